@@ -3,7 +3,8 @@
 // messages addressed to one system only to the peers that carry it, SETUP_SIGNING only to the
 // vehicle's own established endpoint, an empty datagram, sends that
 // reach nobody are not reported as sent, a failed bind, and a disconnect asked for while the
-// link is still connecting, listeners to single datagrams that come and go wherever they lie
+// link is still connecting, datagrams of every length up to the largest read whole and in order
+// however many wait together, listeners to single datagrams that come and go wherever they lie
 // in memory, and which sent blocks count as questions whose answers are read at once.
 
 #include "CommsTestSupport.h"
@@ -107,6 +108,8 @@ private slots:
     void signingSetupOnlyToEstablishedEndpoint_data();
     void signingSetupOnlyToEstablishedEndpoint();
     void emptyDatagramKeepsLinkListening();
+    void datagramsOfAnyLengthArriveWhole_data();
+    void datagramsOfAnyLengthArriveWhole();
     void sendToNobodyIsNotReportedSent();
     void failedBindReportsAndDrops();
     void disconnectWhileConnectingWins();
@@ -409,6 +412,60 @@ void tst_UDPLink::emptyDatagramKeepsLinkListening()
     vehicle.sendHeartbeat();
     QTRY_COMPARE_WITH_TIMEOUT(_link->learnedPeers().count(), 1, 5000);
     QCOMPARE(_link->learnedPeers()[0].port, vehicle.localPort());
+}
+
+void tst_UDPLink::datagramsOfAnyLengthArriveWhole_data()
+{
+    // Each datagram holds this many ATTITUDE frames of 40 bytes; they are sent back to back,
+    // so most are read together.
+    QTest::addColumn<QList<int>>("framesPerDatagram");
+    QTest::newRow("short ones") << QList<int>{1, 2, 3, 1, 1};
+    QTest::newRow("around a slot's room") << QList<int>{51, 52, 1, 53, 51};
+    QTest::newRow("the longest loopback datagram") << QList<int>{1, 1637, 1};
+    QTest::newRow("many long among short") << QList<int>{200, 1, 400, 2, 800, 1, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 1};
+}
+
+void tst_UDPLink::datagramsOfAnyLengthArriveWhole()
+{
+    QFETCH(QList<int>, framesPerDatagram);
+    ScriptedVehicle vehicle(silentVehicle(12));
+    QVERIFY(vehicle.startUdp(boundPort(_link)));
+
+    QList<uint32_t> times;
+    QObject listener;
+    connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, &listener,
+            [this, &times](LinkInterface *link, const mavlink_message_t &message) {
+                if ((link == _link) && (message.msgid == MAVLINK_MSG_ID_ATTITUDE)) {
+                    times.append(mavlink_msg_attitude_get_time_boot_ms(&message));
+                }
+            });
+    QSignalSpy datagrams(_link, &UDPLink::datagramReceived);
+
+    QList<QByteArray> sent;
+    uint32_t time = 1;
+    for (const int frames : framesPerDatagram) {
+        QByteArray datagram;
+        for (int i = 0; i < frames; ++i, ++time) {
+            mavlink_message_t message;
+            mavlink_msg_attitude_pack_chan(12, 1, vehicle.channel(), &message, time, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f);
+            uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+            datagram.append(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
+        }
+        QCOMPARE(datagram.size(), frames * 40);
+        sent.append(datagram);
+    }
+    for (const QByteArray &datagram : std::as_const(sent)) {
+        vehicle.sendRaw(datagram);
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(times.size(), int(time - 1), 10000);
+    for (int i = 0; i < times.size(); ++i) {
+        QCOMPARE(times[i], uint32_t(i + 1));
+    }
+    QCOMPARE(datagrams.count(), sent.size());
+    for (int i = 0; i < sent.size(); ++i) {
+        QCOMPARE(datagrams[i][0].toByteArray(), sent[i]);
+    }
 }
 
 void tst_UDPLink::sendToNobodyIsNotReportedSent()

@@ -112,8 +112,8 @@ struct LinkedVehicle
             return false;
         }
         vehicle = MultiVehicleManager::instance()->getVehicleById(systemId);
-        // Another process's vehicle still talking to a port this station now has (tests pick
-        // free ports from the system's ephemeral range) can come first on this link and be made
+        // Another process's vehicle still talking to a port this station now has (a port one
+        // test has let go may be another's next) can come first on this link and be made
         // active; what works on the active vehicle must find this one. (A test's own vehicles
         // on links of their own keep the active one they have.) The first vehicle is made
         // active a moment after it is added: until then there is no active vehicle to look at,

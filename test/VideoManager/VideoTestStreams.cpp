@@ -1,4 +1,5 @@
 #include "VideoTestStreams.h"
+#include "TestPorts.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QStandardPaths>
@@ -134,11 +135,7 @@ QString rtpH264Sender(quint16 port)
 
 quint16 freeUdpPort()
 {
-    QUdpSocket socket;
-    if (!socket.bind(QHostAddress::LocalHost, 0)) {
-        return 0;
-    }
-    return socket.localPort();
+    return TestPorts::unusedUdpPort();
 }
 
 InProcessSender::InProcessSender(const QString &description, bool playNow)
@@ -277,8 +274,7 @@ namespace VideoTestStreams {
 
 quint16 freeTcpPort()
 {
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+    return TestPorts::unusedTcpPort();
 }
 
 LaunchedSender::LaunchedSender()

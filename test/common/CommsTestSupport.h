@@ -10,6 +10,7 @@
 #include "MAVLinkProtocol.h"
 #include "MavlinkSettings.h"
 #include "SettingsManager.h"
+#include "TestPorts.h"
 #include "UDPLink.h"
 
 #include <QtCore/QCoreApplication>
@@ -41,12 +42,10 @@ inline AutoConnectSettings *autoConnectSettings() { return SettingsManager::inst
 inline MavlinkSettings *mavlinkSettings() { return SettingsManager::instance()->mavlinkSettings(); }
 inline AppSettings *appSettings() { return SettingsManager::instance()->appSettings(); }
 
-/// A UDP port that was free a moment ago on 127.0.0.1.
+/// A UDP port that nothing holds on 127.0.0.1 and that no other socket is handed meanwhile.
 inline quint16 freeUdpPort()
 {
-    QUdpSocket socket;
-    socket.bind(QHostAddress::LocalHost, 0);
-    return socket.localPort();
+    return TestPorts::unusedUdpPort();
 }
 
 /// Lists a UDP configuration on an ephemeral port and connects it; waits until it is bound.

@@ -4,6 +4,8 @@
 // raw NTRIP 1) and rtklib's str2str as an NTRIP 1 caster fed through a TCP input, plus
 // self-signed certificates made by openssl into a temporary folder.
 
+#include "TestPorts.h"
+
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
@@ -22,9 +24,7 @@ inline QString folder()
 /// A loopback port nobody listens on right now.
 inline quint16 freePort()
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
+    return TestPorts::unusedTcpPort();
 }
 
 /// Runs a program to its end; gives its standard output, or empty on failure.

@@ -3,6 +3,7 @@
 // UDP. The station decodes them, keeps one source, fails over when it falls silent, and passes
 // the corrections on.
 
+#include "TestPorts.h"
 #include "GPSCorrectionManager.h"
 #include "GPSReceiver.h"
 #include "GPSReceiverFactGroup.h"
@@ -49,9 +50,7 @@ QByteArray ubxEpoch(int second)
 
 quint16 freePort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    return TestPorts::unusedTcpPort();
 }
 
 /// The station with its correction and position managers, and the receiver controller.

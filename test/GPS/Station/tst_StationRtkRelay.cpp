@@ -10,6 +10,7 @@
 #include "ScriptedVehicle.h"
 #include "ScriptedVehicleRtcm.h"
 #include "StationProcess.h"
+#include "TestPorts.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonDocument>
@@ -29,9 +30,7 @@ const QString kNtripLogging = QStringLiteral("GPS.NTRIPManager,GPS.NTRIP");
 
 quint16 freeUdpPort()
 {
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
+    return TestPorts::unusedUdpPort();
 }
 
 /// The station's settings: NTRIP to the caster, the vehicle link, UDP correction input and output.
