@@ -33,7 +33,12 @@ namespace MAVLinkProtocolDetail {
 QMutex instanceMutex;
 QPointer<MAVLinkProtocol> instance;
 bool instanceCreated = false;
-// Whether the message the thread hands out is superseded within its block.
+// Whether the message the thread hands out is superseded within its block. Read by every watcher
+// of every message: the library is loaded with the program, so the flag lies at a fixed place
+// from the thread's pointer instead of being looked up through a call each time.
+#if defined(__GNUC__)
+[[gnu::tls_model("initial-exec")]]
+#endif
 thread_local bool deliveringSuperseded = false;
 
 constexpr uint32_t heartbeatId = 0;

@@ -12,16 +12,31 @@ FactGroupListModel::FactGroupListModel(const char *factGroupNamePrefix, QObject 
 
 void FactGroupListModel::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
-    QList<uint> ids;
-    if (!_shouldHandleMessage(message, ids)) {
-        return;
+    // The list's room is kept from message to message (taken out while in use, should the
+    // handling come back here).
+    QList<uint> ids = std::move(_idsRoom);
+    ids.clear();
+    if (_shouldHandleMessage(message, ids)) {
+        for (const uint id : std::as_const(ids)) {
+            (void) _findOrAddFactGroupById(vehicle, id);
+        }
     }
-    for (const uint id : std::as_const(ids)) {
-        (void) _findOrAddFactGroupById(vehicle, id);
-    }
+    _idsRoom = std::move(ids);
 }
 
 FactGroupWithId *FactGroupListModel::_findOrAddFactGroupById(Vehicle *vehicle, uint id)
+{
+    // Most vehicles report one battery or one set of ESCs: the group found last is asked first.
+    if (_lastFound && (_lastFoundId == id)) {
+        return _lastFound;
+    }
+    FactGroupWithId *const group = _findOrAddInList(vehicle, id);
+    _lastFound = group;
+    _lastFoundId = id;
+    return group;
+}
+
+FactGroupWithId *FactGroupListModel::_findOrAddInList(Vehicle *vehicle, uint id)
 {
     int insertIndex = count();
     for (int index = 0; index < count(); ++index) {

@@ -3,6 +3,7 @@
 #include "QmlObjectListModel.h"
 
 #include <QtCore/QList>
+#include <QtCore/QPointer>
 #include <QtQml/qqmlregistration.h>
 
 class FactGroupWithId;
@@ -34,5 +35,10 @@ protected:
     FactGroupWithId *_findOrAddFactGroupById(Vehicle *vehicle, uint id);
 
 private:
+    FactGroupWithId *_findOrAddInList(Vehicle *vehicle, uint id);
+
     const char *_factGroupNamePrefix;
+    QList<uint> _idsRoom;                 ///< the ids of one message
+    QPointer<FactGroupWithId> _lastFound;  ///< the group found or added last ...
+    uint _lastFoundId = 0;                ///< ... and its id
 };
