@@ -5,9 +5,9 @@
 // mix (attitude, positions, HUD, IMU, servos, RC, GPS, battery, status; a heartbeat every second)
 // at a fixed rate, one MAVLink 2 message per datagram, the vehicle circling and its values changing.
 //
-// The program's CPU time is read from /proc/<pid>/stat before and after a window of traffic, once
-// the connect sequences have finished; the idle program's (the same program before any vehicle
-// came) is taken off. Reported per run:
+// The program's CPU time is read from its CPU clock (the GUI thread's from /proc) before and after
+// a window of traffic, once the connect sequences have finished; the idle program's (the same
+// program before any vehicle came, the median of five windows) is taken off. Reported per run:
 //   core_pct       the program's share of one core above the idle program's
 //   cpu_us_per_msg that share per message received
 //   idle_core_pct  the idle program's own share
@@ -62,6 +62,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <csignal>
@@ -424,15 +425,31 @@ double statCpuSeconds(const QString &path)
     return double(fields[11].toULongLong() + fields[12].toULongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
-/// The program's CPU time (all its threads, ended ones included) in seconds.
+/// The program's CPU time (all its threads, ended ones included) in seconds. Read from the
+/// process's CPU clock, to the nanosecond: the stat file counts in clock ticks (10 ms), which
+/// over a window of 100 000 messages is a tenth of a microsecond per message at each end.
 double processCpuSeconds(qint64 pid)
 {
+    clockid_t clock = 0;
+    timespec now{};
+    if ((clock_getcpuclockid(pid_t(pid), &clock) == 0) && (clock_gettime(clock, &now) == 0)) {
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    }
     return statCpuSeconds(QStringLiteral("/proc/%1/stat").arg(pid));
 }
 
-/// The CPU time of the program's GUI thread (its main thread, whose id is the process id).
+/// The CPU time of the program's GUI thread (its main thread, whose id is the process id), to
+/// the nanosecond from the scheduler's figures (in ticks from the stat file where there are none).
 double guiThreadCpuSeconds(qint64 pid)
 {
+    QFile schedstat(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid));
+    if (schedstat.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const qulonglong runNs = schedstat.readAll().split(' ').value(0).toULongLong(&ok);
+        if (ok) {
+            return double(runNs) / 1e9;
+        }
+    }
     return statCpuSeconds(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
 }
 
@@ -533,6 +550,18 @@ private:
 constexpr int vehiclesPerHost = 50;
 constexpr int settleMs = 3000;
 constexpr int idleWindowMs = 10000;
+constexpr int idleWindows = 5;
+
+/// The middle value (of an odd count; the upper middle of an even one).
+double median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0.0;
+    }
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 constexpr int windowMs = 10000;
 
 void BM_Program(benchmark::State &state)
@@ -545,16 +574,24 @@ void BM_Program(benchmark::State &state)
             state.SkipWithError("the program did not start");
             return;
         }
-        // The idle program: the fly view shown, no vehicle.
+        // The idle program: the fly view shown, no vehicle. Its share is the median of a few
+        // windows: work it does once (a cache tidied, a view made late) falls in one of them and
+        // would otherwise be taken off the traffic's figure.
         pause(5000);
-        const double idleStart = program.cpuSeconds();
-        const double idleGuiStart = program.guiCpuSeconds();
-        QElapsedTimer idleTimer;
-        idleTimer.start();
-        pause(idleWindowMs);
-        const double idleSeconds = idleTimer.nsecsElapsed() / 1e9;
-        const double idleShare = (program.cpuSeconds() - idleStart) / idleSeconds;
-        const double idleGuiShare = (program.guiCpuSeconds() - idleGuiStart) / idleSeconds;
+        std::vector<double> idleShares;
+        std::vector<double> idleGuiShares;
+        for (int i = 0; i < idleWindows; ++i) {
+            const double idleStart = program.cpuSeconds();
+            const double idleGuiStart = program.guiCpuSeconds();
+            QElapsedTimer idleTimer;
+            idleTimer.start();
+            pause(idleWindowMs / idleWindows);
+            const double idleSeconds = idleTimer.nsecsElapsed() / 1e9;
+            idleShares.push_back((program.cpuSeconds() - idleStart) / idleSeconds);
+            idleGuiShares.push_back((program.guiCpuSeconds() - idleGuiStart) / idleSeconds);
+        }
+        const double idleShare = median(idleShares);
+        const double idleGuiShare = median(idleGuiShares);
 
         std::vector<std::unique_ptr<BenchVehicleHostProcess>> hosts;
         for (int first = 0; first < vehicles; first += vehiclesPerHost) {
