@@ -551,6 +551,7 @@ constexpr int vehiclesPerHost = 50;
 constexpr int settleMs = 3000;
 constexpr int idleWindowMs = 10000;
 constexpr int idleWindows = 5;
+constexpr int windowMs = 10000;
 
 /// The middle value (of an odd count; the upper middle of an even one).
 double median(std::vector<double> values)
@@ -562,7 +563,6 @@ double median(std::vector<double> values)
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
 }
-constexpr int windowMs = 10000;
 
 void BM_Program(benchmark::State &state)
 {

@@ -12,16 +12,13 @@ FactGroupListModel::FactGroupListModel(const char *factGroupNamePrefix, QObject 
 
 void FactGroupListModel::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
-    // The list's room is kept from message to message (taken out while in use, should the
-    // handling come back here).
-    QList<uint> ids = std::move(_idsRoom);
-    ids.clear();
-    if (_shouldHandleMessage(message, ids)) {
-        for (const uint id : std::as_const(ids)) {
-            (void) _findOrAddFactGroupById(vehicle, id);
-        }
+    QList<uint> ids;
+    if (!_shouldHandleMessage(message, ids)) {
+        return;
     }
-    _idsRoom = std::move(ids);
+    for (const uint id : std::as_const(ids)) {
+        (void) _findOrAddFactGroupById(vehicle, id);
+    }
 }
 
 FactGroupWithId *FactGroupListModel::_findOrAddFactGroupById(Vehicle *vehicle, uint id)

@@ -38,7 +38,6 @@ private:
     FactGroupWithId *_findOrAddInList(Vehicle *vehicle, uint id);
 
     const char *_factGroupNamePrefix;
-    QList<uint> _idsRoom;                 ///< the ids of one message
     QPointer<FactGroupWithId> _lastFound;  ///< the group found or added last ...
     uint _lastFoundId = 0;                ///< ... and its id
 };

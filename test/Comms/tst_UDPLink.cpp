@@ -420,7 +420,7 @@ void tst_UDPLink::datagramsOfAnyLengthArriveWhole_data()
     // so most are read together.
     QTest::addColumn<QList<int>>("framesPerDatagram");
     QTest::newRow("short ones") << QList<int>{1, 2, 3, 1, 1};
-    QTest::newRow("around a slot's room") << QList<int>{51, 52, 1, 53, 51};
+    QTest::newRow("just over 2 KiB") << QList<int>{51, 52, 1, 53, 51};
     QTest::newRow("the longest loopback datagram") << QList<int>{1, 1637, 1};
     QTest::newRow("many long among short") << QList<int>{200, 1, 400, 2, 800, 1, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 1};
 }

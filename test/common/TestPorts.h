@@ -18,8 +18,8 @@ constexpr int firstPort = 20000;
 constexpr int portCount = 12000;   // up to 31999, below the ephemeral range (32768 on)
 constexpr int stretch = 24;        // ports a test process usually needs
 
-template<typename Probe>
-quint16 nextPort(Probe &&bindable)
+/// The next port of this process's sequence that `bindable` can take.
+inline quint16 nextPort(bool (*bindable)(quint16 port))
 {
     static int drawn = 0;
     const int start = int((qint64(QCoreApplication::applicationPid()) * stretch) % portCount);
@@ -34,7 +34,8 @@ quint16 nextPort(Probe &&bindable)
 
 } // namespace Detail
 
-/// A UDP port on 127.0.0.1 that nothing holds now, and that this process has not drawn before.
+/// A UDP port on 127.0.0.1 that nothing holds now, and that this process has not drawn before
+/// (for either kind).
 inline quint16 unusedUdpPort()
 {
     return Detail::nextPort([](quint16 port) {
@@ -43,7 +44,8 @@ inline quint16 unusedUdpPort()
     });
 }
 
-/// A TCP port on 127.0.0.1 that nothing listens on now, and that this process has not drawn before.
+/// A TCP port on 127.0.0.1 that nothing listens on now, and that this process has not drawn
+/// before (for either kind).
 inline quint16 unusedTcpPort()
 {
     return Detail::nextPort([](quint16 port) {

@@ -48,11 +48,6 @@ QByteArray ubxEpoch(int second)
     return UBXTestFrames::navPvt(pvt) + UBXTestFrames::navEoe(pvt.itow);
 }
 
-quint16 freePort()
-{
-    return TestPorts::unusedTcpPort();
-}
-
 /// The station with its correction and position managers, and the receiver controller.
 struct Station
 {
@@ -119,7 +114,7 @@ void PassiveReceiverTest::tcpMixedStreamFailsOverAndRelaysCorrections()
     // The recorded receiver output goes to str2str, which serves it to the station.
     QTcpServer source;
     QVERIFY(source.listen(QHostAddress::LocalHost, 0));
-    const quint16 servedPort = freePort();
+    const quint16 servedPort = TestPorts::unusedTcpPort();
     QProcess str2str;
     str2str.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     str2str.start(QStringLiteral("str2str"), {QStringLiteral("-in"), QStringLiteral("tcpcli://127.0.0.1:%1").arg(source.serverPort()),
@@ -202,7 +197,7 @@ void PassiveReceiverTest::udpFirstSenderHoldsUntilSilent()
     const auto startSender = [port](QProcess &sender) {
         sender.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         sender.start(QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("STDIN"),
-                                               QStringLiteral("UDP-SENDTO:127.0.0.1:%1,sourceport=%2").arg(port).arg(freePort())});
+                                               QStringLiteral("UDP-SENDTO:127.0.0.1:%1,sourceport=%2").arg(port).arg(TestPorts::unusedTcpPort())});
         return sender.waitForStarted(5000);
     };
     QProcess first;

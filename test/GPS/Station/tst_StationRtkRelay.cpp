@@ -28,11 +28,6 @@ const QGeoCoordinate kVehiclePosition(46.5191234, 6.5667891);
 /// The station's log categories the test reads: NTRIP states and the HTTP exchange.
 const QString kNtripLogging = QStringLiteral("GPS.NTRIPManager,GPS.NTRIP");
 
-quint16 freeUdpPort()
-{
-    return TestPorts::unusedUdpPort();
-}
-
 /// The station's settings: NTRIP to the caster, the vehicle link, UDP correction input and output.
 struct RelaySettings
 {
@@ -315,8 +310,8 @@ void StationRtkRelayTest::relayFollowsTheFreshestHighestSource()
 
     RelaySettings settings;
     settings.casterPort = caster.port();
-    settings.linkPort = freeUdpPort();
-    settings.udpInputPort = freeUdpPort();
+    settings.linkPort = TestPorts::unusedUdpPort();
+    settings.udpInputPort = TestPorts::unusedUdpPort();
     settings.udpOutputPort = output.port();
     StationProcess station;
     QVERIFY(station.writeSettings(settings.ini()));
