@@ -22,6 +22,8 @@
 #include <QtCore/QTemporaryFile>
 #include <QtNetwork/QNetworkDatagram>
 
+#include <algorithm>
+
 using namespace CommsTestSupport;
 
 namespace {
@@ -183,8 +185,18 @@ void tst_SigningLink::keysMoveOutOfSettingsFile()
 
 void tst_SigningLink::nodeSignedFramesAcceptedOrRefused()
 {
-    const QByteArray output = _node({QStringLiteral("sign"), keyHex, QStringLiteral("7"), QStringLiteral("6")});
-    const QList<QByteArray> frames = output.trimmed().split('\n');
+    // The last three are refused below. A refused frame whose last byte is 0xFD starts a frame at
+    // that byte (as the reference parser does) and takes the next frame's bytes with it; the
+    // signatures follow the clock, so frames are signed again until none of those ends so.
+    QList<QByteArray> frames;
+    const auto endsWithStart = [](const QByteArray &hex) { return hex.endsWith("fd") || hex.endsWith("FD"); };
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const QByteArray output = _node({QStringLiteral("sign"), keyHex, QStringLiteral("7"), QStringLiteral("6")});
+        frames = output.trimmed().split('\n');
+        if ((frames.size() != 6) || std::none_of(frames.cbegin() + 3, frames.cend(), endsWithStart)) {
+            break;
+        }
+    }
     QCOMPARE(frames.size(), 6);
 
     SharedLinkConfigurationPtr config = connectUdp(QStringLiteral("Signed"), freeUdpPort());

@@ -197,7 +197,14 @@ void tst_MAVLinkSigning::sixtyFifthStreamRefused()
         QCOMPARE(parse(receiverChannel, frameBytes(heartbeat(senderChannel, sysid))).messages.size(), 1);
     }
     QCOMPARE(_receiver->streamCount(), 64);
-    const ParseResult parsed = parse(receiverChannel, frameBytes(heartbeat(senderChannel, 65)));
+    // A refused frame whose last byte is 0xFD starts a frame at that byte (as the reference parser
+    // does) and would take the known stream's frame below with it; the signature follows the
+    // clock, so the frame is signed again until it does not end so.
+    QByteArray sixtyFifth = frameBytes(heartbeat(senderChannel, 65));
+    for (int attempt = 0; (attempt < 10) && (uint8_t(sixtyFifth.back()) == MAVLINK_STX); ++attempt) {
+        sixtyFifth = frameBytes(heartbeat(senderChannel, 65));
+    }
+    const ParseResult parsed = parse(receiverChannel, sixtyFifth);
     QVERIFY(parsed.messages.isEmpty());
     QCOMPARE(_receiver->lastStatus(), uint8_t(MAVLINK_SIGNING_STATUS_TOO_MANY_STREAMS));
     QCOMPARE(_receiver->streamCount(), 64);
