@@ -139,10 +139,11 @@ public:
     /// sent something a vehicle may answer (the answer is read at once; a heartbeat or a stream
     /// request is answered by nobody and leaves the reads held). A quiet stream is read as each
     /// datagram comes. Each held read wakes this thread and the GUI thread, which shows what it
-    /// brought (at most 30 times a second, DisplayUpdates): every wake-up costs far more than
-    /// the messages it carries, while instruments that move 15 times a second already read as
-    /// moving smoothly.
-    static constexpr int holdMs = 66;
+    /// brought (DisplayUpdates) and draws a frame: every wake-up costs far more than the
+    /// messages it carries. The vehicle's own values reach the display ten times a second (its
+    /// fact group's update interval), so a read every 100 ms brings each of their updates with
+    /// the frame that shows it.
+    static constexpr int holdMs = 100;
     /// A fast stream is read sooner: before the datagrams that wait (at the rate of the last
     /// reads) fill half the socket's receive buffer, which the system may have made smaller
     /// than asked (to a few hundred kilobytes), each taking up to this much of it ...

@@ -130,6 +130,9 @@ void DisplayUpdates::announceIfDue(int nextBatchWithinMs)
         expectationChanged = (by > _batchExpectedByNs);
         _batchExpectedByNs = qMax(_batchExpectedByNs, by);
     }
+    // The tickers first: what their ticks change (a fact group's values) is shown with the frame
+    // of this batch, not a batch later.
+    const bool ticked = _tickDue();
     const bool frameDue = _frameLane.isDue(frameIntervalMs);
     const bool slowDue = _slowLane.isDue(slowIntervalMs);
     if (frameDue) {
@@ -138,7 +141,6 @@ void DisplayUpdates::announceIfDue(int nextBatchWithinMs)
     if (slowDue) {
         _announce(_slowLane);
     }
-    const bool ticked = _tickDue();
     if (frameDue || slowDue || ticked || (expectationChanged && _timer.isActive())) {
         _schedule();
     }
@@ -212,15 +214,16 @@ bool DisplayUpdates::_tickDue()
 
 void DisplayUpdates::_onTimer()
 {
-    // (A coarse timer may come a little early.)
+    // The thread is awake: tickers nearly due tick now rather than wake it again shortly, and
+    // what they change joins what the lanes announce now. (A coarse timer may come a little
+    // early.)
+    (void) _tickDue();
     if (_frameLane.isDue(frameIntervalMs)) {
         _announce(_frameLane);
     }
     if (_slowLane.isDue(slowIntervalMs)) {
         _announce(_slowLane);
     }
-    // The thread is awake: tickers nearly due tick now rather than wake it again shortly.
-    (void) _tickDue();
     _schedule();
 }
 
