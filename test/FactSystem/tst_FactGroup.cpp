@@ -1,5 +1,6 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtQml/QJSEngine>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
@@ -93,6 +94,7 @@ private slots:
     void timerFollowsTheSlowLaneOnceTheFrameIsAnnounced();
     void eachBatchAFrameApartShowsWhatItBrought();
     void groupTicksComeWithTheBatchEnd();
+    void whatATickChangesJoinsItsBatchsFrame();
     void preparedWorkJoinsTheFrame();
     void timerWaitsForAHeldLinksBatch();
 
@@ -579,6 +581,44 @@ void FactGroupTest::groupTicksComeWithTheBatchEnd()
     QTRY_VERIFY_WITH_TIMEOUT(!lane->ticking(), 5000);
     QCOMPARE(valueSpy.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(updates->msUntilTimer(), -1, 5000);
+}
+
+void FactGroupTest::whatATickChangesJoinsItsBatchsFrame()
+{
+    // A ticker's tick that changes something shown (a fact group announcing its values) comes
+    // before the lanes announce at the same batch end: the change is shown with that batch's
+    // frame, not the next batch's.
+    struct NotingTicker : DisplayUpdates::Ticker {
+        DisplayUpdates *updates = nullptr;
+        Shown *shown = nullptr;
+        int ticks = 0;
+        void displayTick() override
+        {
+            ++ticks;
+            if (!shown->waiting) {
+                shown->waiting = true;
+                updates->noteChanged(shown, &Shown::announce, DisplayUpdates::Lane::Frame);
+            }
+        }
+    };
+    DisplayUpdates *updates = DisplayUpdates::instance();
+    QVERIFY(updates);
+    updates->announceNow();
+    Shown shown;
+    NotingTicker ticker;
+    ticker.updates = updates;
+    ticker.shown = &shown;
+    constexpr int intervalMs = 60;
+    updates->startTicker(&ticker, intervalMs);
+    const auto stop = qScopeGuard([&] {
+        updates->stopTicker(&ticker);
+        updates->forget(&shown);
+    });
+    QTest::qSleep(intervalMs);
+    updates->announceIfDue();
+    QCOMPARE(ticker.ticks, 1);
+    QCOMPARE(shown.announced, 1);
+    QVERIFY(!shown.waiting);
 }
 
 namespace {
