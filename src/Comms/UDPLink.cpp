@@ -522,7 +522,7 @@ void UDPWorker::_holdReadsWhenBusy(int count)
     // system call. A stream whose datagrams keep coming close together is read a moment later
     // in one go (its bytes reach the link at most holdMs late, and the GUI thread shows them as
     // it takes them; at a hundred datagrams a second that is one wake-up of this thread and the
-    // GUI thread for every six or seven datagrams instead of one for each); a quiet stream, and
+    // GUI thread for every ten datagrams instead of one for each); a quiet stream, and
     // the answer to anything the station has just sent, are read at once.
     const qint64 now = UDPSender::steadyNowNs();
     const qint64 gapNs = now - _lastArrivalNs;
