@@ -486,15 +486,19 @@ int UDPWorker::maxHeldDatagramsFor(int receiveBufferBytes)
 int UDPWorker::nextHoldMs(int count, qint64 elapsedNs, int maxHeld, qint64 sinceQuestionNs)
 {
     constexpr qint64 nsPerMs = 1000000;
+    constexpr qint64 nsPerSecond = 1000000000;
     qint64 hold = holdMs;
     if ((count > 0) && (elapsedNs > 0)) {
+        if ((elapsedNs >= qint64(rateWindowMs) * nsPerMs) && (qint64(count) * nsPerSecond >= qint64(fastStreamDatagramsPerSecond) * elapsedNs)) {
+            hold = fastHoldMs;
+        }
         // The time the last reads' rate takes to bring maxHeld datagrams.
         hold = std::min(hold, elapsedNs / count * maxHeld / nsPerMs);
     }
     if (sinceQuestionNs >= 0) {
         hold = std::min(hold, sinceQuestionNs / nsPerMs);
     }
-    return int(std::clamp<qint64>(hold, minHoldMs, holdMs));
+    return int(std::clamp<qint64>(hold, minHoldMs, std::max(holdMs, fastHoldMs)));
 }
 
 #ifdef Q_OS_LINUX
@@ -522,7 +526,7 @@ void UDPWorker::_holdReadsWhenBusy(int count)
     // system call. A stream whose datagrams keep coming close together is read a moment later
     // in one go (its bytes reach the link at most holdMs late, and the GUI thread shows them as
     // it takes them; at a hundred datagrams a second that is one wake-up of this thread and the
-    // GUI thread for every ten datagrams instead of one for each); a quiet stream, and
+    // GUI thread for every six or seven datagrams instead of one for each); a quiet stream, and
     // the answer to anything the station has just sent, are read at once.
     const qint64 now = UDPSender::steadyNowNs();
     const qint64 gapNs = now - _lastArrivalNs;

@@ -140,10 +140,22 @@ public:
     /// request is answered by nobody and leaves the reads held). A quiet stream is read as each
     /// datagram comes. Each held read wakes this thread and the GUI thread, which shows what it
     /// brought (DisplayUpdates) and draws a frame: every wake-up costs far more than the
-    /// messages it carries. The vehicle's own values reach the display ten times a second (its
-    /// fact group's update interval), so a read every 100 ms brings each of their updates with
-    /// the frame that shows it.
-    static constexpr int holdMs = 100;
+    /// messages it carries, while instruments that move 15 times a second already read as
+    /// moving smoothly. A vehicle that sends its telemetry in rounds ten times a second has its
+    /// held read fall between two rounds, finding nothing: each round is then read whole as it
+    /// comes (a hold of a round's length would fall into the next round now and then, cutting
+    /// it in two and holding its second part back with the round after it).
+    static constexpr int holdMs = 66;
+    /// A stream of this many datagrams a second or more, counted over at least rateWindowMs
+    /// (a vehicle's round of telemetry comes in a burst far faster than that), is a fast one
+    /// (many vehicles on one link, or one sending a fast mix, its rounds far closer together
+    /// than a hold) ...
+    static constexpr int fastStreamDatagramsPerSecond = 1000;
+    /// ... is read every fastHoldMs: the vehicle's own values reach the display ten times a
+    /// second (its fact group's update interval), so each read brings one update of them and
+    /// one frame shows it, instead of a frame for every read and the values in every second one.
+    static constexpr int fastHoldMs = 100;
+    static constexpr int rateWindowMs = holdMs / 2;
     /// A fast stream is read sooner: before the datagrams that wait (at the rate of the last
     /// reads) fill half the socket's receive buffer, which the system may have made smaller
     /// than asked (to a few hundred kilobytes), each taking up to this much of it ...

@@ -640,7 +640,10 @@ void tst_UDPLink::heldReadsFollowTheStreamsRate_data()
     QTest::newRow("nothing read") << 0 << 66.0 << -1.0 << longest;
     QTest::newRow("no time measured") << 5 << 0.0 << -1.0 << longest;
     QTest::newRow("a vehicle's telemetry, 100 a second") << 7 << 66.0 << -1.0 << longest;
-    QTest::newRow("2 000 a second") << 132 << 66.0 << -1.0 << longest;
+    QTest::newRow("just under the fast stream's rate") << 65 << 66.0 << -1.0 << longest;
+    QTest::newRow("the fast stream's rate") << 66 << 66.0 << -1.0 << UDPWorker::fastHoldMs;
+    QTest::newRow("that rate within a round's burst") << 8 << 8.0 << -1.0 << longest;
+    QTest::newRow("2 000 a second") << 132 << 66.0 << -1.0 << UDPWorker::fastHoldMs;
     QTest::newRow("10 000 a second") << 660 << 66.0 << -1.0 << 25;
     QTest::newRow("a burst of 16 in a millisecond") << 16 << 1.0 << -1.0 << 16;
     QTest::newRow("a flood") << 1000 << 1.0 << -1.0 << UDPWorker::minHoldMs;
@@ -652,8 +655,9 @@ void tst_UDPLink::heldReadsFollowTheStreamsRate_data()
 
 void tst_UDPLink::heldReadsFollowTheStreamsRate()
 {
-    // A busy stream is read every holdMs, a fast one before the socket's buffer is half full,
-    // soon after a question within the time since it, never more often than minHoldMs.
+    // A busy stream is read every holdMs, one of a thousand datagrams a second or more every
+    // fastHoldMs, a fast one before the socket's buffer is half full, soon after a question
+    // within the time since it, never more often than minHoldMs.
     QFETCH(int, count);
     QFETCH(double, elapsedMs);
     QFETCH(double, sinceQuestionMs);
