@@ -7,6 +7,8 @@
 #include "../Vehicle/VehicleTestSupport.h"
 #include "AppSettings.h"
 #include "ColoredSvgImageProvider.h"
+#include "DisplayUpdates.h"
+#include "Fact.h"
 #include "MOXImageProvider.h"
 #include "MissionController.h"
 #include "RCChannelMonitorController.h"
@@ -38,6 +40,7 @@ private slots:
 
     void checklistFollowsTheVehicle();
     void valueGridShowsAndEdits();
+    void valueCellWritesItsLatestValueAtItsTurn();
     void prearmWarning();
     void multiVehiclePanelArmsSelected();
     void monitorsFollowTheVehicle();
@@ -265,6 +268,37 @@ void tst_FlyViewPanels::valueGridShowsAndEdits()
 
     QVERIFY(QMetaObject::invokeMethod(grid, "resetToDefaults"));
     grid->setProperty("settingsUnlocked", false);
+}
+
+void tst_FlyViewPanels::valueCellWritesItsLatestValueAtItsTurn()
+{
+    // A streaming value is written at the display's next turn, with the value it holds then (none
+    // of the stream is shown late or lost); a cell given another fact shows it at once.
+    QTRY_VERIFY_WITH_TIMEOUT(_find(QStringLiteral("telemetryValue_altitudeRelative")) != nullptr, 10000);
+    QObject *value = _find(QStringLiteral("telemetryValue_altitudeRelative"));
+    QObject *cell = value->property("instrumentValueData").value<QObject *>();
+    QVERIFY(cell);
+    auto *fact = cell->property("fact").value<Fact *>();
+    QVERIFY(fact);
+    DisplayUpdates *updates = DisplayUpdates::instance();
+    updates->announceNow();
+    updates->announceNow();
+    const QString before = value->property("text").toString();
+    QCOMPARE(before, value->property("valueText").toString());
+
+    for (const double metres : {12.25, 47.5, 83.75}) {
+        fact->setRawValue(metres);
+    }
+    QCOMPARE(value->property("text").toString(), before);
+    updates->announceNow();
+    const QString latest = value->property("valueText").toString();
+    QVERIFY2(latest.contains(QStringLiteral("83.")), qPrintable(latest));
+    QCOMPARE(value->property("text").toString(), latest);
+
+    QVERIFY(QMetaObject::invokeMethod(cell, "setFact", Q_ARG(QString, QStringLiteral("Vehicle")), Q_ARG(QString, QStringLiteral("FlightTime"))));
+    QCOMPARE(value->property("text").toString(), value->property("valueText").toString());
+    QVERIFY(value->property("text").toString() != latest);
+    QVERIFY(QMetaObject::invokeMethod(_find(QStringLiteral("telemetryValuesGrid")), "resetToDefaults"));
 }
 
 void tst_FlyViewPanels::prearmWarning()

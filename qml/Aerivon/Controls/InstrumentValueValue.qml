@@ -2,7 +2,9 @@ import QtQuick
 import MOX
 
 // The value half of a value-grid cell: the fact's value (with its units when the cell shows
-// them), or a dash without a fact.
+// them), or a dash without a fact. The text is written four times a second while the value
+// streams (a vehicle's values change ten times a second: a digit that changes so often is not
+// read any better, and every new text is laid out and drawn again), and at once for a new fact.
 MOXLabel {
     id: control
 
@@ -15,9 +17,31 @@ MOXLabel {
 
     MOXPalette { id: valuePalette }
 
+    // The text of the value now; the label shows it at its next turn (valuePacer).
+    readonly property string valueText: _valueTextNow()
+
     // A value the vehicle sent as NaN reads "--", as everywhere else in the fly view.
-    readonly property bool _unknown: !!_fact && typeof _fact.rawValue === "number" && isNaN(_fact.rawValue)
-    text: _fact ? (_unknown ? "--" : _fact.enumOrValueString) + (instrumentValueData.showUnits && _fact.units ? " " + _fact.units : "") : "\u2013"
+    function _valueTextNow() {
+        if (!_fact) {
+            return "\u2013"
+        }
+        const unknown = typeof _fact.rawValue === "number" && isNaN(_fact.rawValue)
+        return (unknown ? "--" : _fact.enumOrValueString) + (instrumentValueData.showUnits && _fact.units ? " " + _fact.units : "")
+    }
+    function _showValueText() {
+        valuePacer.cancel()
+        text = _valueTextNow()
+    }
+
+    onValueTextChanged: valuePacer.request()
+    on_FactChanged: _showValueText()
+    Component.onCompleted: _showValueText()
+
+    DisplayPacer {
+        id: valuePacer
+        onDue: control.text = control.valueText
+    }
+
     font.pointSize: _pointSizes[Math.max(0, Math.min(3, fontSizeIndex))]
     color: instrumentValueData && instrumentValueData.isValidColor(instrumentValueData.currentColor) ? instrumentValueData.currentColor : valuePalette.textPrimary
     opacity: instrumentValueData ? instrumentValueData.currentOpacity : 1
