@@ -34,6 +34,26 @@ bool allFramesAre(const char *data, qsizetype size, Matches matches)
     return true;
 }
 
+/// Whether a whole frame of the block is of a kind `matches` accepts; false for an empty block
+/// and from the first frame that cannot be read.
+template<typename Matches>
+bool anyFrameIs(const char *data, qsizetype size, Matches matches)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data);
+    qsizetype offset = 0;
+    while (offset < size) {
+        const std::optional<FrameHeader> header = readFrameHeader(bytes + offset, size - offset);
+        if (!header || (header->frameBytes > size - offset)) {
+            return false;
+        }
+        if (matches(header->msgid)) {
+            return true;
+        }
+        offset += header->frameBytes;
+    }
+    return false;
+}
+
 } // namespace
 
 
@@ -137,6 +157,36 @@ bool awaitsAnswer(const char *data, qsizetype size)
 bool answersNothing(const char *data, qsizetype size)
 {
     return allFramesAre(data, size, isStreamedTelemetry);
+}
+
+bool isTransferAnswer(uint32_t msgid)
+{
+    switch (msgid) {
+    case MAVLINK_MSG_ID_PARAM_VALUE:
+    case MAVLINK_MSG_ID_PARAM_EXT_VALUE:
+    case MAVLINK_MSG_ID_PARAM_EXT_ACK:
+    case MAVLINK_MSG_ID_MISSION_COUNT:
+    case MAVLINK_MSG_ID_MISSION_ITEM:
+    case MAVLINK_MSG_ID_MISSION_ITEM_INT:
+    case MAVLINK_MSG_ID_MISSION_REQUEST:
+    case MAVLINK_MSG_ID_MISSION_REQUEST_INT:
+    case MAVLINK_MSG_ID_MISSION_ACK:
+    case MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL:
+    case MAVLINK_MSG_ID_LOG_ENTRY:
+    case MAVLINK_MSG_ID_LOG_DATA:
+    case MAVLINK_MSG_ID_SERIAL_CONTROL:
+    case MAVLINK_MSG_ID_DATA_TRANSMISSION_HANDSHAKE:
+    case MAVLINK_MSG_ID_ENCAPSULATED_DATA:
+    case MAVLINK_MSG_ID_COMMAND_ACK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool carriesTransferAnswer(const char *data, qsizetype size)
+{
+    return anyFrameIs(data, size, isTransferAnswer);
 }
 
 /// Not here: what has an instance (batteries, servo ports, ESCs, wind estimates), what is counted

@@ -39,6 +39,12 @@ bool awaitsAnswer(const char *data, qsizetype size);
 /// Whether a received block answers nothing: true only for whole frames all of streamed
 /// telemetry; false for anything else, including what cannot be read.
 bool answersNothing(const char *data, qsizetype size);
+/// Messages a vehicle sends in answer to the station, many to one question or one for each of
+/// a quick run of them: parameters, mission items, a file's or a log's parts, a console's output,
+/// an image's, command acknowledgements.
+bool isTransferAnswer(uint32_t msgid);
+/// Whether a received block holds a whole frame of a transfer's answer.
+bool carriesTransferAnswer(const char *data, qsizetype size);
 
 /// Messages whose every field is a sender's current state, with no instance among them (one
 /// attitude, one position, one air data record per component): a later one of the same sender

@@ -483,6 +483,13 @@ int UDPWorker::maxHeldDatagramsFor(int receiveBufferBytes)
     return std::max(minHeldDatagrams, receiveBufferBytes / 2 / heldDatagramBytes);
 }
 
+bool UDPWorker::answersAwaitedAt(qint64 nowNs, qint64 lastQuestionNs, qint64 lastTransferAnswerNs)
+{
+    constexpr qint64 windowNs = qint64(answerWindowMs) * 1000000;
+    const auto within = [nowNs](qint64 thenNs) { return (thenNs > 0) && ((nowNs - thenNs) < windowNs); };
+    return within(lastQuestionNs) || within(lastTransferAnswerNs);
+}
+
 int UDPWorker::nextHoldMs(int count, qint64 elapsedNs, int maxHeld, qint64 sinceQuestionNs)
 {
     constexpr qint64 nsPerMs = 1000000;
@@ -577,7 +584,7 @@ qint64 UDPWorker::_sinceQuestionNs(qint64 nowNs) const
 
 bool UDPWorker::_inAnswerWindow(qint64 nowNs) const
 {
-    return (_sender->questionsSent() != _sendsSeen) || ((nowNs - _sender->lastQuestionNs()) < qint64(answerWindowMs) * 1000000);
+    return (_sender->questionsSent() != _sendsSeen) || answersAwaitedAt(nowNs, _sender->lastQuestionNs(), _lastTransferAnswerNs);
 }
 
 void UDPWorker::_handOverHeldTelemetry()
@@ -592,7 +599,7 @@ bool UDPWorker::_answerAwaited(qint64 nowNs)
     const quint64 sends = _sender->questionsSent();
     const bool sentSinceLastLook = (sends != _sendsSeen);
     _sendsSeen = sends;
-    return sentSinceLastLook || ((nowNs - _sender->lastQuestionNs()) < qint64(answerWindowMs) * 1000000);
+    return sentSinceLastLook || answersAwaitedAt(nowNs, _sender->lastQuestionNs(), _lastTransferAnswerNs);
 }
 
 void UDPWorker::_resumeImmediateReads()
@@ -631,6 +638,7 @@ int UDPWorker::_readAvailable(bool holdTelemetry)
     const bool announce = _announceDatagrams.load(std::memory_order_relaxed);
     bool wake = false;
     bool held = false;
+    bool transferAnswer = false;
     int count = 0;
     const auto take = [&](const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort) {
         ++count;
@@ -645,6 +653,7 @@ int UDPWorker::_readAvailable(bool holdTelemetry)
         }
         _lastSenderPort = senderPort;
         _lastPeer.port = senderPort;
+        transferAnswer = transferAnswer || MAVLinkFrameKinds::carriesTransferAnswer(data, size);
         // The link is woken once for everything that arrives until it has taken it all.
         const bool wakeNow = !holdTelemetry || !MAVLinkFrameKinds::answersNothing(data, size);
         held = held || !wakeNow;
@@ -679,6 +688,9 @@ int UDPWorker::_readAvailable(bool holdTelemetry)
         emit dataReady();
     }
 #ifdef Q_OS_LINUX
+    if (transferAnswer) {
+        _lastTransferAnswerNs = UDPSender::steadyNowNs();
+    }
     if (held && !wake) {
         // Telemetry read while an answer is awaited waits for the answer's wake-up, or this long.
         if (!_handOverTimer) {

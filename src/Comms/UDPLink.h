@@ -173,8 +173,13 @@ public:
     static int nextHoldMs(int count, qint64 elapsedNs, int maxHeld, qint64 sinceQuestionNs = -1);
     /// For this long after the station sent something that may be answered, every datagram is
     /// read as it comes: an answer, or a burst of them (a file read, a parameter list), is not
-    /// held back.
+    /// held back. A transfer's answer (MAVLinkFrameKinds::isTransferAnswer) opens the window
+    /// again: the answers to one question go on coming as fast as the first (a parameter list
+    /// of a thousand takes longer than the window), and each is read as it comes.
     static constexpr int answerWindowMs = 20;
+    /// Whether answers are awaited at `nowNs`: the station's last question came at
+    /// `lastQuestionNs`, the last transfer answer at `lastTransferAnswerNs` (0: never).
+    static bool answersAwaitedAt(qint64 nowNs, qint64 lastQuestionNs, qint64 lastTransferAnswerNs);
 
     /// The peers, shared with the link, which learns them.
     const std::shared_ptr<UDPPeerTable> &peerTable() const { return _peers; }
@@ -256,6 +261,7 @@ private:
     qint64 _lastArrivalNs = 0;      ///< monotonic time of the last read that found datagrams
     int _maxHeldDatagrams = minHeldDatagrams;  ///< room in the socket's receive buffer
     quint64 _sendsSeen = 0;         ///< the sender's count at that read
+    qint64 _lastTransferAnswerNs = 0;  ///< monotonic time of the last read of a transfer's answer
     std::vector<char> _bulk;        ///< room for the datagrams of one bulk read
     std::vector<mmsghdr> _bulkHeaders;
     std::vector<iovec> _bulkVectors;

@@ -16,6 +16,8 @@
 #include <QtNetwork/QTcpSocket>
 #include <QtNetwork/QUdpSocket>
 
+#include <cstdio>
+
 using namespace CommsTestSupport;
 
 namespace LinkReceiveTest {
@@ -109,6 +111,7 @@ private slots:
     void everyFrameOnceInOrder_data();
     void everyFrameOnceInOrder();
     void telemetryWaitsForTheAnswer();
+    void answersOfOneQuestionAreReadAsTheyCome();
 };
 
 void tst_LinkReceive::queueTurns_data()
@@ -352,6 +355,82 @@ void tst_LinkReceive::telemetryWaitsForTheAnswer()
     const int streamed = int(number - streamedBefore);
     const int answerTurns = turns - turnsBefore;
     QVERIFY2(answerTurns <= asked * 2 + streamed / 10, qPrintable(QStringLiteral("%1 turns for %2 datagrams").arg(answerTurns).arg(streamed + asked)));
+}
+
+void tst_LinkReceive::answersOfOneQuestionAreReadAsTheyCome()
+{
+    // One question, many answers (a parameter list): each answer is read as it comes for as long
+    // as they keep coming, not only within the answer window after the question. Before, a busy
+    // stream of answers longer than the window had its reads held again, each answer up to the
+    // time since the question late (a list of a thousand parameters took half as long again).
+    NumberedFrames frames;
+    const uint8_t channel = LinkManager::instance()->allocateMavlinkChannel();
+    mavlink_get_channel_status(channel)->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+    const auto packed = [](const mavlink_message_t &message) {
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
+    };
+    mavlink_message_t message;
+    mavlink_msg_param_request_list_pack_chan(255, 190, channel, &message, 1, 1);
+    const QByteArray question = packed(message);
+    constexpr int answerCount = 150;
+    QList<QByteArray> answers;
+    for (int i = 0; i < answerCount; ++i) {
+        char name[16] = {};
+        std::snprintf(name, sizeof(name), "PARAM_%d", i);
+        mavlink_msg_param_value_pack_chan(1, 1, channel, &message, name, float(i), MAV_PARAM_TYPE_REAL32, answerCount, uint16_t(i));
+        answers.append(packed(message));
+    }
+    LinkManager::instance()->freeMavlinkChannel(channel);
+
+    SharedLinkConfigurationPtr config = connectUdp(QStringLiteral("Answers of one question"), freeUdpPort());
+    QVERIFY(config);
+    LinkInterface *const link = config->link();
+    QUdpSocket vehicle;
+    QVERIFY(vehicle.bind(QHostAddress::LocalHost, 0));
+    ReceivedNumbers received(link);
+    int answersReceived = 0;
+    (void) connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this,
+                   [&answersReceived, link](LinkInterface *from, const mavlink_message_t &frame) {
+                       if ((from == link) && (frame.msgid == MAVLINK_MSG_ID_PARAM_VALUE)) {
+                           ++answersReceived;
+                       }
+                   });
+
+    // A telemetry stream of about a thousand datagrams a second: busy, its reads held.
+    bool allSent = true;
+    for (uint32_t number = 0; number < 100; ++number) {
+        const QByteArray frame = frames.frame(number);
+        allSent = (vehicle.writeDatagram(frame, QHostAddress::LocalHost, udpLocalPort(config)) == frame.size()) && allSent;
+        QTest::qWait(1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(received.numbers.size(), 100, 10000);
+
+    // The station asks (the vehicle's address is known by now); the answers come one by one, each
+    // once the one before has arrived, for far longer than the answer window.
+    link->writeBytesThreadSafe(question);
+    QElapsedTimer sinceQuestion;
+    sinceQuestion.start();
+    int heldAfterTheWindow = 0;
+    int afterTheWindow = 0;
+    for (int i = 0; i < answerCount; ++i) {
+        allSent = (vehicle.writeDatagram(answers[i], QHostAddress::LocalHost, udpLocalPort(config)) == answers[i].size()) && allSent;
+        // (Looked for every millisecond: the stream stays busy.)
+        QElapsedTimer waited;
+        waited.start();
+        while ((answersReceived < i + 1) && (waited.elapsed() < 10000)) {
+            QTest::qWait(1);
+        }
+        QCOMPARE(answersReceived, i + 1);
+        if (sinceQuestion.elapsed() > 2 * UDPWorker::answerWindowMs) {
+            ++afterTheWindow;
+            // The read that brought the answer left the reads open for the next one.
+            heldAfterTheWindow += (link->receiveQueue()->nextReadWithinMs() >= 0) ? 1 : 0;
+        }
+    }
+    QVERIFY(allSent);
+    QVERIFY2(afterTheWindow > answerCount / 2, qPrintable(QStringLiteral("%1 answers after the window").arg(afterTheWindow)));
+    QCOMPARE(heldAfterTheWindow, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_LinkReceive)
