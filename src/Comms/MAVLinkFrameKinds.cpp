@@ -34,26 +34,6 @@ bool allFramesAre(const char *data, qsizetype size, Matches matches)
     return true;
 }
 
-/// Whether a whole frame of the block is of a kind `matches` accepts; false for an empty block
-/// and from the first frame that cannot be read.
-template<typename Matches>
-bool anyFrameIs(const char *data, qsizetype size, Matches matches)
-{
-    const auto *bytes = reinterpret_cast<const uint8_t *>(data);
-    qsizetype offset = 0;
-    while (offset < size) {
-        const std::optional<FrameHeader> header = readFrameHeader(bytes + offset, size - offset);
-        if (!header || (header->frameBytes > size - offset)) {
-            return false;
-        }
-        if (matches(header->msgid)) {
-            return true;
-        }
-        offset += header->frameBytes;
-    }
-    return false;
-}
-
 } // namespace
 
 
@@ -156,7 +136,7 @@ bool awaitsAnswer(const char *data, qsizetype size)
 
 bool answersNothing(const char *data, qsizetype size)
 {
-    return allFramesAre(data, size, isStreamedTelemetry);
+    return receivedKinds(data, size).answersNothing;
 }
 
 bool isTransferAnswer(uint32_t msgid)
@@ -184,9 +164,24 @@ bool isTransferAnswer(uint32_t msgid)
     }
 }
 
-bool carriesTransferAnswer(const char *data, qsizetype size)
+ReceivedKinds receivedKinds(const char *data, qsizetype size)
 {
-    return anyFrameIs(data, size, isTransferAnswer);
+    ReceivedKinds kinds;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data);
+    bool allTelemetry = (size > 0);
+    qsizetype offset = 0;
+    while (offset < size) {
+        const std::optional<FrameHeader> header = readFrameHeader(bytes + offset, size - offset);
+        if (!header || (header->frameBytes > size - offset)) {
+            allTelemetry = false;
+            break;
+        }
+        allTelemetry = allTelemetry && isStreamedTelemetry(header->msgid);
+        kinds.transferAnswer = kinds.transferAnswer || isTransferAnswer(header->msgid);
+        offset += header->frameBytes;
+    }
+    kinds.answersNothing = allTelemetry;
+    return kinds;
 }
 
 /// Not here: what has an instance (batteries, servo ports, ESCs, wind estimates), what is counted

@@ -43,8 +43,12 @@ bool answersNothing(const char *data, qsizetype size);
 /// a quick run of them: parameters, mission items, a file's or a log's parts, a console's output,
 /// an image's, command acknowledgements.
 bool isTransferAnswer(uint32_t msgid);
-/// Whether a received block holds a whole frame of a transfer's answer.
-bool carriesTransferAnswer(const char *data, qsizetype size);
+/// What a received block holds, read in one walk over its frames.
+struct ReceivedKinds {
+    bool answersNothing = false;  ///< as answersNothing()
+    bool transferAnswer = false;  ///< a whole frame of a transfer's answer before any unreadable one
+};
+ReceivedKinds receivedKinds(const char *data, qsizetype size);
 
 /// Messages whose every field is a sender's current state, with no instance among them (one
 /// attitude, one position, one air data record per component): a later one of the same sender

@@ -653,9 +653,10 @@ int UDPWorker::_readAvailable(bool holdTelemetry)
         }
         _lastSenderPort = senderPort;
         _lastPeer.port = senderPort;
-        transferAnswer = transferAnswer || MAVLinkFrameKinds::carriesTransferAnswer(data, size);
+        const MAVLinkFrameKinds::ReceivedKinds kinds = MAVLinkFrameKinds::receivedKinds(data, size);
+        transferAnswer = transferAnswer || kinds.transferAnswer;
         // The link is woken once for everything that arrives until it has taken it all.
-        const bool wakeNow = !holdTelemetry || !MAVLinkFrameKinds::answersNothing(data, size);
+        const bool wakeNow = !holdTelemetry || !kinds.answersNothing;
         held = held || !wakeNow;
         wake = _received->append(data, size, _lastPeer, wakeNow) || wake;
     };

@@ -46,6 +46,13 @@ public:
     {
         mavlink_message_t message;
         mavlink_msg_attitude_pack_chan(1, 1, _channel, &message, number, 0.1f, 0.2f, 0.3f, 0, 0, 0);
+        return packed(message);
+    }
+
+    /// The MAVLink 2 channel the frames are packed on, for other messages of the same test.
+    uint8_t channel() const { return _channel; }
+    static QByteArray packed(const mavlink_message_t &message)
+    {
         uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
         return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
     }
@@ -277,18 +284,13 @@ void tst_LinkReceive::telemetryWaitsForTheAnswer()
     // (or is handed over a moment later), in order, none lost. Before, each datagram of the
     // stream had been a turn of its own for as long as an answer was awaited.
     NumberedFrames frames;
-    const uint8_t channel = LinkManager::instance()->allocateMavlinkChannel();
-    mavlink_get_channel_status(channel)->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
-    const auto packed = [](const mavlink_message_t &message) {
-        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
-        return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
-    };
+    const uint8_t channel = frames.channel();
+    const auto packed = &NumberedFrames::packed;
     mavlink_message_t message;
     mavlink_msg_command_long_pack_chan(255, 190, channel, &message, 1, 1, MAV_CMD_REQUEST_MESSAGE, 0, 148, 0, 0, 0, 0, 0, 0);
     const QByteArray question = packed(message);
     mavlink_msg_command_ack_pack_chan(1, 1, channel, &message, MAV_CMD_REQUEST_MESSAGE, MAV_RESULT_ACCEPTED, 0, 0, 255, 190);
     const QByteArray answer = packed(message);
-    LinkManager::instance()->freeMavlinkChannel(channel);
 
     SharedLinkConfigurationPtr config = connectUdp(QStringLiteral("Answers amid telemetry"), freeUdpPort());
     QVERIFY(config);
@@ -364,12 +366,8 @@ void tst_LinkReceive::answersOfOneQuestionAreReadAsTheyCome()
     // stream of answers longer than the window had its reads held again, each answer up to the
     // time since the question late (a list of a thousand parameters took half as long again).
     NumberedFrames frames;
-    const uint8_t channel = LinkManager::instance()->allocateMavlinkChannel();
-    mavlink_get_channel_status(channel)->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
-    const auto packed = [](const mavlink_message_t &message) {
-        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
-        return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
-    };
+    const uint8_t channel = frames.channel();
+    const auto packed = &NumberedFrames::packed;
     mavlink_message_t message;
     mavlink_msg_param_request_list_pack_chan(255, 190, channel, &message, 1, 1);
     const QByteArray question = packed(message);
@@ -381,7 +379,6 @@ void tst_LinkReceive::answersOfOneQuestionAreReadAsTheyCome()
         mavlink_msg_param_value_pack_chan(1, 1, channel, &message, name, float(i), MAV_PARAM_TYPE_REAL32, answerCount, uint16_t(i));
         answers.append(packed(message));
     }
-    LinkManager::instance()->freeMavlinkChannel(channel);
 
     SharedLinkConfigurationPtr config = connectUdp(QStringLiteral("Answers of one question"), freeUdpPort());
     QVERIFY(config);

@@ -5,7 +5,7 @@ import MOX
 // them), or a dash without a fact. The text is written four times a second while the value
 // streams (a vehicle's values change ten times a second: a digit that changes so often is not
 // read any better, and every new text is laid out and drawn again), and at once for a new fact.
-MOXLabel {
+MOXPacedLabel {
     id: control
 
     property var instrumentValueData: null
@@ -17,8 +17,9 @@ MOXLabel {
 
     MOXPalette { id: valuePalette }
 
-    // The text of the value now; the label shows it at its next turn (valuePacer).
+    // The text of the value now; the label shows it at its next turn.
     readonly property string valueText: _valueTextNow()
+    liveText: valueText
 
     // A value the vehicle sent as NaN reads "--", as everywhere else in the fly view.
     function _valueTextNow() {
@@ -28,19 +29,8 @@ MOXLabel {
         const unknown = typeof _fact.rawValue === "number" && isNaN(_fact.rawValue)
         return (unknown ? "--" : _fact.enumOrValueString) + (instrumentValueData.showUnits && _fact.units ? " " + _fact.units : "")
     }
-    function _showValueText() {
-        valuePacer.cancel()
-        text = _valueTextNow()
-    }
 
-    onValueTextChanged: valuePacer.request()
-    on_FactChanged: _showValueText()
-    Component.onCompleted: _showValueText()
-
-    DisplayPacer {
-        id: valuePacer
-        onDue: control.text = control.valueText
-    }
+    on_FactChanged: showNow(_valueTextNow())
 
     font.pointSize: _pointSizes[Math.max(0, Math.min(3, fontSizeIndex))]
     color: instrumentValueData && instrumentValueData.isValidColor(instrumentValueData.currentColor) ? instrumentValueData.currentColor : valuePalette.textPrimary

@@ -104,34 +104,22 @@ Item {
 
     // The heading in degrees, written four times a second while the heading streams (the arrow
     // follows every change) and at once for another vehicle.
-    MOXLabel {
+    MOXPacedLabel {
         id: headingLabel
         objectName: "compassHeadingText"
         visible: !control.usedByMultipleVehicleList
         anchors.horizontalCenter: parent.horizontalCenter
         y: control.size * 0.74 - height / 2
         font.pointSize: control._fontSize
-
-        readonly property string headingText: _headingTextNow()
+        liveText: _headingTextNow()
 
         function _headingTextNow() {
             return control.vehicle && control.vehicle.heading ? InstrumentValues.headingText(control.vehicle.heading.rawValue) : "--"
         }
-        function _showHeadingText() {
-            headingPacer.cancel()
-            text = _headingTextNow()
-        }
-
-        onHeadingTextChanged: headingPacer.request()
-        Component.onCompleted: _showHeadingText()
 
         Connections {
             target: control
-            function onVehicleChanged() { headingLabel._showHeadingText() }
-        }
-        DisplayPacer {
-            id: headingPacer
-            onDue: headingLabel.text = headingLabel.headingText
+            function onVehicleChanged() { headingLabel.showNow(headingLabel._headingTextNow()) }
         }
     }
 }
