@@ -32,6 +32,13 @@ public:
         return *this;
     }
 
+    // Text put into the document as it is, for elements the other calls cannot write.
+    OsmXmlBuilder &raw(const QByteArray &text)
+    {
+        _body += text;
+        return *this;
+    }
+
     OsmXmlBuilder &way(qint64 id, const QList<qint64> &nodes, const Tags &tags = {})
     {
         _body += QStringLiteral("  <way id=\"%1\" version=\"1\">\n").arg(id).toUtf8();

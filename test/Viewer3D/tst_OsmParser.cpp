@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "MOXGeo.h"
+#include "OsmCoordinateFilter.h"
 #include "OsmFileReader.h"
 #include "OsmParser.h"
 #include "OsmParserThread.h"
@@ -34,6 +35,11 @@ private slots:
     void multipolygonTableCases();
     void boundsAndReference();
     void badInputIsSkippedAndCounted();
+    void unreadableCoordinateIsSkippedAndCounted_data();
+    void unreadableCoordinateIsSkippedAndCounted();
+    void coordinateFilterIsTheSameInAnyBlocks();
+    void documentsTheFilterCannotSeeAreRefused_data();
+    void documentsTheFilterCannotSeeAreRefused();
     void matchesOsmiumFileinfo();
     void workerChecksPathAndSuffix_data();
     void workerChecksPathAndSuffix();
@@ -83,24 +89,30 @@ void tst_OsmParser::tagRules_data()
     QTest::addColumn<Tags>("tags");
     QTest::addColumn<float>("levels");
     QTest::addColumn<float>("height");
+    QTest::addColumn<int>("tagsLeftOut");
 
-    QTest::newRow("building yes") << Tags{{"building", "yes"}} << 2.0f << 0.0f;
-    QTest::newRow("building shed") << Tags{{"building", "shed"}} << 1.0f << 0.0f;
-    QTest::newRow("building Shed is not a shed") << Tags{{"building", "Shed"}} << 2.0f << 0.0f;
-    QTest::newRow("leisure sports_hall") << Tags{{"leisure", "sports_hall"}} << 2.0f << 0.0f;
-    QTest::newRow("leisure park") << Tags{{"leisure", "park"}} << 0.0f << 0.0f;
-    QTest::newRow("building then levels 4") << Tags{{"building", "yes"}, {"building:levels", "4"}} << 4.0f << 0.0f;
-    QTest::newRow("levels 4 then building") << Tags{{"building:levels", "4"}, {"building", "yes"}} << 4.0f << 0.0f;
-    QTest::newRow("building then levels 0") << Tags{{"building", "yes"}, {"building:levels", "0"}} << 0.0f << 0.0f;
-    QTest::newRow("levels 0 then building") << Tags{{"building:levels", "0"}, {"building", "yes"}} << 2.0f << 0.0f;
-    QTest::newRow("height with unit") << Tags{{"height", "12 m"}} << 0.0f << 0.0f;
-    QTest::newRow("height with unit then building") << Tags{{"height", "12 m"}, {"building", "yes"}} << 2.0f << 0.0f;
-    QTest::newRow("height with blanks") << Tags{{"height", " 7.5 "}} << 0.0f << 7.5f;
-    QTest::newRow("height and levels") << Tags{{"height", "12"}, {"building:levels", "4"}} << 4.0f << 12.0f;
-    QTest::newRow("height not a number") << Tags{{"height", "tall"}, {"building:levels", "three"}} << 0.0f << 0.0f;
-    QTest::newRow("height nan") << Tags{{"height", "nan"}} << 0.0f << 0.0f;
-    QTest::newRow("height beyond float") << Tags{{"height", "1e300"}} << 0.0f << 0.0f;
-    QTest::newRow("other keys") << Tags{{"name", "Hall"}, {"amenity", "school"}} << 0.0f << 0.0f;
+    QTest::newRow("building yes") << Tags{{"building", "yes"}} << 2.0f << 0.0f << 0;
+    QTest::newRow("building shed") << Tags{{"building", "shed"}} << 1.0f << 0.0f << 0;
+    QTest::newRow("building Shed is not a shed") << Tags{{"building", "Shed"}} << 2.0f << 0.0f << 0;
+    QTest::newRow("leisure sports_hall") << Tags{{"leisure", "sports_hall"}} << 2.0f << 0.0f << 0;
+    QTest::newRow("leisure park") << Tags{{"leisure", "park"}} << 0.0f << 0.0f << 0;
+    QTest::newRow("building then levels 4") << Tags{{"building", "yes"}, {"building:levels", "4"}} << 4.0f << 0.0f << 0;
+    QTest::newRow("levels 4 then building") << Tags{{"building:levels", "4"}, {"building", "yes"}} << 4.0f << 0.0f << 0;
+    QTest::newRow("building then levels 0") << Tags{{"building", "yes"}, {"building:levels", "0"}} << 0.0f << 0.0f << 0;
+    QTest::newRow("levels 0 then building") << Tags{{"building:levels", "0"}, {"building", "yes"}} << 2.0f << 0.0f << 0;
+    QTest::newRow("height with unit") << Tags{{"height", "12 m"}} << 0.0f << 0.0f << 0;
+    QTest::newRow("height with unit then building") << Tags{{"height", "12 m"}, {"building", "yes"}} << 2.0f << 0.0f << 0;
+    QTest::newRow("height with blanks") << Tags{{"height", " 7.5 "}} << 0.0f << 7.5f << 0;
+    QTest::newRow("height and levels") << Tags{{"height", "12"}, {"building:levels", "4"}} << 4.0f << 12.0f << 0;
+    QTest::newRow("height not a number") << Tags{{"height", "tall"}, {"building:levels", "three"}} << 0.0f << 0.0f << 0;
+    QTest::newRow("height nan") << Tags{{"height", "nan"}} << 0.0f << 0.0f << 0;
+    QTest::newRow("height beyond float") << Tags{{"height", "1e300"}} << 0.0f << 0.0f << 0;
+    QTest::newRow("levels beyond any building") << Tags{{"building", "yes"}, {"building:levels", "100000000"}} << 2.0f << 0.0f << 1;
+    QTest::newRow("levels beyond any building first") << Tags{{"building:levels", "100000000"}, {"building", "yes"}} << 2.0f << 0.0f << 1;
+    QTest::newRow("height beyond any building") << Tags{{"height", "300000000"}, {"building:levels", "4"}} << 4.0f << 0.0f << 1;
+    QTest::newRow("both beyond") << Tags{{"height", "1000.5"}, {"building:levels", "201"}} << 0.0f << 0.0f << 2;
+    QTest::newRow("tallest and most storeys kept") << Tags{{"height", "1000"}, {"building:levels", "200"}} << 200.0f << 1000.0f << 0;
+    QTest::newRow("other keys") << Tags{{"name", "Hall"}, {"amenity", "school"}} << 0.0f << 0.0f << 0;
 }
 
 void tst_OsmParser::tagRules()
@@ -108,6 +120,7 @@ void tst_OsmParser::tagRules()
     QFETCH(Tags, tags);
     QFETCH(float, levels);
     QFETCH(float, height);
+    QFETCH(int, tagsLeftOut);
 
     OsmXmlBuilder xml;
     xml.bounds(47.0, 8.0, 47.01, 8.01).square(7, 1, 47.001, 8.001, 0.0001, tags);
@@ -118,6 +131,7 @@ void tst_OsmParser::tagRules()
     const OsmBuildingRecord record = outcome.result.buildings.value(7);
     QCOMPARE(record.levels, levels);
     QCOMPARE(record.height, height);
+    QCOMPARE(outcome.skipped.heightTags, tagsLeftOut);
     QCOMPARE(record.outerCoordinates.size(), 5);
     QVERIFY(record.innerCoordinates.isEmpty());
 }
@@ -295,6 +309,119 @@ void tst_OsmParser::badInputIsSkippedAndCounted()
     const OsmFileReader::Outcome stopped = OsmFileReader::readBytes(bigCity(50).bytes(), &stop);
     QVERIFY(stopped.stopped);
     QVERIFY(!stopped.result.valid);
+}
+
+void tst_OsmParser::unreadableCoordinateIsSkippedAndCounted_data()
+{
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<bool>("kept");
+
+    const auto node = [](const char *lat, const char *lon) -> QByteArray {
+        return QByteArray("  <node id=\"40\" version=\"1\" lat=\"") + lat + "\" lon=\"" + lon + "\"/>\n";
+    };
+    QTest::newRow("plain") << node("47.005", "8.005") << true;
+    QTest::newRow("negative integer") << node("-47", "-8") << true;
+    QTest::newRow("on the limits") << node("90.0", "-180") << true;
+    QTest::newRow("single quotes and blanks around the equals sign")
+        << QByteArray("  <node id='40' version='1' lat = '47.005' lon\n=\t'8.005'/>\n") << true;
+    QTest::newRow("letters") << node("abc", "8.005") << false;
+    QTest::newRow("exponent after an empty fraction") << node("47.E013", "8.005") << false;
+    QTest::newRow("exponent") << node("4.7e1", "8.005") << false;
+    QTest::newRow("longitude exponent") << node("47.005", "8.E0130000") << false;
+    QTest::newRow("empty") << node("", "8.005") << false;
+    QTest::newRow("leading blank") << node(" 47.005", "8.005") << false;
+    QTest::newRow("plus sign") << node("+47.005", "8.005") << false;
+    QTest::newRow("no integer part") << node(".5", "8.005") << false;
+    QTest::newRow("no fraction digits") << node("47.", "8.005") << false;
+    QTest::newRow("two points") << node("47.0.1", "8.005") << false;
+    QTest::newRow("character reference") << node("&#52;7.005", "8.005") << false;
+    QTest::newRow("latitude out of range") << node("90.0000001", "8.005") << false;
+    QTest::newRow("longitude out of range") << node("47.005", "180.5") << false;
+    QTest::newRow("many integer digits") << node("0000047", "8.005") << false;
+    QTest::newRow("long fraction") << node("47.0050000000000000000001", "8.005") << false;
+    QTest::newRow("very long text") << node(QByteArray(5000, '7').constData(), "8.005") << false;
+}
+
+void tst_OsmParser::unreadableCoordinateIsSkippedAndCounted()
+{
+    QFETCH(QByteArray, element);
+    QFETCH(bool, kept);
+
+    // The node in question and a building beside it: whatever the node's text, the file is read.
+    OsmXmlBuilder xml;
+    xml.bounds(47.0, 8.0, 47.01, 8.01).raw(element).square(7, 1, 47.001, 8.001, 0.0001, {{"building", "yes"}});
+    const OsmFileReader::Outcome outcome = read(xml);
+    QVERIFY2(outcome.result.valid, qPrintable(outcome.error));
+    QVERIFY(outcome.result.buildings.contains(7));
+    QCOMPARE(outcome.skipped.nodes, kept ? 0 : 1);
+    QCOMPARE(outcome.nodeCount, kept ? 5 : 4);
+
+    // In the bounds the same text leaves the region to the nodes.
+    QByteArray bounds = element;
+    bounds.replace("<node id=\"40\" version=\"1\" ", "<bounds ").replace("<node id='40' version='1' ", "<bounds ");
+    bounds.replace("lat", "minlat").replace("lon", "minlon");
+    const OsmFileReader::Outcome inBounds = read(OsmXmlBuilder().raw(bounds).square(7, 1, 47.001, 8.001, 0.0001, {{"building", "yes"}}));
+    QVERIFY2(inBounds.result.valid, qPrintable(inBounds.error));
+    QVERIFY(inBounds.result.buildings.contains(7));
+}
+
+void tst_OsmParser::coordinateFilterIsTheSameInAnyBlocks()
+{
+    // A document cut at every byte gives what the whole document gives.
+    const QByteArray document = OsmXmlBuilder()
+                                    .raw("<!-- lat=\"abc\" --><?pi lat=\"abc\"?>\n")
+                                    .raw("<node id=\"1\" lat=\"47.E013\" lon=\"8.5\"><tag k=\"lat\" v=\"abc\"/></node>\n")
+                                    .raw("<node id=\"2\" lat='47.25' lon=\"8.5\"/><x a=\"lat='x'\" lat=\"1\"/>")
+                                    .bytes();
+    OsmCoordinateFilter whole;
+    std::string expected;
+    QVERIFY(whole.filter(std::string_view(document.constData(), size_t(document.size())), expected));
+    whole.finish(expected);
+    QCOMPARE(whole.blankedCount(), 1);
+    QCOMPARE(expected.size(), size_t(document.size()));
+    QVERIFY(expected.find("lat=\"47.E013\"") == std::string::npos);
+    QVERIFY(expected.find("lat='47.25'") != std::string::npos);
+    QVERIFY(expected.find("<!-- lat=\"abc\" -->") != std::string::npos);
+
+    for (qsizetype cut = 1; cut < document.size(); ++cut) {
+        OsmCoordinateFilter parts;
+        std::string out;
+        QVERIFY(parts.filter(std::string_view(document.constData(), size_t(cut)), out));
+        QVERIFY(parts.filter(std::string_view(document.constData() + cut, size_t(document.size() - cut)), out));
+        parts.finish(out);
+        QCOMPARE(out, expected);
+    }
+}
+
+void tst_OsmParser::documentsTheFilterCannotSeeAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("document");
+
+    const QByteArray body = "<osm version=\"0.6\"><node id=\"1\" lat=\"1\" lon=\"1\"/></osm>";
+    QTest::newRow("attribute default in the document type")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE osm [<!ATTLIST node lat CDATA \"47.E013\">]>") + body;
+    QTest::newRow("empty internal subset") << QByteArray("<!DOCTYPE osm []>") + body;
+    QByteArray utf16("\xff\xfe");
+    for (const char c : body) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    QTest::newRow("UTF-16 with byte order mark") << utf16;
+    QTest::newRow("UTF-16 without byte order mark") << utf16.mid(2);
+}
+
+void tst_OsmParser::documentsTheFilterCannotSeeAreRefused()
+{
+    QFETCH(QByteArray, document);
+    const OsmFileReader::Outcome outcome = OsmFileReader::readBytes(document);
+    QVERIFY(!outcome.result.valid);
+    QVERIFY(!outcome.error.isEmpty());
+    QVERIFY(outcome.result.buildings.isEmpty());
+
+    // A document type without an internal subset is read.
+    const OsmFileReader::Outcome plain = OsmFileReader::readBytes(
+        "<!DOCTYPE osm SYSTEM \"a[b\"><osm version=\"0.6\"><node id=\"1\" lat=\"1\" lon=\"1\"/></osm>");
+    QVERIFY2(plain.result.valid, qPrintable(plain.error));
 }
 
 void tst_OsmParser::matchesOsmiumFileinfo()

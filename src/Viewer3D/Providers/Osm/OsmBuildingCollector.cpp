@@ -110,9 +110,19 @@ void OsmBuildingCollector::way(const osmium::Way &way)
     for (const osmium::Tag &tag : way.tags()) {
         const char *key = tag.key();
         if (std::strcmp(key, "building:levels") == 0) {
-            record.levels = readNumber(tag.value());
+            const float levels = readNumber(tag.value());
+            if (levels > kMostLevels) {
+                ++_skipped.heightTags;
+            } else {
+                record.levels = levels;
+            }
         } else if (std::strcmp(key, "height") == 0) {
-            record.height = readNumber(tag.value());
+            const float height = readNumber(tag.value());
+            if (height > kTallestHeight) {
+                ++_skipped.heightTags;
+            } else {
+                record.height = height;
+            }
         } else if ((record.levels == 0.0f) && (record.height == 0.0f)) {
             if (std::strcmp(key, "building") == 0) {
                 record.levels = _oneLevelBuildingKinds.contains(QString::fromUtf8(tag.value())) ? 1.0f : 2.0f;

@@ -24,7 +24,12 @@ public:
         qint64 missingNodeRefs = 0; // way references to nodes not in the file
         qint64 ways = 0;            // fewer than three resolved nodes
         qint64 relations = 0;       // multipolygons whose members do not close into rings
+        qint64 heightTags = 0;      // height or storey tags beyond any building, read as absent
     };
+
+    // The most a building can have: taller or more storeys is a mistake in the file.
+    static constexpr float kTallestHeight = 1000.0f; // metres
+    static constexpr float kMostLevels = 200.0f;
 
     struct LatLon
     {

@@ -5,17 +5,67 @@
 #include <exception>
 #include <limits>
 
+#include <osmium/io/compression.hpp>
+#include <osmium/io/error.hpp>
 #include <osmium/io/reader.hpp>
 #include <osmium/io/xml_input.hpp>
 #include <osmium/osm/box.hpp>
 #include <osmium/visitor.hpp>
 
+#include "OsmCoordinateFilter.h"
+
 namespace OsmFileReader {
 
 namespace {
 
-Outcome read(const osmium::io::File &file, const std::atomic_bool *stopRequested)
+// The input stage of every OSM read: the file's or the buffer's bytes as they come, passed
+// through the coordinate filter before the XML parser sees them. Registered with the library as
+// a compression kind of its own, the only way its reader takes a stage in front of the parser.
+constexpr auto kCheckedXml = static_cast<osmium::io::file_compression>(0x4f43);
+
+class CheckedInput : public osmium::io::Decompressor
 {
+public:
+    explicit CheckedInput(osmium::io::Decompressor *source) : _source(source) {}
+
+    std::string read() override
+    {
+        std::string out;
+        // An empty block means the end to the library: read on until there is something.
+        while (out.empty() && !_finished) {
+            const std::string block = _source->read();
+            if (block.empty()) {
+                _filter.finish(out);
+                _finished = true;
+            } else if (!_filter.filter(block, out)) {
+                throw osmium::io_error(_filter.error());
+            }
+        }
+        return out;
+    }
+
+    void close() override { _source->close(); }
+
+private:
+    std::unique_ptr<osmium::io::Decompressor> _source;
+    OsmCoordinateFilter _filter;
+    bool _finished = false;
+};
+
+bool registerCheckedInput()
+{
+    static const bool registered = osmium::io::CompressionFactory::instance().register_compression(
+        kCheckedXml,
+        [](int fd, osmium::io::fsync sync) { return new osmium::io::NoCompressor{fd, sync}; },
+        [](int fd) { return new CheckedInput(new osmium::io::NoDecompressor{fd}); },
+        [](const char *buffer, std::size_t size) { return new CheckedInput(new osmium::io::NoDecompressor{buffer, size}); });
+    return registered;
+}
+
+Outcome read(osmium::io::File file, const std::atomic_bool *stopRequested)
+{
+    registerCheckedInput();
+    file.set_compression(kCheckedXml);
     Outcome outcome;
     OsmParseResult &result = outcome.result;
     try {

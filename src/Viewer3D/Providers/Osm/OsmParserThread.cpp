@@ -70,10 +70,11 @@ void OsmParserThread::_runParse(const QString &filePath, quint64 requestId)
         return;
     }
     const OsmBuildingCollector::SkipCounts &skipped = outcome.skipped;
-    if (skipped.nodes || skipped.missingNodeRefs || skipped.ways || skipped.relations) {
+    if (skipped.nodes || skipped.missingNodeRefs || skipped.ways || skipped.relations || skipped.heightTags) {
         qCDebug(OsmParserThreadLog) << "Skipped: nodes" << skipped.nodes << "missing node references"
                                     << skipped.missingNodeRefs << "ways" << skipped.ways
-                                    << "unjoinable multipolygons" << skipped.relations;
+                                    << "unjoinable multipolygons" << skipped.relations
+                                    << "height or storey tags beyond any building" << skipped.heightTags;
     }
     if (!outcome.result.valid) {
         if (!outcome.error.isEmpty()) {
