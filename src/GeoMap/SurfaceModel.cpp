@@ -479,18 +479,19 @@ std::optional<double> SurfaceModel::surfaceHeightIn(const Patches &patches, cons
         const TileKey k = TileMath::tileAtMercator(p, zoom);
         const QRectF rect = TileMath::tileRect(k);
         const double epsilon = rect.width() * 1e-9;
-        const bool nearWest = (p.x() - rect.left()) <= epsilon;
-        const bool nearNorth = (rect.bottom() - p.y()) <= epsilon;
+        // A point within a rounding of an edge may be meant for the tile on either side of it.
+        const int dx = ((p.x() - rect.left()) <= epsilon) ? -1 : ((rect.right() - p.x()) <= epsilon) ? 1 : 0;
+        const int dy = ((rect.bottom() - p.y()) <= epsilon) ? -1 : ((p.y() - rect.top()) <= epsilon) ? 1 : 0;
         TileKey candidates[4];
         int count = 0;
         candidates[count++] = k;
-        if (nearWest) {
-            candidates[count++] = TileKey{k.x - 1, k.y, zoom};
+        if (dx != 0) {
+            candidates[count++] = TileKey{k.x + dx, k.y, zoom};
         }
-        if (nearNorth) {
-            candidates[count++] = TileKey{k.x, k.y - 1, zoom};
-            if (nearWest) {
-                candidates[count++] = TileKey{k.x - 1, k.y - 1, zoom};
+        if (dy != 0) {
+            candidates[count++] = TileKey{k.x, k.y + dy, zoom};
+            if (dx != 0) {
+                candidates[count++] = TileKey{k.x + dx, k.y + dy, zoom};
             }
         }
         for (int i = 0; i < count; ++i) {

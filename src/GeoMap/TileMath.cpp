@@ -79,8 +79,26 @@ TileKey tileAtMercator(const QPointF &point, int zoom)
     const qint64 last = (qint64(1) << z) - 1;
     const double px = std::clamp(point.x(), -kWorldHalfSize, kWorldHalfSize);
     const double py = std::clamp(point.y(), -kWorldHalfSize, kWorldHalfSize);
-    const qint64 x = std::clamp(qint64(std::floor((px + kWorldHalfSize) / span)), qint64(0), last);
-    const qint64 y = std::clamp(qint64(std::floor((kWorldHalfSize - py) / span)), qint64(0), last);
+    qint64 x = std::clamp(qint64(std::floor((px + kWorldHalfSize) / span)), qint64(0), last);
+    qint64 y = std::clamp(qint64(std::floor((kWorldHalfSize - py) / span)), qint64(0), last);
+    // The division rounds: a point on a shared edge can land a column west or a row north of
+    // where the edges tileRect draws put it. Settle it on those edges, a point on one belonging
+    // to the tile east or south of it. tileRect gives a shared edge twice (a tile's west edge and
+    // its west neighbour's west edge plus the span), a rounding apart: either is the edge.
+    const auto westEdge = [span](qint64 column) { return double(column) * span - kWorldHalfSize; };
+    const auto southEdge = [span](qint64 row) { return kWorldHalfSize - (double(row) + 1.0) * span; };
+    const auto edgeEastOf = [&](qint64 column) { return std::min(westEdge(column + 1), westEdge(column) + span); };
+    const auto edgeSouthOf = [&](qint64 row) { return std::max(southEdge(row), southEdge(row + 1) + span); };
+    if ((x < last) && (px >= edgeEastOf(x))) {
+        ++x;
+    } else if ((x > 0) && (px < edgeEastOf(x - 1))) {
+        --x;
+    }
+    if ((y < last) && (py <= edgeSouthOf(y))) {
+        ++y;
+    } else if ((y > 0) && (py > edgeSouthOf(y - 1))) {
+        --y;
+    }
     return TileKey{qint32(x), qint32(y), z};
 }
 

@@ -46,6 +46,7 @@ private slots:
     void agreesWithIndependentTileMath();
     void tileAtMercatorEdges_data();
     void tileAtMercatorEdges();
+    void pointOnASharedEdgeBelongsEastAndSouth();
     void projectionClampsLatitudeOnly();
     void keysValidateHashAndPrint();
 
@@ -161,6 +162,34 @@ void tst_TileMath::tileAtMercatorEdges()
     QFETCH(int, y);
     QFETCH(int, expectedZoom);
     QCOMPARE(TileMath::tileAtMercator(point, zoom), (TileKey{x, y, expectedZoom}));
+}
+
+void tst_TileMath::pointOnASharedEdgeBelongsEastAndSouth()
+{
+    // Every tile's north-west corner, as tileRect gives its edges, at the zooms where the
+    // division rounds both ways: the corner is the tile's own, not the one west or north of it.
+    QRandomGenerator random(105);
+    int checked = 0;
+    for (int zoom = 1; zoom <= TileMath::kMaxZoom; ++zoom) {
+        const qint64 count = qint64(1) << zoom;
+        for (int i = 0; i < 200; ++i) {
+            const qint64 x = (zoom < 8) ? (i % count) : qint64(random.bounded(quint64(count)));
+            const qint64 y = (zoom < 8) ? ((i / 3) % count) : qint64(random.bounded(quint64(count)));
+            const TileKey key{qint32(x), qint32(y), zoom};
+            const QRectF rect = TileMath::tileRect(key);
+            const QRectF rowAbove = TileMath::tileRect(TileKey{key.x, key.y - 1, zoom});
+            // tileRect gives each shared edge twice: the tile's own west and north edges, and its
+            // west neighbour's east and the row above's south edge. Both are the tile's corner.
+            const QRectF westNeighbour = TileMath::tileRect(TileKey{key.x - 1, key.y, zoom});
+            const QPointF ownCorner(rect.left(), rect.bottom());
+            const QPointF neighbourCorner((x > 0) ? westNeighbour.right() : -TileMath::kWorldHalfSize,
+                                          (y > 0) ? rowAbove.top() : TileMath::kWorldHalfSize);
+            QCOMPARE(TileMath::tileAtMercator(ownCorner, zoom), key);
+            QCOMPARE(TileMath::tileAtMercator(neighbourCorner, zoom), key);
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 4000);
 }
 
 void tst_TileMath::projectionClampsLatitudeOnly()
