@@ -1204,6 +1204,7 @@ void tst_FlyViewGeoMap::flownRouteOnTheMap()
         }
     }
     ScriptedVehicleRoute route(scripted, corners);
+    route.setPacedBy([vehicle](const QGeoCoordinate &sent) { return vehicle->coordinate().distanceTo(sent) < 0.05; });
 
     // Following: the camera stays on the vehicle as it flies the first leg.
     follow->setRawValue(true);

@@ -41,11 +41,17 @@ void ScriptedVehicleRoute::_send(const QGeoCoordinate &position, double headingD
     state.latitude = position.latitude();
     state.longitude = position.longitude();
     state.headingDeg = headingDeg;
+    _lastSent = position;
     _vehicle.sendTelemetry(0.0);
 }
 
 void ScriptedVehicleRoute::_tick()
 {
+    if (_positionTaken && _lastSent.isValid() && !_positionTaken(_lastSent)) {
+        // The same round again, so the stream stays steady while the station catches up.
+        _vehicle.sendTelemetry(0.0);
+        return;
+    }
     if (_reached < 0) {
         _heading = (_corners.size() > 1) ? _corners.at(0).azimuthTo(_corners.at(1)) : _vehicle.flightState().headingDeg;
         _reached = 0;

@@ -15,6 +15,8 @@
 #include <QtCore/QTimer>
 #include <QtPositioning/QGeoCoordinate>
 
+#include <functional>
+
 class ScriptedVehicle;
 
 class ScriptedVehicleRoute : public QObject
@@ -34,6 +36,10 @@ public:
     int stepsOfLeg(int leg) const;
     /// Stops streaming.
     void stop() { _timer.stop(); }
+    /// Holds each step back until the given check says the station has taken the position sent
+    /// before. A station that is starved of time may read two rounds in one go and keep only the
+    /// later position; a test that counts the positions it saw waits for each one instead.
+    void setPacedBy(std::function<bool(const QGeoCoordinate &)> positionTaken) { _positionTaken = std::move(positionTaken); }
 
 signals:
     void cornerReached(int corner);
@@ -52,4 +58,6 @@ private:
     int _stepInLeg = 0;  ///< steps taken on the leg after _reached
     int _turnStep = 0;   ///< turn rounds done on the corner _reached
     double _heading = 0.0;
+    QGeoCoordinate _lastSent;
+    std::function<bool(const QGeoCoordinate &)> _positionTaken;
 };
