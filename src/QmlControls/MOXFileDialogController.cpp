@@ -71,6 +71,43 @@ bool MOXFileDialogController::fileExists(const QString &filename)
     return QFile::exists(filename);
 }
 
+bool MOXFileDialogController::folderExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+QStringList MOXFileDialogController::getFolders(const QString &directoryPath)
+{
+    if (directoryPath.isEmpty()) {
+        return {};
+    }
+    return QDir(directoryPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+}
+
+QString MOXFileDialogController::parentFolder(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    if (clean.isEmpty() || QDir(clean).isRoot()) {
+        return clean;
+    }
+    return QFileInfo(clean).path();
+}
+
+QString MOXFileDialogController::resolvedPath(const QString &directoryPath, const QString &typedName)
+{
+    QString name = QDir::fromNativeSeparators(typedName.trimmed());
+    if (name.isEmpty()) {
+        return QString();
+    }
+    if (name == QLatin1String("~") || name.startsWith(QLatin1String("~/"))) {
+        name = QDir::homePath() + name.mid(1);
+    }
+    if (QDir::isAbsolutePath(name)) {
+        return QDir::cleanPath(name);
+    }
+    return QDir::cleanPath(QDir(directoryPath).absoluteFilePath(name));
+}
+
 void MOXFileDialogController::deleteFile(const QString &filename)
 {
     (void)QFile::remove(filename);

@@ -32,6 +32,15 @@ public:
     Q_INVOKABLE QString fullyQualifiedFilename(const QString &directoryPath, const QString &filename, const QStringList &nameFilters);
     Q_INVOKABLE QString fullyQualifiedFilename(const QString &directoryPath, const QString &filename);
     Q_INVOKABLE bool fileExists(const QString &filename);
+    /// True when the path names an existing folder.
+    Q_INVOKABLE bool folderExists(const QString &path);
+    /// Names of the folders inside the folder (hidden ones left out), sorted by name.
+    Q_INVOKABLE QStringList getFolders(const QString &directoryPath);
+    /// The folder holding `path` ("/" stays "/").
+    Q_INVOKABLE QString parentFolder(const QString &path);
+    /// What a name typed into the file dialog names: an absolute name (or one starting with
+    /// "~/") as it is, any other inside `directoryPath`; "." and ".." resolved.
+    Q_INVOKABLE QString resolvedPath(const QString &directoryPath, const QString &typedName);
     /// Removes the file; a failure is ignored.
     Q_INVOKABLE void deleteFile(const QString &filename);
     Q_INVOKABLE QString urlToLocalFile(const QUrl &url);

@@ -17,6 +17,9 @@ private slots:
     void getFiles();
     void fileExistsAndDelete();
     void urlConversions();
+    void resolvedPath_data();
+    void resolvedPath();
+    void foldersAndParents();
     void mobileOnlyMembers();
 };
 
@@ -89,6 +92,49 @@ void MOXFileDialogControllerTest::urlConversions()
     QCOMPARE(controller.localFileToUrl(QStringLiteral("/tmp/a b.plan")), QUrl::fromLocalFile(QStringLiteral("/tmp/a b.plan")));
     QCOMPARE(controller.urlToLocalFile(QUrl::fromLocalFile(QStringLiteral("/tmp/a b.plan"))), QStringLiteral("/tmp/a b.plan"));
     QCOMPARE(controller.urlToLocalFile(QUrl(QStringLiteral("https://example.invalid/x.plan"))), QStringLiteral("https://example.invalid/x.plan"));
+}
+
+void MOXFileDialogControllerTest::resolvedPath_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("relative") << "mission.plan" << "/data/plans/mission.plan";
+    QTest::newRow("relative in a sub-folder") << "old/mission.plan" << "/data/plans/old/mission.plan";
+    QTest::newRow("absolute stays absolute") << "/elsewhere/m.plan" << "/elsewhere/m.plan";
+    QTest::newRow("absolute cleaned") << "/elsewhere//x/../m.plan" << "/elsewhere/m.plan";
+    QTest::newRow("up a folder") << "../m.plan" << "/data/m.plan";
+    QTest::newRow("home") << "~/m.plan" << QDir::homePath() + "/m.plan";
+    QTest::newRow("spaces around trimmed") << "  m.plan " << "/data/plans/m.plan";
+    QTest::newRow("empty") << "" << "";
+}
+
+void MOXFileDialogControllerTest::resolvedPath()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    MOXFileDialogController controller;
+    QCOMPARE(controller.resolvedPath(QStringLiteral("/data/plans"), typed), expected);
+}
+
+void MOXFileDialogControllerTest::foldersAndParents()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *name : {"b", "A", ".hidden"}) {
+        QVERIFY(QDir(dir.path()).mkdir(QString::fromLatin1(name)));
+    }
+    QFile file(dir.filePath(QStringLiteral("file.plan")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    MOXFileDialogController controller;
+    QCOMPARE(controller.getFolders(dir.path()), (QStringList{"A", "b"}));
+    QVERIFY(controller.getFolders(QString()).isEmpty());
+    QVERIFY(controller.folderExists(dir.filePath(QStringLiteral("A"))));
+    QVERIFY(!controller.folderExists(dir.filePath(QStringLiteral("file.plan"))));
+    QVERIFY(!controller.folderExists(QString()));
+    QCOMPARE(controller.parentFolder(QStringLiteral("/data/plans/m.plan")), QStringLiteral("/data/plans"));
+    QCOMPARE(controller.parentFolder(QStringLiteral("/data/plans/")), QStringLiteral("/data"));
+    QCOMPARE(controller.parentFolder(QStringLiteral("/")), QStringLiteral("/"));
 }
 
 void MOXFileDialogControllerTest::mobileOnlyMembers()

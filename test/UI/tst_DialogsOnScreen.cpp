@@ -1,6 +1,6 @@
 // Dialogs and popups on a real X display (a virtual X server of the test's own): every kind of
-// file dialog opens in its folder, answers and opens there again after an answer elsewhere; a
-// dialog whose implementation cannot be made is refused with a message; combo box lists opened
+// file dialog opens in its folder, answers a choice made with real pointer clicks and key presses
+// and opens there again after an answer elsewhere; combo box lists opened
 // with real pointer clicks are drawn on the screen with every entry and closed by a second
 // click; and the telemetry-log replay bar opens its file dialog in the telemetry folder, refuses
 // a replay while a vehicle is connected and hides itself when closed. The pictures are kept in
@@ -16,6 +16,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -84,18 +85,51 @@ QQuickItem *findVisibleItem(QQuickWindow *window, const QString &objectName)
     return found;
 }
 
-// The open dialog implementation Qt shows for a file or folder dialog (a popup in the overlay).
-QObject *openDialogImplementation(QQuickWindow *window)
+// The desktop chooser the dialog has open, once it is shown.
+QObject *openPicker(QObject *dialog)
+{
+    QObject *picker = dialog->property("_picker").value<QObject *>();
+    return picker && picker->property("opened").toBool() ? picker : nullptr;
+}
+
+// The desktop chooser open anywhere in the window.
+QObject *openPickerIn(QQuickWindow *window)
 {
     QObject *found = nullptr;
     forEachItem(window->contentItem(), [&](QQuickItem *item) {
         QObject *owner = item->parent();
-        if (!found && owner && (owner->inherits("QQuickFileDialogImpl") || owner->inherits("QQuickFolderDialogImpl"))
-            && owner->property("opened").toBool()) {
+        if (!found && owner && owner->objectName() == QLatin1String("moxFileDialog_picker") && owner->property("opened").toBool()) {
             found = owner;
         }
     });
     return found;
+}
+
+QQuickItem *pickerPart(QObject *picker, const QString &objectName)
+{
+    auto *content = picker->property("contentItem").value<QQuickItem *>();
+    QQuickItem *found = nullptr;
+    forEachItem(content, [&](QQuickItem *item) {
+        if (!found && item->objectName() == objectName && item->isVisible()) {
+            found = item;
+        }
+    });
+    return found;
+}
+
+// The centre of an item on the screen once it stays put (a dialog places itself again while its
+// contents are laid out just after it opens).
+QPoint globalCentre(QQuickItem *item)
+{
+    const auto centre = [item]() { return item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
+    QPoint last = centre();
+    for (int settled = 0; settled < 3;) {
+        QTest::qWait(100);
+        const QPoint now = centre();
+        settled = now == last ? settled + 1 : 0;
+        last = now;
+    }
+    return last;
 }
 
 QRect globalRect(QQuickItem *item)
@@ -135,7 +169,6 @@ private slots:
     void initTestCase();
     void fileDialogsOfEveryKind_data();
     void fileDialogsOfEveryKind();
-    void unavailableDialogIsRefused();
     void comboBoxListsDrawnOnClick_data();
     void comboBoxListsDrawnOnClick();
     void replayBar();
@@ -187,30 +220,40 @@ void tst_DialogsOnScreen::fileDialogsOfEveryKind()
     QFETCH(QString, kind);
     const QString home = _dir.filePath(kind + QStringLiteral("/Parameters"));
     const QString elsewhere = _dir.filePath(kind + QStringLiteral("/Elsewhere"));
-    QVERIFY(QDir().mkpath(home) && QDir().mkpath(elsewhere));
-    QFile existing(home + QStringLiteral("/vehicle.params"));
-    QVERIFY(existing.open(QIODevice::WriteOnly));
-    existing.close();
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/Older")) && QDir().mkpath(elsewhere));
+    for (const QString &name : QStringList{home + QStringLiteral("/vehicle.params"), home + QStringLiteral("/Older/first.params")}) {
+        QFile existing(name);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+    }
 
     auto engine = _loadHarness();
     auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().value(0));
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->requestActivate();
     QObject *dialog = window->property("dialog").value<QObject *>();
     QVERIFY(dialog);
     dialog->setProperty("folder", home);
     dialog->setProperty("selectFolder", kind == QLatin1String("folder"));
     const auto open = [&]() { QVERIFY(QMetaObject::invokeMethod(dialog, kind == QLatin1String("save") ? "openForSave" : "openForLoad")); };
+    const auto part = [&](QObject *picker, const QString &name) {
+        QQuickItem *item = nullptr;
+        QTest::qWaitFor([&]() { return (item = pickerPart(picker, name)) != nullptr; }, 10000);
+        return item;
+    };
 
     // It opens, in its folder, and is drawn.
     const QImage before = grabScreen();
     open();
-    QObject *implementation = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((implementation = openDialogImplementation(window)) != nullptr, 20000);
-    QCOMPARE(implementation->property("currentFolder").toUrl(), QUrl::fromLocalFile(home));
-    auto *popupItem = implementation->property("contentItem").value<QQuickItem *>();
-    QVERIFY(popupItem);
-    const QRect shown = globalRect(popupItem);
+    QObject *picker = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((picker = openPicker(dialog)) != nullptr, 20000);
+    QQuickItem *folderField = part(picker, QStringLiteral("filePicker_folder"));
+    QVERIFY(folderField);
+    QCOMPARE(folderField->property("text").toString(), home);
+    QQuickItem *frame = part(picker, QStringLiteral("popupDialog_frame"));
+    QVERIFY(frame);
+    const QRect shown = globalRect(frame);
+    QVERIFY2(QRect(window->position(), window->size()).contains(shown), "the dialog lies inside the window");
     QImage after;
     // Drawn: its place on the screen changed and shows what the scene now holds there.
     QTRY_VERIFY_WITH_TIMEOUT([&]() {
@@ -222,50 +265,50 @@ void tst_DialogsOnScreen::fileDialogsOfEveryKind()
     }(), 20000);
     QVERIFY(after.save(_outputDir + QStringLiteral("/filedialog_%1.png").arg(kind)));
 
-    // The user's answer is a file or folder somewhere else.
-    const QString chosen = kind == QLatin1String("open")   ? home + QStringLiteral("/vehicle.params")
-                           : kind == QLatin1String("save") ? elsewhere + QStringLiteral("/copy.params")
-                                                           : elsewhere;
-    QVERIFY(implementation->setProperty(kind == QLatin1String("folder") ? "selectedFolder" : "selectedFile", QUrl::fromLocalFile(chosen)));
-    QVERIFY(QMetaObject::invokeMethod(implementation, "accept"));
-    const QString expected = (kind == QLatin1String("save") ? QStringLiteral("save:") : QStringLiteral("load:")) + chosen;
-    QTRY_COMPARE_WITH_TIMEOUT(window->property("answer").toString(), expected, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(openDialogImplementation(window) == nullptr, 10000);
-
-    // The next opening starts in the dialog's folder again; cancelling answers with `rejected`.
-    open();
-    QTRY_VERIFY_WITH_TIMEOUT((implementation = openDialogImplementation(window)) != nullptr, 20000);
-    QCOMPARE(implementation->property("currentFolder").toUrl(), QUrl::fromLocalFile(home));
-    QVERIFY(QMetaObject::invokeMethod(implementation, "reject"));
-    QTRY_COMPARE_WITH_TIMEOUT(window->property("rejections").toInt(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(openDialogImplementation(window) == nullptr, 10000);
-}
-
-// Qt's dialog crashes when it is opened after its implementation failed to load: such a dialog
-// is not opened, the user is told why, and the page gets `rejected`.
-void tst_DialogsOnScreen::unavailableDialogIsRefused()
-{
-    auto engine = _loadHarness();
-    auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().value(0));
-    QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QObject *dialog = window->property("dialog").value<QObject *>();
-    const QString broken = QStringLiteral("import Qt.labs.moduleThatIsNotInstalled\nItem { }\n");
-    dialog->setProperty("_fileDialogImplementation", broken);
-    dialog->setProperty("_folderDialogImplementation", broken);
-    dialog->setProperty("folder", _dir.path());
-
-    const char *openings[] = {"openForLoad", "openForSave"};
-    for (const char *opening : openings) {
-        window->setProperty("message", QString());
-        QVERIFY(QMetaObject::invokeMethod(dialog, opening));
-        QVERIFY(window->property("message").toString().contains(QLatin1String("Qt.labs.moduleThatIsNotInstalled")));
+    // The user's answer, by pointer and keys: a file clicked in a sub-folder then Open, a new
+    // absolute name typed then Save, a folder clicked then Open.
+    QQuickItem *accept = part(picker, QStringLiteral("popupDialog_acceptButton"));
+    QVERIFY(accept);
+    QCOMPARE(accept->property("text").toString(), kind == QLatin1String("save") ? QStringLiteral("Save") : QStringLiteral("Open"));
+    QString expected;
+    if (kind == QLatin1String("open")) {
+        QQuickItem *older = part(picker, QStringLiteral("filePicker_entry_Older"));
+        QVERIFY(older);
+        QVERIFY(ScreenshotTestSupport::pointerClick(globalCentre(older), 2));
+        QQuickItem *file = part(picker, QStringLiteral("filePicker_entry_first.params"));
+        QVERIFY(file);
+        _pointerClick(globalCentre(file));
+        QTRY_COMPARE_WITH_TIMEOUT(part(picker, QStringLiteral("filePicker_name"))->property("text").toString(), QStringLiteral("first.params"), 10000);
+        QVERIFY(openPicker(dialog) == picker);
+        QCOMPARE(window->property("answer").toString(), QString());
+        expected = QStringLiteral("load:") + home + QStringLiteral("/Older/first.params");
+    } else if (kind == QLatin1String("save")) {
+        QVERIFY(!accept->isEnabled());
+        _pointerClick(globalCentre(part(picker, QStringLiteral("filePicker_name"))));
+        QVERIFY(ScreenshotTestSupport::typeText(elsewhere + QStringLiteral("/copy")));
+        QTRY_VERIFY_WITH_TIMEOUT(accept->isEnabled(), 10000);
+        expected = QStringLiteral("save:") + elsewhere + QStringLiteral("/copy.params");
+    } else {
+        QQuickItem *older = part(picker, QStringLiteral("filePicker_entry_Older"));
+        QVERIFY(older);
+        _pointerClick(globalCentre(older));
+        expected = QStringLiteral("load:") + home + QStringLiteral("/Older");
     }
-    dialog->setProperty("selectFolder", true);
-    QVERIFY(QMetaObject::invokeMethod(dialog, "openForLoad"));
-    QCOMPARE(window->property("rejections").toInt(), 3);
-    QCoreApplication::processEvents();
-    QVERIFY(openDialogImplementation(window) == nullptr);
+    _pointerClick(globalCentre(accept));
+    QTRY_COMPARE_WITH_TIMEOUT(window->property("answer").toString(), expected, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("_picker").value<QObject *>() == nullptr, 10000);
+
+    // The next opening starts in the dialog's folder again; Cancel answers with `rejected`.
+    open();
+    QTRY_VERIFY_WITH_TIMEOUT((picker = openPicker(dialog)) != nullptr, 20000);
+    folderField = part(picker, QStringLiteral("filePicker_folder"));
+    QVERIFY(folderField);
+    QCOMPARE(folderField->property("text").toString(), home);
+    QQuickItem *cancel = part(picker, QStringLiteral("popupDialog_rejectButton"));
+    QVERIFY(cancel);
+    _pointerClick(globalCentre(cancel));
+    QTRY_COMPARE_WITH_TIMEOUT(window->property("rejections").toInt(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("_picker").value<QObject *>() == nullptr, 10000);
 }
 
 void tst_DialogsOnScreen::comboBoxListsDrawnOnClick_data()
@@ -425,7 +468,7 @@ void tst_DialogsOnScreen::replayBar()
         QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 10000);
         QCOMPARE(messages.first().at(2).toString(), QStringLiteral("You must close all connections prior to replaying a log."));
         QCoreApplication::processEvents();
-        QVERIFY(openDialogImplementation(window) == nullptr);
+        QVERIFY(openPickerIn(window) == nullptr);
         QCOMPARE(LinkManager::instance()->configurations().size(), configurations);
         linked.scripted.reset();
         QVERIFY(VehicleTestSupport::resetStation());
@@ -434,11 +477,14 @@ void tst_DialogsOnScreen::replayBar()
 
     // Without one the file dialog opens in the telemetry folder; the chosen log replays.
     QVERIFY(QMetaObject::invokeMethod(load, "clicked"));
-    QObject *implementation = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((implementation = openDialogImplementation(window)) != nullptr, 20000);
-    QCOMPARE(implementation->property("currentFolder").toUrl(), QUrl::fromLocalFile(app->telemetrySavePath()));
-    QVERIFY(implementation->setProperty("selectedFile", QUrl::fromLocalFile(log)));
-    QVERIFY(QMetaObject::invokeMethod(implementation, "accept"));
+    QObject *picker = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((picker = openPickerIn(window)) != nullptr, 20000);
+    QQuickItem *folderField = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((folderField = pickerPart(picker, QStringLiteral("filePicker_folder"))) != nullptr, 10000);
+    QCOMPARE(folderField->property("text").toString(), app->telemetrySavePath());
+    QQuickItem *logEntry = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((logEntry = pickerPart(picker, QStringLiteral("filePicker_entry_") + QFileInfo(log).fileName())) != nullptr, 10000);
+    QVERIFY(ScreenshotTestSupport::pointerClick(globalCentre(logEntry), 2));
     QTRY_COMPARE_WITH_TIMEOUT(load->property("text").toString(), QStringLiteral("Close"), 20000);
 
     // Close ends the replay and hides the bar.

@@ -39,18 +39,9 @@ inline double meanLuminance(const QImage &image)
     return count ? sum / count : 0;
 }
 
-/// A real pointer click at `globalPoint` through the X server (xdotool), the event loop running
-/// meanwhile; false when xdotool failed. The pointer is moved there first, waiting until it has
-/// moved, unless it is there already: xdotool waits for a move that is not needed until its own
-/// time-out (15 s).
-inline bool pointerClick(const QPoint &globalPoint)
+/// Runs xdotool with `arguments`, the event loop running meanwhile; false when it failed.
+inline bool runXdotool(const QStringList &arguments)
 {
-    QStringList arguments;
-    if (QCursor::pos() != globalPoint) {
-        arguments << QStringLiteral("mousemove") << QStringLiteral("--sync") << QString::number(globalPoint.x())
-                  << QString::number(globalPoint.y());
-    }
-    arguments << QStringLiteral("click") << QStringLiteral("1");
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), arguments);
     if (!xdotool.waitForStarted()) {
@@ -62,6 +53,37 @@ inline bool pointerClick(const QPoint &globalPoint)
         return false;
     }
     return (xdotool.exitStatus() == QProcess::NormalExit) && (xdotool.exitCode() == 0);
+}
+
+/// A real pointer click (or `clicks` quick clicks) at `globalPoint` through the X server
+/// (xdotool), the event loop running meanwhile; false when xdotool failed. The pointer is moved
+/// there first, waiting until it has moved, unless it is there already: xdotool waits for a move
+/// that is not needed until its own time-out (15 s).
+inline bool pointerClick(const QPoint &globalPoint, int clicks = 1)
+{
+    QStringList arguments;
+    if (QCursor::pos() != globalPoint) {
+        arguments << QStringLiteral("mousemove") << QStringLiteral("--sync") << QString::number(globalPoint.x())
+                  << QString::number(globalPoint.y());
+    }
+    arguments << QStringLiteral("click");
+    if (clicks > 1) {
+        arguments << QStringLiteral("--repeat") << QString::number(clicks) << QStringLiteral("--delay") << QStringLiteral("80");
+    }
+    arguments << QStringLiteral("1");
+    return runXdotool(arguments);
+}
+
+/// Real key presses through the X server typing `text` into the focused window.
+inline bool typeText(const QString &text)
+{
+    return runXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+}
+
+/// A real press of a named key ("Return", "Escape") through the X server.
+inline bool pressKey(const QString &key)
+{
+    return runXdotool({QStringLiteral("key"), key});
 }
 
 /// Outside xvfb-run: runs this test again under it and returns its exit code. Under it: -1, and

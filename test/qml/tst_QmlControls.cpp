@@ -1,5 +1,5 @@
 // Runs the Qt Quick tests of the shared controls with the program's QML modules available, and
-// hands the fact-control tests a few facts with metadata ("testFacts").
+// hands the fact-control tests a few facts with metadata ("testFacts") and the file dialog tests folders of their own ("testFiles").
 
 #include "ColoredSvgImageProvider.h"
 #include "Fact.h"
@@ -9,6 +9,9 @@
 #include "SettingsManager.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuickTest/quicktest.h>
@@ -67,6 +70,37 @@ private:
     Fact _bitmask;
 };
 
+// Folders and files for the file dialog tests, in a temporary folder of the run.
+class FileDialogTestFiles : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    /// A new empty folder.
+    Q_INVOKABLE QString newFolder()
+    {
+        const QString path = _root.filePath(QString::number(++_folders));
+        QDir().mkpath(path);
+        return path;
+    }
+    Q_INVOKABLE bool makeFolder(const QString &path) { return QDir().mkpath(path); }
+    Q_INVOKABLE bool write(const QString &path, const QString &text)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
+    }
+    Q_INVOKABLE QStringList entries(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+private:
+    QTemporaryDir _root;
+    int _folders = 0;
+};
+
 class QmlControlsTestSetup : public QObject
 {
     Q_OBJECT
@@ -87,6 +121,7 @@ public slots:
         engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
         engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
         engine->rootContext()->setContextProperty(QStringLiteral("testFacts"), new FactControlsTestFacts(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("testFiles"), new FileDialogTestFiles(engine));
     }
 };
 

@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import MOX
 
-// The one file chooser: the platform's file or folder dialog, or touch-friendly pickers when the
-// core plugin asks for the mobile file dialog.
+// The one file chooser: the station's own file and folder chooser on a desktop (each opening a
+// fresh one that starts in `folder`), or touch-friendly pickers when the core plugin asks for the
+// mobile file dialog.
 Item {
     id: control
 
@@ -20,10 +20,6 @@ Item {
     property string _mobileShortPath: ScreenTools.isMobile ? MOXFileDialogController.fullFolderPathToShortMobilePath(folder) : ""
     property bool _importPending: false
     readonly property bool _useMobilePicker: Aerivon.corePlugin !== null && Aerivon.corePlugin.options.useMobileFileDialog
-    // What Qt shows for a file or a folder dialog where the platform has no dialog of its own.
-    // It is checked before each opening: Qt's dialog crashes when its implementation did not load.
-    property string _fileDialogImplementation: "qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/FileDialog.qml"
-    property string _folderDialogImplementation: "qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/FolderDialog.qml"
 
     signal acceptedForLoad(string file)
     signal acceptedForSave(string file)
@@ -58,55 +54,29 @@ Item {
         _extensions = extensionsFromFilters(nameFilters, _useMobilePicker)
     }
 
-    // False, with a message to the user and `rejected`, when the dialog cannot be shown.
-    function _implementationUsable(folderDialog) {
-        const problem = MOXFileDialogController.componentProblem(folderDialog ? _folderDialogImplementation : _fileDialogImplementation)
-        if (problem === "") {
-            return true
-        }
-        console.warn("MOXFileDialog: the dialog cannot be shown:", problem)
-        Aerivon.showMessageDialog(control, title !== "" ? title : qsTr("File Dialog"),
-                                  qsTr("The file dialog cannot be shown because a part of it is not installed:\n%1").arg(problem))
-        rejected()
-        return false
+    // The desktop chooser of the current opening, if one is open.
+    property var _picker: null
+
+    function _openPicker(mode) {
+        _closePicker()
+        _picker = desktopPickerFactory.open({ mode: mode, folder: folder, nameFilters: nameFilters,
+                                              defaultSuffix: defaultSuffix, title: title })
     }
 
-    // Each opening gets a dialog of its own, so that nothing of an earlier one (the folder the
-    // user went to, a typed name) carries over: every opening starts in `folder`.
-    property var _nativeDialog: null
-
-    function _openNative(component, properties) {
-        _closeNative()
-        _nativeDialog = component.createObject(control, properties)
-        _nativeDialog.open()
-    }
-
-    function _closeNative() {
-        if (_nativeDialog) {
-            const dialog = _nativeDialog
-            _nativeDialog = null
-            dialog.close()
-            dialog.destroy()
+    function _closePicker() {
+        if (_picker) {
+            const picker = _picker
+            _picker = null
+            picker.close()
         }
-    }
-
-    function _finishNative(dialog) {
-        if (_nativeDialog === dialog) {
-            _nativeDialog = null
-        }
-        dialog.destroy()
     }
 
     function openForLoad() {
         _openForLoad = true
         if (_useMobilePicker && folder !== "") {
             mobileFileOpenDialogFactory.open()
-        } else if (selectFolder) {
-            if (_implementationUsable(true)) {
-                _openNative(folderDialogComponent, { currentFolder: MOXFileDialogController.localFileToUrl(folder) })
-            }
-        } else if (_implementationUsable(false)) {
-            _openNative(fileDialogComponent, { fileMode: FileDialog.OpenFile, currentFolder: MOXFileDialogController.localFileToUrl(folder) })
+        } else {
+            _openPicker(selectFolder ? "folder" : "open")
         }
     }
 
@@ -114,59 +84,44 @@ Item {
         _openForLoad = false
         if (_useMobilePicker && folder !== "") {
             mobileFileSaveDialogFactory.open()
-        } else if (_implementationUsable(false)) {
-            _openNative(fileDialogComponent, { fileMode: FileDialog.SaveFile, currentFolder: MOXFileDialogController.localFileToUrl(folder) })
+        } else {
+            _openPicker("save")
         }
     }
 
     function close() {
-        _closeNative()
+        _closePicker()
     }
 
     onNameFiltersChanged: _updateExtensions()
     Component.onCompleted: _updateExtensions()
-    Component.onDestruction: _closeNative()
+    Component.onDestruction: _closePicker()
 
-    Component {
-        id: fileDialogComponent
-
-        FileDialog {
-            id: fileDialog
-            objectName: "moxFileDialog_file"
-            title: control.title
-            nameFilters: control.nameFilters
-            defaultSuffix: control.defaultSuffix
-            onAccepted: {
-                const file = MOXFileDialogController.urlToLocalFile(selectedFile)
-                const forLoad = fileMode === FileDialog.OpenFile
-                control._finishNative(fileDialog)
-                if (forLoad) {
-                    control.acceptedForLoad(file)
-                } else {
-                    control.acceptedForSave(file)
-                }
-            }
-            onRejected: {
-                control._finishNative(fileDialog)
-                control.rejected()
-            }
-        }
+    MOXPopupDialogFactory {
+        id: desktopPickerFactory
+        dialogComponent: desktopPickerComponent
     }
 
     Component {
-        id: folderDialogComponent
+        id: desktopPickerComponent
 
-        FolderDialog {
-            id: folderDialog
-            objectName: "moxFileDialog_folder"
-            title: control.title
-            onAccepted: {
-                const folder = MOXFileDialogController.urlToLocalFile(selectedFolder)
-                control._finishNative(folderDialog)
-                control.acceptedForLoad(folder)
+        MOXFilePickerDialog {
+            id: desktopPicker
+            objectName: "moxFileDialog_picker"
+            onChosen: (path) => {
+                if (control._picker === desktopPicker) {
+                    control._picker = null
+                }
+                if (mode === "save") {
+                    control.acceptedForSave(path)
+                } else {
+                    control.acceptedForLoad(path)
+                }
             }
-            onRejected: {
-                control._finishNative(folderDialog)
+            onCancelled: {
+                if (control._picker === desktopPicker) {
+                    control._picker = null
+                }
                 control.rejected()
             }
         }
