@@ -5,6 +5,7 @@
 #include "NTRIPSettings.h"
 #include "PositionManager.h"
 #include "RTKSettings.h"
+#include "SecretSettingKeeper.h"
 
 #include <limits>
 
@@ -83,6 +84,8 @@ GPSCorrectionManager::Configuration GPSSettingsBindings::correctionsFromSettings
     }
     configuration.udpInputEnabled = reader.read(settings->rtcmUdpInputEnabled()).toBool();
     configuration.udpInputPort = toPort(reader.read(settings->rtcmUdpInputPort()));
+    configuration.udpInputSender = reader.read(settings->rtcmUdpInputSender()).toString().trimmed();
+    configuration.udpInputInterface = reader.read(settings->rtcmUdpInputInterface()).toString().trimmed();
     configuration.udpOutput.enabled = reader.read(settings->rtcmUdpOutputEnabled()).toBool();
     configuration.udpOutput.address = reader.read(settings->rtcmUdpOutputAddress()).toString().trimmed();
     configuration.udpOutput.port = toPort(reader.read(settings->rtcmUdpOutputPort()));
@@ -157,6 +160,8 @@ GPSReceiverConfiguration GPSSettingsBindings::receiverFromSettings(RTKSettings *
     configuration.tcpHost = reader.read(settings->tcpHost()).toString();
     configuration.tcpPort = reader.read(settings->tcpPort()).toUInt();
     configuration.udpPort = reader.read(settings->udpPort()).toUInt();
+    configuration.udpSender = reader.read(settings->udpSender()).toString().trimmed();
+    configuration.udpInterface = reader.read(settings->udpInterface()).toString().trimmed();
     configuration.serialDevice = reader.read(settings->serialDevice()).toString();
     configuration.serialBaudRate = reader.read(settings->serialBaudRate()).toUInt();
     configuration.baseStation = baseStationFromSettings(settings, reader);
@@ -210,13 +215,27 @@ void GPSSettingsBindings::bindNtrip(NTRIPSettings *settings, NTRIPManager *ntrip
     }
     QPointer<NTRIPManager> target(ntrip);
     QPointer<NTRIPSettings> guardedSettings(settings);
-    bindRecord<NTRIPManager::Configuration>(
-        ntrip, [guardedSettings](FactReader &reader) { return ntripFromSettings(guardedSettings, reader); },
-        [target](const NTRIPManager::Configuration &configuration) {
-            if (target) {
-                target->setConfiguration(configuration);
-            }
-        });
+    auto bind = [target, guardedSettings]() {
+        if (!target || !guardedSettings) {
+            return;
+        }
+        bindRecord<NTRIPManager::Configuration>(
+            target, [guardedSettings](FactReader &reader) { return ntripFromSettings(guardedSettings, reader); },
+            [target](const NTRIPManager::Configuration &configuration) {
+                if (target) {
+                    target->setConfiguration(configuration);
+                }
+            });
+    };
+    // A saved connection must not start before its password is back from the secret store: the
+    // caster would get the user name with an empty password and refuse it.
+    SecretSettingKeeper *keeper = settings->passwordKeeper();
+    if (keeper && !keeper->loaded()) {
+        qCDebug(GPSSettingsBindingsLog) << "NTRIP settings wait for the password from the secret store";
+        (void) QObject::connect(keeper, &SecretSettingKeeper::loadedChanged, ntrip, bind, Qt::SingleShotConnection);
+    } else {
+        bind();
+    }
     (void) QObject::connect(ntrip, &NTRIPManager::enableRequested, settings, [guardedSettings]() {
         if (guardedSettings) {
             guardedSettings->ntripServerConnectEnabled()->setRawValue(true);

@@ -72,3 +72,13 @@ SettingsFact *GPSCorrectionSettings::rtcmUdpOutputPort()
 {
     return _cachedSettingsFact(_rtcmUdpOutputPortFact, QStringLiteral("rtcmUdpOutputPort"));
 }
+
+SettingsFact *GPSCorrectionSettings::rtcmUdpInputSender()
+{
+    return _cachedSettingsFact(_rtcmUdpInputSenderFact, QStringLiteral("rtcmUdpInputSender"));
+}
+
+SettingsFact *GPSCorrectionSettings::rtcmUdpInputInterface()
+{
+    return _cachedSettingsFact(_rtcmUdpInputInterfaceFact, QStringLiteral("rtcmUdpInputInterface"));
+}

@@ -15,6 +15,8 @@ class GPSCorrectionSettings : public SettingsGroup
     Q_PROPERTY(Fact *correctionSource READ correctionSource CONSTANT)
     Q_PROPERTY(Fact *rtcmUdpInputEnabled READ rtcmUdpInputEnabled CONSTANT)
     Q_PROPERTY(Fact *rtcmUdpInputPort READ rtcmUdpInputPort CONSTANT)
+    Q_PROPERTY(Fact *rtcmUdpInputSender READ rtcmUdpInputSender CONSTANT)
+    Q_PROPERTY(Fact *rtcmUdpInputInterface READ rtcmUdpInputInterface CONSTANT)
     Q_PROPERTY(Fact *rtcmUdpOutputEnabled READ rtcmUdpOutputEnabled CONSTANT)
     Q_PROPERTY(Fact *rtcmUdpOutputAddress READ rtcmUdpOutputAddress CONSTANT)
     Q_PROPERTY(Fact *rtcmUdpOutputPort READ rtcmUdpOutputPort CONSTANT)
@@ -34,6 +36,8 @@ public:
     SettingsFact *correctionSource();
     SettingsFact *rtcmUdpInputEnabled();
     SettingsFact *rtcmUdpInputPort();
+    SettingsFact *rtcmUdpInputSender();
+    SettingsFact *rtcmUdpInputInterface();
     SettingsFact *rtcmUdpOutputEnabled();
     SettingsFact *rtcmUdpOutputAddress();
     SettingsFact *rtcmUdpOutputPort();
@@ -42,6 +46,8 @@ private:
     SettingsFact *_correctionSourceFact = nullptr;
     SettingsFact *_rtcmUdpInputEnabledFact = nullptr;
     SettingsFact *_rtcmUdpInputPortFact = nullptr;
+    SettingsFact *_rtcmUdpInputSenderFact = nullptr;
+    SettingsFact *_rtcmUdpInputInterfaceFact = nullptr;
     SettingsFact *_rtcmUdpOutputEnabledFact = nullptr;
     SettingsFact *_rtcmUdpOutputAddressFact = nullptr;
     SettingsFact *_rtcmUdpOutputPortFact = nullptr;

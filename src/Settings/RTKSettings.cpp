@@ -172,3 +172,13 @@ SettingsFact *RTKSettings::compactRtcmCorrections()
 {
     return _cachedSettingsFact(_compactRtcmCorrectionsFact, QStringLiteral("compactRtcmCorrections"));
 }
+
+SettingsFact *RTKSettings::udpSender()
+{
+    return _cachedSettingsFact(_udpSenderFact, QStringLiteral("udpSender"));
+}
+
+SettingsFact *RTKSettings::udpInterface()
+{
+    return _cachedSettingsFact(_udpInterfaceFact, QStringLiteral("udpInterface"));
+}

@@ -19,6 +19,8 @@ class RTKSettings : public SettingsGroup
     Q_PROPERTY(Fact *tcpHost READ tcpHost CONSTANT)
     Q_PROPERTY(Fact *tcpPort READ tcpPort CONSTANT)
     Q_PROPERTY(Fact *udpPort READ udpPort CONSTANT)
+    Q_PROPERTY(Fact *udpSender READ udpSender CONSTANT)
+    Q_PROPERTY(Fact *udpInterface READ udpInterface CONSTANT)
     Q_PROPERTY(Fact *autoConnect READ autoConnect CONSTANT)
     Q_PROPERTY(Fact *gcsPositionSource READ gcsPositionSource CONSTANT)
     Q_PROPERTY(Fact *serialDevice READ serialDevice CONSTANT)
@@ -56,6 +58,8 @@ public:
     SettingsFact *tcpHost();
     SettingsFact *tcpPort();
     SettingsFact *udpPort();
+    SettingsFact *udpSender();
+    SettingsFact *udpInterface();
     SettingsFact *autoConnect();
     SettingsFact *gcsPositionSource();
     SettingsFact *serialDevice();
@@ -82,6 +86,8 @@ private:
     SettingsFact *_tcpHostFact = nullptr;
     SettingsFact *_tcpPortFact = nullptr;
     SettingsFact *_udpPortFact = nullptr;
+    SettingsFact *_udpSenderFact = nullptr;
+    SettingsFact *_udpInterfaceFact = nullptr;
     SettingsFact *_autoConnectFact = nullptr;
     SettingsFact *_gcsPositionSourceFact = nullptr;
     SettingsFact *_serialDeviceFact = nullptr;

@@ -53,7 +53,8 @@ SettingsPage {
         }
         SettingsDescription {
             objectName: "ntripPasswordSessionOnly"
-            text: _ntrip.passwordSessionOnly ? qsTr("No keyring service is running, so the password is kept for this session only.") : ""
+            text: _ntrip.passwordSessionOnly ? qsTr("No keyring service is running and the password file cannot be written, so the password is kept for this session only.")
+                                             : (_ntrip.passwordFile !== "" ? qsTr("No keyring service is running, so the password is kept in a file only you can read: %1").arg(_ntrip.passwordFile) : "")
         }
         SettingsCheckRow { fact: _ntrip.ntripUseTls; enabled: !page._ntripActive }
         SettingsCheckRow { fact: _ntrip.ntripAllowSelfSignedCerts; enabled: !page._ntripActive && _ntrip.ntripUseTls.rawValue === true }
@@ -84,9 +85,22 @@ SettingsPage {
     SettingsSection {
         sectionIndex: 6
         sectionName: "UDP RTCM Input"
-        condition: _corrections.userVisible && page.anyVisible([_corrections.rtcmUdpInputEnabled, _corrections.rtcmUdpInputPort])
+        condition: _corrections.userVisible && page.anyVisible([_corrections.rtcmUdpInputEnabled, _corrections.rtcmUdpInputPort,
+                                                                _corrections.rtcmUdpInputSender, _corrections.rtcmUdpInputInterface])
         SettingsCheckRow { fact: _corrections.rtcmUdpInputEnabled }
         SettingsFieldRow { fact: _corrections.rtcmUdpInputPort; enabled: _corrections.rtcmUdpInputEnabled.rawValue === true }
+        SettingsFieldRow {
+            fact: _corrections.rtcmUdpInputSender
+            fieldWidth: page._fieldWidth
+            enabled: _corrections.rtcmUdpInputEnabled.rawValue === true
+            textField.placeholderText: qsTr("this computer only")
+        }
+        SettingsFieldRow {
+            fact: _corrections.rtcmUdpInputInterface
+            fieldWidth: page._fieldWidth
+            enabled: _corrections.rtcmUdpInputEnabled.rawValue === true
+            textField.placeholderText: qsTr("loopback")
+        }
     }
     SettingsSection {
         sectionIndex: 7

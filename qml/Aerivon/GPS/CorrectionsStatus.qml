@@ -20,9 +20,12 @@ MOXGroupBox {
     readonly property string _instanceId: corrections ? corrections.selectedStream.instanceId : ""
     readonly property string _udpInputError: corrections ? corrections.udpInputError : ""
     readonly property string _udpOutputError: corrections ? corrections.udpOutputError : ""
+    readonly property string _udpInputStatus: corrections && corrections.udpInputStatus ? String(corrections.udpInputStatus) : ""
+    readonly property string _udpInputSender: corrections && corrections.udpInputSender ? String(corrections.udpInputSender) : ""
+    readonly property string _udpInputRefused: corrections && corrections.udpInputRefusedSender ? String(corrections.udpInputRefusedSender) : ""
 
     heading: qsTr("Corrections Status")
-    visible: showWhenInactive || _active || _udpInputError !== "" || _udpOutputError !== ""
+    visible: showWhenInactive || _active || _udpInputError !== "" || _udpOutputError !== "" || _udpInputRefused !== ""
 
     LabelledLabel {
         objectName: "correctionsSelectedSource"
@@ -44,6 +47,21 @@ MOXGroupBox {
         visible: panel._fresh
         label: qsTr("Data rate")
         labelText: qsTr("%1/s").arg(Aerivon.bigSizeToString(panel.corrections ? panel.corrections.selectedBytesPerSecond : 0))
+    }
+    GPSNoteLabel {
+        objectName: "correctionsUdpInputStatus"
+        visible: text !== ""
+        wrapMode: Text.WordWrap
+        text: panel._udpInputStatus === "" ? ""
+              : (panel._udpInputSender === "" ? qsTr("UDP input: %1; no sender yet").arg(panel._udpInputStatus)
+                                              : qsTr("UDP input: %1; receiving from %2").arg(panel._udpInputStatus).arg(panel._udpInputSender))
+    }
+    GPSNoteLabel {
+        objectName: "correctionsUdpInputRefused"
+        warning: true
+        visible: text !== ""
+        wrapMode: Text.WordWrap
+        text: panel._udpInputRefused === "" ? "" : qsTr("UDP input refused datagrams from %1: not the expected sender").arg(panel._udpInputRefused)
     }
     GPSNoteLabel {
         objectName: "correctionsUdpInputError"

@@ -184,6 +184,34 @@ MOXGroupBox {
                              : qsTr("A configured base needs a serial or TCP connection. UDP only receives data.")
         }
     }
+    GPSField {
+        objectName: "rtkUdpSender"
+        visible: panel._connection === panel._connectionUdp && panel._shown(panel.settings.udpSender)
+        label: panel.settings.udpSender.label
+        note: panel.settings.udpSender.shortDescription
+        FactTextField {
+            Layout.fillWidth: true
+            enabled: panel._editable
+            fact: panel.settings.udpSender
+        }
+    }
+    GPSField {
+        objectName: "rtkUdpInterface"
+        visible: panel._connection === panel._connectionUdp && panel._shown(panel.settings.udpInterface)
+        label: panel.settings.udpInterface.label
+        note: panel.settings.udpInterface.shortDescription
+        FactTextField {
+            Layout.fillWidth: true
+            enabled: panel._editable
+            fact: panel.settings.udpInterface
+        }
+    }
+    GPSNoteLabel {
+        objectName: "rtkUdpSenderInUse"
+        visible: panel._connection === panel._connectionUdp && text !== ""
+        wrapMode: Text.WordWrap
+        text: panel.receiver && panel.receiver.udpSenderText ? String(panel.receiver.udpSenderText) : ""
+    }
     GPSReceiverSerialPort {
         visible: panel._serialSupported && panel._connection === panel._connectionSerial
         deviceFact: panel.settings.serialDevice

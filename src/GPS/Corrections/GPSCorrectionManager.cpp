@@ -1,4 +1,5 @@
 #include "GPSCorrectionManager.h"
+#include "GPSUdpSenderRule.h"
 
 #include "QtRuntimeScheduler.h"
 #include "RTCMUdpInput.h"
@@ -141,6 +142,7 @@ GPSCorrectionManager::GPSCorrectionManager(QObject *parent, RuntimeScheduler *sc
             _udpInputHandle->submit(frame, receivedAtMs, sender);
         }
     });
+    (void) connect(_udpInput, &RTCMUdpInput::sendersChanged, this, &GPSCorrectionManager::udpInputChanged);
     (void) _tickTask.scheduleRepeating(std::chrono::microseconds(kTickUs), [this]() { _tick(); });
     _updateState();
 }
@@ -276,9 +278,9 @@ void GPSCorrectionManager::setConfiguration(const Configuration &configuration)
         _selector.setMode(configuration.source, _nowMs());
     }
 
-    _udpInput->setExpectedSender(QHostAddress(configuration.udpInputExpectedSender.trimmed()));
-
-    const bool inputChanged = !old || (old->udpInputEnabled != configuration.udpInputEnabled) || (old->udpInputPort != configuration.udpInputPort);
+    const bool inputChanged = !old || (old->udpInputEnabled != configuration.udpInputEnabled) || (old->udpInputPort != configuration.udpInputPort)
+                              || (old->udpInputSender.trimmed() != configuration.udpInputSender.trimmed())
+                              || (old->udpInputInterface.trimmed() != configuration.udpInputInterface.trimmed());
     bool inputSignal = false;
     if (inputChanged) {
         const QString previousError = _udpInputError;
@@ -288,7 +290,7 @@ void GPSCorrectionManager::setConfiguration(const Configuration &configuration)
         if (configuration.udpInputEnabled) {
             _startUdpInput();
         }
-        inputSignal = (previousError != _udpInputError) || !old || (old->udpInputEnabled != configuration.udpInputEnabled);
+        inputSignal = true;
     }
     bool outputSignal = false;
     if (inputChanged || !old || !(old->udpOutput == configuration.udpOutput)) {
@@ -305,6 +307,17 @@ void GPSCorrectionManager::setConfiguration(const Configuration &configuration)
 
 void GPSCorrectionManager::_startUdpInput()
 {
+    const GPSUdpSenderRule rule = GPSUdpSenderRule::parse(_configuration->udpInputSender, _configuration->udpInputInterface);
+    if (!rule.isValid()) {
+        const QString text = tr("UDP correction input not started: %1").arg(rule.errorString());
+        if (text != _udpInputError) {
+            qCWarning(GPSCorrectionManagerLog).noquote() << text;
+        }
+        _udpInputError = text;
+        return;
+    }
+    _udpInput->setListenAddress(rule.listenAddress());
+    _udpInput->setExpectedSender(rule.sender(), rule.senderPort());
     QString error;
     if (_udpInput->start(_configuration->udpInputPort, &error)) {
         _udpInputError.clear();
@@ -317,6 +330,24 @@ void GPSCorrectionManager::_startUdpInput()
         qCWarning(GPSCorrectionManagerLog).noquote() << "UDP correction input unavailable:" << text;
     }
     _udpInputError = text;
+}
+
+QString GPSCorrectionManager::udpInputStatus() const
+{
+    if (!_configuration || !_udpInput->isListening()) {
+        return QString();
+    }
+    return GPSUdpSenderRule::parse(_configuration->udpInputSender, _configuration->udpInputInterface).describe(_udpInput->localPort());
+}
+
+QString GPSCorrectionManager::udpInputSender() const
+{
+    return _udpInput->currentSender();
+}
+
+QString GPSCorrectionManager::udpInputRefusedSender() const
+{
+    return _udpInput->lastRefusedSender();
 }
 
 bool GPSCorrectionManager::_pointsAtThisComputer(const QString &address) const

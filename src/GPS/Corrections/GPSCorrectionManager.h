@@ -97,6 +97,9 @@ class GPSCorrectionManager : public QObject
     Q_PROPERTY(quint64 selectedBytesPerSecond READ selectedBytesPerSecond NOTIFY selectedBytesPerSecondChanged)
     Q_PROPERTY(quint64 vehicleBytesSubmitted READ vehicleBytesSubmitted NOTIFY vehicleBytesSubmittedChanged)
     Q_PROPERTY(QString udpInputError READ udpInputError NOTIFY udpInputChanged)
+    Q_PROPERTY(QString udpInputStatus READ udpInputStatus NOTIFY udpInputChanged)
+    Q_PROPERTY(QString udpInputSender READ udpInputSender NOTIFY udpInputChanged)
+    Q_PROPERTY(QString udpInputRefusedSender READ udpInputRefusedSender NOTIFY udpInputChanged)
     Q_PROPERTY(QString udpOutputError READ udpOutputError NOTIFY udpOutputChanged)
 
 public:
@@ -111,8 +114,11 @@ public:
         GPSCorrectionSettings::CorrectionSource source = GPSCorrectionSettings::HighestPriority;
         bool udpInputEnabled = false;
         quint16 udpInputPort = 0;
-        /// When not empty, UDP corrections are taken only from this address.
-        QString udpInputExpectedSender;
+        /// When not empty, UDP corrections are taken only from this address ("address[:port]").
+        QString udpInputSender;
+        /// When not empty, the local address or interface name the UDP input listens on;
+        /// loopback when both this and the sender are empty.
+        QString udpInputInterface;
         struct UdpOutput
         {
             bool enabled = false;
@@ -155,6 +161,12 @@ public:
     quint64 selectedBytesPerSecond() const { return _selectedBytesPerSecond; }
     quint64 vehicleBytesSubmitted() const { return _router.bytesSubmitted(); }
     QString udpInputError() const { return _udpInputError; }
+    /// Where the UDP input listens and whom it takes; empty while it does not listen.
+    QString udpInputStatus() const;
+    /// "address:port" of the sender whose corrections were taken last.
+    QString udpInputSender() const;
+    /// "address:port" of the sender refused last (not the expected one).
+    QString udpInputRefusedSender() const;
     QString udpOutputError() const { return _udpOutputError; }
 
     RTCMMAVLink &router() { return _router; }

@@ -33,11 +33,17 @@ QString RTCMUdpInput::senderKey(const QHostAddress &address, quint16 port)
     return host + QLatin1Char(':') + QString::number(port);
 }
 
+void RTCMUdpInput::setExpectedSender(const QHostAddress &address, quint16 port)
+{
+    _expectedSender = address;
+    _expectedSenderPort = address.isNull() ? 0 : port;
+}
+
 bool RTCMUdpInput::start(quint16 port, QString *errorString)
 {
     stop();
     auto *socket = new QUdpSocket(this);
-    if (!socket->bind(QHostAddress::Any, port)) {
+    if (!socket->bind(_listenAddress, port)) {
         qCDebug(RTCMUdpInputLog) << "Failed to bind UDP socket on port" << port << ":" << socket->errorString();
         if (errorString) {
             *errorString = socket->errorString();
@@ -54,7 +60,7 @@ bool RTCMUdpInput::start(quint16 port, QString *errorString)
         qCWarning(RTCMUdpInputLog) << "UDP socket error on port" << socket->localPort() << ":" << socket->errorString();
     });
     _socket = socket;
-    qCDebug(RTCMUdpInputLog) << "Listening for RTCM data on UDP port" << socket->localPort();
+    qCDebug(RTCMUdpInputLog) << "Listening for RTCM data on UDP port" << socket->localPort() << "of" << _listenAddress;
     return true;
 }
 
@@ -62,6 +68,11 @@ void RTCMUdpInput::stop()
 {
     _drainQueued = false;
     _peers.clear();
+    if (!_currentSender.isEmpty() || !_lastRefusedSender.isEmpty()) {
+        _currentSender.clear();
+        _lastRefusedSender.clear();
+        emit sendersChanged();
+    }
     if (!_socket) {
         return;
     }
@@ -137,14 +148,34 @@ void RTCMUdpInput::_readDatagrams()
         if (datagram.data().isEmpty()) {
             continue;
         }
-        if (!_expectedSender.isNull() && !datagram.senderAddress().isEqual(_expectedSender, QHostAddress::ConvertV4MappedToIPv4)) {
+        const auto senderPort = static_cast<quint16>(datagram.senderPort());
+        const bool expected = _expectedSender.isNull()
+                              || (datagram.senderAddress().isEqual(_expectedSender, QHostAddress::ConvertV4MappedToIPv4)
+                                  && ((_expectedSenderPort == 0) || (senderPort == _expectedSenderPort)));
+        if (!expected) {
             ++_datagramsRefused;
+            const QString refused = senderKey(datagram.senderAddress(), senderPort);
+            if (refused != _lastRefusedSender) {
+                qCWarning(RTCMUdpInputLog).noquote() << "Refused RTCM datagrams from" << refused << "(not the expected sender)";
+                _lastRefusedSender = refused;
+                emit sendersChanged();
+                if (_socket != socket) {
+                    return;
+                }
+            }
             continue;
         }
         // One clock for every timestamp: the scheduler's, the one the correction manager ages
         // sources with, so a frame can never look as if it came from the future.
         const qint64 nowMs = _scheduler->nowUs() / 1000;
-        const QString key = senderKey(datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()));
+        const QString key = senderKey(datagram.senderAddress(), senderPort);
+        if (key != _currentSender) {
+            _currentSender = key;
+            emit sendersChanged();
+            if (_socket != socket) {
+                return;
+            }
+        }
         const std::shared_ptr<PeerParser> peer = _peerFor(key, nowMs);
         int found = 0;
         int dropped = 0;

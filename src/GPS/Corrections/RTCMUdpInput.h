@@ -33,17 +33,28 @@ public:
     explicit RTCMUdpInput(QObject *parent = nullptr, RuntimeScheduler *scheduler = nullptr);
     ~RTCMUdpInput() override;
 
-    /// Stops, then listens on the port of every local address. On failure the socket's error
+    /// Stops, then listens on the port of the listen address. On failure the socket's error
     /// text goes to errorString and the input stays stopped.
     bool start(quint16 port, QString *errorString = nullptr);
     void stop();
     bool isListening() const { return _socket != nullptr; }
     quint16 localPort() const;
 
-    /// When set, datagrams from any other address are refused (counted, never framed); a null
-    /// address accepts every sender.
-    void setExpectedSender(const QHostAddress &address) { _expectedSender = address; }
+    /// The local address start() binds to; loopback unless set, so that only programs on this
+    /// computer can feed corrections until the operator opens the input wider.
+    void setListenAddress(const QHostAddress &address) { _listenAddress = address; }
+    QHostAddress listenAddress() const { return _listenAddress; }
+
+    /// When set, datagrams from any other address (or, with a port, from any other port) are
+    /// refused: counted and named, never framed. A null address accepts every sender.
+    void setExpectedSender(const QHostAddress &address, quint16 port = 0);
     QHostAddress expectedSender() const { return _expectedSender; }
+    quint16 expectedSenderPort() const { return _expectedSenderPort; }
+
+    /// Key of the sender whose datagram was taken last; empty before the first one.
+    QString currentSender() const { return _currentSender; }
+    /// Key of the sender refused last; empty when none was refused since the input started.
+    QString lastRefusedSender() const { return _lastRefusedSender; }
 
     int peerCount() const { return _peers.size(); }
     quint64 framesDropped() const { return _framesDropped; }
@@ -53,6 +64,8 @@ public:
     static QString senderKey(const QHostAddress &address, quint16 port);
 
 signals:
+    /// The current or the last refused sender changed (not emitted for every datagram).
+    void sendersChanged();
     void frameReceived(const QString &sender, const QByteArray &data, qint64 receivedAtMs);
 
 private slots:
@@ -74,7 +87,11 @@ private:
     QUdpSocket *_socket = nullptr;
     QHash<QString, std::shared_ptr<PeerParser>> _peers;
     bool _drainQueued = false;
+    QHostAddress _listenAddress{QHostAddress::LocalHost};
     QHostAddress _expectedSender;
+    quint16 _expectedSenderPort = 0;
+    QString _currentSender;
+    QString _lastRefusedSender;
     quint64 _framesDropped = 0;
     quint64 _datagramsRefused = 0;
 };

@@ -248,13 +248,42 @@ bool GPSReceiver::connectTcp(const QString &host, quint16 port, GPSTypes::GPSTyp
     return _startSession(type, std::move(factory), QStringLiteral("tcp:%1").arg(label), kNetworkBaudRate, allowPersistent, QString(), label);
 }
 
-bool GPSReceiver::connectUdp(quint16 port, GPSTypes::GPSType type)
+bool GPSReceiver::connectUdp(quint16 port, const GPSUdpSenderRule &rule, GPSTypes::GPSType type)
 {
     const QString label = receiverText("UDP port %1").arg(port);
-    GPSReceiverSession::TransportFactory factory = [port](GPSCancelToken token) -> std::unique_ptr<GPSTransport> {
-        return std::make_unique<UDPGPSTransport>(port, kUdpSenderHoldMs, std::move(token));
+    const QPointer<GPSReceiver> guarded(this);
+    const quint64 session = _sessionCounter + 1;
+    GPSReceiverSession::TransportFactory factory = [port, rule, guarded, session](GPSCancelToken token) -> std::unique_ptr<GPSTransport> {
+        auto transport = std::make_unique<UDPGPSTransport>(port, kUdpSenderHoldMs, std::move(token));
+        transport->setListenAddress(rule.listenAddress());
+        transport->setExpectedSender(rule.sender(), rule.senderPort());
+        // Runs on the session's thread; the text is set on the receiver's own thread.
+        transport->setSenderTakenHandler([guarded, rule, port, session](const QHostAddress &address, quint16 senderPort) {
+            const QString text = receiverText("%1; receiving from %2")
+                                     .arg(rule.describe(port), GPSUdpSenderRule::endpointText(address, senderPort));
+            if (GPSReceiver *receiver = guarded.data()) {
+                QMetaObject::invokeMethod(receiver, [guarded, text, session]() {
+                    if (guarded && (guarded->_sessionCounter == session) && guarded->_session) {
+                        guarded->_setUdpSenderText(text);
+                    }
+                }, Qt::QueuedConnection);
+            }
+        });
+        return transport;
     };
-    return _startSession(type, std::move(factory), QStringLiteral("udp:%1").arg(port), kNetworkBaudRate, false, QString(), label);
+    const bool started = _startSession(type, std::move(factory), QStringLiteral("udp:%1").arg(port), kNetworkBaudRate, false, QString(), label);
+    if (started) {
+        _setUdpSenderText(rule.describe(port));
+    }
+    return started;
+}
+
+void GPSReceiver::_setUdpSenderText(const QString &text)
+{
+    if (text != _udpSenderText) {
+        _udpSenderText = text;
+        emit udpSenderTextChanged();
+    }
 }
 
 bool GPSReceiver::_startSession(GPSTypes::GPSType type, GPSReceiverSession::TransportFactory transportFactory, const QString &endpointId,
@@ -329,6 +358,9 @@ void GPSReceiver::_stopSession()
         session->stop();
     }
     _positionHealth->clear();
+    if (!_destroying) {
+        _setUdpSenderText(QString());
+    }
 }
 
 int GPSReceiver::retiredWorkerCount() const

@@ -73,6 +73,7 @@ class GPSReceiver : public QObject, public GPSReceiverConnector
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
     Q_PROPERTY(bool baseModeSupported READ baseModeSupported NOTIFY configurationChanged)
     Q_PROPERTY(bool canConnect READ canConnect NOTIFY configurationChanged)
+    Q_PROPERTY(QString udpSenderText READ udpSenderText NOTIFY udpSenderTextChanged)
 
 public:
     using Configuration = GPSReceiverConfiguration;
@@ -111,6 +112,10 @@ public:
     QString statusText() const { return _statusText; }
     bool baseModeSupported() const;
     bool canConnect() const;
+    /// Where pseudo-terminals and terminal links are looked for ("/dev"; tests point elsewhere).
+    void setOtherSerialDeviceRoot(const QString &root) { _otherSerialDeviceRoot = root; }
+    /// For a UDP connection: where the port listens, whom it takes, and the sender being used.
+    QString udpSenderText() const { return _udpSenderText; }
 
     Q_INVOKABLE bool connectReceiver();
     Q_INVOKABLE void disconnectReceiver();
@@ -152,6 +157,7 @@ signals:
     void serialPortEntriesChanged();
     void summaryLabelChanged();
     void statusTextChanged();
+    void udpSenderTextChanged();
 
 private slots:
     void _onSatelliteInfoUpdated(const GPSSatelliteReport &report);
@@ -181,7 +187,7 @@ private:
 
     // GPSReceiverConnector
     bool connectTcp(const QString &host, quint16 port, GPSTypes::GPSType type, bool allowPersistent) override;
-    bool connectUdp(quint16 port, GPSTypes::GPSType type) override;
+    bool connectUdp(quint16 port, const GPSUdpSenderRule &rule, GPSTypes::GPSType type) override;
     bool connectSerial(const QString &device, GPSTypes::GPSType type, quint32 baud, bool allowPersistent,
                        SerialPortManager::ReservationPtr reservation) override;
 
@@ -204,6 +210,7 @@ private:
     void _updateOutputOverflow(quint64 droppedCount);
     void _refreshSerialPortEntries();
     void _onSerialPortsEnumerated();
+    void _setUdpSenderText(const QString &text);
 
     Configuration _configuration;
     QPointer<GPSReceiverSession> _session;
@@ -218,6 +225,8 @@ private:
     QString _summaryLabel;
     QString _statusText;
     QString _outputWarning;
+    QString _udpSenderText;
+    QString _otherSerialDeviceRoot = QStringLiteral("/dev");
     quint64 _lastDroppedOutput = 0;
     std::unique_ptr<GPSReceiverConnectionPolicy> _policy;
     GPSReceiverFactGroup *_facts = nullptr;

@@ -6,7 +6,7 @@ bool GPSReceiverConfiguration::sameConnection(const GPSReceiverConfiguration &ot
            && (baseStation.mode.index() == other.baseStation.mode.index())
            && (effectiveConnectionType() == other.effectiveConnectionType()) && (serialDevice == other.serialDevice)
            && (serialBaudRate == other.serialBaudRate) && (tcpHost == other.tcpHost) && (tcpPort == other.tcpPort)
-           && (udpPort == other.udpPort);
+           && (udpPort == other.udpPort) && (udpSender == other.udpSender) && (udpInterface == other.udpInterface);
 }
 
 RTKSettings::ConnectionType GPSReceiverConfiguration::effectiveConnectionType() const

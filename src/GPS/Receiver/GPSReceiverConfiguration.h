@@ -17,6 +17,8 @@ struct GPSReceiverConfiguration
     QString tcpHost;
     quint32 tcpPort = 0;
     quint32 udpPort = 0;
+    QString udpSender;     ///< "udpSender": the only UDP sender taken; empty: the first one
+    QString udpInterface;  ///< "udpInterface": where the UDP port listens; empty: loopback unless a sender is named
     QString serialDevice;
     quint32 serialBaudRate = 0;  ///< 0: automatic
     GPSBaseStationConfig baseStation;
@@ -25,7 +27,7 @@ struct GPSReceiverConfiguration
     bool operator==(const GPSReceiverConfiguration &) const = default;
 
     /// Equal in what decides the connection: role, manufacturer, the kind of base mode (not its
-    /// values), connection type, serial device, baud rate, TCP host and port, UDP port.
+    /// values), connection type, serial device, baud rate, TCP host and port, UDP port, sender and interface.
     bool sameConnection(const GPSReceiverConfiguration &other) const;
 
     /// The connection type, with unknown values counting as serial.

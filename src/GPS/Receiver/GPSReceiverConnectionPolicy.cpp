@@ -101,7 +101,14 @@ bool GPSReceiverConnectionPolicy::connectSaved(bool allowPersistent)
             _setError(policyText("Enter the UDP port that receives the data."));
             return false;
         }
-        return _connector->connectUdp(static_cast<quint16>(_configuration.udpPort), *family);
+        {
+            const GPSUdpSenderRule rule = GPSUdpSenderRule::parse(_configuration.udpSender, _configuration.udpInterface);
+            if (!rule.isValid()) {
+                _setError(rule.errorString());
+                return false;
+            }
+            return _connector->connectUdp(static_cast<quint16>(_configuration.udpPort), rule, *family);
+        }
     case RTKSettings::Serial:
     default:
         break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GPSUdpSenderRule.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -19,7 +21,7 @@ public:
     virtual void setErrorMessage(const QString &message) = 0;
     virtual void disconnectSession(bool clearError) = 0;
     virtual bool connectTcp(const QString &host, quint16 port, GPSTypes::GPSType type, bool allowPersistent) = 0;
-    virtual bool connectUdp(quint16 port, GPSTypes::GPSType type) = 0;
+    virtual bool connectUdp(quint16 port, const GPSUdpSenderRule &rule, GPSTypes::GPSType type) = 0;
     /// baud 0: detect the rate.
     virtual bool connectSerial(const QString &device, GPSTypes::GPSType type, quint32 baud, bool allowPersistent,
                                SerialPortManager::ReservationPtr reservation) = 0;

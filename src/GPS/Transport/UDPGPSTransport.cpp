@@ -45,7 +45,7 @@ GPSOpenResult UDPGPSTransport::open()
         return {GPSIOStatus::Cancelled, {}};
     }
     _socket = std::make_unique<QUdpSocket>();
-    if (!_socket->bind(QHostAddress::Any, _localPort)) {
+    if (!_socket->bind(_listenAddress, _localPort)) {
         qCWarning(UDPGPSTransportLog) << "Cannot listen for receiver data on UDP port" << _localPort << _socket->errorString();
         return {GPSIOStatus::Failed, _socket->errorString()};
     }
@@ -81,7 +81,8 @@ void UDPGPSTransport::_intake()
         }
         const QHostAddress address = datagram.senderAddress();
         const auto port = static_cast<quint16>(datagram.senderPort());
-        if (!_expectedSender.isNull() && !sameUdpSenderAddress(address, _expectedSender)) {
+        if (!_expectedSender.isNull()
+            && (!sameUdpSenderAddress(address, _expectedSender) || ((_expectedSenderPort != 0) && (port != _expectedSenderPort)))) {
             qCDebug(UDPGPSTransportLog) << "Dropped a datagram from an unexpected sender" << address << port;
             continue;
         }
@@ -102,6 +103,9 @@ void UDPGPSTransport::_intake()
             _senderAddress = address;
             _senderPort = port;
             _input.clear();
+            if (_senderTaken) {
+                _senderTaken(address, port);
+            }
         }
         _lastDatagramMs = now;
         _input.append(datagram.data());

@@ -14,7 +14,8 @@ MOX_DECLARE_LOGGING_CATEGORY(UDPGPSTransportLog)
 
 /// A receiver whose output arrives as UDP datagrams on a local port. One sender is followed at a
 /// time: another sender's datagrams are dropped until the current one has been silent for the
-/// hold time. An expected sender address, when set, is the only one ever taken. The input buffer
+/// hold time. An expected sender address, when set, is the only one ever taken. The port listens
+/// on loopback unless another listen address is set. The input buffer
 /// keeps the newest 65536 bytes. The receiver cannot be commanded over this link.
 class UDPGPSTransport : public GPSDeviceTransport
 {
@@ -29,10 +30,20 @@ public:
     UDPGPSTransport(quint16 localPort, qint64 senderHoldMs, GPSCancelToken token);
     ~UDPGPSTransport() override;
 
-    /// Only datagrams from this address are taken; an empty address takes the first sender.
-    void setExpectedSender(const QHostAddress &address) { _expectedSender = address; }
+    /// The local address open() binds to; loopback unless set, so that only programs on this
+    /// computer are heard until the operator names an interface or a sender.
+    void setListenAddress(const QHostAddress &address) { _listenAddress = address; }
+    /// Only datagrams from this address (and, when not 0, this port) are taken; an empty address
+    /// takes the first sender.
+    void setExpectedSender(const QHostAddress &address, quint16 port = 0)
+    {
+        _expectedSender = address;
+        _expectedSenderPort = address.isNull() ? 0 : port;
+    }
     void setClock(Clock clock) { _clock = std::move(clock); }
     void setSenderChangedHandler(SenderChangedHandler handler) { _senderChanged = std::move(handler); }
+    /// Told of every sender taken, the first one included. Runs on the reading thread.
+    void setSenderTakenHandler(SenderChangedHandler handler) { _senderTaken = std::move(handler); }
 
     GPSOpenResult open() override;
     bool hasFailed() const override;
@@ -55,10 +66,13 @@ private:
     qint64 _senderHoldMs = 0;
     std::unique_ptr<QUdpSocket> _socket;
     QByteArray _input;
+    QHostAddress _listenAddress{QHostAddress::LocalHost};
     QHostAddress _expectedSender;
+    quint16 _expectedSenderPort = 0;
     QHostAddress _senderAddress;
     quint16 _senderPort = 0;
     qint64 _lastDatagramMs = 0;
     Clock _clock;
     SenderChangedHandler _senderChanged;
+    SenderChangedHandler _senderTaken;
 };

@@ -60,6 +60,8 @@ private slots:
     void udpOutputChecks_data();
     void udpOutputChecks();
     void inputPortInUseIsRetried();
+    void udpInputListensOnLoopbackUntilOpened();
+    void unexpectedSenderIsRefusedAndNamed();
     void socatFramesReachVehiclesAndUdpOutput();
 
 private:
@@ -271,6 +273,57 @@ void GPSCorrectionManagerTest::inputPortInUseIsRetried()
     QVERIFY(_manager->udpInputError().isEmpty());
     QVERIFY(_manager->udpInput()->isListening());
     QCOMPARE(inputChanged.count(), 2);
+}
+
+// With no sender and no interface named, nothing but this computer can reach the input.
+void GPSCorrectionManagerTest::udpInputListensOnLoopbackUntilOpened()
+{
+    GPSCorrectionManager::Configuration configuration;
+    configuration.udpInputEnabled = true;
+    configuration.udpInputPort = freeCorrectionPort();
+    _manager->setConfiguration(configuration);
+    QVERIFY(_manager->udpInput()->isListening());
+    QCOMPARE(_manager->udpInput()->listenAddress(), QHostAddress(QHostAddress::LocalHost));
+    QCOMPARE(_manager->udpInputStatus(), QStringLiteral("Listening on 127.0.0.1 port %1 (this computer only)").arg(configuration.udpInputPort));
+
+    configuration.udpInputSender = QStringLiteral("192.0.2.7");
+    _manager->setConfiguration(configuration);
+    QCOMPARE(_manager->udpInput()->listenAddress(), QHostAddress(QHostAddress::Any));
+    QCOMPARE(_manager->udpInput()->expectedSender(), QHostAddress(QStringLiteral("192.0.2.7")));
+    QCOMPARE(_manager->udpInputStatus(),
+             QStringLiteral("Listening on every network interface port %1 (only from 192.0.2.7)").arg(configuration.udpInputPort));
+
+    // A text that is no address leaves the input closed rather than open to everyone.
+    configuration.udpInputSender = QStringLiteral("base-station!");
+    _manager->setConfiguration(configuration);
+    QVERIFY(!_manager->udpInput()->isListening());
+    QVERIFY(_manager->udpInputError().contains(QStringLiteral("\"base-station!\" is not a sender address")));
+    QVERIFY(_manager->udpInputStatus().isEmpty());
+}
+
+// A sender named with its port: the same host from another port is refused, and named.
+void GPSCorrectionManagerTest::unexpectedSenderIsRefusedAndNamed()
+{
+    QUdpSocket expected;
+    QUdpSocket other;
+    QVERIFY(expected.bind(QHostAddress::LocalHost, 0) && other.bind(QHostAddress::LocalHost, 0));
+    GPSCorrectionManager::Configuration configuration;
+    configuration.udpInputEnabled = true;
+    configuration.udpInputPort = freeCorrectionPort();
+    configuration.udpInputSender = QStringLiteral("127.0.0.1:%1").arg(expected.localPort());
+    _manager->setConfiguration(configuration);
+    QVERIFY(_manager->udpInput()->isListening());
+
+    const QString otherKey = QStringLiteral("127.0.0.1:%1").arg(other.localPort());
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Refused RTCM datagrams from %1 (not the expected sender)").arg(otherKey)));
+    other.writeDatagram(correctionFrame(20, 1005), QHostAddress::LocalHost, configuration.udpInputPort);
+    QTRY_COMPARE_WITH_TIMEOUT(_manager->udpInputRefusedSender(), otherKey, 10000);
+    QVERIFY(_vehicleFrames.isEmpty());
+    QVERIFY(_manager->udpInputSender().isEmpty());
+
+    expected.writeDatagram(correctionFrame(20, 1006), QHostAddress::LocalHost, configuration.udpInputPort);
+    QTRY_COMPARE_WITH_TIMEOUT(_vehicleFrames, QList<int>{1006}, 10000);
+    QCOMPARE(_manager->udpInputSender(), QStringLiteral("127.0.0.1:%1").arg(expected.localPort()));
 }
 
 // End to end on loopback with the real clock: socat sends a fixture to the input; the vehicle

@@ -231,9 +231,12 @@ void RTCMUdpInputTest::expectedSenderRefusesOthers()
     QTRY_COMPARE_WITH_TIMEOUT(_input->datagramsRefused(), quint64(1), 10000);
     QVERIFY(_received.isEmpty());
     QCOMPARE(_input->peerCount(), 0);
+    QCOMPARE(_input->lastRefusedSender(), RTCMUdpInput::senderKey(QHostAddress::LocalHost, a.localPort()));
+    QVERIFY(_input->currentSender().isEmpty());
     _input->setExpectedSender(QHostAddress(QStringLiteral("127.0.0.1")));
     send(a, rtcmFrame(10, 1005, 'e'));
     QTRY_COMPARE_WITH_TIMEOUT(_received.size(), 1, 10000);
+    QCOMPARE(_input->currentSender(), RTCMUdpInput::senderKey(QHostAddress::LocalHost, a.localPort()));
 }
 
 void RTCMUdpInputTest::portInUseLeavesInputStopped()

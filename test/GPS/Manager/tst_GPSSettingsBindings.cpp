@@ -249,7 +249,12 @@ void GPSSettingsBindingsTest::receiverRecordFromSettings()
     QCOMPARE(defaults.udpPort, 14401u);
     QCOMPARE(defaults.serialBaudRate, 115200u);
     QVERIFY(defaults.autoConnect);
-    QCOMPARE(defaultsReader.facts().size(), 19);
+    QCOMPARE(defaultsReader.facts().size(), 21);
+    QVERIFY(defaults.udpSender.isEmpty() && defaults.udpInterface.isEmpty());
+    // Whom a UDP receiver is taken from decides the connection.
+    GPSReceiverConfiguration otherSender = defaults;
+    otherSender.udpSender = QStringLiteral("192.0.2.7");
+    QVERIFY(!otherSender.sameConnection(defaults));
 
     rtk()->receiverRole()->setRawValue(1);
     rtk()->baseReceiverManufacturers()->setRawValue(4);
@@ -299,7 +304,8 @@ void GPSSettingsBindingsTest::ntripRecordAndRequestsFromTheClient()
     ManualRuntimeScheduler scheduler;
     NTRIPManager ntrip(nullptr, &scheduler);
     GPSSettingsBindings::bindNtrip(ntripSettings(), &ntrip);
-    QCOMPARE(ntrip.configuration().ggaIntervalMs, qint64(7000));
+    // Applied once the password is back from the secret store.
+    QTRY_COMPARE(ntrip.configuration().ggaIntervalMs, qint64(7000));
 
     // The client's wishes come back through the settings, after the emitting call.
     emit ntrip.enableRequested();

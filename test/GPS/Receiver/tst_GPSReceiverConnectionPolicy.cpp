@@ -35,7 +35,7 @@ public:
     {
         return _attempt({QStringLiteral("tcp"), QStringLiteral("%1:%2").arg(host).arg(port), type, 115200, allowPersistent, _clock->nowUs()});
     }
-    bool connectUdp(quint16 port, GPSTypes::GPSType type) override
+    bool connectUdp(quint16 port, const GPSUdpSenderRule &, GPSTypes::GPSType type) override
     {
         return _attempt({QStringLiteral("udp"), QString::number(port), type, 115200, false, _clock->nowUs()});
     }

@@ -4,6 +4,7 @@
 #include "GPSCancelToken.h"
 #include "SerialGPSTransport.h"
 #include "TCPGPSTransport.h"
+#include "GPSUdpSenderRule.h"
 #include "UDPGPSTransport.h"
 
 #include "PtyPair.h"
@@ -76,6 +77,9 @@ private slots:
     void udpExpectedSenderIsTheOnlyOneTaken();
     void udpKeepsTheNewestBytes();
     void udpCannotWrite();
+    void udpSenderRule_data();
+    void udpSenderRule();
+    void udpExpectedSenderPortIsEnforced();
 };
 
 void GPSTransportTest::cancelTokenRunsCallbacksOnce()
@@ -419,6 +423,76 @@ void GPSTransportTest::udpCannotWrite()
     const GPSWriteResult written = transport.write(QByteArrayView("x"), QDeadlineTimer(1000));
     QCOMPARE(written.status, GPSIOStatus::Closed);
     QCOMPARE(written.accepted, 0);
+}
+
+void GPSTransportTest::udpSenderRule_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("interfaceText");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("listen");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("expectedPort");
+    QTest::newRow("nothing named: loopback, anyone on it") << "" << "" << true << "127.0.0.1" << "" << 0;
+    QTest::newRow("remote sender: every interface, that host") << " 192.0.2.7 " << "" << true << "0.0.0.0" << "192.0.2.7" << 0;
+    QTest::newRow("remote sender and port") << "192.0.2.7:2101" << "" << true << "0.0.0.0" << "192.0.2.7" << 2101;
+    QTest::newRow("local sender stays on loopback") << "localhost:5000" << "" << true << "127.0.0.1" << "127.0.0.1" << 5000;
+    QTest::newRow("IPv6 sender with port") << "[2001:db8::1]:9" << "" << true << "0.0.0.0" << "2001:db8::1" << 9;
+    QTest::newRow("interface by address") << "" << "127.0.0.1" << true << "127.0.0.1" << "" << 0;
+    QTest::newRow("interface by name") << "" << "lo" << true << "127.0.0.1" << "" << 0;
+    QTest::newRow("interface and sender") << "127.0.0.1" << "lo" << true << "127.0.0.1" << "127.0.0.1" << 0;
+    QTest::newRow("host name is refused") << "base.example" << "" << false << "127.0.0.1" << "" << 0;
+    QTest::newRow("port out of range") << "192.0.2.7:70000" << "" << false << "127.0.0.1" << "" << 0;
+    QTest::newRow("port zero") << "192.0.2.7:0" << "" << false << "127.0.0.1" << "" << 0;
+    QTest::newRow("unknown interface") << "" << "nosuchif0" << false << "127.0.0.1" << "" << 0;
+}
+
+void GPSTransportTest::udpSenderRule()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, interfaceText);
+    QFETCH(bool, valid);
+    QFETCH(QString, listen);
+    QFETCH(QString, expected);
+    QFETCH(int, expectedPort);
+    const GPSUdpSenderRule rule = GPSUdpSenderRule::parse(sender, interfaceText);
+    QCOMPARE(rule.isValid(), valid);
+    QCOMPARE(rule.errorString().isEmpty(), valid);
+    if (!valid) {
+        QVERIFY(!rule.accepts(QHostAddress::LocalHost, 1));
+        return;
+    }
+    QVERIFY(rule.listenAddress().isEqual(QHostAddress(listen), QHostAddress::TolerantConversion));
+    QCOMPARE(rule.sender(), expected.isEmpty() ? QHostAddress() : QHostAddress(expected));
+    QCOMPARE(int(rule.senderPort()), expectedPort);
+    if (!expected.isEmpty()) {
+        QVERIFY(rule.accepts(QHostAddress(expected), expectedPort ? quint16(expectedPort) : quint16(40000)));
+        QVERIFY(!rule.accepts(QHostAddress(QStringLiteral("198.51.100.1")), quint16(expectedPort)));
+        if (expectedPort != 0) {
+            QVERIFY(!rule.accepts(QHostAddress(expected), quint16(expectedPort + 1)));
+        }
+    }
+}
+
+// The transport's default is loopback; a named sender and port are the only ones taken.
+void GPSTransportTest::udpExpectedSenderPortIsEnforced()
+{
+    UDPGPSTransport transport(0, 5000, GPSCancelToken::create());
+    QUdpSocket expected;
+    QUdpSocket samePeerOtherPort;
+    QVERIFY(expected.bind(QHostAddress::LocalHost, 0) && samePeerOtherPort.bind(QHostAddress::LocalHost, 0));
+    transport.setExpectedSender(QHostAddress::LocalHost, expected.localPort());
+    QList<quint16> taken;
+    transport.setSenderTakenHandler([&taken](const QHostAddress &, quint16 port) { taken.append(port); });
+    QCOMPARE(transport.open().status, GPSIOStatus::Ok);
+    QCOMPARE(static_cast<QUdpSocket *>(transport.device())->localAddress(), QHostAddress(QHostAddress::LocalHost));
+    char buffer[64];
+    samePeerOtherPort.writeDatagram("forged", QHostAddress::LocalHost, transport.boundPort());
+    QCOMPARE(transport.read(buffer, 300).status, GPSIOStatus::TimedOut);
+    expected.writeDatagram("real", QHostAddress::LocalHost, transport.boundPort());
+    const GPSReadResult got = transport.read(buffer, 10000);
+    QCOMPARE(QByteArray(buffer, got.count), QByteArray("real"));
+    QCOMPARE(taken, QList<quint16>{expected.localPort()});
 }
 
 QTEST_GUILESS_MAIN(GPSTransportTest)
