@@ -2,6 +2,8 @@
 #include "HostAddressValidation.h"
 #include "SecretSettingKeeper.h"
 #include "SecretStore.h"
+#include "FallbackSecretStore.h"
+#include "OwnerOnlyFileSecretStore.h"
 
 NTRIPSettings::NTRIPSettings(QObject *parent)
     : SettingsGroup(QStringLiteral("NTRIP"), QStringLiteral("NTRIP"), parent)
@@ -38,7 +40,10 @@ SettingsFact *NTRIPSettings::ntripPassword()
     const bool created = _ntripPasswordFact == nullptr;
     SettingsFact *fact = _cachedSettingsFact(_ntripPasswordFact, QStringLiteral("ntripPassword"));
     if (created && fact && !_passwordKeeper) {
-        _passwordKeeper = new SecretSettingKeeper(fact, new KeychainSecretStore(this), this);
+        _passwordFilePath = OwnerOnlyFileSecretStore::defaultPath();
+        _passwordStore = new FallbackSecretStore(new KeychainSecretStore, new OwnerOnlyFileSecretStore(_passwordFilePath), this);
+        connect(_passwordStore, &FallbackSecretStore::usingFallbackChanged, this, &NTRIPSettings::passwordSessionOnlyChanged);
+        _passwordKeeper = new SecretSettingKeeper(fact, _passwordStore, this);
         connect(_passwordKeeper, &SecretSettingKeeper::sessionOnlyChanged, this, &NTRIPSettings::passwordSessionOnlyChanged);
     }
     return fact;
@@ -54,6 +59,12 @@ bool NTRIPSettings::passwordSessionOnly()
 {
     SecretSettingKeeper *keeper = passwordKeeper();
     return keeper && keeper->sessionOnly();
+}
+
+QString NTRIPSettings::passwordFile()
+{
+    passwordKeeper();
+    return (_passwordStore && _passwordStore->usingFallback() && !passwordSessionOnly()) ? _passwordFilePath : QString();
 }
 
 SettingsFact *NTRIPSettings::ntripMountpoint()

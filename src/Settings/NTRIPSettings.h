@@ -6,6 +6,8 @@
 
 class SecretSettingKeeper;
 class SecretStore;
+class FallbackSecretStore;
+class OwnerOnlyFileSecretStore;
 
 class NTRIPSettings : public SettingsGroup
 {
@@ -26,6 +28,8 @@ class NTRIPSettings : public SettingsGroup
     Q_PROPERTY(Fact *ntripGgaIntervalSec READ ntripGgaIntervalSec CONSTANT)
     /// The password cannot be kept beyond this session (no keyring service runs).
     Q_PROPERTY(bool passwordSessionOnly READ passwordSessionOnly NOTIFY passwordSessionOnlyChanged)
+    /// The owner-only file that holds the password while no keyring service runs; empty otherwise.
+    Q_PROPERTY(QString passwordFile READ passwordFile NOTIFY passwordSessionOnlyChanged)
 
 public:
     explicit NTRIPSettings(QObject *parent = nullptr);
@@ -44,7 +48,9 @@ public:
     SettingsFact *ntripGgaIntervalSec();
 
     bool passwordSessionOnly();
-    /// Keeps the password in the keyring instead of the settings file.
+    QString passwordFile();
+    /// Keeps the password in the keyring (or, without one, an owner-only file) instead of the
+    /// settings file.
     SecretSettingKeeper *passwordKeeper();
 
 signals:
@@ -52,6 +58,8 @@ signals:
 
 private:
     SecretSettingKeeper *_passwordKeeper = nullptr;
+    FallbackSecretStore *_passwordStore = nullptr;
+    QString _passwordFilePath;
     SettingsFact *_ntripServerConnectEnabledFact = nullptr;
     SettingsFact *_ntripServerHostAddressFact = nullptr;
     SettingsFact *_ntripServerPortFact = nullptr;

@@ -56,11 +56,11 @@ void SecretSettingKeeper::_migrateClearText(const QString &clearText)
         }
         if (result == SecretStore::Result::Ok) {
             self->_removeClearTextFromFile();
-            qCInfo(SecretSettingKeeperLog) << "Moved" << self->_key << "from the settings file into the keyring";
+            qCInfo(SecretSettingKeeperLog) << "Moved" << self->_key << "from the settings file into the secret store";
             self->_setSessionOnly(false);
         } else {
             // The value stays where it is rather than being lost; it is used for this session.
-            qCInfo(SecretSettingKeeperLog) << "No keyring to move" << self->_key << "into; it stays in the settings file";
+            qCInfo(SecretSettingKeeperLog) << "No secret store to move" << self->_key << "into; it stays in the settings file";
             self->_setSessionOnly(true);
         }
         self->_setLoaded();
@@ -89,7 +89,7 @@ void SecretSettingKeeper::_load()
             break;
         case SecretStore::Result::Unavailable:
         case SecretStore::Result::Failed:
-            qCInfo(SecretSettingKeeperLog) << "No keyring for" << self->_key << "; it is kept for this session only";
+            qCInfo(SecretSettingKeeperLog) << "No secret store for" << self->_key << "; it is kept for this session only";
             self->_setSessionOnly(true);
             break;
         }

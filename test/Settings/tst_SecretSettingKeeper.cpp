@@ -1,9 +1,13 @@
+#include <QtCore/QFile>
 #include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
 #include "FactMetaData.h"
+#include "FallbackSecretStore.h"
+#include "OwnerOnlyFileSecretStore.h"
 #include "NTRIPSettings.h"
 #include "SecretSettingKeeper.h"
 #include "SecretStore.h"
@@ -67,6 +71,12 @@ private:
 
 const QString kPasswordKey = QStringLiteral("NTRIP/ntripPassword");
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QStringList keeperLogMessages;
 
 void captureKeeperLogMessage(QtMsgType, const QMessageLogContext &, const QString &message)
@@ -93,6 +103,7 @@ private slots:
     void editWhileLoadingWins();
     void secretNeverLogged();
     void ntripSettingsWithoutKeyring();
+    void fileSecretMovesIntoKeyring();
 
 private:
     SettingsFact *makeFact();
@@ -251,24 +262,65 @@ void SecretSettingKeeperTest::secretNeverLogged()
 
 // The running program's NTRIP settings here, where no keyring service runs: the password works
 // for the session, never reaches the settings file, and the settings say so.
+// Without a keyring the NTRIP password goes to an owner-only file, so a saved connection still
+// has it at the next start; a clear-text value left in the settings file moves there too.
 void SecretSettingKeeperTest::ntripSettingsWithoutKeyring()
 {
     SettingsTestHelpers::resetStore({ { kPasswordKey, QStringLiteral("left-in-clear") } });
     SettingsManager *manager = SettingsTestHelpers::freshManager();
     NTRIPSettings *ntrip = manager->ntripSettings();
-    QSignalSpy sessionOnly(ntrip, &NTRIPSettings::passwordSessionOnlyChanged);
     SettingsFact *password = ntrip->ntripPassword();
     QCOMPARE(password->rawValue().toString(), QStringLiteral("left-in-clear"));
-    QTRY_VERIFY(ntrip->passwordSessionOnly());
-    QCOMPARE(sessionOnly.count(), 1);
-
-    password->setRawValue(QStringLiteral("typed-this-session"));
+    QTRY_VERIFY(ntrip->passwordKeeper()->loaded());
+    QVERIFY(!ntrip->passwordSessionOnly());
+    const QString path = OwnerOnlyFileSecretStore::defaultPath();
+    QCOMPARE(ntrip->passwordFile(), path);
     QSettings().sync();
     QVERIFY(!QSettings().contains(kPasswordKey));
-    QCOMPARE(password->rawValue().toString(), QStringLiteral("typed-this-session"));
+    QVERIFY(QFile::permissions(path) & QFile::ReadOwner);
+    QVERIFY(!(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)));
+
+    password->setRawValue(QStringLiteral("typed-this-session"));
+    QTRY_VERIFY(readFile(path).contains("typed-this-session"));
+    QSettings().sync();
+    QVERIFY(!QSettings().contains(kPasswordKey));
     // Other NTRIP settings are still stored as before.
     ntrip->ntripUsername()->setRawValue(QStringLiteral("rover"));
     QCOMPARE(QSettings().value(QStringLiteral("NTRIP/ntripUsername")).toString(), QStringLiteral("rover"));
+
+    // The next start finds it again.
+    manager = SettingsTestHelpers::freshManager();
+    ntrip = manager->ntripSettings();
+    QTRY_COMPARE(ntrip->ntripPassword()->rawValue().toString(), QStringLiteral("typed-this-session"));
+    QVERIFY(ntrip->passwordKeeper()->loaded());
+
+    // Cleared, it leaves no file behind.
+    ntrip->ntripPassword()->setRawValue(QString());
+    QTRY_VERIFY(!QFile::exists(path));
+}
+
+// With a keyring there, a password the file kept while none ran moves into the keyring.
+void SecretSettingKeeperTest::fileSecretMovesIntoKeyring()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("secrets.json"));
+    auto *file = new OwnerOnlyFileSecretStore(path);
+    auto *keyring = new MemorySecretStore();
+    keyring->available = false;
+    FallbackSecretStore store(keyring, file);
+    bool written = false;
+    store.write(kPasswordKey, QStringLiteral("pw"), [&written](SecretStore::Result result) { written = (result == SecretStore::Result::Ok); });
+    QTRY_VERIFY(written);
+    QVERIFY(store.usingFallback());
+    QVERIFY(readFile(path).contains("pw"));
+
+    keyring->available = true;
+    QString got;
+    store.read(kPasswordKey, [&got](SecretStore::Result, const QString &secret) { got = secret; });
+    QTRY_COMPARE(got, QStringLiteral("pw"));
+    QTRY_COMPARE(keyring->secrets[kPasswordKey], QStringLiteral("pw"));
+    QTRY_VERIFY(!QFile::exists(path));
+    QVERIFY(!store.usingFallback());
 }
 
 QTEST_MAIN(SecretSettingKeeperTest)

@@ -4,10 +4,12 @@
 // SettingsManager over it.
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QSettings>
 #include <QtCore/QVariantMap>
 
 #include "MOXCorePlugin.h"
+#include "OwnerOnlyFileSecretStore.h"
 #include "SettingsManager.h"
 
 #include <QtCore/QRegularExpression>
@@ -30,9 +32,11 @@ inline void createCorePlugin()
     MOXCorePlugin::instance();
 }
 
-// Empties the store, then writes the given keys ("Group/key" paths) into it.
+// Empties the store (and the owner-only secrets file beside it), then writes the given keys
+// ("Group/key" paths) into it.
 inline void resetStore(const QVariantMap &values = {})
 {
+    QFile::remove(OwnerOnlyFileSecretStore::defaultPath());
     QSettings settings;
     settings.clear();
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {

@@ -325,11 +325,14 @@ Item {
             const passwordRows = collect(rtk, "settingsRow_ntripPassword", [])
             verify(passwordRows.length === 0 || !passwordRows[0].visible)
             compare(collect(rtk, "ntripPasswordField", [])[0].textField.echoMode, TextInput.Password)
-            // No keyring runs here: the page says the password lasts for this session only.
-            tryVerify(() => ntrip.passwordSessionOnly)
+            // No keyring runs here: the password is kept in an owner-only file, and the page says where.
+            ntrip.ntripPassword.rawValue = "page-test-secret"
+            tryVerify(() => ntrip.passwordFile !== "")
+            verify(!ntrip.passwordSessionOnly)
             const sessionNote = collect(rtk, "ntripPasswordSessionOnly", [])[0]
             verify(sessionNote.visible)
-            compare(sessionNote.text, "No keyring service is running, so the password is kept for this session only.")
+            compare(sessionNote.text, "No keyring service is running, so the password is kept in a file only you can read: " + ntrip.passwordFile)
+            ntrip.ntripPassword.rawValue = ""
             // Connecting is writing the enable setting.
             ntrip.ntripServerHostAddress.rawValue = "caster.local"
             const connect = collect(rtk, "ntripConnectButton", [])[0]
