@@ -3,6 +3,7 @@
 
 #include "GPSReceiverText.h"
 #include "GPSReceiver.h"
+#include "GPSOtherSerialDevices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaEnum>
@@ -190,6 +191,8 @@ void GPSReceiver::_onSerialPortsEnumerated()
             for (const SerialPortManager::Port &port : ports->cachedPorts()) {
                 listed = listed || (port.systemLocation == device);
             }
+            // A pseudo-terminal is never in the enumeration; it is gone only when its node is.
+            listed = listed || GPSOtherSerialDevices::contains(device, _otherSerialDeviceRoot);
             if (!listed) {
                 _endSession(GPSConnectionErrors::GPSConnectionError::DeviceError, QString(), true);
                 _publishState();

@@ -4,10 +4,13 @@
 
 #include "GPSReceiverText.h"
 #include "GPSReceiver.h"
+#include "GPSOtherSerialDevices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QSet>
+
+#include <algorithm>
 
 #include "GPSFixQuality.h"
 #include "GPSObservation.h"
@@ -221,6 +224,16 @@ void GPSReceiver::_refreshSerialPortEntries()
         }
         entries.append(GPSSerialPortEntry{port.systemLocation, label});
     }
+    // Pseudo-terminals and links to terminals have no USB or platform identity, so the port
+    // enumeration leaves them out; a receiver behind one is still a serial receiver.
+    for (const GPSSerialPortEntry &other : GPSOtherSerialDevices::list(_otherSerialDeviceRoot)) {
+        const bool listed = std::any_of(entries.cbegin(), entries.cend(), [&other](const GPSSerialPortEntry &entry) { return entry.value == other.value; });
+        if (!listed) {
+            const bool ownReservation = !_ownReservations.value(other.value).expired();
+            const bool inUse = !ports->isPortAvailable(other.value) && !ownReservation;
+            entries.append(GPSSerialPortEntry{other.value, inUse ? receiverText("%1 (in use)").arg(other.label) : other.label});
+        }
+    }
     if (entries != _serialPortEntries) {
         _serialPortEntries = entries;
         emit serialPortEntriesChanged();
@@ -239,7 +252,7 @@ bool GPSReceiver::isSerialDeviceUsable(const QString &device) const
             return true;
         }
     }
-    return false;
+    return GPSOtherSerialDevices::contains(name, _otherSerialDeviceRoot);
 }
 
 QStringList GPSReceiver::rtkSerialPorts()

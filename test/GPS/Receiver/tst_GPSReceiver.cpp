@@ -11,6 +11,12 @@
 #include "ScriptedReceiverWorker.h"
 #include "TestLogCapture.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QtCore/QScopeGuard>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -538,6 +544,17 @@ void GPSReceiverTest::portEntriesMarkPortsInUse()
     plain.systemLocation = QStringLiteral("/dev/ttyUSB0");
     f.ports = {rtkPort(QStringLiteral("/dev/ttyGNSS")), plain, rtkPort(QStringLiteral("/dev/ttyACM3"))};
     SerialPortManager::ReservationPtr link = f.portManager.reservePort(QStringLiteral("/dev/ttyACM3"));
+    // A link to a pseudo-terminal (as socat makes one) is offered though no enumeration lists it.
+    QTemporaryDir devices;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    const auto closeMaster = qScopeGuard([master] { ::close(master); });
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QString pty = QString::fromLocal8Bit(::ptsname(master));
+    const QString ptyLink = devices.filePath(QStringLiteral("ttyGNSSV0"));
+    QVERIFY(QFile::link(pty, ptyLink));
+    QVERIFY(QFile::link(devices.filePath(QStringLiteral("missing")), devices.filePath(QStringLiteral("ttyDangling"))));
+    f.receiver.setOtherSerialDeviceRoot(devices.path());
     QSignalSpy entriesChanged(&f.receiver, &GPSReceiver::serialPortEntriesChanged);
     f.configureSerialBase(false);
     QVERIFY(f.receiver.connectReceiver());
@@ -547,8 +564,11 @@ void GPSReceiverTest::portEntriesMarkPortsInUse()
         {QStringLiteral("/dev/ttyGNSS"), QStringLiteral("/dev/ttyGNSS – u-blox GNSS receiver")},
         {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB0")},
         {QStringLiteral("/dev/ttyACM3"), QStringLiteral("/dev/ttyACM3 – u-blox GNSS receiver (in use)")},
+        {ptyLink, QStringLiteral("%1 – link to %2").arg(ptyLink, pty)},
     };
     QCOMPARE(f.receiver.serialPortEntries(), expected);
+    QVERIFY(f.receiver.isSerialDeviceUsable(ptyLink));
+    QVERIFY(!f.receiver.isSerialDeviceUsable(devices.filePath(QStringLiteral("ttyDangling"))));
     // Neither the receiver's own port nor a taken one is a USB detection candidate.
     QCOMPARE(f.receiver.rtkSerialPorts(), QStringList());
 }
