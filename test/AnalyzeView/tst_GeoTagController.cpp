@@ -126,6 +126,11 @@ private slots:
     void pairing_data();
     void pairing();
     void onlyJpegIsWritten();
+    void equalFitsAreOfferedNotUsed_data();
+    void equalFitsAreOfferedNotUsed();
+    void ambiguousRunWritesNothingUntilAnOffsetIsChosen();
+    void offsetReadsAsAClock_data();
+    void offsetReadsAsAClock();
 
 private:
     QTemporaryDir *_dir = nullptr;
@@ -407,6 +412,102 @@ void TestGeoTagController::onlyJpegIsWritten()
         QVERIFY(!ExifParser::write(image, tag));
         QCOMPARE(image, before);
     }
+}
+
+void TestGeoTagController::equalFitsAreOfferedNotUsed_data()
+{
+    QTest::addColumn<QList<qint64>>("imageTimes");
+    QTest::addColumn<QList<qint64>>("triggerTimes");
+    QTest::addColumn<QList<qint64>>("candidates"); // most likely first
+    QTest::addColumn<qint64>("chosen");
+    QTest::addColumn<QList<int>>("chosenPairs");   // image of each trigger at the chosen offset, -1 none
+
+    // Three photos 2 s and 3 s apart; triggers 1-3 and 8-10 of ten have the same gaps.
+    const QList<qint64> triggers{100, 102, 105, 108, 112, 115, 119, 124, 126, 129};
+    QTest::newRow("repeated gaps") << QList<qint64>{5000, 5002, 5005} << triggers << QList<qint64>{4876, 4900} << qint64(4900)
+                                   << QList<int>{0, 1, 2, -1, -1, -1, -1, -1, -1, -1};
+    QTest::newRow("one photo") << QList<qint64>{5000} << QList<qint64>{100, 102, 105} << QList<qint64>{4895, 4898, 4900} << qint64(4898)
+                               << QList<int>{-1, 0, -1};
+}
+
+void TestGeoTagController::equalFitsAreOfferedNotUsed()
+{
+    QFETCH(QList<qint64>, imageTimes);
+    QFETCH(QList<qint64>, triggerTimes);
+    QFETCH(QList<qint64>, candidates);
+    QFETCH(qint64, chosen);
+    QFETCH(QList<int>, chosenPairs);
+
+    QList<GeoTagData> triggers;
+    for (qint64 t : triggerTimes) {
+        triggers.append(trigger(t));
+    }
+    const GeoTagController::MatchResult estimate = GeoTagController::matchTriggersToImages(imageTimes, triggers, 0);
+    QVERIFY(estimate.ambiguous);
+    QCOMPARE(estimate.candidateOffsets, candidates);
+
+    const GeoTagController::MatchResult confirmed = GeoTagController::matchTriggersToImages(imageTimes, triggers, 0, 0, chosen);
+    QVERIFY(!confirmed.ambiguous);
+    QCOMPARE(confirmed.offsetSecs, chosen);
+    QList<int> paired(triggerTimes.size(), -1);
+    for (int i = 0; i < confirmed.matchedTriggers.size(); ++i) {
+        paired[confirmed.matchedTriggers.at(i)] = confirmed.matchedImages.at(i);
+    }
+    QCOMPARE(paired, chosenPairs);
+}
+
+void TestGeoTagController::ambiguousRunWritesNothingUntilAnOffsetIsChosen()
+{
+    // Three photos 2 s apart against ten triggers 2 s apart: eight offsets fit equally.
+    QVERIFY(copyPhotos(_images, 1, 3));
+    GeoTagController controller;
+    controller.setLogFile(fixtureDir() + QStringLiteral("/survey.bin"));
+    controller.setImageDirectory(_images);
+    QVERIFY(runToEnd(controller));
+    QVERIFY2(controller.errorMessage().startsWith(QStringLiteral("Nothing was written")), qPrintable(controller.errorMessage()));
+    QCOMPARE(controller.taggedCount(), 0);
+    QVERIFY(!QFileInfo::exists(_images + QStringLiteral("/TAGGED")));
+    const QVariantList choices = controller.offsetChoices();
+    QCOMPARE(choices.size(), 8);
+    // The most likely fit is a wrong one; the true one is offered too.
+    QVERIFY2(!choices.constFirst().toMap().value(QStringLiteral("text")).toString().contains(QStringLiteral("goes with trigger 1 ")),
+             qPrintable(choices.constFirst().toMap().value(QStringLiteral("text")).toString()));
+    double first = qQNaN();
+    for (const QVariant &choice : choices) {
+        if (choice.toMap().value(QStringLiteral("text")).toString().contains(QStringLiteral("IMG_0001.jpg taken 2024-05-01 10:00:00 (camera clock) goes with trigger 1 "))) {
+            first = choice.toMap().value(QStringLiteral("offsetSecs")).toDouble();
+        }
+    }
+    QVERIFY(!std::isnan(first));
+
+    controller.chooseOffset(first);
+    QVERIFY(controller.offsetChosen());
+    QVERIFY(runToEnd(controller));
+    QCOMPARE(controller.taggedCount(), 3);
+    QVERIFY(controller.offsetChoices().isEmpty());
+    QCOMPARE(exiftoolTags(_images + QStringLiteral("/TAGGED/IMG_0001.jpg")).value(QStringLiteral("GPSLatitude")).toDouble(), 33.5);
+
+    // Another image folder forgets the choice.
+    QVERIFY(copyPhotos(_dir->filePath(QStringLiteral("other")), 1, 3));
+    controller.setImageDirectory(_dir->filePath(QStringLiteral("other")));
+    QVERIFY(!controller.offsetChosen());
+}
+
+void TestGeoTagController::offsetReadsAsAClock_data()
+{
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("dated camera") << qint64(1714557580) << QStringLiteral("camera clock read 2024-05-01 09:59:40 when the vehicle booted");
+    QTest::newRow("ahead") << qint64(3725) << QStringLiteral("camera clock 1 h 02 min 05 s ahead of the log clock");
+    QTest::newRow("behind") << qint64(-65) << QStringLiteral("camera clock 1 min 05 s behind the log clock");
+    QTest::newRow("days") << qint64(90061) << QStringLiteral("camera clock 1 d 1 h 01 min 01 s ahead of the log clock");
+}
+
+void TestGeoTagController::offsetReadsAsAClock()
+{
+    QFETCH(qint64, offset);
+    QFETCH(QString, text);
+    QCOMPARE(GeoTagController::describeOffset(offset), text);
 }
 
 QTEST_GUILESS_MAIN(TestGeoTagController)

@@ -7,6 +7,7 @@
 
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 MOX_LOGGING_CATEGORY(GeoTagControllerLog, "AnalyzeView.GeoTagController")
 
@@ -74,7 +76,76 @@ bool isInside(const QString &path, const QString &folder)
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
+// "2 h 05 min 03 s": an interval an operator can compare with a clock.
+QString durationText(qint64 seconds)
+{
+    seconds = std::llabs(seconds);
+    const qint64 days = seconds / 86400;
+    const int hours = int((seconds / 3600) % 24);
+    const int minutes = int((seconds / 60) % 60);
+    const int secs = int(seconds % 60);
+    const auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+    if (days > 0) {
+        return geoTagText("%1 d %2 h %3 min %4 s").arg(days).arg(hours).arg(two(minutes), two(secs));
+    }
+    if (hours > 0) {
+        return geoTagText("%1 h %2 min %3 s").arg(hours).arg(two(minutes), two(secs));
+    }
+    if (minutes > 0) {
+        return geoTagText("%1 min %2 s").arg(minutes).arg(two(secs));
+    }
+    return geoTagText("%1 s").arg(secs);
+}
+
+// Seconds since vehicle boot as "0:01:12".
+QString bootTimeText(qint64 seconds)
+{
+    const qint64 value = std::max<qint64>(0, seconds);
+    return QStringLiteral("%1:%2:%3")
+        .arg(value / 3600)
+        .arg((value / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(value % 60, 2, 10, QLatin1Char('0'));
+}
+
+// A camera time: a date and time when it is one, else the bare clock.
+QString cameraTimeText(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// A camera clock set to a date reads more than ten years at vehicle boot.
+constexpr qint64 datedClockSecs = 10LL * 365 * 86400;
+
 } // namespace
+
+QString GeoTagController::describeOffset(qint64 offsetSecs)
+{
+    if (std::llabs(offsetSecs) >= datedClockSecs) {
+        return geoTagText("camera clock read %1 when the vehicle booted").arg(cameraTimeText(offsetSecs));
+    }
+    if (offsetSecs == 0) {
+        return geoTagText("camera clock equal to the log clock");
+    }
+    return (offsetSecs > 0 ? geoTagText("camera clock %1 ahead of the log clock") : geoTagText("camera clock %1 behind the log clock"))
+        .arg(durationText(offsetSecs));
+}
+
+QString GeoTagController::_describePairing(const MatchResult &match) const
+{
+    QString text = describeOffset(match.offsetSecs);
+    if (!match.matchedImages.isEmpty()) {
+        const int image = match.matchedImages.constFirst();
+        const int trigger = match.matchedTriggers.constFirst();
+        if (image >= 0 && image < _images.size() && image < _imageTimes.size() && trigger >= 0 && trigger < _triggers.size()) {
+            text += QStringLiteral("; ")
+                    + geoTagText("first photo %1 taken %2 (camera clock) goes with trigger %3 at %4 after boot")
+                          .arg(_images.at(image).fileName(), cameraTimeText(_imageTimes.at(image)))
+                          .arg(trigger + 1)
+                          .arg(bootTimeText(_triggers.at(trigger).timestamp));
+        }
+    }
+    return text;
+}
 
 GeoTagController::GeoTagController(QObject *parent)
     : QObject(parent)
@@ -143,6 +214,7 @@ void GeoTagController::setLogFile(const QString &file)
     _setErrorMessage(QString());
     if (_logFile != path) {
         _logFile = path;
+        clearChosenOffset();
         emit logFileChanged(_logFile);
     }
 }
@@ -156,6 +228,7 @@ void GeoTagController::setImageDirectory(const QString &directory)
     }
     if (_imageDirectory != path) {
         _imageDirectory = path;
+        clearChosenOffset();
         emit imageDirectoryChanged(_imageDirectory);
     }
     if (_saveDirectory.isEmpty() && MOXFileHelper::exists(MOXFileHelper::joinPath(_imageDirectory, QStringLiteral("TAGGED")))) {
@@ -238,6 +311,7 @@ void GeoTagController::startTagging()
     _skippedCount = 0;
     _failedCount = 0;
     _calibrationSummary.clear();
+    _offsetChoices.clear();
     _offsetUsedSecs = 0;
     _maxResidualSecs = 0;
     emit taggingCompleteChanged();
@@ -502,7 +576,8 @@ bool GeoTagController::_parseLogs(QString &error)
 }
 
 GeoTagController::MatchResult GeoTagController::matchTriggersToImages(const QList<qint64> &imageTimes, const QList<GeoTagData> &triggers,
-                                                                      int toleranceSecs, qint64 extraOffsetSecs)
+                                                                      int toleranceSecs, qint64 extraOffsetSecs,
+                                                                      std::optional<qint64> chosenOffsetSecs)
 {
     MatchResult result;
     const qsizetype n = imageTimes.size();
@@ -537,24 +612,33 @@ GeoTagController::MatchResult GeoTagController::matchTriggersToImages(const QLis
             ++votes[t - triggers.at(j).timestamp];
         }
     }
-    qint64 offset = lastAlignment;
     int bestVotes = 0;
     for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
-        const bool better = it.value() > bestVotes
-                            || (it.value() == bestVotes && (std::llabs(it.key() - lastAlignment) < std::llabs(offset - lastAlignment)
-                                                            || (std::llabs(it.key() - lastAlignment) == std::llabs(offset - lastAlignment) && it.key() < offset)));
-        if (better) {
-            bestVotes = it.value();
-            offset = it.key();
+        bestVotes = std::max(bestVotes, it.value());
+    }
+    // Every offset with the most votes fits the capture times equally well. Nearest to the
+    // alignment of the last entries first, then the smaller offset.
+    QList<qint64> fits;
+    for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
+        if (it.value() == bestVotes) {
+            fits.append(it.key());
         }
     }
-    // Regular intervals with more triggers than photos (or the other way round) fit as well at
-    // several offsets; the data cannot tell them apart, so the operator is told.
-    for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
-        if (it.value() == bestVotes && it.key() != offset) {
-            result.ambiguous = true;
-            break;
-        }
+    std::sort(fits.begin(), fits.end(), [lastAlignment](qint64 a, qint64 b) {
+        const qint64 da = std::llabs(a - lastAlignment);
+        const qint64 db = std::llabs(b - lastAlignment);
+        return da != db ? da < db : a < b;
+    });
+    qint64 offset = fits.isEmpty() ? lastAlignment : fits.constFirst();
+    if (chosenOffsetSecs) {
+        // The operator has looked at the pairing and named the offset.
+        offset = *chosenOffsetSecs;
+        result.candidateOffsets = {offset};
+    } else {
+        // Regular intervals with more triggers than photos (or the other way round), or a single
+        // photo, fit as well at several offsets; the data cannot tell them apart.
+        result.ambiguous = fits.size() > 1;
+        result.candidateOffsets = fits.mid(0, maxOffsetCandidates);
     }
     offset += extraOffsetSecs;
     result.offsetSecs = offset;
@@ -606,8 +690,58 @@ void GeoTagController::_startCalibrate()
         _finishWithError(error);
         return;
     }
+    if (_lastMatch.ambiguous) {
+        _finishAmbiguous();
+        return;
+    }
     _setProgress(80);
     _transitionTo(TaggingImages);
+}
+
+void GeoTagController::_finishAmbiguous()
+{
+    // Writing the most likely of several equal fits would put wrong positions into the photos
+    // with nothing to show for it: the operator picks the pairing instead.
+    const int tolerance = int(std::trunc(_toleranceSecs));
+    const double correction = std::isfinite(_timeOffsetSecs) ? std::clamp(_timeOffsetSecs, -86400.0, 86400.0) : 0.0;
+    _offsetChoices.clear();
+    for (qint64 candidate : std::as_const(_lastMatch.candidateOffsets)) {
+        const MatchResult match = matchTriggersToImages(_imageTimes, _triggers, tolerance, qint64(std::llround(correction)), candidate);
+        QVariantMap choice;
+        choice[QStringLiteral("offsetSecs")] = double(candidate);
+        const QString text = _describePairing(match) + QStringLiteral("; ")
+                             + geoTagText("%1 of %2 photos paired").arg(match.matchedImages.size()).arg(_images.size());
+        choice[QStringLiteral("text")] = text;
+        _offsetChoices.append(choice);
+    }
+    for (int index : std::as_const(_matchedImages)) {
+        _imageModel->setStatus(index, GeoTagImageModel::Pending, geoTagText("Not written: choose the clock offset"));
+    }
+    _calibrationSummary = _describePairing(_lastMatch);
+    emit taggingCompleteChanged();
+    _finishWithError(geoTagText("Nothing was written: the photo times fit the flight log at several clock offsets. "
+                                "Check the first photo against its trigger below, use the right offset and start again."));
+}
+
+void GeoTagController::chooseOffset(double offsetSecs)
+{
+    if (inProgress() || !std::isfinite(offsetSecs)) {
+        return;
+    }
+    const qint64 value = qint64(std::llround(offsetSecs));
+    if (_chosenOffsetSecs != value) {
+        _chosenOffsetSecs = value;
+        emit chosenOffsetChanged();
+    }
+    _setErrorMessage(geoTagText("Clock offset chosen: %1. Start again to tag with it.").arg(describeOffset(value)));
+}
+
+void GeoTagController::clearChosenOffset()
+{
+    if (_chosenOffsetSecs) {
+        _chosenOffsetSecs.reset();
+        emit chosenOffsetChanged();
+    }
 }
 
 bool GeoTagController::_calibrate(QString &error)
@@ -622,7 +756,7 @@ bool GeoTagController::_calibrate(QString &error)
     const int tolerance = int(std::trunc(_toleranceSecs));
     // The operator's correction, within a day either way (the page allows an hour).
     const double correction = std::isfinite(_timeOffsetSecs) ? std::clamp(_timeOffsetSecs, -86400.0, 86400.0) : 0.0;
-    const MatchResult match = matchTriggersToImages(_imageTimes, _triggers, tolerance, qint64(std::llround(correction)));
+    const MatchResult match = matchTriggersToImages(_imageTimes, _triggers, tolerance, qint64(std::llround(correction)), _chosenOffsetSecs);
     _lastMatch = match;
     _matchedImages = match.matchedImages;
     _matchedTriggers = match.matchedTriggers;
@@ -789,15 +923,10 @@ void GeoTagController::_finishSuccess()
     _failedCount = _failed;
     _offsetUsedSecs = double(_lastMatch.offsetSecs);
     _maxResidualSecs = _lastMatch.maxResidualSecs;
-    _calibrationSummary = geoTagText("Camera clock offset %1 s; pairs differ by up to %2 s (mean %3 s)")
-                              .arg(_lastMatch.offsetSecs)
-                              .arg(_lastMatch.maxResidualSecs, 0, 'f', 1)
-                              .arg(_lastMatch.meanResidualSecs, 0, 'f', 2);
-    if (_lastMatch.ambiguous) {
-        _calibrationSummary += QLatin1Char(' ')
-                               + geoTagText("Other offsets fit the capture times as well: check the pairing in preview mode and "
-                                            "set the time offset.");
-    }
+    _calibrationSummary = _describePairing(_lastMatch) + QStringLiteral("; ")
+                          + geoTagText("pairs differ by up to %1 s (mean %2 s)")
+                                .arg(_lastMatch.maxResidualSecs, 0, 'f', 1)
+                                .arg(_lastMatch.meanResidualSecs, 0, 'f', 2);
     _setProgress(100);
     qCDebug(GeoTagControllerLog) << "Total processing time:" << _runTimer.elapsed();
     emit taggingCompleteChanged();

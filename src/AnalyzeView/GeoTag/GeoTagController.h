@@ -5,10 +5,12 @@
 #include <QtCore/QFutureWatcher>
 #include <QtCore/QObject>
 #include <QtCore/QThreadPool>
+#include <QtCore/QVariantList>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
 
 #include <atomic>
+#include <optional>
 
 #include "GeoTagData.h"
 #include "GeoTagImageModel.h"
@@ -36,6 +38,10 @@ class GeoTagController : public QObject
     Q_PROPERTY(int failedCount READ failedCount NOTIFY taggingCompleteChanged)
     Q_PROPERTY(QString calibrationSummary READ calibrationSummary NOTIFY taggingCompleteChanged)
     Q_PROPERTY(double offsetUsedSecs READ offsetUsedSecs NOTIFY taggingCompleteChanged)
+    /// When the capture times fit several clock offsets: one map per offset, `offsetSecs` and a
+    /// `text` with the first photo against its trigger. Empty otherwise.
+    Q_PROPERTY(QVariantList offsetChoices READ offsetChoices NOTIFY taggingCompleteChanged)
+    Q_PROPERTY(bool offsetChosen READ offsetChosen NOTIFY chosenOffsetChanged)
     Q_PROPERTY(double maxResidualSecs READ maxResidualSecs NOTIFY taggingCompleteChanged)
     Q_PROPERTY(double timeOffsetSecs READ timeOffsetSecs WRITE setTimeOffsetSecs NOTIFY timeOffsetSecsChanged)
     Q_PROPERTY(double toleranceSecs READ toleranceSecs WRITE setToleranceSecs NOTIFY toleranceSecsChanged)
@@ -79,7 +85,11 @@ public:
         double maxResidualSecs = 0;
         double meanResidualSecs = 0;
         bool ambiguous = false;     ///< another offset pairs as many photos
+        QList<qint64> candidateOffsets; ///< offsets that fit best, the one used first (before the extra offset)
     };
+
+    /// Offsets offered to the operator when the capture times fit several.
+    static constexpr int maxOffsetCandidates = 8;
 
     explicit GeoTagController(QObject *parent = nullptr);
     ~GeoTagController() override;
@@ -95,6 +105,8 @@ public:
     int failedCount() const { return _failedCount; }
     QString calibrationSummary() const { return _calibrationSummary; }
     double offsetUsedSecs() const { return _offsetUsedSecs; }
+    QVariantList offsetChoices() const { return _offsetChoices; }
+    bool offsetChosen() const { return _chosenOffsetSecs.has_value(); }
     double maxResidualSecs() const { return _maxResidualSecs; }
     double timeOffsetSecs() const { return _timeOffsetSecs; }
     double toleranceSecs() const { return _toleranceSecs; }
@@ -112,13 +124,22 @@ public:
 
     Q_INVOKABLE void startTagging();
     Q_INVOKABLE void cancelTagging();
+    /// The operator names the clock offset (log time + offset = camera time) the next run uses
+    /// instead of its own estimate. Cleared when the log or the image folder changes.
+    Q_INVOKABLE void chooseOffset(double offsetSecs);
+    Q_INVOKABLE void clearChosenOffset();
+
+    /// The offset as an operator checks it: the camera's clock at vehicle boot, or how far it runs
+    /// ahead of or behind the log.
+    static QString describeOffset(qint64 offsetSecs);
 
     /// Pairs triggers with images. The clock offset is the most frequent difference between an
     /// image time and a usable trigger time (ties: the one nearest to the alignment of the last
     /// entries), plus `extraOffsetSecs`. Each usable trigger, in log order, then takes the closest
     /// unused image within the tolerance. Image times of 0 are unreadable and never paired.
+    /// `chosenOffsetSecs`, when given, replaces the estimate: the pairing is then never ambiguous.
     static MatchResult matchTriggersToImages(const QList<qint64> &imageTimes, const QList<GeoTagData> &triggers, int toleranceSecs,
-                                             qint64 extraOffsetSecs = 0);
+                                             qint64 extraOffsetSecs = 0, std::optional<qint64> chosenOffsetSecs = std::nullopt);
 
     /// Bytes of an image file read for its capture time: the EXIF block of a JPEG sits in the
     /// first segments.
@@ -136,6 +157,7 @@ signals:
     void toleranceSecsChanged(double toleranceSecs);
     void previewModeChanged(bool previewMode);
     void recursiveScanChanged(bool recursiveScan);
+    void chosenOffsetChanged();
 
 private:
     enum Stage : qint32 { Idle, LoadingImages, ParsingExif, ParsingLogs, Calibrating, TaggingImages, Finished };
@@ -150,6 +172,8 @@ private:
     void _onTagFinished();
     void _finishSuccess();
     void _finishWithError(const QString &message);
+    void _finishAmbiguous();
+    QString _describePairing(const MatchResult &match) const;
 
     bool _loadImages(QString &error);
     bool _parseLogs(QString &error);
@@ -176,6 +200,8 @@ private:
     int _failedCount = 0;
     QString _calibrationSummary;
     double _offsetUsedSecs = 0;
+    QVariantList _offsetChoices;
+    std::optional<qint64> _chosenOffsetSecs;
     double _maxResidualSecs = 0;
     double _timeOffsetSecs = 0;
     double _toleranceSecs = 2.0;

@@ -118,6 +118,27 @@ AnalyzePage {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
                     }
+                    // Equal fits at several clock offsets: the operator picks the one whose first
+                    // photo goes with its trigger.
+                    Repeater {
+                        model: _controller.inProgress ? [] : _controller.offsetChoices
+                        delegate: RowLayout {
+                            required property var modelData
+                            required property int index
+                            Layout.fillWidth: true
+                            spacing: geoTagPage._margin
+                            MOXLabel {
+                                Layout.fillWidth: true
+                                text: modelData.text
+                                wrapMode: Text.WordWrap
+                            }
+                            MOXButton {
+                                objectName: "geoTagUseOffset" + index
+                                text: qsTr("Use this offset")
+                                onClicked: _controller.chooseOffset(modelData.offsetSecs)
+                            }
+                        }
+                    }
                 }
             }
 
