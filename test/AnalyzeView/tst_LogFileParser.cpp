@@ -5,6 +5,8 @@
 #include "LogFixtures.h"
 #include "LogViewerParamMetaData.h"
 
+#include <QtCore/QProcess>
+#include <QtPositioning/QGeoCoordinate>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
@@ -28,6 +30,7 @@ private slots:
     void eventsNear_data();
     void eventsNear();
     void gpsTrackAndPosition();
+    void longTrackIsThinnedForTheMap();
     void apmMetaDataWalk_data();
     void apmMetaDataWalk();
     void parametersGetMetadata();
@@ -319,7 +322,7 @@ void tst_LogFileParser::gpsTrackAndPosition()
     QVERIFY(parser.gpsCoordAt(1.5).isEmpty()); // before any gpsPath
     const QVariantList path = parser.gpsPath();
     QCOMPARE(path.size(), 3);
-    QCOMPARE(path.first().toMap().value("latitude").toDouble(), -35.1);
+    QCOMPARE(path.first().value<QGeoCoordinate>().latitude(), -35.1);
     QCOMPARE(parser.gpsAltitudeFieldName(), QStringLiteral("GPS.Alt"));
     // Halfway between two fixes: the later one.
     QCOMPARE(parser.gpsCoordAt(1.5).value("latitude").toDouble(), -35.2);
@@ -330,8 +333,29 @@ void tst_LogFileParser::gpsTrackAndPosition()
     QVERIFY(parser.parseFile(LogFixtures::make(_dir, QStringLiteral("dataflash"), QStringLiteral("twogps"), QStringLiteral("twogps.bin"))));
     const QVariantList second = parser.gpsPath();
     QCOMPARE(second.size(), 1);
-    QCOMPARE(second.first().toMap().value("latitude").toDouble(), -36.0);
+    QCOMPARE(second.first().value<QGeoCoordinate>().latitude(), -36.0);
     QCOMPARE(parser.gpsAltitudeFieldName(), QStringLiteral("GPS[1].Alt"));
+}
+
+void tst_LogFileParser::longTrackIsThinnedForTheMap()
+{
+    // Tens of thousands of fixes: the map gets a few thousand coordinates, from the first fix to
+    // the last.
+    const QString path = _dir.filePath(QStringLiteral("long.bin"));
+    QProcess writer;
+    writer.start(QStringLiteral("python3"), {LogFixtures::sourceDir() + QStringLiteral("/test/AnalyzeView/fixtures-tools/make_logs.py"),
+                                             QStringLiteral("big-dataflash"), path, QStringLiteral("4")});
+    QVERIFY(writer.waitForFinished(120000) && writer.exitCode() == 0);
+    LogFileParser parser;
+    QVERIFY(parser.parseFile(path));
+    const QVariantList track = parser.gpsPath();
+    QVERIFY2(track.size() >= 2 && track.size() <= 8194, qPrintable(QString::number(track.size())));
+    const QGeoCoordinate first = track.constFirst().value<QGeoCoordinate>();
+    const QGeoCoordinate last = track.constLast().value<QGeoCoordinate>();
+    QVERIFY(first.isValid() && last.isValid());
+    QVERIFY(std::abs(first.latitude() - (-35.0)) < 1e-4);
+    QVERIFY(last.latitude() > first.latitude());
+    QCOMPARE(last.longitude(), 149.0);
 }
 
 void tst_LogFileParser::apmMetaDataWalk_data()

@@ -50,6 +50,8 @@ private slots:
     void badInput_data();
     void badInput();
     void truncatedUlogNeverCrashes();
+    void logWithNothingReadableIsRefused_data();
+    void logWithNothingReadableIsRefused();
     void cancelledReadIsNeitherOkNorFailed();
 
 private:
@@ -344,6 +346,31 @@ void tst_LogViewerReaders::badInput()
     }
     QCOMPARE(r.errorMessage, error);
     QVERIFY(parseLogFile(_dir.filePath(QStringLiteral("missing.bin"))).errorMessage == QStringLiteral("Failed to open file"));
+}
+
+void tst_LogViewerReaders::logWithNothingReadableIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("only undecodable FMT") << "dataflash" << "badfmtonly" << "badfmt.bin" << "FMT records";
+    QTest::newRow("only cyclic types") << "ulog" << "onlycycle" << "cycle.ulg" << "form a cycle";
+    QTest::newRow("self-referencing type") << "ulog" << "selfref" << "self.ulg" << "refer to themselves";
+    QTest::newRow("2^31-element field") << "ulog" << "onlyhuge" << "huge.ulg" << "too large";
+}
+
+void tst_LogViewerReaders::logWithNothingReadableIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, fileName);
+    QFETCH(QString, reason);
+    const QString path = LogFixtures::make(_dir, kind, name, fileName);
+    QVERIFY(!path.isEmpty());
+    const LogParseResult r = parseLogFile(path);
+    QVERIFY2(!r.ok, qPrintable(r.availableFields.join(QLatin1Char(','))));
+    QVERIFY2(r.errorMessage.contains(reason), qPrintable(r.errorMessage));
 }
 
 void tst_LogViewerReaders::truncatedUlogNeverCrashes()

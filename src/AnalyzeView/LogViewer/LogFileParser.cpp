@@ -8,6 +8,7 @@
 #include <QtCore/QFutureWatcher>
 #include <QtCore/QPointer>
 #include <QtCore/QThreadPool>
+#include <QtPositioning/QGeoCoordinate>
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,9 @@ const GpsCandidate kGpsCandidates[] = {
     {"POS.Lat", "POS.Lng", "POS.Alt", nullptr},
 };
 constexpr double kMinimumFixStatus = 3; // a 3D fix
+// The drawn track: steps of 1/4096 of its extent, at most 8192 points.
+constexpr int kTrackResolution = 4096;
+constexpr qsizetype kMaxTrackPoints = 8192;
 
 // Index of the first point with x >= t.
 qsizetype lowerBoundX(const QList<QPointF> &series, double t)
@@ -151,16 +155,46 @@ void LogSeriesExtremaIndex::extremes(const QPointF *data, qsizetype begin, qsize
     }
 }
 
+namespace {
+
+// A log read without fault that still gave nothing to show is no success: the operator is told
+// why the page stays empty.
+LogParseResult refusedWhenEmpty(LogParseResult result, const LogParseCancelFlag &cancel)
+{
+    if (!result.ok || (cancel && cancel->load())) {
+        return result;
+    }
+    // The records that only describe other records (a DataFlash log's FMT, FMTU, UNIT and MULT)
+    // are no data of the flight.
+    static const QStringList describing = {QStringLiteral("FMT."), QStringLiteral("FMTU."), QStringLiteral("UNIT."), QStringLiteral("MULT.")};
+    const bool anyField = std::any_of(result.availableFields.cbegin(), result.availableFields.cend(), [](const QString &field) {
+        return std::none_of(describing.cbegin(), describing.cend(), [&field](const QString &prefix) { return field.startsWith(prefix); });
+    });
+    if (anyField || !result.parameters.isEmpty() || !result.messages.isEmpty() || !result.events.isEmpty()) {
+        return result;
+    }
+    result.ok = false;
+    result.errorMessage = (result.firmwareKind == LogParseResult::FirmwarePX4)
+                              ? LogFileParser::tr("Nothing could be read from this log: none of its message formats is usable "
+                                                  "(formats that refer to themselves, form a cycle or are too large are refused), "
+                                                  "and it holds no parameters or messages.")
+                              : LogFileParser::tr("Nothing could be read from this log: none of its message formats (FMT records) "
+                                                  "describes a record that could be decoded, and it holds no parameters or messages.");
+    return result;
+}
+
+} // namespace
+
 LogParseResult parseLogFile(const QString &filePath, const LogParseProgress &progress, const LogParseCancelFlag &cancel)
 {
     const QString fileName = QFileInfo(filePath).fileName();
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
     if (suffix == QLatin1String("bin") || suffix == QLatin1String("log")) {
-        return DataFlashParser::parseFile(filePath, progress, cancel);
+        return refusedWhenEmpty(DataFlashParser::parseFile(filePath, progress, cancel), cancel);
     }
     if (suffix == QLatin1String("ulg")) {
-        return readULogFile(filePath, progress, cancel);
+        return refusedWhenEmpty(readULogFile(filePath, progress, cancel), cancel);
     }
     LogParseResult result;
     const QString shown = dot < 0 ? LogFileParser::tr("no extension") : QLatin1Char('.') + suffix;
@@ -560,20 +594,63 @@ QVariantList LogFileParser::gpsPath() const
         const qsizetype n = std::min(lat->size(), lon->size());
         qCDebug(LogFileParserLog) << "gpsPath: found candidate" << candidate.lat << n << "samples, first"
                                   << lat->first().y() << lon->first().y();
-        QVariantList path;
-        for (qsizetype k = 0; k < n; ++k) {
+        const auto usable = [&](qsizetype k, double &la, double &lo) {
             if (status && k < status->size() && status->at(k).y() < kMinimumFixStatus) {
-                continue;
+                return false;
             }
-            const double la = lat->at(k).y();
-            const double lo = lon->at(k).y();
+            la = lat->at(k).y();
+            lo = lon->at(k).y();
             if (!(la >= -90 && la <= 90) || !(lo >= -180 && lo <= 180)) {
+                return false;
+            }
+            return !(std::abs(la) <= 1e-12 && std::abs(lo) <= 1e-12);
+        };
+        // The map draws a few thousand points at most: fixes closer to the last kept one than a
+        // small share of the track's extent add nothing visible. Thinned here, a log of millions
+        // of fixes hands QML one short array.
+        double north = -90, south = 90, west = 180, east = -180;
+        qsizetype valid = 0;
+        for (qsizetype k = 0; k < n; ++k) {
+            double la = 0, lo = 0;
+            if (usable(k, la, lo)) {
+                north = std::max(north, la);
+                south = std::min(south, la);
+                east = std::max(east, lo);
+                west = std::min(west, lo);
+                ++valid;
+            }
+        }
+        const double step = std::max(north - south, east - west) / double(kTrackResolution);
+        QList<QGeoCoordinate> kept;
+        double lastLa = 0, lastLo = 0;
+        qsizetype lastIndex = -1;
+        for (qsizetype k = 0; k < n && valid > 0; ++k) {
+            double la = 0, lo = 0;
+            if (!usable(k, la, lo)) {
                 continue;
             }
-            if (std::abs(la) <= 1e-12 && std::abs(lo) <= 1e-12) {
-                continue;
+            lastIndex = k;
+            if (kept.isEmpty() || std::abs(la - lastLa) > step || std::abs(lo - lastLo) > step) {
+                kept.append(QGeoCoordinate(la, lo));
+                lastLa = la;
+                lastLo = lo;
             }
-            path.append(QVariantMap{{QStringLiteral("latitude"), la}, {QStringLiteral("longitude"), lo}});
+        }
+        if (lastIndex >= 0) {
+            // The track ends where the vehicle was last seen.
+            const QGeoCoordinate last(lat->at(lastIndex).y(), lon->at(lastIndex).y());
+            if (kept.constLast() != last) {
+                kept.append(last);
+            }
+        }
+        QVariantList path;
+        const qsizetype stride = std::max<qsizetype>(1, (kept.size() + kMaxTrackPoints - 1) / kMaxTrackPoints);
+        path.reserve(kept.size() / stride + 2);
+        for (qsizetype k = 0; k < kept.size(); k += stride) {
+            path.append(QVariant::fromValue(kept.at(k)));
+        }
+        if (stride > 1 && (kept.size() - 1) % stride != 0) {
+            path.append(QVariant::fromValue(kept.constLast()));
         }
         qCDebug(LogFileParserLog) << "gpsPath: valid points after filter:" << path.size();
         if (path.isEmpty()) {

@@ -82,6 +82,7 @@ public:
     Q_INVOKABLE QString modeAt(double timestampSeconds) const;
     Q_INVOKABLE QString modeColor(const QString &modeName) const;
     Q_INVOKABLE QVariantList eventsNear(double timestampSeconds, double thresholdSeconds) const;
+    /// The GPS track as coordinates, thinned to what a map shows (a few thousand points).
     Q_INVOKABLE QVariantList gpsPath() const;
     Q_INVOKABLE QString gpsAltitudeFieldName() const;
     Q_INVOKABLE QVariantMap gpsCoordAt(double timestampSeconds) const;

@@ -61,6 +61,15 @@ class DataFlash:
 
 
 def dataflash_case(case):
+    if case == "badfmtonly":
+        # FMT records whose format letters decode nothing, and records of those types.
+        log = DataFlash()
+        log.out += HEAD + bytes([128]) + struct.pack("<BB4s16s64s", 64, 12, b"BAD", b"XYZW", b"A,B,C,D")
+        log.out += HEAD + bytes([128]) + struct.pack("<BB4s16s64s", 65, 7, b"NUL", b"", b"")
+        for _ in range(5):
+            log.out += HEAD + bytes([64]) + bytes(9)
+            log.out += HEAD + bytes([65]) + bytes(4)
+        return bytes(log.out)
     log = DataFlash()
     log.standard_formats()
     us = 1000000
@@ -236,6 +245,19 @@ def ulog_case(case):
         u.subscribe(1, 0, "vehicle_status")
         u.data(0, struct.pack("<QQ", 2 * s, 0))
         u.data(1, struct.pack("<QBB6x", 2 * s, 14, 2))
+    elif case in ("onlycycle", "selfref", "onlyhuge"):
+        # Nothing but unusable types: nothing at all can be read.
+        u = ULog(1 * s)
+        if case == "onlycycle":
+            u.format("a_t:uint64_t timestamp;b_t inner;")
+            u.format("b_t:uint64_t timestamp;a_t inner;")
+            u.format("loop:uint64_t timestamp;a_t x;")
+        elif case == "selfref":
+            u.format("loop:uint64_t timestamp;loop inner;")
+        else:
+            u.format("loop:uint64_t timestamp;uint8_t[2147483648] blob;")
+        u.subscribe(0, 0, "loop")
+        u.data(0, struct.pack("<QQ", 2 * s, 0))
     elif case == "hugefield":
         u = ULog(1 * s)
         u.format("huge:uint64_t timestamp;uint8_t[70000] blob;")

@@ -377,7 +377,7 @@ AnalyzePage {
                             MapPolyline {
                                 id: trackLine
                                 objectName: "logViewer_track"
-                                path: logViewerPage.gpsPath.map(function(point) { return QtPositioning.coordinate(point.latitude, point.longitude) })
+                                path: logViewerPage.gpsPath
                                 line.width: 3
                                 line.color: Aerivon.globalPalette.colorRed
                             }
