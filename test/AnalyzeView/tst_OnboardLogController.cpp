@@ -320,6 +320,9 @@ void tst_OnboardLogController::listingBadInput_data()
     // On ArduPilot an entry of size 0 is not filled in: the empty first log and the third, which
     // the vehicle keeps reporting empty, end as "Error" after the bounded retries.
     QTest::newRow("entries that stay at size 0") << 0 << 3 << QStringList{QStringLiteral("Error"), QStringLiteral("Available"), QStringLiteral("Error")} << false;
+    // A vehicle answering every request with its whole list: the entries sent again are no
+    // progress, so the retries for the empty ones stay bounded.
+    QTest::newRow("whole list answered every time") << 4 << 3 << QStringList{QStringLiteral("Error"), QStringLiteral("Available"), QStringLiteral("Error")} << false;
     QTest::newRow("huge log ids") << 1 << 3 << QStringList{QStringLiteral("Error"), QStringLiteral("Error"), QStringLiteral("Error")} << false;
     QTest::newRow("no answer at all") << 2 << 0 << QStringList() << true;
     QTest::newRow("no logs") << 3 << 0 << QStringList() << false;
@@ -342,6 +345,10 @@ void tst_OnboardLogController::listingBadInput()
     case 2:
         _logs->silentList = true;
         break;
+    case 4:
+        _logs->emptyEntryIds = {3};
+        _logs->listIgnoresRange = true;
+        break;
     default:
         _logs->logs.clear();
         break;
@@ -354,7 +361,7 @@ void tst_OnboardLogController::listingBadInput()
     QVERIFY(commLostEnabled());
     if (trouble == 3) {
         QCOMPARE(_logs->requestListCount, 1);  // an empty store answers at once
-    } else if (trouble == 2) {
+    } else if (trouble == 2 || trouble == 4) {
         QCOMPARE(_logs->requestListCount, 1 + OnboardLogController::maxListRetries);
     }
 }

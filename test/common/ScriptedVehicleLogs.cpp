@@ -97,8 +97,8 @@ void ScriptedVehicleLogs::_requestList(const mavlink_message_t &message)
     }
     const uint32_t first = firstId() + idShift;
     const uint32_t last = first + numLogs - 1;
-    const uint32_t from = std::max<uint32_t>(request.start, first);
-    const uint32_t to = std::min<uint32_t>(request.end, last);
+    const uint32_t from = listIgnoresRange ? first : std::max<uint32_t>(request.start, first);
+    const uint32_t to = listIgnoresRange ? last : std::min<uint32_t>(request.end, last);
     for (uint32_t id = from; id <= to; ++id) {
         _sendEntry(static_cast<uint16_t>(id), numLogs);
     }

@@ -52,6 +52,8 @@ public:
     int tickMs = 2;
     /// Answers no LOG_REQUEST_LIST at all.
     bool silentList = false;
+    /// Every LOG_REQUEST_LIST is answered with all entries, whatever range it asks for.
+    bool listIgnoresRange = false;
     /// Answers no LOG_REQUEST_DATA at all.
     bool silentData = false;
     /// Logs (by vehicle id) whose LOG_ENTRY always reports size 0.

@@ -275,8 +275,9 @@ void OnboardLogController::_logEntry(uint32_t time_utc, uint32_t size, uint16_t 
         return;
     }
 
-    // An entry that the vehicle reports empty fills nothing and does not count as progress, so a
-    // vehicle that keeps reporting it empty cannot keep the listing (and the switched-off
+    // Only an entry not received before is progress. An entry that the vehicle reports empty fills
+    // nothing, and one sent again (a vehicle that answers every request with its whole list)
+    // brings nothing new, so neither can keep the listing (and the switched-off
     // communication-lost detection) going for ever.
     bool filled = false;
     if (!(arduPilot && (size == 0))) {
@@ -286,12 +287,12 @@ void OnboardLogController::_logEntry(uint32_t time_utc, uint32_t size, uint16_t 
         } else if (MOXOnboardLogEntry *entry = _entryAt(index)) {
             if (!entry->received()) {
                 --_entriesAwaited;
+                filled = true;
             }
             entry->setSize(size);
             entry->setTime(QDateTime::fromSecsSinceEpoch(time_utc).toLocalTime());
             entry->setReceived(true);
             entry->setStatus(tr("Available"));
-            filled = true;
         }
     }
     if (!filled) {
