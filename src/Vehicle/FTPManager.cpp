@@ -70,6 +70,7 @@ void FTPManager::ListDirectoryState::reset()
     rgDirectoryList.clear();
     retryCount = 0;
     listOpcode = MavlinkFTP::kCmdListDirectory;
+    supportGuessed = false;
 }
 
 FTPManager::FTPManager(Vehicle *vehicle)
@@ -1125,6 +1126,7 @@ void FTPManager::_listDirectoryAckOrNak(const MavlinkFTP::Request *ackOrNak)
         && ((errorCode == MavlinkFTP::kErrUnknownCommand) || ((errorCode == MavlinkFTP::kErrFail) && (_listSupport == ListSupport::Unknown)))) {
         qCDebug(FTPManagerLog) << "_listDirectoryAckOrNak: kCmdListDirectoryWithTime unsupported, falling back to kCmdListDirectory";
         _listSupport = ListSupport::Unsupported;
+        _listDirectoryState.supportGuessed = errorCode != MavlinkFTP::kErrUnknownCommand;
         _listDirectoryState.listOpcode = MavlinkFTP::kCmdListDirectory;
         _listDirectoryState.rgDirectoryList.clear();
         _listDirectoryState.expectedOffset = 0;
@@ -1152,6 +1154,10 @@ void FTPManager::_listDirectoryComplete(const QString &errorMsg)
     _steps.clear();
     _currentStep = -1;
     const QStringList entries = errorMsg.isEmpty() ? _listDirectoryState.rgDirectoryList : QStringList();
+    if (!errorMsg.isEmpty() && _listDirectoryState.supportGuessed) {
+        // The plain listing failed too: the folder was refused, not the timed listing.
+        _listSupport = ListSupport::Unknown;
+    }
     _listDirectoryState.reset();
     emit listDirectoryComplete(entries, errorMsg);
 }

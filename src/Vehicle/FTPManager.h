@@ -160,6 +160,9 @@ private:
         QStringList rgDirectoryList;
         int retryCount = 0;
         uint8_t listOpcode = MavlinkFTP::kCmdListDirectory;
+        /// The timed listing was taken as unsupported from a plain Fail, which a missing folder
+        /// gives as well: only the plain listing's success confirms it.
+        bool supportGuessed = false;
 
         void reset();
     };

@@ -45,6 +45,8 @@ private slots:
     void remoteNames();
     void ftpListDownloadErase();
     void ftpRefusedTimedListingFallsBack();
+    void ftpMissingLogFolderKeepsTimedListing_data();
+    void ftpMissingLogFolderKeepsTimedListing();
     void ftpPx4LogFolderFallback();
     void ftpFailedCopyNextRefreshUsesMessages();
     void ftpSilentVehicleListsOverMessages();
@@ -478,11 +480,35 @@ void tst_OnboardLogController::ftpRefusedTimedListingFallsBack()
     ScriptedVehicleFtp *ftp = startFtpVehicle(MAV_AUTOPILOT_GENERIC, false);
     ftp->files.insert(QStringLiteral("@MAV_LOG/00000001.BIN"), QByteArray(100, 'x'));
     announceFtp();
-    QVERIFY(refreshAndWait(3));
-    QCOMPARE(_controller->transport(), QStringLiteral("messages"));
-    QCOMPARE(_logs->requestListCount, 1);
+    // The plain listing's log is kept (without a date); the log messages are not asked.
+    QVERIFY(refreshAndWait(1));
+    QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
+    QCOMPARE(entry(0)->ftpPath(), QStringLiteral("@MAV_LOG/00000001.BIN"));
+    QCOMPARE(entry(0)->size(), 100u);
+    QCOMPARE(_logs->requestListCount, 0);
     QCOMPARE(_linked.vehicle->ftpManager()->listWithTimeState(), FTPManager::ListSupport::Unsupported);
     QVERIFY(commLostEnabled());
+}
+
+void tst_OnboardLogController::ftpMissingLogFolderKeepsTimedListing_data()
+{
+    QTest::addColumn<int>("missingFolderError");
+    QTest::newRow("file not found") << int(MavlinkFTP::kErrFileNotFound);
+    QTest::newRow("plain fail") << int(MavlinkFTP::kErrFail);
+}
+
+void tst_OnboardLogController::ftpMissingLogFolderKeepsTimedListing()
+{
+    // A vehicle that lists with times but has no log folder: the refusal is the folder's, so the
+    // timed listing stays in use for later listings; the logs come over the log messages.
+    QFETCH(int, missingFolderError);
+    ScriptedVehicleFtp *ftp = startFtpVehicle(MAV_AUTOPILOT_GENERIC, true);
+    ftp->missingFolderError = uint8_t(missingFolderError);
+    ftp->files.insert(QStringLiteral("/etc/other.txt"), QByteArray(10, 'x'));
+    announceFtp();
+    QVERIFY(refreshAndWait(3));
+    QCOMPARE(_controller->transport(), QStringLiteral("messages"));
+    QVERIFY(_linked.vehicle->ftpManager()->listWithTimeState() != FTPManager::ListSupport::Unsupported);
 }
 
 void tst_OnboardLogController::ftpPx4LogFolderFallback()

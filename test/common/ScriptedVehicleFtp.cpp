@@ -187,7 +187,7 @@ void ScriptedVehicleFtp::_list(const MavlinkFTP::Request &request, const QString
         }
     }
     if (!exists) {
-        _nak(request, MavlinkFTP::kErrFileNotFound);
+        _nak(request, missingFolderError);
         return;
     }
     if (request.hdr.offset >= static_cast<uint32_t>(entries.count())) {

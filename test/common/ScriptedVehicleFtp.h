@@ -50,6 +50,8 @@ public:
     /// Answers the listing with file times (kCmdListDirectoryWithTime); refused as an unknown
     /// command otherwise. Times by full path, seconds since 1970 (0 when missing).
     bool listsWithTime = false;
+    /// The Nak a listing of a folder that does not exist gets (some servers answer a plain Fail).
+    uint8_t missingFolderError = MavlinkFTP::kErrFileNotFound;
     QHash<QString, uint32_t> fileTimes;
     /// Opens of these paths fail with kErrFail (a copy that fails).
     QSet<QString> failOpenPaths;

@@ -111,7 +111,9 @@ void OnboardLogController::_ftpListNextSubdir()
     }
     qCDebug(OnboardLogControllerLog) << "ftp: listing complete, found" << _model->count() << "logs";
     _listingStage = ListingStage::Idle;
-    if (_ftpTimedListingUnsupported()) {
+    // Without the timed listing the logs have no dates, but what the plain listing found is kept:
+    // only an empty one is worth a second try over the log messages.
+    if ((_model->count() == 0) && _ftpTimedListingUnsupported()) {
         _ftpFallbackToMessages();
         return;
     }

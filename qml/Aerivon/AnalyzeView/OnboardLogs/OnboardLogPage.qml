@@ -86,6 +86,18 @@ AnalyzePage {
                     MOXLabel { text: qsTr("Status"); font.bold: true; Layout.fillWidth: true }
                 }
 
+                // Which way the list came: over FTP the dates come from the file listing (none
+                // when the vehicle lists without times), over the log messages from the vehicle.
+                MOXLabel {
+                    objectName: "onboardLogs_transport"
+                    visible: !OnboardLogController.requestingList && onboardLogPage.logCount > 0
+                    text: OnboardLogController.transport === "ftp" ? qsTr("Listed over MAVLink FTP.")
+                                                                   : qsTr("Listed over the MAVLink log messages.")
+                    font.pointSize: ScreenTools.smallFontPointSize
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+
                 MOXLabel {
                     objectName: "onboardLogs_noAnswer"
                     visible: OnboardLogController.vehicleNotAnswering
