@@ -168,10 +168,12 @@ void tst_OnboardLogController::downloadMatchesSource_data()
     QTest::addColumn<int>("reorderWindow");
     QTest::addColumn<double>("nextBinRatio");
     QTest::addColumn<bool>("pastEnd");
-    QTest::newRow("clean link") << 0.0 << 1 << 0.0 << false;
-    QTest::newRow("10 % lost, reordered, next bin now and then") << 0.1 << 8 << 0.02 << false;
+    QTest::addColumn<bool>("reasksLost");   // the loss hits the re-asks for holes as well
+    QTest::newRow("clean link") << 0.0 << 1 << 0.0 << false << false;
+    QTest::newRow("10 % lost, reordered, next bin now and then") << 0.1 << 8 << 0.02 << false << false;
+    QTest::newRow("10 % lost on every request") << 0.1 << 1 << 0.0 << false << true;
     // A packet at offset == size before every answer: nothing is written past the log's end.
-    QTest::newRow("packets past the end of the log") << 0.0 << 1 << 0.0 << true;
+    QTest::newRow("packets past the end of the log") << 0.0 << 1 << 0.0 << true << false;
 }
 
 void tst_OnboardLogController::downloadMatchesSource()
@@ -180,12 +182,16 @@ void tst_OnboardLogController::downloadMatchesSource()
     QFETCH(int, reorderWindow);
     QFETCH(double, nextBinRatio);
     QFETCH(bool, pastEnd);
+    QFETCH(bool, reasksLost);
     // Not ArduPilot: an ArduPilot vehicle's entries of size 0 are never listed (see listingBadInput).
     startVehicle(MAV_AUTOPILOT_GENERIC);
     _logs->dropRatio = dropRatio;
     _logs->reorderWindow = reorderWindow;
     _logs->nextBinRatio = nextBinRatio;
     _logs->sendPastEnd = pastEnd;
+    if (reasksLost) {
+        _logs->dropMinimumChunks = 0;
+    }
     // A fast vehicle: the 1.2 MB of the three logs come in a few seconds even on a busy machine.
     _logs->packetsPerTick = 100;
 
@@ -233,6 +239,10 @@ void tst_OnboardLogController::downloadMatchesSource()
     QCOMPARE(kept.readAll(), QByteArray("keep me"));
     QCOMPARE(QDir(_folder->path()).entryList(QDir::Files).count(), 4);  // no partial file left
     QCOMPARE(_logs->requestEndCount, 0);
+    if (reasksLost) {
+        // Holes are asked for as ranges: far fewer requests than the ~1,300 chunks lost.
+        QVERIFY2(_logs->requestDataCount < 700, qPrintable(QString::number(_logs->requestDataCount)));
+    }
 }
 
 void tst_OnboardLogController::armingCancelsDownload()

@@ -21,6 +21,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -156,10 +157,46 @@ void BM_LogDownloadLoopback(benchmark::State &state)
     setup.stop();
 }
 
+// A 1.29 MB log at 20,000 LOG_DATA a second with the given share (percent) of LOG_DATA lost on
+// every request, first passes and re-asks alike; 0 is the loss-free floor it is compared with.
+void BM_LogDownloadLossy(benchmark::State &state)
+{
+    const double loss = double(state.range(0)) / 100.0;
+    constexpr uint32_t logSize = 1290000;
+    Setup setup;
+    if (!setup.start(logSize)) {
+        state.SkipWithError("vehicle did not start");
+        setup.stop();
+        return;
+    }
+    setup.logs->tickMs = 1;
+    setup.logs->packetsPerTick = 20;
+    setup.logs->dropRatio = loss;
+    setup.logs->dropMinimumChunks = 0;
+    QTemporaryDir folder;
+    int requestsBefore = setup.logs->requestDataCount;
+    for (auto _ : state) {
+        setup.entry()->setSelected(true);
+        QElapsedTimer timer;
+        timer.start();
+        setup.controller->download(folder.path());
+        const bool done = waitFor([&setup]() { return !setup.controller->downloadingLogs(); }, 120000, true);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        if (!done || (setup.entry()->status() != QStringLiteral("Downloaded"))) {
+            state.SkipWithError("download did not complete");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * logSize);
+    state.counters["requests_per_download"] = double(setup.logs->requestDataCount - requestsBefore) / double(std::max<int64_t>(1, state.iterations()));
+    setup.stop();
+}
+
 } // namespace bench_OnboardLogDownload_detail
 
 BENCHMARK(bench_OnboardLogDownload_detail::BM_LogDataIntake)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bench_OnboardLogDownload_detail::BM_LogDownloadLoopback)->Arg(10000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bench_OnboardLogDownload_detail::BM_LogDownloadLossy)->Arg(0)->Arg(10)->Arg(0)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -606,6 +606,7 @@ void OnboardLogController::_requestLogData(uint16_t id, uint32_t offset, uint32_
 {
     const uint16_t vehicleId = static_cast<uint16_t>(id + _idOffset);
     _requestedEnd = offset + count;
+    _pacing.requestSent();
     (void) _sendLogMessage([vehicleId, offset, count](uint8_t channel, uint32_t systemId, uint8_t componentId, uint32_t target,
                                                       uint8_t targetComponent, mavlink_message_t *message) {
         (void) mavlink_msg_log_request_data_pack_chan(systemId, componentId, channel, message, target, targetComponent, vehicleId, offset, count);
@@ -644,6 +645,7 @@ void OnboardLogController::_logData(uint32_t ofs, uint16_t id, uint8_t count, co
         qCWarning(OnboardLogControllerLog) << "Out of range bin received";
         return;
     }
+    _pacing.packetReceived();
     const uint32_t length = std::min<uint32_t>(count, size - ofs);
     if (!download.write(ofs, reinterpret_cast<const char *>(data), length)) {
         // The log cannot be trusted any more: it ends as "Error", its partial file is removed and
@@ -663,7 +665,7 @@ void OnboardLogController::_logData(uint32_t ofs, uint16_t id, uint8_t count, co
     download.sinceProgress.restart();
     _updateTransferRate();
     _retries = 0;
-    _timer.start(downloadSilenceMs);
+    _timer.start(_pacing.silenceTimeoutMs());
 
     if (download.logComplete()) {
         _completeCurrentLog();
@@ -672,11 +674,11 @@ void OnboardLogController::_logData(uint32_t ofs, uint16_t id, uint8_t count, co
         download.startNextBin();
         _requestLogData(static_cast<uint16_t>(download.id), download.currentBin * OnboardLogDownloadData::binSize,
                         static_cast<uint32_t>(download.chunkTable.size()) * OnboardLogDownloadData::chunkSize, 0);
-    } else if ((ofs + OnboardLogDownloadData::chunkSize >= _requestedEnd) && (chunk + 1 < download.chunkTable.size())
-               && download.chunkTable.testBit(chunk + 1)) {
-        // This packet completed the range asked for last and filled a hole: the next hole is asked
-        // for at once. A packet that merely arrives out of order inside a range still streaming
-        // does not restart the vehicle's transfer.
+    } else if ((ofs + OnboardLogDownloadData::chunkSize >= _requestedEnd)
+               && ((chunk + 1 >= download.chunkTable.size()) || download.chunkTable.testBit(chunk + 1))) {
+        // This packet ended the range asked for last: what is still missing is asked for at once.
+        // A packet that merely arrives out of order inside a range still streaming does not
+        // restart the vehicle's transfer.
         _requestMissingChunks();
     }
 }
@@ -717,13 +719,28 @@ void OnboardLogController::_requestMissingChunks()
     while ((first < size) && download.chunkTable.testBit(first)) {
         ++first;
     }
+    // One request for a range of holes: the vehicle serves one request at a time (a new one
+    // replaces the transfer in flight), so holes closer together than a round trip's worth of
+    // packets are asked for together, their received chunks between them sent again.
+    const qsizetype mergeGap = static_cast<qsizetype>(_pacing.mergeGapChunks(OnboardLogDownloadData::chunksPerBin));
     qsizetype end = first;
-    while ((end < size) && !download.chunkTable.testBit(end)) {
-        ++end;
+    while (end < size) {
+        while ((end < size) && !download.chunkTable.testBit(end)) {
+            ++end;
+        }
+        qsizetype next = end;
+        while ((next < size) && download.chunkTable.testBit(next)) {
+            ++next;
+        }
+        if ((next >= size) || ((next - end) > mergeGap)) {
+            break;
+        }
+        end = next;
     }
     _requestLogData(static_cast<uint16_t>(download.id),
                     download.currentBin * OnboardLogDownloadData::binSize + static_cast<uint32_t>(first) * OnboardLogDownloadData::chunkSize,
                     static_cast<uint32_t>(end - first) * OnboardLogDownloadData::chunkSize, _retries);
+    _timer.start(_pacing.silenceTimeoutMs());
 }
 
 void OnboardLogController::_updateTransferRate()

@@ -2,6 +2,7 @@
 
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
+#include "OnboardLogRequestPacing.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QList>
@@ -210,6 +211,7 @@ private:
     QPointer<MOXOnboardLogEntry> _currentDownload;
     bool _downloadErrors = false;
     QElapsedTimer _rateTimer;
+    OnboardLogRequestPacing _pacing;
     quint64 _bytesDone = 0;
     double _rate = 0.0;
 };
