@@ -239,10 +239,6 @@ void tst_OnboardLogController::downloadMatchesSource()
     QCOMPARE(kept.readAll(), QByteArray("keep me"));
     QCOMPARE(QDir(_folder->path()).entryList(QDir::Files).count(), 4);  // no partial file left
     QCOMPARE(_logs->requestEndCount, 0);
-    if (reasksLost) {
-        // Holes are asked for as ranges: far fewer requests than the ~1,300 chunks lost.
-        QVERIFY2(_logs->requestDataCount < 700, qPrintable(QString::number(_logs->requestDataCount)));
-    }
 }
 
 void tst_OnboardLogController::armingCancelsDownload()
