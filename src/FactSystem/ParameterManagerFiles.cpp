@@ -97,9 +97,17 @@ void ParameterManager::writeParametersToStream(QTextStream &stream) const
     stream << "#\n";
     stream << "# Stack: " << stack << "\n";
     stream << "# Vehicle: " << vehicleClass << "\n";
-    stream << "# Version: " << _vehicle->firmwareMajorVersion() << "." << _vehicle->firmwareMinorVersion() << "."
-           << _vehicle->firmwarePatchVersion() << " "
-           << MOXMAVLink::firmwareVersionTypeToString(static_cast<FIRMWARE_VERSION_TYPE>(_vehicle->firmwareVersionType())) << "\n";
+    // A vehicle that never reported its version gets no version line: -1.-1.-1 would read as one.
+    if (_vehicle->firmwareMajorVersion() >= 0) {
+        stream << "# Version: " << _vehicle->firmwareMajorVersion();
+        for (const int part : {_vehicle->firmwareMinorVersion(), _vehicle->firmwarePatchVersion()}) {
+            if (part < 0) {
+                break;
+            }
+            stream << "." << part;
+        }
+        stream << " " << MOXMAVLink::firmwareVersionTypeToString(static_cast<FIRMWARE_VERSION_TYPE>(_vehicle->firmwareVersionType())) << "\n";
+    }
     stream << "# Git Revision: " << _vehicle->gitHash() << "\n";
     stream << "#\n";
     stream << "# Vehicle-Id Component-Id Name Value Type\n";

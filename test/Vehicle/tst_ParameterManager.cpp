@@ -307,6 +307,11 @@ void tst_ParameterManager::writeFailureReadsBack()
     QSignalSpy failure(manager, &ParameterManager::_paramSetFailure);
     QSignalSpy readBack(manager, &ParameterManager::_paramRequestReadSuccess);
     Fact *fact = manager->getParameter(-1, QStringLiteral("TEST_P011"));
+    // A parameter that needs a reboot: a write that failed does not ask for one.
+    fact->metaData()->setVehicleRebootRequired(true);
+    Vehicle *vehicle = MultiVehicleManager::instance()->getVehicleById(11);
+    QVERIFY(vehicle);
+    vehicle->setRebootRequired(false);
     fact->setRawValue(999);
     // While the write is tried, the operator's value stays shown.
     QTRY_COMPARE_WITH_TIMEOUT(_params->setRequests, 2, 10000);
@@ -317,6 +322,15 @@ void tst_ParameterManager::writeFailureReadsBack()
     QTRY_COMPARE_WITH_TIMEOUT(readBack.count(), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(fact->rawValue().toInt(), 77, 5000);
     QVERIFY(!manager->pendingWrites());
+    QVERIFY(!vehicle->rebootRequired());
+
+    // Once the vehicle takes a value, it asks for the reboot.
+    _params->ignoreSets = false;
+    _params->refuseSets = false;
+    QSignalSpy success(manager, &ParameterManager::_paramSetSuccess);
+    fact->setRawValue(555);
+    QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, 10000);
+    QVERIFY(vehicle->rebootRequired());
 }
 
 void tst_ParameterManager::newerValueReplacesOlderWrite()
@@ -410,6 +424,20 @@ void tst_ParameterManager::textFileRoundTrip()
         }
     }
     QCOMPARE(valueLines, 25);
+
+    // The version line holds what the vehicle reported, and is left out while it reported none.
+    Vehicle *vehicle = MultiVehicleManager::instance()->getVehicleById(11);
+    QVERIFY(vehicle);
+    const auto versionLines = [&]() {
+        QString header;
+        QTextStream headerStream(&header);
+        manager->writeParametersToStream(headerStream);
+        return header.split(QLatin1Char('\n')).filter(QStringLiteral("# Version"));
+    };
+    vehicle->setFirmwareVersion(-1, -1, -1);
+    QCOMPARE(versionLines(), QStringList());
+    vehicle->setFirmwareVersion(4, 7, 0, FIRMWARE_VERSION_TYPE_BETA);
+    QCOMPARE(versionLines(), QStringList{QStringLiteral("# Version: 4.7.0 beta")});
 }
 
 void tst_ParameterManager::downloadBesideFloodedLink()
