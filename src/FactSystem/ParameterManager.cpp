@@ -71,8 +71,18 @@ ParameterManager::ParameterManager(Vehicle *vehicle)
     if (!_onLogReplayLink) {
         (void) connect(&_waitingParamTimeoutTimer, &QTimer::timeout, this, &ParameterManager::_waitingParamTimeout);
     }
-    (void) connect(this, &ParameterManager::_paramSetSuccess, this,
-                   [this](int componentId, const QString &paramName) { emit parameterWriteResult(componentId, paramName, true); });
+    (void) connect(this, &ParameterManager::_paramSetSuccess, this, [this](int componentId, const QString &paramName) {
+        // Only a value the vehicle took asks for a reboot: a failed write changed nothing there.
+        const Fact *fact = _factsByComponent.value(componentId).value(paramName);
+        if (fact && fact->vehicleRebootRequired()) {
+            _vehicle->setRebootRequired(true);
+            if (_rebootMessageSuppressCount <= 0) {
+                SettingsProviders::showRebootAppMessage(
+                    tr("Vehicle reboot required for changes to take effect. Use the main status indicator in the toolbar to reboot."), QString());
+            }
+        }
+        emit parameterWriteResult(componentId, paramName, true);
+    });
     (void) connect(this, &ParameterManager::_paramSetFailure, this,
                    [this](int componentId, const QString &paramName) { emit parameterWriteResult(componentId, paramName, false); });
     (void) QDir().mkpath(parameterCacheDir().absolutePath());

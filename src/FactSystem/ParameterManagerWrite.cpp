@@ -23,13 +23,6 @@ void ParameterManager::_factRawValueUpdated(const QVariant &rawValue)
         qCWarning(ParameterManagerLog) << "Internal error";
         return;
     }
-    if (fact->vehicleRebootRequired()) {
-        _vehicle->setRebootRequired(true);
-        if (_rebootMessageSuppressCount <= 0) {
-            SettingsProviders::showRebootAppMessage(
-                tr("Vehicle reboot required for changes to take effect. Use the main status indicator in the toolbar to reboot."), QString());
-        }
-    }
     _mavlinkParamSet(fact->componentId(), fact->name(), fact->type(), rawValue);
 }
 
