@@ -1144,6 +1144,18 @@ void FTPManager::_listDirectoryTimeout()
         _listDirectoryWorker(false);
         return;
     }
+    // A server that ignores the listing with times (rather than refusing it) may still answer
+    // the plain listing.
+    if ((_listDirectoryState.listOpcode == MavlinkFTP::kCmdListDirectoryWithTime) && (_listSupport == ListSupport::Unknown)) {
+        qCDebug(FTPManagerLog) << "_listDirectoryTimeout: kCmdListDirectoryWithTime unanswered, falling back to kCmdListDirectory";
+        _listSupport = ListSupport::Unsupported;
+        _listDirectoryState.listOpcode = MavlinkFTP::kCmdListDirectory;
+        _listDirectoryState.rgDirectoryList.clear();
+        _listDirectoryState.expectedOffset = 0;
+        _listDirectoryState.retryCount = 0;
+        _listDirectoryWorker(true);
+        return;
+    }
     _listDirectoryComplete(tr("List directory failed"));
 }
 

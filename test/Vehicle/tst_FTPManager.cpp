@@ -30,6 +30,7 @@ private slots:
     void unsafeNamesRefused_data();
     void unsafeNamesRefused();
     void uploadListRemove();
+    void listingFallsBackWhenListWithTimeIgnored();
     void browserController();
     void browserArchives();
     void browserArchiveRefusals_data();
@@ -233,6 +234,30 @@ void tst_FTPManager::uploadListRemove()
     QVERIFY(_client->deleteFile(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs/mission.txt")));
     QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 2, 20000);
     QVERIFY(!removed.at(1).at(1).toString().isEmpty());
+}
+
+// A server that leaves the listing with times unanswered is listed with the plain listing once
+// the tries of the first have run out.
+void tst_FTPManager::listingFallsBackWhenListWithTimeIgnored()
+{
+    _ftp->ignoresListWithTime = true;
+    _ftp->files.insert(QStringLiteral("/fs/a.txt"), QByteArray(3, 'a'));
+    _ftp->files.insert(QStringLiteral("/fs/b.txt"), QByteArray(5, 'b'));
+    QSignalSpy listed(_client, &FTPManager::listDirectoryComplete);
+    QVERIFY(_client->listDirectory(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs")));
+    QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, 30000);
+    QCOMPARE(listed.first().at(1).toString(), QString());
+    QStringList entries = listed.first().at(0).toStringList();
+    entries.sort();
+    QCOMPARE(entries, (QStringList{QStringLiteral("Fa.txt\t3"), QStringLiteral("Fb.txt\t5")}));
+    QCOMPARE(_ftp->requestCount(MavlinkFTP::kCmdListDirectoryWithTime), FTPManager::maxRetries);
+    QCOMPARE(_client->listWithTimeState(), FTPManager::ListSupport::Unsupported);
+
+    // The next listing goes straight to the plain one.
+    QVERIFY(_client->listDirectory(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs")));
+    QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 2, 20000);
+    QCOMPARE(listed.at(1).at(1).toString(), QString());
+    QCOMPARE(_ftp->requestCount(MavlinkFTP::kCmdListDirectoryWithTime), FTPManager::maxRetries);
 }
 
 void tst_FTPManager::browserController()

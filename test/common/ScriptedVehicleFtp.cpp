@@ -146,6 +146,9 @@ void ScriptedVehicleFtp::_handle(const mavlink_message_t &message)
         _list(request, _path(request));
         return;
     case MavlinkFTP::kCmdListDirectoryWithTime:
+        if (ignoresListWithTime) {
+            return;
+        }
         if (!listsWithTime) {
             _nak(request, MavlinkFTP::kErrUnknownCommand);
             return;

@@ -52,6 +52,9 @@ public:
     bool listsWithTime = false;
     /// The Nak a listing of a folder that does not exist gets (some servers answer a plain Fail).
     uint8_t missingFolderError = MavlinkFTP::kErrFileNotFound;
+    /// Leaves the listing with file times unanswered (neither answer nor refusal), as some
+    /// servers do with a command they do not know.
+    bool ignoresListWithTime = false;
     QHash<QString, uint32_t> fileTimes;
     /// Opens of these paths fail with kErrFail (a copy that fails).
     QSet<QString> failOpenPaths;
