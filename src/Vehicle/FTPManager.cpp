@@ -1145,14 +1145,16 @@ void FTPManager::_listDirectoryTimeout()
         return;
     }
     // A server that ignores the listing with times (rather than refusing it) may still answer
-    // the plain listing.
+    // the plain listing. Only its success confirms the guess; a vehicle that never answered
+    // anything gets one try of it, not a second round of waits.
     if ((_listDirectoryState.listOpcode == MavlinkFTP::kCmdListDirectoryWithTime) && (_listSupport == ListSupport::Unknown)) {
         qCDebug(FTPManagerLog) << "_listDirectoryTimeout: kCmdListDirectoryWithTime unanswered, falling back to kCmdListDirectory";
         _listSupport = ListSupport::Unsupported;
+        _listDirectoryState.supportGuessed = true;
         _listDirectoryState.listOpcode = MavlinkFTP::kCmdListDirectory;
         _listDirectoryState.rgDirectoryList.clear();
         _listDirectoryState.expectedOffset = 0;
-        _listDirectoryState.retryCount = 0;
+        _listDirectoryState.retryCount = _anyReply ? 0 : maxRetries - 1;
         _listDirectoryWorker(true);
         return;
     }
