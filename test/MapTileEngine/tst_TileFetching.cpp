@@ -38,6 +38,7 @@ private slots:
     void downloadThenCacheHitWithoutRequest();
     void badAnswersEndWithTheirErrors_data();
     void badAnswersEndWithTheirErrors();
+    void failuresWarnedSparingly();
     void noNetworkMeansNoRequest();
     void offlineEnvironmentMeansNoRequest();
     void persistenceOffShowsButDoesNotStore();
@@ -201,6 +202,38 @@ void tst_TileFetching::badAnswersEndWithTheirErrors()
     }
 }
 
+namespace {
+QAtomicInt tileFailureWarningCount;
+QtMessageHandler previousMessageHandler = nullptr;
+
+void countTileFailureWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if ((type == QtWarningMsg) && context.category && (qstrcmp(context.category, "QtLocationPlugin.QGeoTiledMapReplyMOX") == 0)) {
+        tileFailureWarningCount.ref();
+    }
+    previousMessageHandler(type, context, message);
+}
+} // namespace
+
+// A tile server answering nonsense for every tile: a burst of failures gives at most one warning.
+void tst_TileFetching::failuresWarnedSparingly()
+{
+    _server.setRoute(QStringLiteral("/bad/html"), HttpTestServer::Response::withStatus(200, QByteArray("<html>no tile</html>")));
+    _setCustomUrl(QStringLiteral("/bad/html?z={z}&x={x}&y={y}"));
+    tileFailureWarningCount.storeRelaxed(0);
+    previousMessageHandler = qInstallMessageHandler(countTileFailureWarnings);
+    const int zoom = ++_nextZoom;
+    int failed = 0;
+    for (int x = 0; x < 6; ++x) {
+        auto reply = _fetch(x, 2, zoom);
+        failed += (reply && (reply->error() == QGeoTiledMapReplyMOX::ParseError)) ? 1 : 0;
+    }
+    qInstallMessageHandler(previousMessageHandler);
+    _setCustomUrl(QStringLiteral("/tiles/{z}/{x}/{y}.png"));
+    QCOMPARE(failed, 6);
+    QVERIFY2(tileFailureWarningCount.loadRelaxed() <= 1, qPrintable(QString::number(tileFailureWarningCount.loadRelaxed())));
+}
+
 void tst_TileFetching::noNetworkMeansNoRequest()
 {
     MOXTileNetworkAvailability::setForced(false);
@@ -329,7 +362,8 @@ void tst_TileFetching::abortingFinishesWithoutAnError()
 
 void tst_TileFetching::tokensNeverReachTheLog()
 {
-    TestLogCapture log;
+    // Debug too: a failure within the warning interval of an earlier one is written there.
+    TestLogCapture log({QStringLiteral("QtLocationPlugin.QGeoTiledMapReplyMOX")});
     SettingsManager::instance()->appSettings()->customURL()->setRawValue(
         QStringLiteral("http://127.0.0.1:1/secret-path/{z}/{x}/{y}.png?key=SECRET-TOKEN"));
     auto reply = _fetch(1, 2, 15);

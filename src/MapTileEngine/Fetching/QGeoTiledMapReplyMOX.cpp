@@ -8,10 +8,50 @@
 #include "QGeoFileTileCacheMOX.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QMutex>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QSslError>
 
 MOX_LOGGING_CATEGORY(QGeoTiledMapReplyMOXLog, "QtLocationPlugin.QGeoTiledMapReplyMOX")
+
+namespace {
+
+// Tile failures come by the hundred when the tile server is unreachable or answers nonsense: the
+// first is a warning, then at most one warning each interval telling how many failed meanwhile;
+// the others go to the debug level.
+class TileFailureWarnings
+{
+public:
+    static constexpr qint64 kIntervalMs = 10000;
+
+    // 0 when this failure is not to be warned about, else the failures it stands for.
+    quint64 take()
+    {
+        const QMutexLocker lock(&_mutex);
+        ++_failures;
+        if (_sinceWarning.isValid() && (_sinceWarning.elapsed() < kIntervalMs)) {
+            return 0;
+        }
+        _sinceWarning.start();
+        const quint64 failures = _failures;
+        _failures = 0;
+        return failures;
+    }
+
+private:
+    QMutex _mutex;
+    QElapsedTimer _sinceWarning;
+    quint64 _failures = 0;
+};
+
+TileFailureWarnings &tileFailureWarnings()
+{
+    static TileFailureWarnings warnings;
+    return warnings;
+}
+
+} // namespace
 
 namespace QGeoTiledMapReplyMOXDetail {
 
@@ -88,7 +128,15 @@ bool QGeoTiledMapReplyMOX::init()
             qCDebug(QGeoTiledMapReplyMOXLog) << "Tile" << _spec.mapId << _spec.zoom << _spec.x << _spec.y << text;
             return;
         }
-        qCWarning(QGeoTiledMapReplyMOXLog) << "Tile" << _spec.mapId << _spec.zoom << _spec.x << _spec.y << "error" << error << _safeText(text);
+        const quint64 failures = tileFailureWarnings().take();
+        if (failures == 0) {
+            qCDebug(QGeoTiledMapReplyMOXLog) << "Tile" << _spec.mapId << _spec.zoom << _spec.x << _spec.y << "error" << error << _safeText(text);
+        } else if (failures == 1) {
+            qCWarning(QGeoTiledMapReplyMOXLog) << "Tile" << _spec.mapId << _spec.zoom << _spec.x << _spec.y << "error" << error << _safeText(text);
+        } else {
+            qCWarning(QGeoTiledMapReplyMOXLog) << "Tile" << _spec.mapId << _spec.zoom << _spec.x << _spec.y << "error" << error << _safeText(text)
+                                               << "-" << failures << "tiles failed since the last warning";
+        }
     });
 
     MOXFetchTileTask *task = QGeoFileTileCacheMOX::createFetchTileTask(MOXMapUrlEngine::getProviderTypeFromId(_spec.mapId), _spec.x, _spec.y,
