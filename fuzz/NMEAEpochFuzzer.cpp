@@ -36,7 +36,7 @@ public:
 
 const GPSReceiverFamily &familyOf(GPSType type)
 {
-    for (const GPSReceiverFamily &family : GPSTypes::families()) {
+    for (const GPSReceiverFamily &family : GPSTypes::kFamilies) {
         if (family.type == type) {
             return family;
         }
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         const std::string_view line = input.substr(start, end - start);
         nowUs += line.empty() ? 0 : static_cast<quint8>(line.front()) * 10'000;
-        if (const std::optional<NMEAUtils::Sentence> sentence = NMEAUtils::parseSentence(line)) {
+        if (const std::optional<NMEAUtils::NMEASentence> sentence = NMEAUtils::parseSentence(line)) {
             const NMEAEpochUpdate update = assembler.add(*sentence, nowUs);
             if (update.valid) {
                 check(onGlobe(update.epoch.latitude, update.epoch.longitude));

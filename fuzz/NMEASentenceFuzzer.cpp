@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (end == std::string_view::npos) {
             end = input.size();
         }
-        const std::optional<NMEAUtils::Sentence> sentence = NMEAUtils::parseSentence(input.substr(start, end - start));
+        const std::optional<NMEAUtils::NMEASentence> sentence = NMEAUtils::parseSentence(input.substr(start, end - start));
         if (sentence) {
             check((sentence->fieldCount >= 1) && (sentence->fieldCount <= NMEAUtils::kMaxFields));
             if (const auto gga = NMEAUtils::parseGGA(*sentence)) {

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     io.now = [&nowUs] { return nowUs; };
     io.cancel = GPSCancelToken::create();
     static const GPSReceiverFamily family = [] {
-        for (const GPSReceiverFamily &f : GPSTypes::families()) {
+        for (const GPSReceiverFamily &f : GPSTypes::kFamilies) {
             if (f.type == GPSType::quectel) {
                 return f;
             }

@@ -61,7 +61,7 @@ inline GPSRuntimeIO io(FakeLink &link)
 /// The family table entry of a type; aborts for a type without one.
 inline const GPSReceiverFamily &family(GPSType type)
 {
-    for (const GPSReceiverFamily &f : GPSTypes::families()) {
+    for (const GPSReceiverFamily &f : GPSTypes::kFamilies) {
         if (f.type == type) {
             return f;
         }

@@ -193,7 +193,7 @@ QByteArray positionCommand(double latitude, double longitude, double altitude)
            + ((longitude < 0) ? ",W," : ",E,") + QByteArray::number(altitude, 'f', 5) + ",PC1\r\n";
 }
 
-std::optional<SurveyReceipt> parseSurveyReceipt(const NMEAUtils::Sentence &sentence)
+std::optional<SurveyReceipt> parseSurveyReceipt(const NMEAUtils::NMEASentence &sentence)
 {
     const int count = sentence.fieldCount;
     if ((count < 9) || (sentence.field(0) != "$PASHR") || (sentence.field(1) != "RECEIPT") || (sentence.field(2) != "POS")
@@ -386,7 +386,7 @@ bool Protocol::configure(GPSCommandChannel &channel, GPSConfig config, quint32 &
     _config = config.baseStation;
 
     QList<quint32> rates;
-    for (const GPSReceiverFamily &family : GPSTypes::families()) {
+    for (const GPSReceiverFamily &family : GPSTypes::kFamilies) {
         if (family.type == GPSType::trimble) {
             rates = family.probeBaudRates;
         }
@@ -569,9 +569,9 @@ void Protocol::_timeStep(std::optional<int> timeOfDayMs, qint64 now)
     }
 }
 
-Protocol::Decoded Protocol::_decodeZDA(const NMEAUtils::Sentence &sentence, qint64 now)
+Protocol::Decoded Protocol::_decodeZDA(const NMEAUtils::NMEASentence &sentence, qint64 now)
 {
-    const std::optional<NMEAUtils::ZDA> zda = NMEAUtils::parseZDA(sentence);
+    const std::optional<NMEAUtils::NMEAZDA> zda = NMEAUtils::parseZDA(sentence);
     if (!zda || !zda->timeOfDayMs || (zda->year < 1980)) {
         return {};
     }
@@ -586,9 +586,9 @@ Protocol::Decoded Protocol::_decodeZDA(const NMEAUtils::Sentence &sentence, qint
     return {Handling::Handled, 0};
 }
 
-Protocol::Decoded Protocol::_decodeGGA(const NMEAUtils::Sentence &sentence, qint64 now)
+Protocol::Decoded Protocol::_decodeGGA(const NMEAUtils::NMEASentence &sentence, qint64 now)
 {
-    const std::optional<NMEAUtils::GGA> gga = NMEAUtils::parseGGA(sentence);
+    const std::optional<NMEAUtils::NMEAGGA> gga = NMEAUtils::parseGGA(sentence);
     if (!gga) {
         return {};
     }
@@ -609,7 +609,7 @@ Protocol::Decoded Protocol::_decodeGGA(const NMEAUtils::Sentence &sentence, qint
     return {Handling::Handled, NMEADecoder::PositionProduced};
 }
 
-Protocol::Decoded Protocol::_decodePOS(const NMEAUtils::Sentence &sentence, qint64 now)
+Protocol::Decoded Protocol::_decodePOS(const NMEAUtils::NMEASentence &sentence, qint64 now)
 {
     const std::optional<quint32> mode = countOrZero(sentence.field(2));
     const std::optional<quint32> satellites = countOrZero(sentence.field(3));
@@ -687,9 +687,9 @@ Protocol::Decoded Protocol::_decodePOS(const NMEAUtils::Sentence &sentence, qint
     return {Handling::Handled, NMEADecoder::PositionProduced};
 }
 
-Protocol::Decoded Protocol::_decodeGST(const NMEAUtils::Sentence &sentence, qint64 now)
+Protocol::Decoded Protocol::_decodeGST(const NMEAUtils::NMEASentence &sentence, qint64 now)
 {
-    const std::optional<NMEAUtils::GST> gst = NMEAUtils::parseGST(sentence);
+    const std::optional<NMEAUtils::NMEAGST> gst = NMEAUtils::parseGST(sentence);
     if (!gst) {
         return {};
     }
@@ -710,7 +710,7 @@ Protocol::Decoded Protocol::_decodeGST(const NMEAUtils::Sentence &sentence, qint
     return {Handling::Handled, NMEADecoder::PositionProduced};
 }
 
-Protocol::Decoded Protocol::_decodeReceipt(const NMEAUtils::Sentence &sentence, QByteArrayView line, GPSEventSink &sink)
+Protocol::Decoded Protocol::_decodeReceipt(const NMEAUtils::NMEASentence &sentence, QByteArrayView line, GPSEventSink &sink)
 {
     const std::optional<SurveyReceipt> receipt = parseSurveyReceipt(sentence);
     if (!receipt) {
@@ -752,7 +752,7 @@ Protocol::Decoded Protocol::_decodeReceipt(const NMEAUtils::Sentence &sentence, 
     return {Handling::Handled, 0};
 }
 
-Protocol::Decoded Protocol::_decode(const NMEAUtils::Sentence &sentence, QByteArrayView line, GPSEventSink &sink)
+Protocol::Decoded Protocol::_decode(const NMEAUtils::NMEASentence &sentence, QByteArrayView line, GPSEventSink &sink)
 {
     const qint64 now = sink.now();
     const qsizetype commas = line.count(',');
@@ -782,7 +782,7 @@ quint32 Protocol::decodeSentence(const GPSFrame &frame, GPSEventSink &sink)
     while (!line.isEmpty() && ((line.back() == '\n') || (line.back() == '\r'))) {
         line.chop(1);
     }
-    const std::optional<NMEAUtils::Sentence> sentence = NMEAUtils::parseSentence(textOf(line));
+    const std::optional<NMEAUtils::NMEASentence> sentence = NMEAUtils::parseSentence(textOf(line));
     if (!sentence) {
         return 0;
     }

@@ -36,7 +36,7 @@ struct SurveyReceipt
 };
 
 /// The receipt of a "$PASHR,RECEIPT,POS,AVG," line; empty when any field is malformed.
-std::optional<SurveyReceipt> parseSurveyReceipt(const NMEAUtils::Sentence &sentence);
+std::optional<SurveyReceipt> parseSurveyReceipt(const NMEAUtils::NMEASentence &sentence);
 
 /// The fixed-position command: minutes with 8 decimals that never read 60, altitude with 5.
 QByteArray positionCommand(double latitude, double longitude, double altitude);
@@ -77,12 +77,12 @@ private:
     void _expire(qint64 now);
     void _resetSession();
 
-    Decoded _decode(const NMEAUtils::Sentence &sentence, QByteArrayView line, GPSEventSink &sink);
-    Decoded _decodeZDA(const NMEAUtils::Sentence &sentence, qint64 now);
-    Decoded _decodeGGA(const NMEAUtils::Sentence &sentence, qint64 now);
-    Decoded _decodePOS(const NMEAUtils::Sentence &sentence, qint64 now);
-    Decoded _decodeGST(const NMEAUtils::Sentence &sentence, qint64 now);
-    Decoded _decodeReceipt(const NMEAUtils::Sentence &sentence, QByteArrayView line, GPSEventSink &sink);
+    Decoded _decode(const NMEAUtils::NMEASentence &sentence, QByteArrayView line, GPSEventSink &sink);
+    Decoded _decodeZDA(const NMEAUtils::NMEASentence &sentence, qint64 now);
+    Decoded _decodeGGA(const NMEAUtils::NMEASentence &sentence, qint64 now);
+    Decoded _decodePOS(const NMEAUtils::NMEASentence &sentence, qint64 now);
+    Decoded _decodeGST(const NMEAUtils::NMEASentence &sentence, qint64 now);
+    Decoded _decodeReceipt(const NMEAUtils::NMEASentence &sentence, QByteArrayView line, GPSEventSink &sink);
     void _timeStep(std::optional<int> timeOfDayMs, qint64 now);
     bool _zdaFresh(qint64 now) const;
     bool _gstFresh(qint64 now) const;

@@ -198,8 +198,8 @@ quint32 Protocol::decodeSentence(const GPSFrame &frame, GPSEventSink &sink)
 {
     const std::string_view text(frame.bytes.data(), size_t(frame.bytes.size()));
     if (text.size() >= 6 && text.substr(3, 3) == "GGA") {
-        const std::optional<NMEAUtils::Sentence> sentence = NMEAUtils::parseSentence(text);
-        const std::optional<NMEAUtils::GGA> gga = sentence ? NMEAUtils::parseGGA(*sentence) : std::nullopt;
+        const std::optional<NMEAUtils::NMEASentence> sentence = NMEAUtils::parseSentence(text);
+        const std::optional<NMEAUtils::NMEAGGA> gga = sentence ? NMEAUtils::parseGGA(*sentence) : std::nullopt;
         if (!gga) {
             return 0;
         }

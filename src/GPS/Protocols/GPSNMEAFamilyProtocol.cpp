@@ -80,7 +80,7 @@ quint32 NMEADecoder::decode(const GPSFrame &frame, GPSEventSink &sink)
         return SentenceDecoded;
     }
 
-    const std::optional<NMEAUtils::FixStatus> status = NMEAUtils::parseFixStatus(*sentence);
+    const std::optional<NMEAUtils::NMEAFixStatus> status = NMEAUtils::parseFixStatus(*sentence);
     if ((sentence->type() == "GSA") && status && status->hasFix && !tracked.changed) {
         return SentenceDecoded;
     }

@@ -272,7 +272,7 @@ GPSDetectionResult GPSReceiverDetector::detect(quint32 requestedRate)
 QList<const GPSReceiverFamily *> gpsDetectionFamilies()
 {
     QList<const GPSReceiverFamily *> list;
-    for (const GPSReceiverFamily &family : GPSTypes::families()) {
+    for (const GPSReceiverFamily &family : GPSTypes::kFamilies) {
         list.append(&family);
     }
     return list;

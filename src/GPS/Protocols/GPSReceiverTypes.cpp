@@ -56,13 +56,15 @@ const QList<GPSReceiverTraits> &receiverTraits()
     return table;
 }
 
-const QList<GPSReceiverFamily> &families()
+namespace {
+
+QList<GPSReceiverFamily> buildFamilies()
 {
     const auto family = [](GPSType type, QList<quint32> probeBaudRates, quint32 defaultBaudRate) {
         const GPSFamilyHooks hooks = gpsFamilyHooks(type);
         return GPSReceiverFamily{type, std::move(probeBaudRates), defaultBaudRate, hooks.createProtocol, hooks.identifyFrame, hooks.logCategory};
     };
-    static const QList<GPSReceiverFamily> table = {
+    return {
         family(GPSType::ublox, {38400, 57600, 9600, 115200, 230400, 460800, 921600}, 0),
         family(GPSType::trimble, {9600, 38400, 19200, 57600, 115200}, 115200),
         family(GPSType::septentrio, {115200}, 0),
@@ -71,8 +73,13 @@ const QList<GPSReceiverFamily> &families()
         family(GPSType::quectel, {460800, 115200, 230400, 921600, 57600, 9600}, 0),
         family(GPSType::passive, {}, 0),
     };
-    return table;
 }
+
+} // namespace
+
+// Only function pointers and constants go into the table, so it is complete before any code
+// of the station runs.
+const QList<GPSReceiverFamily> kFamilies = buildFamilies();
 
 QString manufacturerName(GPSType type)
 {

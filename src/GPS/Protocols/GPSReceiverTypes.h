@@ -82,7 +82,9 @@ struct GPSReceiverFamily
 namespace GPSTypes {
 
 const QList<GPSReceiverTraits> &receiverTraits();
-const QList<GPSReceiverFamily> &families();
+/// The families in the order detection tries them: u-blox, Trimble, Septentrio, Femtomes,
+/// Unicore, Quectel, passive NMEA.
+extern const QList<GPSReceiverFamily> kFamilies;
 /// The family's manufacturer; empty for automatic or an unknown value.
 QString manufacturerName(GPSType type);
 /// "manufacturer (protocol)", the protocol alone for passive NMEA, empty without a protocol name.

@@ -110,7 +110,7 @@ NMEAEpochUpdate NMEAEpochAssembler::add(const NMEASentence &sentence, qint64 now
     ++_counter;
     const std::string_view type = sentence.type();
 
-    if (const std::optional<NMEAUtils::FixStatus> status = NMEAUtils::parseFixStatus(sentence)) {
+    if (const std::optional<NMEAUtils::NMEAFixStatus> status = NMEAUtils::parseFixStatus(sentence)) {
         if (!status->hasFix) {
             _hasFix = false;
             _noFixSentence = _counter;
@@ -134,9 +134,9 @@ NMEAEpochUpdate NMEAEpochAssembler::add(const NMEASentence &sentence, qint64 now
     }
 
     // Position merge: RMC, GGA or GLL.
-    std::optional<NMEAUtils::RMC> rmc;
-    std::optional<NMEAUtils::GGA> gga;
-    std::optional<NMEAUtils::GLL> gll;
+    std::optional<NMEAUtils::NMEARMC> rmc;
+    std::optional<NMEAUtils::NMEAGGA> gga;
+    std::optional<NMEAUtils::NMEAGLL> gll;
     if (type == "RMC") {
         rmc = NMEAUtils::parseRMC(sentence);
         if (rmc && !rmc->timeOfDayMs) {
@@ -184,7 +184,7 @@ NMEAEpochUpdate NMEAEpochAssembler::add(const NMEASentence &sentence, qint64 now
     }
 
     if (type == "GST") {
-        const std::optional<NMEAUtils::GST> gst = NMEAUtils::parseGST(sentence);
+        const std::optional<NMEAUtils::NMEAGST> gst = NMEAUtils::parseGST(sentence);
         const std::optional<int> timeOfDay = NMEAUtils::parseTimeOfDay(sentence.field(1));
         if (!gst || !timeOfDay) {
             return {};

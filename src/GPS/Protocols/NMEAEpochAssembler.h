@@ -8,7 +8,7 @@
 #include "GPSFixQuality.h"
 #include "NMEAUtils.h"
 
-using NMEASentence = NMEAUtils::Sentence;
+using NMEASentence = NMEAUtils::NMEASentence;
 
 /// One navigation solution merged from the position sentences that share its time of day.
 struct NMEAEpoch

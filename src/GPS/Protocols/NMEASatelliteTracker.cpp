@@ -100,7 +100,7 @@ int normalizedSatelliteNumber(qint32 constellation, int n)
     }
 }
 
-NMEAGSV NMEAUtils::parseGSV(const Sentence &sentence)
+NMEAGSV NMEAUtils::parseGSV(const NMEASentence &sentence)
 {
     NMEAGSV gsv;
     if ((sentence.type() != "GSV") || (sentence.fieldCount <= 3)) {
@@ -241,7 +241,7 @@ void NMEASatelliteTracker::_build(QList<NMEASatelliteRow> &rows)
 
 bool NMEASatelliteTracker::_addPositionTime(const NMEASentence &sentence, QList<NMEASatelliteRow> &rows)
 {
-    const std::optional<NMEAUtils::FixStatus> status = NMEAUtils::parseFixStatus(sentence);
+    const std::optional<NMEAUtils::NMEAFixStatus> status = NMEAUtils::parseFixStatus(sentence);
     const std::string_view type = sentence.type();
     if (!status || (type == "GSA")) {
         return false;

@@ -41,7 +41,7 @@ struct NMEAGSV
 };
 
 namespace NMEAUtils {
-NMEAGSV parseGSV(const Sentence &sentence);
+NMEAGSV parseGSV(const NMEASentence &sentence);
 }
 
 /// Satellites seen and used in one constellation, for one report.

@@ -75,7 +75,7 @@ std::optional<double> parseCoordinate(std::string_view number, std::string_view 
     return std::nullopt;
 }
 
-bool isType(const Sentence &sentence, std::string_view type)
+bool isType(const NMEASentence &sentence, std::string_view type)
 {
     return sentence.type() == type;
 }
@@ -96,7 +96,7 @@ quint8 checksum(std::string_view bytes)
     return sum;
 }
 
-std::optional<SentenceParts> splitSentence(std::string_view text)
+std::optional<NMEASentenceParts> splitSentence(std::string_view text)
 {
     if (!text.empty() && (text.back() == '\n')) {
         text.remove_suffix(1);
@@ -109,7 +109,7 @@ std::optional<SentenceParts> splitSentence(std::string_view text)
     }
     text.remove_prefix(1);
     const size_t star = text.find('*');
-    SentenceParts parts;
+    NMEASentenceParts parts;
     parts.body = text.substr(0, star);
     if (star != std::string_view::npos) {
         parts.checksum = text.substr(star + 1);
@@ -125,7 +125,7 @@ std::optional<SentenceParts> splitSentence(std::string_view text)
     return parts;
 }
 
-bool verifyChecksum(const SentenceParts &parts)
+bool verifyChecksum(const NMEASentenceParts &parts)
 {
     if (parts.checksum.size() != 2) {
         return false;
@@ -156,15 +156,15 @@ int splitFields(std::string_view text, std::string_view *fields, int room)
     }
 }
 
-std::optional<Sentence> parseSentence(std::string_view text)
+std::optional<NMEASentence> parseSentence(std::string_view text)
 {
-    const std::optional<SentenceParts> parts = splitSentence(text);
+    const std::optional<NMEASentenceParts> parts = splitSentence(text);
     if (!parts || !verifyChecksum(*parts)) {
         return std::nullopt;
     }
     // "$" + body is contiguous in the caller's text, right before the body.
     const std::string_view withDollar(parts->body.data() - 1, parts->body.size() + 1);
-    Sentence sentence;
+    NMEASentence sentence;
     sentence.fieldCount = splitFields(withDollar, sentence.fields.data(), kMaxFields);
     if ((sentence.fieldCount == 0) || (sentence.fields[0].size() != 6)) {
         return std::nullopt;
@@ -302,12 +302,12 @@ double parseDegreesMinutes(double value)
     return degrees + minutes / 60.0;
 }
 
-std::optional<GGA> parseGGA(const Sentence &sentence)
+std::optional<NMEAGGA> parseGGA(const NMEASentence &sentence)
 {
     if (!isType(sentence, "GGA") || (sentence.fieldCount < 13)) {
         return std::nullopt;
     }
-    GGA gga;
+    NMEAGGA gga;
     const std::optional<quint32> quality = parseUnsigned(sentence.field(6));
     if (!quality || (*quality > 8)) {
         return std::nullopt;
@@ -348,7 +348,7 @@ std::optional<GGA> parseGGA(const Sentence &sentence)
     return gga;
 }
 
-std::optional<RMC> parseRMC(const Sentence &sentence)
+std::optional<NMEARMC> parseRMC(const NMEASentence &sentence)
 {
     if (!isType(sentence, "RMC") || (sentence.fieldCount < 10) || (sentence.field(2) != "A")) {
         return std::nullopt;
@@ -358,7 +358,7 @@ std::optional<RMC> parseRMC(const Sentence &sentence)
     if (!latitude || !longitude) {
         return std::nullopt;
     }
-    RMC rmc;
+    NMEARMC rmc;
     rmc.latitude = *latitude;
     rmc.longitude = *longitude;
     rmc.timeOfDayMs = parseTimeOfDay(sentence.field(1));
@@ -371,7 +371,7 @@ std::optional<RMC> parseRMC(const Sentence &sentence)
     return rmc;
 }
 
-std::optional<GLL> parseGLL(const Sentence &sentence)
+std::optional<NMEAGLL> parseGLL(const NMEASentence &sentence)
 {
     if (!isType(sentence, "GLL") || (sentence.fieldCount < 7) || (sentence.field(6) != "A")) {
         return std::nullopt;
@@ -381,10 +381,10 @@ std::optional<GLL> parseGLL(const Sentence &sentence)
     if (!latitude || !longitude) {
         return std::nullopt;
     }
-    return GLL{*latitude, *longitude, parseTimeOfDay(sentence.field(5))};
+    return NMEAGLL{*latitude, *longitude, parseTimeOfDay(sentence.field(5))};
 }
 
-std::optional<ZDA> parseZDA(const Sentence &sentence)
+std::optional<NMEAZDA> parseZDA(const NMEASentence &sentence)
 {
     if (!isType(sentence, "ZDA") || (sentence.fieldCount < 5)) {
         return std::nullopt;
@@ -396,15 +396,15 @@ std::optional<ZDA> parseZDA(const Sentence &sentence)
         || !makeDate(int(*day), int(*month), int(*year))) {
         return std::nullopt;
     }
-    return ZDA{parseTimeOfDay(sentence.field(1)), int(*year), int(*month), int(*day)};
+    return NMEAZDA{parseTimeOfDay(sentence.field(1)), int(*year), int(*month), int(*day)};
 }
 
-std::optional<GST> parseGST(const Sentence &sentence)
+std::optional<NMEAGST> parseGST(const NMEASentence &sentence)
 {
     if (!isType(sentence, "GST") || (sentence.fieldCount < 8)) {
         return std::nullopt;
     }
-    GST gst;
+    NMEAGST gst;
     const std::optional<double> latitudeSigma = parseDouble(sentence.field(6));
     const std::optional<double> longitudeSigma = parseDouble(sentence.field(7));
     if (latitudeSigma && longitudeSigma && (*latitudeSigma >= 0) && (*longitudeSigma >= 0)) {
@@ -418,33 +418,33 @@ std::optional<GST> parseGST(const Sentence &sentence)
     return gst;
 }
 
-std::optional<FixStatus> parseFixStatus(const Sentence &sentence)
+std::optional<NMEAFixStatus> parseFixStatus(const NMEASentence &sentence)
 {
     if (isType(sentence, "GGA") && (sentence.fieldCount >= 7)) {
         const std::optional<quint32> code = parseUnsigned(sentence.field(6));
         if (!code || (*code > 8)) {
             return std::nullopt;
         }
-        return FixStatus{*code != 0, parseTimeOfDay(sentence.field(1))};
+        return NMEAFixStatus{*code != 0, parseTimeOfDay(sentence.field(1))};
     }
     if (isType(sentence, "RMC") && (sentence.fieldCount > 2)) {
         if ((sentence.field(2) != "A") && (sentence.field(2) != "V")) {
             return std::nullopt;
         }
-        return FixStatus{sentence.field(2) == "A", parseTimeOfDay(sentence.field(1))};
+        return NMEAFixStatus{sentence.field(2) == "A", parseTimeOfDay(sentence.field(1))};
     }
     if (isType(sentence, "GLL") && (sentence.fieldCount > 6)) {
         if ((sentence.field(6) != "A") && (sentence.field(6) != "V")) {
             return std::nullopt;
         }
-        return FixStatus{sentence.field(6) == "A", parseTimeOfDay(sentence.field(5))};
+        return NMEAFixStatus{sentence.field(6) == "A", parseTimeOfDay(sentence.field(5))};
     }
     if (isType(sentence, "GSA") && (sentence.fieldCount >= 3)) {
         const std::optional<quint32> mode = parseUnsigned(sentence.field(2));
         if (!mode || (*mode < 1) || (*mode > 3)) {
             return std::nullopt;
         }
-        return FixStatus{*mode != 1, std::nullopt};
+        return NMEAFixStatus{*mode != 1, std::nullopt};
     }
     return std::nullopt;
 }

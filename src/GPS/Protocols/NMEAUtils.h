@@ -17,13 +17,13 @@ namespace NMEAUtils {
 
 constexpr int kMaxFields = 32;
 
-struct SentenceParts
+struct NMEASentenceParts
 {
     std::string_view body;     ///< between "$" and "*" (to the end without "*")
     std::string_view checksum; ///< after "*", possibly empty
 };
 
-struct Sentence
+struct NMEASentence
 {
     std::array<std::string_view, kMaxFields> fields{}; ///< field 0 is "$" and the 5-character address
     int fieldCount = 0;
@@ -33,7 +33,7 @@ struct Sentence
     std::string_view field(int i) const { return (i < fieldCount) ? fields[i] : std::string_view(); }
 };
 
-struct GGA
+struct NMEAGGA
 {
     double latitude = qQNaN();
     double longitude = qQNaN();
@@ -44,7 +44,7 @@ struct GGA
     std::optional<int> satellites;
 };
 
-struct RMC
+struct NMEARMC
 {
     double latitude = qQNaN();
     double longitude = qQNaN();
@@ -53,14 +53,14 @@ struct RMC
     double courseDeg = qQNaN();
 };
 
-struct GLL
+struct NMEAGLL
 {
     double latitude = qQNaN();
     double longitude = qQNaN();
     std::optional<int> timeOfDayMs;
 };
 
-struct ZDA
+struct NMEAZDA
 {
     std::optional<int> timeOfDayMs;
     int year = 0;
@@ -68,13 +68,13 @@ struct ZDA
     int day = 0;
 };
 
-struct GST
+struct NMEAGST
 {
     double horizontalAccuracy = qQNaN();
     double verticalAccuracy = qQNaN();
 };
 
-struct FixStatus
+struct NMEAFixStatus
 {
     bool hasFix = false;
     std::optional<int> timeOfDayMs;
@@ -93,11 +93,11 @@ struct GGAInput
 };
 
 quint8 checksum(std::string_view bytes);
-std::optional<SentenceParts> splitSentence(std::string_view text);
-bool verifyChecksum(const SentenceParts &parts);
+std::optional<NMEASentenceParts> splitSentence(std::string_view text);
+bool verifyChecksum(const NMEASentenceParts &parts);
 /// Cuts at each comma into at most room views; 0 when there are more fields than room.
 int splitFields(std::string_view text, std::string_view *fields, int room);
-std::optional<Sentence> parseSentence(std::string_view text);
+std::optional<NMEASentence> parseSentence(std::string_view text);
 
 std::optional<quint32> parseUnsigned(std::string_view field);
 std::optional<qint64> parseInt(std::string_view field, int base = 10);
@@ -108,12 +108,12 @@ std::optional<QDate> makeDate(int day, int month, int year);
 /// ddmm.mmmm as a plain number to degrees; NaN when the minutes are 60 or more.
 double parseDegreesMinutes(double value);
 
-std::optional<GGA> parseGGA(const Sentence &sentence);
-std::optional<RMC> parseRMC(const Sentence &sentence);
-std::optional<GLL> parseGLL(const Sentence &sentence);
-std::optional<ZDA> parseZDA(const Sentence &sentence);
-std::optional<GST> parseGST(const Sentence &sentence);
-std::optional<FixStatus> parseFixStatus(const Sentence &sentence);
+std::optional<NMEAGGA> parseGGA(const NMEASentence &sentence);
+std::optional<NMEARMC> parseRMC(const NMEASentence &sentence);
+std::optional<NMEAGLL> parseGLL(const NMEASentence &sentence);
+std::optional<NMEAZDA> parseZDA(const NMEASentence &sentence);
+std::optional<NMEAGST> parseGST(const NMEASentence &sentence);
+std::optional<NMEAFixStatus> parseFixStatus(const NMEASentence &sentence);
 
 GPSFixQuality fixQualityFromGGA(int code);
 

@@ -32,7 +32,7 @@ const GPSReceiverFamily &familyFor(const DecoderEntry &entry)
     if (entry.familyType == GPSType::passive) {
         return PassiveProtocol::plainNmeaFamily();
     }
-    for (const GPSReceiverFamily &family : GPSTypes::families()) {
+    for (const GPSReceiverFamily &family : GPSTypes::kFamilies) {
         if (family.type == entry.familyType) {
             return family;
         }

@@ -22,7 +22,7 @@ constexpr double kMaxMeanAccuracyM = 4294967.295;
 const QList<quint32> &probeRates()
 {
     static const QList<quint32> rates = [] {
-        for (const GPSReceiverFamily &family : GPSTypes::families()) {
+        for (const GPSReceiverFamily &family : GPSTypes::kFamilies) {
             if (family.type == GPSType::quectel) {
                 return family.probeBaudRates;
             }

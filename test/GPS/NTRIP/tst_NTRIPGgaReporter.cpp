@@ -37,10 +37,10 @@ GPSObservation observationAt(double lat, double lon, double alt, GPSFixQuality q
     return GPSObservation::fromPositionInfo(QGeoPositionInfo(QGeoCoordinate(lat, lon, alt), QDateTime::currentDateTimeUtc()), quality, receivedAtUs);
 }
 
-std::optional<NMEAUtils::GGA> parsed(const QByteArray &sentence)
+std::optional<NMEAUtils::NMEAGGA> parsed(const QByteArray &sentence)
 {
     const std::string_view text(sentence.constData(), static_cast<size_t>(sentence.size()));
-    const std::optional<NMEAUtils::Sentence> parts = NMEAUtils::parseSentence(text);
+    const std::optional<NMEAUtils::NMEASentence> parts = NMEAUtils::parseSentence(text);
     if (!parts) {
         return std::nullopt;
     }
@@ -149,7 +149,7 @@ void NTRIPGgaReporterTest::oneAtOnceThenEverySecondUntilFirstPositionThenInterva
     position = observationAt(47.5, 8.25, 410.0, GPSFixQuality::RTKFixed, nowUs());
     _scheduler->advanceMs(10000);
     QCOMPARE(_transport->sent.size(), 2);
-    const std::optional<NMEAUtils::GGA> gga = parsed(_transport->sent.last());
+    const std::optional<NMEAUtils::NMEAGGA> gga = parsed(_transport->sent.last());
     QVERIFY(gga);
     QCOMPARE(gga->fixQuality, 4);
     QVERIFY(std::abs(gga->latitude - 47.5) < 1e-6);
@@ -398,7 +398,7 @@ void NTRIPGgaReporterTest::sentencesParseInAnIndependentParser()
         QCOMPARE(peerValues.value(QStringLiteral("alt")).toDouble(), c.alt);
         QCOMPARE(peerValues.value(QStringLiteral("time")).toString(), QStringLiteral("12:34:56"));
 
-        const std::optional<NMEAUtils::GGA> ours = parsed(sentences[i]);
+        const std::optional<NMEAUtils::NMEAGGA> ours = parsed(sentences[i]);
         QVERIFY(ours);
         QCOMPARE(ours->fixQuality, c.gga);
         const bool hdopSent = c.hdop && std::isfinite(*c.hdop) && (*c.hdop >= 0);
@@ -454,7 +454,7 @@ void NTRIPGgaReporterTest::sentencesReachTheCasterOverTheStreamTransport()
     QVERIFY(received.startsWith("GET /MNT "));
     QByteArray sentences = received.mid(requestEnd);
     QCOMPARE(sentences.count("$GPGGA"), 1);
-    const std::optional<NMEAUtils::GGA> gga = parsed(sentences.trimmed());
+    const std::optional<NMEAUtils::NMEAGGA> gga = parsed(sentences.trimmed());
     QVERIFY(gga);
     QCOMPARE(gga->fixQuality, 5);
     QVERIFY(std::abs(gga->latitude + 33.8688) < 1e-6);

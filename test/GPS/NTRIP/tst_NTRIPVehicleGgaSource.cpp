@@ -80,7 +80,7 @@ void NTRIPVehicleGgaSourceTest::reportsTheActiveVehiclesPositions()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(reporter.currentSource(), QStringLiteral("Vehicle GPS"));
     const std::string_view text(sent.last().constData(), static_cast<size_t>(sent.last().size()));
-    std::optional<NMEAUtils::GGA> gga = NMEAUtils::parseGGA(*NMEAUtils::parseSentence(text));
+    std::optional<NMEAUtils::NMEAGGA> gga = NMEAUtils::parseGGA(*NMEAUtils::parseSentence(text));
     QVERIFY(gga);
     QCOMPARE(gga->fixQuality, 4);
     QVERIFY(std::abs(gga->latitude - 47.397742) < 1e-6);

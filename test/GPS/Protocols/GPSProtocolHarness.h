@@ -16,7 +16,7 @@
 /// The station's own table row of a family.
 inline const GPSReceiverFamily &gpsFamilyOf(GPSType type)
 {
-    for (const GPSReceiverFamily &family : GPSTypes::families()) {
+    for (const GPSReceiverFamily &family : GPSTypes::kFamilies) {
         if (family.type == type) {
             return family;
         }

@@ -23,11 +23,11 @@ inline QByteArray sentence(const QByteArray &body)
 class SentenceStore
 {
 public:
-    NMEAUtils::Sentence operator()(const QByteArray &body)
+    NMEAUtils::NMEASentence operator()(const QByteArray &body)
     {
         _kept.push_back(std::make_unique<QByteArray>(sentence(body)));
         const QByteArray &text = *_kept.back();
-        const std::optional<NMEAUtils::Sentence> parsed = NMEAUtils::parseSentence(std::string_view(text.constData(), size_t(text.size())));
+        const std::optional<NMEAUtils::NMEASentence> parsed = NMEAUtils::parseSentence(std::string_view(text.constData(), size_t(text.size())));
         Q_ASSERT(parsed);
         return *parsed;
     }

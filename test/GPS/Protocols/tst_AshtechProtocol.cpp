@@ -478,7 +478,7 @@ void AshtechProtocolTest::receipts()
     QFETCH(QByteArray, body);
     QFETCH(bool, valid);
     const QByteArray line = receiptSentence(body);
-    const std::optional<NMEAUtils::Sentence> parsed = NMEAUtils::parseSentence(std::string_view(line.constData(), size_t(line.size())));
+    const std::optional<NMEAUtils::NMEASentence> parsed = NMEAUtils::parseSentence(std::string_view(line.constData(), size_t(line.size())));
     QVERIFY(parsed);
     QCOMPARE(Ashtech::parseSurveyReceipt(*parsed).has_value(), valid);
 }

@@ -172,13 +172,13 @@ void GPSReceiverTypesTest::namesAndCapabilities()
     QCOMPARE(GPSTypes::capabilities(GPSType(9)), GPSReceiverCapabilities());
 
     QList<GPSType> order;
-    for (const GPSReceiverFamily &family : GPSTypes::families()) {
+    for (const GPSReceiverFamily &family : GPSTypes::kFamilies) {
         order.append(family.type);
     }
     QCOMPARE(order, (QList<GPSType>{GPSType::ublox, GPSType::trimble, GPSType::septentrio, GPSType::femto, GPSType::unicore,
                                     GPSType::quectel, GPSType::passive}));
-    QCOMPARE(GPSTypes::families().at(1).defaultBaudRate, 115200u);
-    QVERIFY(GPSTypes::families().last().probeBaudRates.isEmpty());
+    QCOMPARE(GPSTypes::kFamilies.at(1).defaultBaudRate, 115200u);
+    QVERIFY(GPSTypes::kFamilies.last().probeBaudRates.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(GPSReceiverTypesTest)

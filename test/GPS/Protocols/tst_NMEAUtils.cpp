@@ -24,9 +24,9 @@ QByteArray withChecksum(const QByteArray &body, const QByteArray &ending = "\r\n
     return finalizeSentence(view(body)).chopped(2) + ending;
 }
 
-std::optional<GGA> ggaOf(const QByteArray &sentence)
+std::optional<NMEAGGA> ggaOf(const QByteArray &sentence)
 {
-    const std::optional<Sentence> parsed = parseSentence(view(sentence));
+    const std::optional<NMEASentence> parsed = parseSentence(view(sentence));
     return parsed ? parseGGA(*parsed) : std::nullopt;
 }
 
@@ -57,7 +57,7 @@ private slots:
 
 void NMEAUtilsTest::ggaDecodesEveryField()
 {
-    const std::optional<GGA> gga = ggaOf(withChecksum(kMunichBody));
+    const std::optional<NMEAGGA> gga = ggaOf(withChecksum(kMunichBody));
     QVERIFY(gga);
     QCOMPARE(gga->latitude, 48.1173);
     QVERIFY(std::abs(gga->longitude - 11.516667) < 1e-6);
@@ -136,7 +136,7 @@ void NMEAUtilsTest::ggaRules()
     QFETCH(double, hdop);
     QFETCH(double, altitude);
 
-    const std::optional<GGA> gga = ggaOf(withChecksum(body));
+    const std::optional<NMEAGGA> gga = ggaOf(withChecksum(body));
     QCOMPARE(gga.has_value(), accepted);
     if (!gga) {
         return;
@@ -155,11 +155,11 @@ void NMEAUtilsTest::ggaQualityCodes()
                                            GPSFixQuality::Extrapolated, GPSFixQuality::Fix3D, GPSFixQuality::Unknown};
     for (int code = 0; code <= 8; ++code) {
         const QByteArray body = "GPGGA,123519,4807.038,N,01131.000,E," + QByteArray::number(code) + ",08,0.9,545.4,M,46.9,M,,";
-        const std::optional<GGA> gga = ggaOf(withChecksum(body));
+        const std::optional<NMEAGGA> gga = ggaOf(withChecksum(body));
         QVERIFY(gga);
         QCOMPARE(gga->fixQuality, code);
         QCOMPARE(fixQualityFromGGA(code), expected[code]);
-        const std::optional<FixStatus> status = parseFixStatus(*parseSentence(view(withChecksum(body))));
+        const std::optional<NMEAFixStatus> status = parseFixStatus(*parseSentence(view(withChecksum(body))));
         QVERIFY(status);
         QCOMPARE(status->hasFix, code != 0);
         QCOMPARE(status->timeOfDayMs, std::optional<int>(12 * 3600000 + 35 * 60000 + 19000));
@@ -193,12 +193,12 @@ void NMEAUtilsTest::otherSentences()
     // ZDA: 29 February exists in 2000 and 2024, not in 2100.
     QVERIFY(parseZDA(*parseSentence(view(withChecksum("GPZDA,201530.00,29,02,2000,00,00")))));
     QVERIFY(!parseZDA(*parseSentence(view(withChecksum("GPZDA,201530.00,29,02,2100,00,00")))));
-    const std::optional<ZDA> zda = parseZDA(*parseSentence(view(withChecksum("GPZDA,201530.00,04,07,2024,00,00"))));
+    const std::optional<NMEAZDA> zda = parseZDA(*parseSentence(view(withChecksum("GPZDA,201530.00,04,07,2024,00,00"))));
     QVERIFY(zda);
     QCOMPARE(zda->year, 2024);
     QCOMPARE(zda->timeOfDayMs, std::optional<int>(20 * 3600000 + 15 * 60000 + 30000));
 
-    const std::optional<RMC> rmc =
+    const std::optional<NMEARMC> rmc =
         parseRMC(*parseSentence(view(withChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"))));
     QVERIFY(rmc);
     QVERIFY(std::abs(rmc->speedMps - 22.4 * 0.5144444444444445) < 1e-9);
@@ -206,11 +206,11 @@ void NMEAUtilsTest::otherSentences()
     QVERIFY(!parseRMC(*parseSentence(view(withChecksum("GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W")))));
 
     QVERIFY(parseGLL(*parseSentence(view(withChecksum("GPGLL,4916.45,N,12311.12,W,225444,A")))));
-    const std::optional<GST> gst = parseGST(*parseSentence(view(withChecksum("GPGST,024603.00,3.2,6.6,4.7,47.3,3.0,4.0,5.8"))));
+    const std::optional<NMEAGST> gst = parseGST(*parseSentence(view(withChecksum("GPGST,024603.00,3.2,6.6,4.7,47.3,3.0,4.0,5.8"))));
     QVERIFY(gst);
     QCOMPARE(gst->horizontalAccuracy, 5.0);
     QCOMPARE(gst->verticalAccuracy, 5.8);
-    const std::optional<FixStatus> gsa = parseFixStatus(*parseSentence(view(withChecksum("GPGSA,A,1,,,,,,,,,,,,,,,"))));
+    const std::optional<NMEAFixStatus> gsa = parseFixStatus(*parseSentence(view(withChecksum("GPGSA,A,1,,,,,,,,,,,,,,,"))));
     QVERIFY(gsa && !gsa->hasFix);
 
     QVERIFY(std::isnan(parseDegreesMinutes(4860.0)));
@@ -321,7 +321,7 @@ void NMEAUtilsTest::composedSentencesParseAlikeInAnIndependentParser()
     for (int i = 0; i < cases.size(); ++i) {
         const QJsonObject peerValues = QJsonDocument::fromJson(lines[i]).object();
         QVERIFY2(peerValues.value(QStringLiteral("ok")).toBool(), lines[i].constData());
-        const std::optional<GGA> ours = ggaOf(sentences[i]);
+        const std::optional<NMEAGGA> ours = ggaOf(sentences[i]);
         QVERIFY(ours);
         // Four decimals of minutes: within 1e-6 degrees of the input.
         QVERIFY(std::abs(ours->latitude - cases[i].lat) < 1e-6);
