@@ -19,13 +19,16 @@
 //                  vendor layer (the fleet controller's among them) and the views they drive
 //
 //   BM_Program/<vehicles>/<messages per second per vehicle>
+//   BM_ProgramMissionDownload/<items>  a mission of that many items downloaded while the vehicle
+//                  streams at 100 messages/s: download_ms as the vehicle sees it, gui_cpu_ms
 //
 // The reference beside it: BM_BareSocket/<rate> is a process that only reads the same datagrams
 // with a blocking recvmmsg loop (the least any receiver pays per datagram on this machine).
 //
 // The helper processes are this executable started again with "--vehicle-host"; the program is
 // the DroviStation built beside the benchmark, or the one the environment variable MOX_PROGRAM
-// names; MOX_PROGRAM_DISPLAY=:N shows it on that X server (an Xvfb started beforehand) instead
+// names (MOX_PROGRAM_UDP_PORT fixes its UDP port, for a packet capture beside a run);
+// MOX_PROGRAM_DISPLAY=:N shows it on that X server (an Xvfb started beforehand) instead
 // of offscreen. Other processes on the machine share its cores:
 // prefer the CPU figures to wall time, repeat runs and note the load.
 
@@ -346,9 +349,12 @@ int runVehicleHost(int argc, char **argv)
     const uint32_t firstId = QByteArray(argv[3]).toUInt();
     const int count = QByteArray(argv[4]).toInt();
     const double rate = QByteArray(argv[5]).toDouble();
+    const int missionItems = (argc > 6) ? QByteArray(argv[6]).toInt() : 5;
 
     std::vector<std::unique_ptr<ScriptedVehicle>> scripted;
     std::vector<StreamingVehicle> streaming;
+    QElapsedTimer downloadTimer;
+    double downloadMs = -1;
     for (int i = 0; i < count; ++i) {
         ScriptedVehicle::Options options;
         options.systemId = firstId + uint32_t(i);
@@ -358,7 +364,20 @@ int runVehicleHost(int argc, char **argv)
         (void) ScriptedVehicleMessages::install(*vehicle);
         (void) ScriptedVehicleAutopilot::install(*vehicle);
         addCalibratedCopterParameters(*ScriptedVehicleParameters::install(*vehicle));
-        ScriptedVehicleMission::install(*vehicle)->addWaypoints(5);
+        ScriptedVehicleMission::install(*vehicle)->addWaypoints(missionItems);
+        // The mission download's time as the vehicle sees it: from the station's request for
+        // the list to its acknowledgement (the first vehicle's).
+        if (i == 0) {
+            (void) QObject::connect(vehicle.get(), &ScriptedVehicle::messageReceived, &application, [&downloadTimer, &downloadMs](const mavlink_message_t &message) {
+                if (message.msgid == MAVLINK_MSG_ID_MISSION_REQUEST_LIST && mavlink_msg_mission_request_list_get_mission_type(&message) == MAV_MISSION_TYPE_MISSION) {
+                    downloadTimer.start();
+                } else if (message.msgid == MAVLINK_MSG_ID_MISSION_ACK && mavlink_msg_mission_ack_get_mission_type(&message) == MAV_MISSION_TYPE_MISSION
+                           && downloadTimer.isValid()) {
+                    downloadMs = downloadTimer.nsecsElapsed() / 1e6;
+                    downloadTimer.invalidate();
+                }
+            });
+        }
         vehicle->setArmed(true);
         if (!vehicle->startUdp(stationPort)) {
             return 3;
@@ -395,6 +414,8 @@ int runVehicleHost(int argc, char **argv)
             pending.remove(0, end + 1);
             if (command == "count") {
                 out << "sent " << stream.sent() << Qt::endl;
+            } else if (command == "mission") {
+                out << "mission " << downloadMs << Qt::endl;
             } else if (command == "quit") {
                 application.quit();
             }
@@ -471,7 +492,8 @@ public:
 
     bool start()
     {
-        port = freeUdpPort();
+        // MOX_PROGRAM_UDP_PORT fixes the program's port (for a packet capture beside the run).
+        port = qEnvironmentVariableIsSet("MOX_PROGRAM_UDP_PORT") ? quint16(qEnvironmentVariableIntValue("MOX_PROGRAM_UDP_PORT")) : freeUdpPort();
         const QString ini = _home.path() + QStringLiteral("/.config/Reruzaraz/DroviStation Daily.ini");
         if (!QDir().mkpath(QFileInfo(ini).path())) {
             return false;
@@ -638,6 +660,54 @@ void BM_Program(benchmark::State &state)
     }
 }
 
+/// A mission download in the running program: one vehicle streaming its telemetry mix at 100
+/// messages a second holds <items> waypoints, which the program downloads in its connect
+/// sequence. Reported: the download's time as the vehicle sees it (from the request for the list
+/// to the acknowledgement) and the GUI thread's CPU from the vehicle's first datagram until the
+/// connect sequence finished (the idle share taken off).
+///   BM_ProgramMissionDownload/<items>
+void BM_ProgramMissionDownload(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    for (auto _ : state) {
+        Program program;
+        if (!program.start()) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        pause(5000);
+        const double idleGuiStart = program.guiCpuSeconds();
+        QElapsedTimer idleTimer;
+        idleTimer.start();
+        pause(2000);
+        const double idleGuiShare = (program.guiCpuSeconds() - idleGuiStart) / (idleTimer.nsecsElapsed() / 1e9);
+
+        const double guiStart = program.guiCpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        BenchVehicleHostProcess host;
+        if (!host.start(QCoreApplication::applicationFilePath(), program.port, 1, 1, 100, items)) {
+            state.SkipWithError("the vehicle host did not start");
+            return;
+        }
+        if (!waitUntil([&]() { return program.connectsFinished >= 1 || !program.running(); }, 300000) || !program.running()) {
+            state.SkipWithError("the connect sequence did not finish");
+            return;
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        const double gui = program.guiCpuSeconds() - guiStart - idleGuiShare * seconds;
+        const double downloadMs = host.missionDownloadMs();
+        if (downloadMs < 0) {
+            state.SkipWithError("the vehicle saw no mission download");
+            return;
+        }
+        state.SetIterationTime(downloadMs / 1000.0);
+        state.counters["download_ms"] = downloadMs;
+        state.counters["connect_s"] = seconds;
+        state.counters["gui_cpu_ms"] = gui * 1000.0;
+    }
+}
+
 /// The reference: a process that only takes the datagrams, a blocking recvmmsg loop on one
 /// thread, fed the same stream at the same rate.
 void BM_BareSocket(benchmark::State &state)
@@ -730,6 +800,7 @@ BENCHMARK(BM_Program)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramMissionDownload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSocket)->Arg(100)->Arg(10000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Reaction times of a MAVLink request/answer exchange, read from a packet capture.
+
+    tcpdump -i lo -w capture.pcap --time-stamp-precision=nano udp
+    tools/mavlink_reaction_times.py capture.pcap [--station-sysid 255]
+
+Every UDP datagram of the capture is split into MAVLink 1/2 frames. For each frame the station
+sends as the next step of a transfer (a mission item request, a mission item of an upload, the
+closing acknowledgement, a parameter read by index, a file transfer request, a log data request),
+the time since the peer's frame it answers (the last transfer frame the peer sent before it) is
+that exchange's reaction time inside the station; the peer's reaction to the station's frames is
+given beside it. Printed per exchange: count, median, 90th percentile and longest, in
+microseconds, and the time from the first to the last frame of each mission transfer.
+
+The station is the system that sends MISSION_REQUEST_LIST, PARAM_REQUEST_LIST or
+MISSION_COUNT first, unless --station-sysid names it.
+"""
+
+import argparse
+import statistics
+import struct
+import sys
+
+NAMES = {
+    20: "PARAM_REQUEST_READ", 21: "PARAM_REQUEST_LIST", 22: "PARAM_VALUE",
+    39: "MISSION_ITEM", 40: "MISSION_REQUEST", 43: "MISSION_REQUEST_LIST", 44: "MISSION_COUNT",
+    47: "MISSION_ACK", 51: "MISSION_REQUEST_INT", 73: "MISSION_ITEM_INT",
+    110: "FILE_TRANSFER_PROTOCOL", 117: "LOG_REQUEST_LIST", 118: "LOG_ENTRY",
+    119: "LOG_REQUEST_DATA", 120: "LOG_DATA", 121: "LOG_ERASE", 122: "LOG_REQUEST_END",
+}
+TRANSFER = set(NAMES)
+OPENERS = {21, 43, 44}
+
+
+def packets(path):
+    """(time in seconds, UDP payload) of each datagram of a pcap file."""
+    with open(path, "rb") as file:
+        data = file.read()
+    magic = struct.unpack_from("<I", data, 0)[0]
+    if magic in (0xA1B2C3D4, 0xA1B23C4D):
+        endian = "<"
+    else:
+        endian = ">"
+        magic = struct.unpack_from(">I", data, 0)[0]
+    scale = 1e-9 if magic == 0xA1B23C4D else 1e-6
+    linktype = struct.unpack_from(endian + "I", data, 20)[0]
+    offset = 24
+    while offset + 16 <= len(data):
+        seconds, fraction, captured, _ = struct.unpack_from(endian + "IIII", data, offset)
+        offset += 16
+        frame = data[offset:offset + captured]
+        offset += captured
+        if linktype == 1:          # Ethernet
+            ethertype = struct.unpack_from(">H", frame, 12)[0]
+            ip = frame[14:] if ethertype == 0x0800 else None
+        elif linktype == 113:      # Linux cooked
+            ip = frame[16:] if struct.unpack_from(">H", frame, 14)[0] == 0x0800 else None
+        elif linktype == 276:      # Linux cooked v2
+            ip = frame[20:] if struct.unpack_from(">H", frame, 0)[0] == 0x0800 else None
+        elif linktype == 0:        # BSD loopback
+            ip = frame[4:]
+        else:                      # raw IP
+            ip = frame
+        if not ip or (ip[0] >> 4) != 4 or ip[9] != 17:
+            continue
+        header = (ip[0] & 0x0F) * 4
+        yield seconds + fraction * scale, ip[header + 8:]
+
+
+def frames(payload):
+    """(system id, message id, payload bytes) of each MAVLink frame of a datagram."""
+    i = 0
+    while i < len(payload):
+        magic = payload[i]
+        if magic == 0xFD and i + 10 <= len(payload):
+            length, incompat = payload[i + 1], payload[i + 2]
+            sysid = payload[i + 5]
+            msgid = payload[i + 7] | (payload[i + 8] << 8) | (payload[i + 9] << 16)
+            body = payload[i + 10:i + 10 + length]
+            i += 10 + length + 2 + (13 if incompat & 1 else 0)
+            yield sysid, msgid, body
+        elif magic == 0xFE and i + 6 <= len(payload):
+            length = payload[i + 1]
+            yield payload[i + 3], payload[i + 5], payload[i + 6:i + 6 + length]
+            i += 6 + length + 2
+        else:
+            i += 1
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def summary(values):
+    us = [v * 1e6 for v in values]
+    return "n=%6d  median %8.1f  p90 %8.1f  longest %9.1f" % (
+        len(us), statistics.median(us), percentile(us, 0.9), max(us))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("capture")
+    parser.add_argument("--station-sysid", type=int)
+    parser.add_argument("--max-gap-ms", type=float, default=50.0,
+                        help="longer gaps are a retry or a pause, not a reaction (default 50)")
+    args = parser.parse_args()
+
+    events = []
+    for time, payload in packets(args.capture):
+        for sysid, msgid, body in frames(payload):
+            if msgid in TRANSFER:
+                events.append((time, sysid, msgid, body))
+    if not events:
+        print("no transfer frames in the capture")
+        return 1
+    station = args.station_sysid
+    if station is None:
+        station = next((s for _, s, m, _ in events if m in OPENERS), None)
+    reactions = {}
+    peer_reactions = {}
+    transfers = []
+    last_peer = None
+    last_station = None
+    opened = None
+    for time, sysid, msgid, body in events:
+        if sysid == station:
+            if msgid in (43, 44):
+                opened = time
+            if last_peer and (time - last_peer[0]) * 1000 <= args.max_gap_ms:
+                key = "%s -> %s" % (NAMES[last_peer[1]], NAMES[msgid])
+                reactions.setdefault(key, []).append(time - last_peer[0])
+                last_peer = None
+            last_station = (time, msgid)
+        else:
+            if last_station and (time - last_station[0]) * 1000 <= args.max_gap_ms:
+                key = "%s -> %s" % (NAMES[last_station[1]], NAMES[msgid])
+                peer_reactions.setdefault(key, []).append(time - last_station[0])
+                last_station = None
+            last_peer = (time, msgid)
+        if msgid == 47 and opened is not None:
+            transfers.append((time - opened) * 1000)
+            opened = None
+    print("station system %s" % station)
+    print("the station's reaction to the peer's frame (us):")
+    for key in sorted(reactions, key=lambda k: -len(reactions[k])):
+        print("  %-48s %s" % (key, summary(reactions[key])))
+    print("the peer's reaction to the station's frame (us):")
+    for key in sorted(peer_reactions, key=lambda k: -len(peer_reactions[k])):
+        print("  %-48s %s" % (key, summary(peer_reactions[key])))
+    if transfers:
+        print("mission transfers, first frame to acknowledgement (ms): " + ", ".join("%.1f" % t for t in transfers))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
