@@ -164,6 +164,45 @@ bool isTransferAnswer(uint32_t msgid)
     }
 }
 
+bool isTransferStep(uint32_t msgid)
+{
+    switch (msgid) {
+    case MAVLINK_MSG_ID_PARAM_REQUEST_READ:
+    case MAVLINK_MSG_ID_PARAM_REQUEST_LIST:
+    case MAVLINK_MSG_ID_PARAM_EXT_REQUEST_READ:
+    case MAVLINK_MSG_ID_PARAM_EXT_REQUEST_LIST:
+    case MAVLINK_MSG_ID_MISSION_REQUEST_LIST:
+    case MAVLINK_MSG_ID_MISSION_REQUEST:
+    case MAVLINK_MSG_ID_MISSION_REQUEST_INT:
+    case MAVLINK_MSG_ID_MISSION_COUNT:
+    case MAVLINK_MSG_ID_MISSION_ITEM:
+    case MAVLINK_MSG_ID_MISSION_ITEM_INT:
+    case MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL:
+    case MAVLINK_MSG_ID_LOG_REQUEST_LIST:
+    case MAVLINK_MSG_ID_LOG_REQUEST_DATA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool holdsTransferStep(const char *data, qsizetype size)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data);
+    qsizetype offset = 0;
+    while (offset < size) {
+        const std::optional<FrameHeader> header = readFrameHeader(bytes + offset, size - offset);
+        if (!header || (header->frameBytes > size - offset)) {
+            return false;
+        }
+        if (isTransferStep(header->msgid)) {
+            return true;
+        }
+        offset += header->frameBytes;
+    }
+    return false;
+}
+
 ReceivedKinds receivedKinds(const char *data, qsizetype size)
 {
     ReceivedKinds kinds;

@@ -43,6 +43,12 @@ bool answersNothing(const char *data, qsizetype size);
 /// a quick run of them: parameters, mission items, a file's or a log's parts, a console's output,
 /// an image's, command acknowledgements.
 bool isTransferAnswer(uint32_t msgid);
+/// The station's steps of a request/answer transfer, each answered at once by the vehicle: a
+/// parameter list or one parameter asked for, a mission list or item asked for, a mission item
+/// or count of an upload, a file transfer request, a log list or a log's data asked for.
+bool isTransferStep(uint32_t msgid);
+/// Whether a block the station sends holds a whole frame of a transfer step.
+bool holdsTransferStep(const char *data, qsizetype size);
 /// What a received block holds, read in one walk over its frames.
 struct ReceivedKinds {
     bool answersNothing = false;  ///< as answersNothing()

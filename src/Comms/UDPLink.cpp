@@ -449,9 +449,20 @@ void UDPWorker::disconnectLink()
     (void) _socket->leaveMulticastGroup(UDPLinkDetail::multicastGroup);
     // No send may use the descriptor once it is closed (the number could be reused).
     _sender->setDescriptor(-1);
+#ifdef Q_OS_LINUX
+    {
+        // Nor any read: the link may be reading the socket itself. (Closing reports the
+        // disconnection at once, which takes the lock again: it is closed outside.)
+        QMutexLocker locker(&_readMutex);
+        _readDescriptor = -1;
+        _lastSender.clear();
+    }
     _socket->close();
-    _peers->clear();
+#else
+    _socket->close();
     _lastSender.clear();
+#endif
+    _peers->clear();
 }
 
 QHostAddress UDPWorker::_peerAddress(const QHostAddress &sender) const
@@ -514,6 +525,13 @@ void UDPWorker::_onDescriptorReadable()
     if (!_connected) {
         return;
     }
+    if (directReads()) {
+        // The link reads the socket itself for now; it hands it back with _resumeImmediateReads.
+        _readNotifier->setEnabled(false);
+        _sender->setReadsHeld(false);
+        _received->setNextReadWithinMs(-1);
+        return;
+    }
     // While the station awaits an answer amid a busy stream, every datagram is read as it comes
     // (the answer must not wait), but only one that may be an answer wakes the link: the
     // stream's telemetry joins it, in order, or is handed over a moment later. At thousands of
@@ -558,7 +576,7 @@ void UDPWorker::_holdReadsWhenBusy(int count)
 
 void UDPWorker::_onHoldTimeout()
 {
-    if (!_connected || !_readNotifier) {
+    if (!_connected || !_readNotifier || directReads()) {
         return;
     }
     const int count = _readAvailable();
@@ -584,7 +602,7 @@ qint64 UDPWorker::_sinceQuestionNs(qint64 nowNs) const
 
 bool UDPWorker::_inAnswerWindow(qint64 nowNs) const
 {
-    return (_sender->questionsSent() != _sendsSeen) || answersAwaitedAt(nowNs, _sender->lastQuestionNs(), _lastTransferAnswerNs);
+    return (_sender->questionsSent() != _sendsSeen) || answersAwaitedAt(nowNs, _sender->lastQuestionNs(), _lastTransferAnswerNs.load(std::memory_order_relaxed));
 }
 
 void UDPWorker::_handOverHeldTelemetry()
@@ -599,7 +617,7 @@ bool UDPWorker::_answerAwaited(qint64 nowNs)
     const quint64 sends = _sender->questionsSent();
     const bool sentSinceLastLook = (sends != _sendsSeen);
     _sendsSeen = sends;
-    return sentSinceLastLook || answersAwaitedAt(nowNs, _sender->lastQuestionNs(), _lastTransferAnswerNs);
+    return sentSinceLastLook || answersAwaitedAt(nowNs, _sender->lastQuestionNs(), _lastTransferAnswerNs.load(std::memory_order_relaxed));
 }
 
 void UDPWorker::_resumeImmediateReads()
@@ -633,36 +651,95 @@ void UDPWorker::_watchDescriptor()
 }
 #endif
 
+void UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool holdTelemetry, ReadOutcome &outcome)
+{
+    ++outcome.count;
+    if (_announceDatagrams.load(std::memory_order_relaxed)) {
+        emit datagramReceived(QByteArray(data, size), UDPLinkDetail::endpointText(sender, senderPort));
+    }
+    if (sender != _lastSender) {
+        // Many senders share one address (vehicles on one host): the peer's address is
+        // worked out again only when the address changes, not for every other port.
+        _lastSender = sender;
+        _lastPeer.address = _peerAddress(sender);
+    }
+    _lastSenderPort = senderPort;
+    _lastPeer.port = senderPort;
+    const MAVLinkFrameKinds::ReceivedKinds kinds = MAVLinkFrameKinds::receivedKinds(data, size);
+    outcome.transferAnswer = outcome.transferAnswer || kinds.transferAnswer;
+    // The link is woken once for everything that arrives until it has taken it all.
+    const bool wakeNow = !holdTelemetry || !kinds.answersNothing;
+    outcome.held = outcome.held || !wakeNow;
+    outcome.wake = _received->append(data, size, _lastPeer, wakeNow) || outcome.wake;
+}
+
+#ifdef Q_OS_LINUX
+UDPWorker::ReadOutcome UDPWorker::_readIntoQueue(bool holdTelemetry)
+{
+    ReadOutcome outcome;
+    {
+        QMutexLocker locker(&_readMutex);
+        if (_readDescriptor < 0) {
+            outcome.open = false;
+            return outcome;
+        }
+        _readPendingInBulk(_readDescriptor, [&](const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort) {
+            _takeDatagram(data, size, sender, senderPort, holdTelemetry, outcome);
+        });
+    }
+    if (outcome.transferAnswer) {
+        _lastTransferAnswerNs.store(UDPSender::steadyNowNs(), std::memory_order_relaxed);
+    }
+    return outcome;
+}
+
+UDPWorker::ReadOutcome UDPWorker::readDirect()
+{
+    return _readIntoQueue(false);
+}
+
+int UDPWorker::readDescriptor() const
+{
+    QMutexLocker locker(&_readMutex);
+    return _readDescriptor;
+}
+
+void UDPWorker::setDirectReads(bool on)
+{
+    if (_directReads.exchange(on, std::memory_order_acq_rel) == on) {
+        return;
+    }
+    if (on) {
+        // The worker's next wake-up switches its notifier off and leaves the datagram to the link.
+        return;
+    }
+    // Back to the worker: it reads as datagrams come, until the stream is busy again.
+    (void) QMetaObject::invokeMethod(this, &UDPWorker::_resumeImmediateReads, Qt::QueuedConnection);
+}
+#endif
+
 int UDPWorker::_readAvailable(bool holdTelemetry)
 {
-    const bool announce = _announceDatagrams.load(std::memory_order_relaxed);
-    bool wake = false;
-    bool held = false;
-    bool transferAnswer = false;
-    int count = 0;
-    const auto take = [&](const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort) {
-        ++count;
-        if (announce) {
-            emit datagramReceived(QByteArray(data, size), UDPLinkDetail::endpointText(sender, senderPort));
-        }
-        if (sender != _lastSender) {
-            // Many senders share one address (vehicles on one host): the peer's address is
-            // worked out again only when the address changes, not for every other port.
-            _lastSender = sender;
-            _lastPeer.address = _peerAddress(sender);
-        }
-        _lastSenderPort = senderPort;
-        _lastPeer.port = senderPort;
-        const MAVLinkFrameKinds::ReceivedKinds kinds = MAVLinkFrameKinds::receivedKinds(data, size);
-        transferAnswer = transferAnswer || kinds.transferAnswer;
-        // The link is woken once for everything that arrives until it has taken it all.
-        const bool wakeNow = !holdTelemetry || !kinds.answersNothing;
-        held = held || !wakeNow;
-        wake = _received->append(data, size, _lastPeer, wakeNow) || wake;
-    };
 #ifdef Q_OS_LINUX
-    _readPendingInBulk(take);
+    const ReadOutcome outcome = _readIntoQueue(holdTelemetry);
+    if (outcome.wake) {
+        emit dataReady();
+    }
+    if (outcome.held && !outcome.wake) {
+        // Telemetry read while an answer is awaited waits for the answer's wake-up, or this long.
+        if (!_handOverTimer) {
+            _handOverTimer = new QTimer(this);
+            _handOverTimer->setSingleShot(true);
+            _handOverTimer->setTimerType(Qt::PreciseTimer);
+            (void) connect(_handOverTimer, &QTimer::timeout, this, &UDPWorker::_handOverHeldTelemetry);
+        }
+        if (!_handOverTimer->isActive()) {
+            _handOverTimer->start(answerWindowMs);
+        }
+    }
+    return outcome.count;
 #else
+    ReadOutcome outcome;
     if (_datagramBuffer.size() != UDPLinkDetail::maxDatagramBytes) {
         _datagramBuffer.resize(UDPLinkDetail::maxDatagramBytes);
     }
@@ -678,42 +755,22 @@ int UDPWorker::_readAvailable(bool holdTelemetry)
         }
         if (size > 0) {
             readAny = true;
-            take(_datagramBuffer.constData(), size, sender, senderPort);
+            _takeDatagram(_datagramBuffer.constData(), size, sender, senderPort, holdTelemetry, outcome);
         }
     }
     if (!readAny && !readable) {
         emit errorOccurred(tr("Could Not Read Data - No Data Available!"));
     }
-#endif
-    if (wake) {
+    if (outcome.wake) {
         emit dataReady();
     }
-#ifdef Q_OS_LINUX
-    if (transferAnswer) {
-        _lastTransferAnswerNs = UDPSender::steadyNowNs();
-    }
-    if (held && !wake) {
-        // Telemetry read while an answer is awaited waits for the answer's wake-up, or this long.
-        if (!_handOverTimer) {
-            _handOverTimer = new QTimer(this);
-            _handOverTimer->setSingleShot(true);
-            _handOverTimer->setTimerType(Qt::PreciseTimer);
-            (void) connect(_handOverTimer, &QTimer::timeout, this, &UDPWorker::_handOverHeldTelemetry);
-        }
-        if (!_handOverTimer->isActive()) {
-            _handOverTimer->start(answerWindowMs);
-        }
-    }
-#else
-    Q_UNUSED(held)
+    return outcome.count;
 #endif
-    return count;
 }
 
 #ifdef Q_OS_LINUX
-void UDPWorker::_readPendingInBulk(const std::function<void(const char *, qint64, const QHostAddress &, quint16)> &take)
+void UDPWorker::_readPendingInBulk(int descriptor, const std::function<void(const char *, qint64, const QHostAddress &, quint16)> &take)
 {
-    const int descriptor = int(_socket->socketDescriptor());
     if (descriptor < 0) {
         return;
     }
@@ -795,6 +852,10 @@ void UDPWorker::_onSocketConnected()
     _errorReported = false;
     _sender->setDescriptor(int(_socket->socketDescriptor()));
 #ifdef Q_OS_LINUX
+    {
+        QMutexLocker locker(&_readMutex);
+        _readDescriptor = int(_socket->socketDescriptor());
+    }
     _watchDescriptor();
 #endif
     emit connected();
@@ -807,6 +868,10 @@ void UDPWorker::_onSocketDisconnected()
     _errorReported = false;
     _sender->setDescriptor(-1);
 #ifdef Q_OS_LINUX
+    {
+        QMutexLocker locker(&_readMutex);
+        _readDescriptor = -1;
+    }
     _sender->setReadsHeld(false);
     _received->setNextReadWithinMs(-1);
     if (_holdTimer) {
@@ -860,6 +925,9 @@ UDPLink::UDPLink(const SharedLinkConfigurationPtr &config, QObject *parent)
 
 UDPLink::~UDPLink()
 {
+#ifdef Q_OS_LINUX
+    _dropDirectNotifier();
+#endif
     if (_worker && _worker->isConnected()) {
         QMetaObject::invokeMethod(_worker, "disconnectLink", Qt::QueuedConnection);
         _transportDisconnected();
@@ -881,6 +949,10 @@ void UDPLink::disconnect()
     // behind the connect, so the worker closes whatever the connect opened. A connection
     // that completes meanwhile is not announced.
     _noteDisconnectRequested();
+#ifdef Q_OS_LINUX
+    // The GUI thread lets go of the socket before the worker closes it.
+    _dropDirectNotifier();
+#endif
     (void) QMetaObject::invokeMethod(_worker, "disconnectLink", Qt::QueuedConnection);
 }
 
@@ -1007,6 +1079,11 @@ void UDPLink::_writeBytes(const QByteArray &bytes)
 {
     switch (_sender->send(bytes)) {
     case UDPSender::Result::Sent:
+#ifdef Q_OS_LINUX
+        if (MAVLinkFrameKinds::holdsTransferStep(bytes.constData(), bytes.size())) {
+            _noteTransferStep();
+        }
+#endif
         // Only bytes that left are reported (and so logged) as sent.
         emit bytesSent(this, bytes);
         break;
@@ -1022,13 +1099,92 @@ void UDPLink::_onConnected()
 {
     // A new connection starts every sender's stream afresh.
     _senderParsers.clear();
+#ifdef Q_OS_LINUX
+    _dropDirectNotifier();
+    const int descriptor = _worker->readDescriptor();
+    if (descriptor >= 0) {
+        _directNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+        _directNotifier->setEnabled(false);
+        (void) connect(_directNotifier, &QSocketNotifier::activated, this, &UDPLink::_onDirectReadable);
+    }
+#endif
     _transportConnected(UDPLinkLog());
 }
 
 void UDPLink::_onDisconnected()
 {
+#ifdef Q_OS_LINUX
+    _dropDirectNotifier();
+#endif
     _transportDisconnected();
 }
+
+bool UDPLink::readsDirectly() const
+{
+#ifdef Q_OS_LINUX
+    return _directNotifier && _directNotifier->isEnabled();
+#else
+    return false;
+#endif
+}
+
+#ifdef Q_OS_LINUX
+void UDPLink::_noteTransferStep()
+{
+    _lastTransferActivityNs = UDPSender::steadyNowNs();
+    if (!_directNotifier || _directNotifier->isEnabled()) {
+        return;
+    }
+    _worker->setDirectReads(true);
+    _directNotifier->setEnabled(true);
+    if (!_directReadsTimer) {
+        _directReadsTimer = new QTimer(this);
+        _directReadsTimer->setInterval(directReadsQuietMs);
+        (void) connect(_directReadsTimer, &QTimer::timeout, this, &UDPLink::_checkDirectReads);
+    }
+    _directReadsTimer->start();
+}
+
+void UDPLink::_onDirectReadable()
+{
+    const UDPWorker::ReadOutcome outcome = _worker->readDirect();
+    if (!outcome.open) {
+        _stopDirectReads();
+        return;
+    }
+    if (outcome.transferAnswer) {
+        _lastTransferActivityNs = UDPSender::steadyNowNs();
+    }
+    // What the worker queued before comes first; the answer is handled now, on this thread.
+    _takeReceivedTurn();
+}
+
+void UDPLink::_checkDirectReads()
+{
+    if ((UDPSender::steadyNowNs() - _lastTransferActivityNs) >= qint64(directReadsQuietMs) * 1000000) {
+        _stopDirectReads();
+    }
+}
+
+void UDPLink::_stopDirectReads()
+{
+    if (_directReadsTimer) {
+        _directReadsTimer->stop();
+    }
+    if (_directNotifier && _directNotifier->isEnabled()) {
+        _directNotifier->setEnabled(false);
+        // What comes from now on the worker reads and hands over as before.
+        _worker->setDirectReads(false);
+    }
+}
+
+void UDPLink::_dropDirectNotifier()
+{
+    _stopDirectReads();
+    delete _directNotifier;
+    _directNotifier = nullptr;
+}
+#endif
 
 void UDPLink::_onErrorOccurred(const QString &errorString)
 {

@@ -190,6 +190,27 @@ public:
     /// Any thread: whether every datagram is also announced on its own (datagramReceived).
     void setAnnounceDatagrams(bool announce) { _announceDatagrams = announce; }
 
+    /// What one read of the socket brought into the receive queue.
+    struct ReadOutcome {
+        int count = 0;                ///< datagrams read
+        bool wake = false;            ///< the queue asks for a wake-up of the link
+        bool held = false;            ///< telemetry waits for a later wake-up
+        bool transferAnswer = false;  ///< a transfer's answer among them
+        bool open = true;             ///< false: the socket is closed
+    };
+#ifdef Q_OS_LINUX
+    /// Any thread: while on, the link reads the socket itself (readDirect) and the worker leaves
+    /// it alone, so that a transfer's answer is taken by the thread that answers it, without a
+    /// hand-over between two threads. Off: the worker reads as before (queued to its thread).
+    void setDirectReads(bool on);
+    bool directReads() const { return _directReads.load(std::memory_order_acquire); }
+    /// Any thread: every datagram waiting on the socket into the receive queue, in order with the
+    /// worker's own reads (one read at a time, each appending what it took before the next).
+    ReadOutcome readDirect();
+    /// Any thread: the socket's descriptor while it is open, else -1.
+    int readDescriptor() const;
+#endif
+
 public slots:
     void setupSocket();
     void connectLink();
@@ -226,6 +247,8 @@ private:
     /// `holdTelemetry`: datagrams of streamed telemetry only do not wake the link (an answer
     /// awaited amid a busy stream); they wait for the next wake-up, or answerWindowMs.
     int _readAvailable(bool holdTelemetry = false);
+    /// One datagram read from the socket into the receive queue, noted in `outcome`.
+    void _takeDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool holdTelemetry, ReadOutcome &outcome);
 #ifdef Q_OS_LINUX
     void _watchDescriptor();
     /// After a read: when datagrams keep coming close together and the station awaits no
@@ -240,8 +263,10 @@ private:
     void _handOverHeldTelemetry();
     /// How long ago the station last asked something; -1 before it ever did.
     qint64 _sinceQuestionNs(qint64 nowNs) const;
-    /// Hands every datagram waiting on the socket to `take`, many per system call.
-    void _readPendingInBulk(const std::function<void(const char *, qint64, const QHostAddress &, quint16)> &take);
+    /// Hands every datagram waiting on `descriptor` to `take`, many per system call.
+    void _readPendingInBulk(int descriptor, const std::function<void(const char *, qint64, const QHostAddress &, quint16)> &take);
+    /// Every waiting datagram into the receive queue, under _readMutex.
+    ReadOutcome _readIntoQueue(bool holdTelemetry);
 #endif
 
     std::shared_ptr<UDPConfiguration> _config;
@@ -261,7 +286,12 @@ private:
     qint64 _lastArrivalNs = 0;      ///< monotonic time of the last read that found datagrams
     int _maxHeldDatagrams = minHeldDatagrams;  ///< room in the socket's receive buffer
     quint64 _sendsSeen = 0;         ///< the sender's count at that read
-    qint64 _lastTransferAnswerNs = 0;  ///< monotonic time of the last read of a transfer's answer
+    std::atomic<qint64> _lastTransferAnswerNs{0};  ///< monotonic time of the last read of a transfer's answer
+    std::atomic<bool> _directReads{false};  ///< the link reads the socket itself
+    // One read of the socket at a time, by the worker or the link (readDirect): the members
+    // below, the last sender's, and the descriptor the reads use.
+    mutable QMutex _readMutex;
+    int _readDescriptor = -1;
     std::vector<char> _bulk;        ///< room for the datagrams of one bulk read
     std::vector<mmsghdr> _bulkHeaders;
     std::vector<iovec> _bulkVectors;
@@ -308,6 +338,11 @@ public:
 
     /// Senders whose parser state is kept; the least recently heard one is dropped beyond it.
     static constexpr int maxSenderParsers = 256;
+    /// The GUI thread reads the socket itself until this long after the last transfer step sent
+    /// or transfer answer read (checked this often).
+    static constexpr int directReadsQuietMs = 50;
+    /// Whether the GUI thread reads the socket itself now.
+    bool readsDirectly() const;
 
 signals:
     void datagramReceived(const QByteArray &data, const QString &endpoint);
@@ -341,6 +376,20 @@ private:
 
     std::shared_ptr<SenderParser> _senderParser(const UDPEndpoint &sender);
     void _updateDatagramAnnouncements();
+#ifdef Q_OS_LINUX
+    // While the station drives a transfer (it sent a transfer step: a mission item or its
+    // request, a parameter read, a file request, a log request) the GUI thread reads the socket
+    // itself and handles each answer as it is read, so the next step goes out without a
+    // hand-over from the worker's thread: the worker steps aside until the transfer falls quiet.
+    void _noteTransferStep();
+    void _onDirectReadable();
+    void _checkDirectReads();
+    void _stopDirectReads();
+    void _dropDirectNotifier();
+    QSocketNotifier *_directNotifier = nullptr;  ///< the socket, for the GUI thread's own reads
+    QTimer *_directReadsTimer = nullptr;         ///< ends the GUI thread's reads once quiet
+    qint64 _lastTransferActivityNs = 0;          ///< the last transfer step sent or answer read
+#endif
 
     std::shared_ptr<UDPConfiguration> _udpConfig;
     UDPWorker *_worker = nullptr;

@@ -119,6 +119,7 @@ private slots:
     void everyFrameOnceInOrder();
     void telemetryWaitsForTheAnswer();
     void answersOfOneQuestionAreReadAsTheyCome();
+    void transferReadsMoveToTheGuiThreadAndBack();
 };
 
 void tst_LinkReceive::queueTurns_data()
@@ -428,6 +429,85 @@ void tst_LinkReceive::answersOfOneQuestionAreReadAsTheyCome()
     QVERIFY(allSent);
     QVERIFY2(afterTheWindow > answerCount / 2, qPrintable(QStringLiteral("%1 answers after the window").arg(afterTheWindow)));
     QCOMPARE(heldAfterTheWindow, 0);
+}
+
+void tst_LinkReceive::transferReadsMoveToTheGuiThreadAndBack()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the GUI thread reads a UDP socket itself only on Linux");
+#else
+    // While the station drives a transfer (each step answered at once) the GUI thread reads the
+    // socket itself, so each answer is handled without a hand-over from the worker's thread;
+    // once the transfer falls quiet the worker reads again. Across every such move, a stream
+    // going on all along arrives whole and in order, and another question (a command) leaves
+    // the reads to the worker.
+    NumberedFrames frames;
+    const uint8_t channel = frames.channel();
+    const auto packed = &NumberedFrames::packed;
+    mavlink_message_t message;
+    mavlink_msg_mission_request_int_pack_chan(255, 190, channel, &message, 1, 1, 0, MAV_MISSION_TYPE_MISSION);
+    const QByteArray step = packed(message);
+    mavlink_msg_mission_item_int_pack_chan(1, 1, channel, &message, 255, 190, 0, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT, MAV_CMD_NAV_WAYPOINT, 0, 1, 0, 0,
+                                           0, 0, 473977000, 85456000, 30.0f, MAV_MISSION_TYPE_MISSION);
+    const QByteArray answer = packed(message);
+    mavlink_msg_command_long_pack_chan(255, 190, channel, &message, 1, 1, MAV_CMD_REQUEST_MESSAGE, 0, 148, 0, 0, 0, 0, 0, 0);
+    const QByteArray command = packed(message);
+
+    SharedLinkConfigurationPtr config = connectUdp(QStringLiteral("Transfer reads"), freeUdpPort());
+    QVERIFY(config);
+    auto *const link = qobject_cast<UDPLink *>(config->link());
+    QVERIFY(link);
+    QUdpSocket vehicle;
+    QVERIFY(vehicle.bind(QHostAddress::LocalHost, 0));
+    ReceivedNumbers received(link);
+    int answers = 0;
+    (void) connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this,
+                   [&answers, link](LinkInterface *from, const mavlink_message_t &frame) {
+                       if ((from == link) && (frame.msgid == MAVLINK_MSG_ID_MISSION_ITEM_INT)) {
+                           ++answers;
+                       }
+                   });
+    bool allSent = true;
+    uint32_t number = 0;
+    const auto sendFrames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const QByteArray frame = frames.frame(number++);
+            allSent = (vehicle.writeDatagram(frame, QHostAddress::LocalHost, udpLocalPort(config)) == frame.size()) && allSent;
+        }
+    };
+    // The vehicle's address becomes known with its first frames.
+    sendFrames(20);
+    QTRY_COMPARE_WITH_TIMEOUT(received.numbers.size(), int(number), 10000);
+    QVERIFY(!link->readsDirectly());
+
+    link->writeBytesThreadSafe(command);
+    QVERIFY(!link->readsDirectly());
+
+    constexpr int transfers = 6;
+    constexpr int stepsPerTransfer = 40;
+    for (int t = 0; t < transfers; ++t) {
+        for (int i = 0; i < stepsPerTransfer; ++i) {
+            link->writeBytesThreadSafe(step);
+            QVERIFY(link->readsDirectly());
+            // Telemetry before and after each answer, some of it while the worker may still be
+            // reading what came before the step.
+            sendFrames(3);
+            allSent = (vehicle.writeDatagram(answer, QHostAddress::LocalHost, udpLocalPort(config)) == answer.size()) && allSent;
+            sendFrames(2);
+            const int expected = t * stepsPerTransfer + i + 1;
+            QTRY_COMPARE_WITH_TIMEOUT(answers, expected, 10000);
+        }
+        // The transfer falls quiet: the worker takes the socket back, and reads the stream.
+        QTRY_VERIFY_WITH_TIMEOUT(!link->readsDirectly(), 10000);
+        sendFrames(30);
+        QTRY_COMPARE_WITH_TIMEOUT(received.numbers.size(), int(number), 10000);
+    }
+    QVERIFY(allSent);
+    QCOMPARE(received.numbers.size(), int(number));
+    for (int i = 0; i < received.numbers.size(); ++i) {
+        QCOMPARE(received.numbers[i], uint32_t(i));
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_LinkReceive)

@@ -9,6 +9,7 @@
 
 #include "CommsTestSupport.h"
 #include "MAVLinkLib.h"
+#include "MAVLinkFrameKinds.h"
 #include "ScriptedVehicle.h"
 #include "UDPSender.h"
 
@@ -566,32 +567,39 @@ void tst_UDPLink::blocksThatMayBeAnswered_data()
 {
     QTest::addColumn<QByteArray>("block");
     QTest::addColumn<bool>("question");
+    QTest::addColumn<bool>("transferStep");
     const QByteArray heartbeat = stationFrame(QStringLiteral("heartbeat"));
     const QByteArray command = stationFrame(QStringLiteral("command"));
-    QTest::newRow("heartbeat") << heartbeat << false;
-    QTest::newRow("stream rate request") << stationFrame(QStringLiteral("stream rate")) << false;
-    QTest::newRow("stick input") << stationFrame(QStringLiteral("sticks")) << false;
-    QTest::newRow("corrections") << stationFrame(QStringLiteral("corrections")) << false;
-    QTest::newRow("two heartbeats") << heartbeat + heartbeat << false;
-    QTest::newRow("command") << command << true;
-    QTest::newRow("mission item request") << stationFrame(QStringLiteral("mission item")) << true;
-    QTest::newRow("parameter list request") << stationFrame(QStringLiteral("parameter list")) << true;
-    QTest::newRow("heartbeat then command") << heartbeat + command << true;
-    QTest::newRow("command then heartbeat") << command + heartbeat << true;
-    QTest::newRow("heartbeat cut short") << heartbeat.left(heartbeat.size() - 1) << true;
-    QTest::newRow("heartbeat header only") << heartbeat.left(10) << true;
-    QTest::newRow("heartbeat and a stray byte") << heartbeat + QByteArray(1, '\x01') << true;
-    QTest::newRow("not MAVLink") << QByteArray("hello, vehicle") << true;
-    QTest::newRow("empty") << QByteArray() << true;
+    const QByteArray itemRequest = stationFrame(QStringLiteral("mission item"));
+    QTest::newRow("heartbeat") << heartbeat << false << false;
+    QTest::newRow("stream rate request") << stationFrame(QStringLiteral("stream rate")) << false << false;
+    QTest::newRow("stick input") << stationFrame(QStringLiteral("sticks")) << false << false;
+    QTest::newRow("corrections") << stationFrame(QStringLiteral("corrections")) << false << false;
+    QTest::newRow("two heartbeats") << heartbeat + heartbeat << false << false;
+    QTest::newRow("command") << command << true << false;
+    QTest::newRow("mission item request") << itemRequest << true << true;
+    QTest::newRow("parameter list request") << stationFrame(QStringLiteral("parameter list")) << true << true;
+    QTest::newRow("heartbeat then command") << heartbeat + command << true << false;
+    QTest::newRow("command then heartbeat") << command + heartbeat << true << false;
+    QTest::newRow("heartbeat then mission item request") << heartbeat + itemRequest << true << true;
+    QTest::newRow("mission item request cut short") << itemRequest.left(itemRequest.size() - 1) << true << false;
+    QTest::newRow("heartbeat cut short") << heartbeat.left(heartbeat.size() - 1) << true << false;
+    QTest::newRow("heartbeat header only") << heartbeat.left(10) << true << false;
+    QTest::newRow("heartbeat and a stray byte") << heartbeat + QByteArray(1, '\x01') << true << false;
+    QTest::newRow("not MAVLink") << QByteArray("hello, vehicle") << true << false;
+    QTest::newRow("empty") << QByteArray() << true << false;
 }
 
 void tst_UDPLink::blocksThatMayBeAnswered()
 {
     // Only blocks made wholly of messages nobody answers are not questions; anything the
-    // sender cannot read counts as one (its answer must not wait).
+    // sender cannot read counts as one (its answer must not wait). A transfer's step is a
+    // whole frame of one (the GUI thread then reads the answers itself).
     QFETCH(QByteArray, block);
     QFETCH(bool, question);
+    QFETCH(bool, transferStep);
     QCOMPARE(UDPSender::awaitsAnswer(block), question);
+    QCOMPARE(MAVLinkFrameKinds::holdsTransferStep(block.constData(), block.size()), transferStep);
 }
 
 void tst_UDPLink::onlyQuestionsReleaseHeldReads()
