@@ -148,6 +148,15 @@ void PlanManager::loadFromVehicle()
     _requestList();
 }
 
+void PlanManager::_announceProgress(double fraction)
+{
+    const bool start = (fraction <= 0) && (_progressShown != 0);
+    if (start || (fraction >= 1.0) || (std::abs(fraction - _progressShown) >= progressStep)) {
+        _progressShown = fraction;
+        emit progressPctChanged(fraction);
+    }
+}
+
 void PlanManager::_requestList()
 {
     _pendingReadSeqs.clear();
@@ -244,6 +253,13 @@ void PlanManager::_handleMissionItem(const mavlink_message_t &message)
         return;
     }
     (void) _pendingReadSeqs.removeOne(seq);
+    _retryCount = 0;
+    // The next item is asked for before this one is taken in: the vehicle works on its answer
+    // meanwhile.
+    const bool last = _pendingReadSeqs.isEmpty();
+    if (!last) {
+        _requestNextMissionItem();
+    }
 
     int frame = in.frame;
     switch (frame) {
@@ -259,13 +275,12 @@ void PlanManager::_handleMissionItem(const mavlink_message_t &message)
         item->setParam1(std::trunc(item->param1()) + 1);
     }
     _missionItems.append(item);
-    emit progressPctChanged(static_cast<double>(seq) / _readCount);
-    _retryCount = 0;
-    if (_pendingReadSeqs.isEmpty()) {
+    if (last) {
         _sendReadAck();
+    }
+    _announceProgress(static_cast<double>(seq) / _readCount);
+    if (last) {
         _endTransaction(true);
-    } else {
-        _requestNextMissionItem();
     }
 }
 
@@ -324,7 +339,7 @@ void PlanManager::writeMissionItems(const QList<MissionItem *> &missionItems)
 void PlanManager::_writeMissionItemsWorker()
 {
     _lastRequestedSeq = -1;
-    emit progressPctChanged(0);
+    _announceProgress(0);
     _pendingWriteSeqs.clear();
     for (int i = 0; i < _writeItems.count(); i++) {
         _pendingWriteSeqs.append(i);
@@ -382,14 +397,15 @@ void PlanManager::_handleMissionRequest(const mavlink_message_t &message, bool i
         _fail(ErrorRequestRange, tr("Vehicle requested item outside range, count:request %1:%2. Send to Vehicle failed.").arg(count).arg(seq));
         return;
     }
-    emit progressPctChanged(static_cast<double>(seq) / count);
     _retryCount = 0;
     _lastRequestedSeq = seq;
     if (!_pendingWriteSeqs.removeOne(seq)) {
         qCDebug(PlanManagerLog) << "_handleMissionRequest" << _prefix() << "sequence number requested which has already been sent, sending again:"
                                 << seq;
     }
+    // The item goes out first; the progress shown follows.
     _sendMissionItem(seq);
+    _announceProgress(static_cast<double>(seq) / count);
 }
 
 void PlanManager::_sendMissionItem(int seq)
@@ -440,7 +456,7 @@ void PlanManager::removeAll()
 
 void PlanManager::_removeAllWorker()
 {
-    emit progressPctChanged(0);
+    _announceProgress(0);
     (void) _send("PlanManager::_removeAllWorker", [this](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
         (void) mavlink_msg_mission_clear_all_pack_chan(systemId, compId, channel, message, _targetSystem(), MAV_COMP_ID_AUTOPILOT1, _planType);
     });
@@ -588,7 +604,7 @@ void PlanManager::_endTransaction(bool success, bool guidedWrite)
 {
     _ackTimer.stop();
     _expectedAck = AckNone;
-    emit progressPctChanged(1.0);
+    _announceProgress(1.0);
     _pendingReadSeqs.clear();
     _pendingWriteSeqs.clear();
 

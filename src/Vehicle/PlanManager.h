@@ -130,6 +130,12 @@ protected:
     int _lastCurrentIndex = -1;
     int _itemAckTimeoutMs = itemAckTimeoutMs;
     int _otherAckTimeoutMs = ackTimeoutMs;
+    double _progressShown = -1;  ///< the progress last announced (-1: none yet)
+    /// Announces a transfer's progress when it moved by progressStep or more since the last
+    /// announcement, and always its start (0) and end (1): a transfer of thousands of items
+    /// updates the views that show it a hundred times, not once for every item.
+    void _announceProgress(double fraction);
+    static constexpr double progressStep = 0.01;
 
 private slots:
     void _ackTimeout();

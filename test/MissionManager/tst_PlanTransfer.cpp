@@ -120,6 +120,7 @@ private slots:
     void downloadInterrupted();
     void paramCircularFence_data();
     void paramCircularFence();
+    void largeTransferShowsItsProgressInSteps();
 
 private:
     bool _start(uint8_t autopilot);
@@ -958,6 +959,45 @@ void tst_PlanTransfer::paramCircularFence()
         QCOMPARE(fence->paramCircularFence(), expected + 100);
         QTRY_VERIFY_WITH_TIMEOUT(!parameterManager->pendingWrites(), 20000);
     }
+}
+
+// A transfer of a thousand items shows its progress about once a percent, not once an item (each
+// announcement updates the views that show it): from its start to 1.0, never going back.
+void tst_PlanTransfer::largeTransferShowsItsProgressInSteps()
+{
+    QVERIFY(_start(MAV_AUTOPILOT_PX4));
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
+    MissionManager *manager = _missionManager();
+    constexpr int count = 1000;
+    QList<double> shown;
+    (void) connect(manager, &PlanManager::progressPctChanged, this, [&shown](double value) { shown.append(value); });
+    const auto checkSteps = [&shown](const char *what) {
+        QVERIFY2(shown.size() >= 50 && shown.size() <= 102, qPrintable(QStringLiteral("%1: %2 announcements").arg(what).arg(shown.size())));
+        QCOMPARE(shown.first(), 0.0);
+        QCOMPARE(shown.last(), 1.0);
+        for (int i = 1; i < shown.size(); ++i) {
+            QVERIFY2(shown[i] > shown[i - 1], what);
+        }
+    };
+
+    QList<MissionItem *> items;
+    for (int i = 0; i < count; ++i) {
+        items.append(new MissionItem(i, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, 0, 47.39 + i * 1e-5, 8.54, 30, true, i == 0));
+    }
+    SignalLog writeLog(manager);
+    manager->writeMissionItems(items);
+    QTRY_VERIFY_WITH_TIMEOUT(writeLog.ended(), 60000);
+    QVERIFY(writeLog.names.contains(QStringLiteral("sent")));
+    checkSteps("upload");
+
+    shown.clear();
+    SignalLog readLog(manager);
+    manager->loadFromVehicle();
+    QTRY_VERIFY_WITH_TIMEOUT(readLog.ended(), 60000);
+    QVERIFY(readLog.names.contains(QStringLiteral("loaded")));
+    // (The vehicle holds the items after the home item the upload leaves out.)
+    QVERIFY(manager->missionItems().count() >= count - 1);
+    checkSteps("download");
 }
 
 QTEST_GUILESS_MAIN(tst_PlanTransfer)
