@@ -29,6 +29,18 @@ Item {
         majorTickStepSize: 0.025
     }
 
+    ValueSlider {
+        id: captionedSlider
+        y: 220
+        width: 300
+        from: 1
+        to: 360
+        decimalPlaces: 0
+        majorTickStepSize: 10
+        value: 180
+        label: "Min observation time"
+    }
+
     TestCase {
         name: "ValueSlider"
         when: windowShown
@@ -72,6 +84,29 @@ Item {
             mouseDrag(box, slider.width / 2 - box.x, 5, 4000, 0)
             tryCompare(slider, "value", 0)
             compare(boxText(), "0")
+        }
+
+        // The caption sits above the ruler, and a tick number cut by an edge of the slider is not
+        // shown (a cut "360" reads as "6").
+        function test_captionAndEdgeNumbersStayClear() {
+            const ruler = findChild(captionedSlider, "valueSliderRuler")
+            verify(ruler.y >= captionedSlider._captionHeight)
+            verify(captionedSlider._captionHeight > 0)
+            const width = captionedSlider.background.width
+            let shown = 0
+            for (let i = 0; i < ruler.children.length; i++) {
+                const tick = ruler.children[i]
+                for (let j = 0; j < tick.children.length; j++) {
+                    const number = tick.children[j]
+                    if (number.text === undefined || !number.visible) {
+                        continue
+                    }
+                    const left = ruler.x + tick.x + number.x
+                    verify(left >= 0 && left + number.width <= width, number.text)
+                    ++shown
+                }
+            }
+            verify(shown > 2)
         }
 
         function test_tickDecimalsFollowTheStep() {

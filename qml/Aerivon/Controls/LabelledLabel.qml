@@ -14,7 +14,8 @@ RowLayout {
 
     spacing: ScreenTools.defaultFontPixelWidth * 2
 
-    MOXLabel { id: captionLabel; Layout.fillWidth: true }
+    // The caption gives way to the value: it wraps rather than run under the value in a narrow row.
+    MOXLabel { id: captionLabel; Layout.fillWidth: true; Layout.minimumWidth: 0; wrapMode: Text.Wrap }
     MOXLabel {
         id: valueLabel
         Layout.preferredWidth: control.labelPreferredWidth

@@ -91,7 +91,7 @@ Control {
     background: Rectangle {
         id: background
         width: control.width
-        height: control._majorTickLength + control._ph / 3 + control._ph + control._captionHeight / 2
+        height: control._majorTickLength + control._ph / 3 + control._ph + control._captionHeight
         color: sliderPalette.window
         clip: true
 
@@ -104,7 +104,8 @@ Control {
         Item {
             id: ruler
             objectName: "valueSliderRuler"
-            y: control._captionHeight / 2
+            // Below the caption, so no tick crosses it.
+            y: control._captionHeight
             width: control._rulerWidth
             height: parent.height - y
 
@@ -117,6 +118,10 @@ Control {
                     opacity: tickValue < control.from || tickValue > control.to ? 0.5 : 1
                     Rectangle { width: 1; height: control._majorTickLength; color: sliderPalette.textPrimary }
                     MOXLabel {
+                        // A number cut by the edge of the slider reads as another number ("6" of
+                        // "360"): only numbers that fit whole are shown.
+                        readonly property real _centre: ruler.x + parent.x
+                        visible: _centre - width / 2 >= 0 && _centre + width / 2 <= background.width
                         anchors.horizontalCenter: parent.left
                         y: ruler.height - height - control._pw / 2
                         text: parent.tickValue.toFixed(control._tickDecimals)
