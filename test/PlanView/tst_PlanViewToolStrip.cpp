@@ -397,6 +397,21 @@ void PlanViewToolStripTest::kmlRouteAsksBeforeReplacing()
     QCOMPARE(first->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameAbsolute));
     QCOMPARE(first->altitude()->rawValue().toDouble(), 520.0);
     QVERIFY(items->value<VisualMissionItem *>(0)->isCurrentItem());
+
+    // The fit puts the route into the part of the map the panels leave visible.
+    auto *map = _planView->property("editorMap").value<QQuickItem *>();
+    QVERIFY(map);
+    QVariant area;
+    QVERIFY(QMetaObject::invokeMethod(_planView, "visibleMapArea", Q_RETURN_ARG(QVariant, area)));
+    const QRectF visibleArea = area.toRectF();
+    QVERIFY2(visibleArea.width() < map->width(), "the right panel takes part of the map");
+    for (int i = 1; i < items->count(); ++i) {
+        const QGeoCoordinate coordinate = items->value<VisualMissionItem *>(i)->coordinate();
+        QPointF shown;
+        QTRY_VERIFY_WITH_TIMEOUT((QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, shown),
+                                                            Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false)),
+                                  visibleArea.contains(shown)), 5000);
+    }
 }
 
 void PlanViewToolStripTest::defaultsAltitudeFrame()

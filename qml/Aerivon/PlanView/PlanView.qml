@@ -202,13 +202,72 @@ Item {
             editLayer = layerMission
         }
     }
-    /// Fits the map to the plan's items.
+    /// The part of the map the toolbar, the tool strip, the right panel and the status area leave
+    /// visible, in map pixels.
+    function visibleMapArea() {
+        let left = 0
+        let right = editorMap.width
+        let top = planToolBar.y + planToolBar.height
+        let bottom = editorMap.height
+        const margin = ScreenTools.defaultFontPixelWidth
+        if (rightPanel.visible && rightPanel.width > 0) {
+            right = Math.min(right, rightPanel.x - margin)
+        }
+        if (toolStrip.visible && toolStrip.width > 0) {
+            if (toolStrip.x > editorMap.width / 2) {
+                right = Math.min(right, toolStrip.x - margin)
+            } else {
+                left = Math.max(left, toolStrip.x + toolStrip.width + margin)
+            }
+        }
+        if (missionStats.visible && missionStats.height > 0) {
+            bottom = Math.min(bottom, missionStats.y - margin)
+        }
+        if (right - left < editorMap.width / 4 || bottom - top < editorMap.height / 4) {
+            return Qt.rect(0, 0, editorMap.width, editorMap.height)
+        }
+        return Qt.rect(left, top, right - left, bottom - top)
+    }
+
+    /// Fits the map to the plan's items, inside the part of the map left visible.
     function fitViewportToItems() {
         const path = _missionController.itemCoordinatePath()
         if (path.size() === 1) {
             editorMap.center = path.coordinateAt(0)
-        } else if (path.size() > 1) {
-            editorMap.fitViewportToGeoShape(path, 60)
+            return
+        }
+        if (path.size() < 2) {
+            return
+        }
+        editorMap.fitViewportToGeoShape(path, 60)
+        if (typeof editorMap.fromCoordinate !== "function" || typeof editorMap.toCoordinate !== "function"
+                || editorMap.zoomLevel === undefined) {
+            return
+        }
+        const box = path.boundingGeoRectangle()
+        const area = visibleMapArea()
+        if (!box.isValid || area.width <= 0 || area.height <= 0) {
+            return
+        }
+        // The whole-map fit leaves 60 pixels around the items: shrink it into the area, then
+        // move the items' centre to the area's centre.
+        const corner1 = editorMap.fromCoordinate(box.topLeft, false)
+        const corner2 = editorMap.fromCoordinate(box.bottomRight, false)
+        const spanX = Math.abs(corner2.x - corner1.x) + 120
+        const spanY = Math.abs(corner2.y - corner1.y) + 120
+        const scale = Math.max(spanX / area.width, spanY / area.height)
+        if (isFinite(scale) && scale > 1) {
+            editorMap.zoomLevel = Math.max(editorMap.minimumZoomLevel, editorMap.zoomLevel - Math.log(scale) / Math.LN2)
+        }
+        const shown = editorMap.fromCoordinate(box.center, false)
+        if (!isFinite(shown.x) || !isFinite(shown.y)) {
+            return
+        }
+        const target = Qt.point(area.x + area.width / 2, area.y + area.height / 2)
+        const newCentre = editorMap.toCoordinate(Qt.point(editorMap.width / 2 + shown.x - target.x,
+                                                          editorMap.height / 2 + shown.y - target.y), false)
+        if (newCentre.isValid) {
+            editorMap.center = newCentre
         }
     }
 
