@@ -118,7 +118,7 @@ private slots:
     void rendererFromCapture_data();
     void rendererFromCapture();
     void newTargetDropsPendingFrame();
-    void cpuPoolBoundsLiveFrames();
+    void cpuPoolNeverRefillsAHeldFrame();
 };
 
 void VideoSinkTest::initTestCase()
@@ -738,52 +738,36 @@ void VideoSinkTest::newTargetDropsPendingFrame()
     gst_harness_teardown(harness);
 }
 
-void VideoSinkTest::cpuPoolBoundsLiveFrames()
+void VideoSinkTest::cpuPoolNeverRefillsAHeldFrame()
 {
-    // Four frames per key: a frame a reader has mapped is never handed out for writing; with all
-    // four being read a new frame takes a slot and the pool still holds four.
+    // Qt keeps frames it was given (the sink's current one unmapped, the renderer's mapped while
+    // it uploads them): none of them may come back for writing, whether the reader has it
+    // mapped or not, and however many frames follow.
     GstMox::CpuFramePool pool;
     const QVideoFrameFormat format(QSize(64, 48), QVideoFrameFormat::Format_NV12);
-    QList<QVideoFrame> readers;
-    for (int i = 0; i < GstMox::CpuFramePool::framesPerKey; ++i) {
+    QList<QVideoFrame> held;
+    for (int i = 0; i < 12; ++i) {
         QVideoFrame frame = pool.acquireMapped(format);
         QVERIFY(frame.isValid() && frame.isMapped());
+        QCOMPARE(frame.mapMode(), QVideoFrame::WriteOnly);
+        for (const QVideoFrame &earlier : held) {
+            QVERIFY2(!(frame == earlier), qPrintable(QStringLiteral("frame %1 handed out again").arg(i)));
+        }
         frame.unmap();
-        readers.append(frame);
+        if ((i % 2) == 0) {
+            QVERIFY(frame.map(QVideoFrame::ReadOnly));
+        }
+        held.append(frame);
     }
-    QCOMPARE(pool.allocations(), quint64(GstMox::CpuFramePool::framesPerKey));
-    for (QVideoFrame &frame : readers) {
-        QVERIFY(frame.map(QVideoFrame::ReadOnly));
-    }
-    QVideoFrame fifth = pool.acquireMapped(format);
-    QVERIFY(fifth.isValid() && fifth.isMapped());
-    for (const QVideoFrame &frame : readers) {
-        QVERIFY(!(fifth == frame));
-    }
-    fifth.unmap();
-    QCOMPARE(pool.busyReplacements(), quint64(1));
-    QCOMPARE(pool.framesFor(QSize(64, 48), QVideoFrameFormat::Format_NV12), GstMox::CpuFramePool::framesPerKey);
-
-    // A frame a reader let go of is filled again rather than a new one made.
-    readers[2].unmap();
-    const quint64 allocations = pool.allocations();
-    QVideoFrame next = pool.acquireMapped(format);
-    QVERIFY(next.isValid());
-    QVERIFY(next == readers[2]);
-    QCOMPARE(pool.allocations(), allocations);
-    next.unmap();
-    for (QVideoFrame &frame : readers) {
+    QCOMPARE(pool.allocations(), quint64(12));
+    // A reader's mapping of a frame it holds always succeeds: no write mapping is in its way.
+    for (QVideoFrame &frame : held) {
+        if (!frame.isMapped()) {
+            QVERIFY(frame.map(QVideoFrame::ReadOnly));
+        }
         frame.unmap();
     }
-
-    // A frame of a ninth size takes the place of the first key.
-    for (int key = 1; key <= GstMox::CpuFramePool::keyCount; ++key) {
-        QVideoFrame other = pool.acquireMapped(QVideoFrameFormat(QSize(64 + 2 * key, 48), QVideoFrameFormat::Format_NV12));
-        QVERIFY(other.isValid());
-        other.unmap();
-    }
-    QCOMPARE(pool.framesFor(QSize(64, 48), QVideoFrameFormat::Format_NV12), 0);
-    QCOMPARE(pool.framesFor(QSize(66, 48), QVideoFrameFormat::Format_NV12), 1);
+    QVERIFY(!pool.acquireMapped(QVideoFrameFormat()).isValid());
 }
 
 QTEST_MAIN(VideoSinkTest)

@@ -60,11 +60,11 @@ void ScriptedVehicleCamera::setIdentity(const char *vendor, const char *model, u
     _information.sensor_size_v = 4.55f;
 }
 
-void ScriptedVehicleCamera::addStream(const char *name, const char *uri, bool thermal)
+void ScriptedVehicleCamera::addStream(const char *name, const char *uri, bool thermal, uint8_t type)
 {
     mavlink_video_stream_information_t stream{};
     stream.stream_id = static_cast<uint8_t>(_streams.count() + 1);
-    stream.type = VIDEO_STREAM_TYPE_RTSP;
+    stream.type = type;
     stream.flags = VIDEO_STREAM_STATUS_FLAGS_RUNNING | (thermal ? VIDEO_STREAM_STATUS_FLAGS_THERMAL : 0);
     stream.framerate = 30.0f;
     stream.resolution_h = thermal ? 640 : 1920;

@@ -53,7 +53,7 @@ public:
     /// Fills the information of a camera called "model" by "vendor" with the given capability flags.
     void setIdentity(const char *vendor, const char *model, uint32_t flags, uint16_t width = 1920, uint16_t height = 1080);
     /// One stream record; the count field of all records follows the list.
-    void addStream(const char *name, const char *uri, bool thermal);
+    void addStream(const char *name, const char *uri, bool thermal, uint8_t type = VIDEO_STREAM_TYPE_RTSP);
 
     const QList<LoggedCommand> &log() const { return _log; }
     int count(uint16_t command) const;

@@ -57,93 +57,17 @@ CpuFramePool &cpuFramePool()
     return pool;
 }
 
-CpuFramePool::Entry *CpuFramePool::_entryFor(const QVideoFrameFormat &format)
-{
-    for (Entry &entry : _entries) {
-        if ((entry.pixelFormat == format.pixelFormat()) && (entry.size == format.frameSize())) {
-            return &entry;
-        }
-    }
-    for (Entry &entry : _entries) {
-        if (entry.pixelFormat == QVideoFrameFormat::Format_Invalid) {
-            entry.size = format.frameSize();
-            entry.pixelFormat = format.pixelFormat();
-            return &entry;
-        }
-    }
-    // Every entry in use: the one at the cursor makes room, in turn.
-    Entry &evicted = _entries[static_cast<size_t>(_evictionCursor)];
-    _evictionCursor = (_evictionCursor + 1) % keyCount;
-    evicted = Entry();
-    evicted.size = format.frameSize();
-    evicted.pixelFormat = format.pixelFormat();
-    return &evicted;
-}
-
 QVideoFrame CpuFramePool::acquireMapped(const QVideoFrameFormat &format)
 {
     if (!format.isValid()) {
         return QVideoFrame();
     }
-    std::lock_guard<std::mutex> lock(_mutex);
-    Entry *entry = _entryFor(format);
-    if (entry->count < framesPerKey) {
-        const int slot = entry->count++;
-        return _fillSlot(*entry, slot, format);
-    }
-    // Every slot taken: the next free one in turn. A frame a reader still has mapped is skipped
-    // (never written while it is read); one whose format details changed is replaced in place.
-    for (int tried = 0; tried < framesPerKey; ++tried) {
-        const int slot = entry->next;
-        entry->next = (entry->next + 1) % framesPerKey;
-        QVideoFrame &frame = entry->frames[static_cast<size_t>(slot)];
-        if (frame.isMapped()) {
-            continue;
-        }
-        if (frame.isValid() && (frame.surfaceFormat() == format) && frame.map(QVideoFrame::WriteOnly)) {
-            _reuses.fetch_add(1, std::memory_order_relaxed);
-            return frame;
-        }
-        if (frame.isValid() && (frame.surfaceFormat() == format)) {
-            continue;  // mapped by a reader between the check and here
-        }
-        return _fillSlot(*entry, slot, format);
-    }
-    // All four are being read (Qt's renderer keeps the frame on display mapped while it draws
-    // it): the slot in turn gets a new frame and the old one lives on with its reader only.
-    const int slot = entry->next;
-    entry->next = (entry->next + 1) % framesPerKey;
-    _busyReplacements.fetch_add(1, std::memory_order_relaxed);
-    return _fillSlot(*entry, slot, format);
-}
-
-QVideoFrame CpuFramePool::_fillSlot(Entry &entry, int slot, const QVideoFrameFormat &format)
-{
     QVideoFrame frame(format);
     _allocations.fetch_add(1, std::memory_order_relaxed);
-    entry.frames[static_cast<size_t>(slot)] = frame;
-    if (!frame.map(QVideoFrame::WriteOnly)) {
+    if (!frame.isValid() || !frame.map(QVideoFrame::WriteOnly)) {
         return QVideoFrame();
     }
     return frame;
-}
-
-int CpuFramePool::framesFor(QSize size, QVideoFrameFormat::PixelFormat pixelFormat)
-{
-    std::lock_guard<std::mutex> lock(_mutex);
-    for (const Entry &entry : _entries) {
-        if ((entry.pixelFormat == pixelFormat) && (entry.size == size)) {
-            return entry.count;
-        }
-    }
-    return 0;
-}
-
-void CpuFramePool::clear()
-{
-    std::lock_guard<std::mutex> lock(_mutex);
-    _entries = {};
-    _evictionCursor = 0;
 }
 
 QVideoFrame copyFromBuffer(GstBuffer *buffer, const GstVideoInfo &info, const QVideoFrameFormat &format, CpuFramePool &pool)
