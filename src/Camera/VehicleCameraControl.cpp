@@ -343,10 +343,29 @@ void VehicleCameraControl::_httpRequest(const QString &uri)
     // default TLS configuration), since the file decides what the operator can set.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = _netManager->get(request);
-    (void) connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > CameraDefinition::maxDefinitionBytes) {
+    // The size limit stops the download itself: the file is taken in as it comes (the reply holds
+    // no more than a small read-ahead, so the network reads from the server only as fast as this
+    // takes), and a file announced or seen to be larger is given up at once.
+    _downloadBytes.clear();
+    reply->setReadBufferSize(256 * 1024);
+    const auto stopWhenTooLarge = [reply](qint64 size) {
+        if (size > CameraDefinition::maxDefinitionBytes) {
             qCWarning(VehicleCameraControlLog) << "Camera definition download larger than" << CameraDefinition::maxDefinitionBytes << "bytes, stopped";
             reply->abort();
+            return true;
+        }
+        return false;
+    };
+    (void) connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopWhenTooLarge]() {
+        bool known = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known) {
+            (void) stopWhenTooLarge(announced);
+        }
+    });
+    (void) connect(reply, &QNetworkReply::readyRead, this, [this, reply, stopWhenTooLarge]() {
+        if (!stopWhenTooLarge(_downloadBytes.size() + reply->bytesAvailable())) {
+            _downloadBytes += reply->readAll();
         }
     });
     (void) connect(reply, &QNetworkReply::finished, this, &VehicleCameraControl::_downloadFinished);
@@ -359,7 +378,10 @@ void VehicleCameraControl::_downloadFinished()
         return;
     }
     reply->deleteLater();
-    QByteArray data = reply->readAll();
+    QByteArray data = std::exchange(_downloadBytes, QByteArray());
+    if (reply->isOpen()) {
+        data += reply->readAll();
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if ((reply->error() != QNetworkReply::NoError) || (status.toInt() != 200)) {
         data.clear();

@@ -228,6 +228,7 @@ private:
     bool _cached = false;
     bool _initialized = false;
     QNetworkAccessManager *_netManager = nullptr;
+    QByteArray _downloadBytes;  ///< the definition downloaded so far
     QStringList _settings;
     QStringList _activeSettings;
     QHash<QString, QStringList> _requestUpdates;

@@ -22,6 +22,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtNetwork/QSslConfiguration>
 
 #include <functional>
@@ -163,6 +165,68 @@ private:
     QString _log;
 };
 
+// A plain HTTP server on loopback that answers every request with an endless-seeming definition
+// of `bodyBytes`, written only as fast as the client reads it, and counts what it got to send.
+class FloodingServer
+{
+public:
+    FloodingServer(qint64 bodyBytes, bool announceSize)
+        : _bodyBytes(bodyBytes)
+        , _announceSize(announceSize)
+    {
+        (void) QObject::connect(&_server, &QTcpServer::newConnection, &_server, [this]() {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                (void) QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket]() { _answer(socket); });
+                (void) QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket]() { _feed(socket); });
+                (void) QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    bool listen() { return _server.listen(QHostAddress::LocalHost); }
+    quint16 port() const { return _server.serverPort(); }
+    qint64 sent() const { return _sent; }
+    bool closedByClient() const { return _closed; }
+
+private:
+    void _answer(QTcpSocket *socket)
+    {
+        if (!socket->readAll().contains("\r\n\r\n") || _answered) {
+            return;
+        }
+        _answered = true;
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nConnection: close\r\n";
+        if (_announceSize) {
+            head += "Content-Length: " + QByteArray::number(_bodyBytes) + "\r\n";
+        }
+        (void) socket->write(head + "\r\n");
+        (void) QObject::connect(socket, &QTcpSocket::disconnected, socket, [this]() { _closed = true; });
+        _feed(socket);
+    }
+
+    // Keeps no more than a chunk waiting in this side's buffer: what was sent is what the
+    // client's side took.
+    void _feed(QTcpSocket *socket)
+    {
+        static const QByteArray chunk(64 * 1024, ' ');
+        while (_answered && (_sent < _bodyBytes) && (socket->bytesToWrite() < chunk.size()) && (socket->state() == QAbstractSocket::ConnectedState)) {
+            const qint64 part = qMin<qint64>(chunk.size(), _bodyBytes - _sent);
+            (void) socket->write(chunk.constData(), part);
+            _sent += part;
+        }
+        if (_sent >= _bodyBytes) {
+            socket->disconnectFromHost();
+        }
+    }
+
+    QTcpServer _server;
+    qint64 _bodyBytes = 0;
+    bool _announceSize = false;
+    bool _answered = false;
+    bool _closed = false;
+    qint64 _sent = 0;
+};
+
 bool run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -237,6 +301,8 @@ private slots:
     void httpsDownloadAndCache_data();
     void httpsDownloadAndCache();
     void untrustedServerGivesBasicCamera();
+    void oversizedDownloadStopsAtTheLimit_data();
+    void oversizedDownloadStopsAtTheLimit();
     void ftpDownload_data();
     void ftpDownload();
     void badDefinitionKeepsBasicCamera_data();
@@ -521,6 +587,33 @@ void CameraDefinitionTest::untrustedServerGivesBasicCamera()
     QVERIFY(!QFile::exists(station.realCamera()->cacheFile()));
     // Still a working camera: it is polled like any other.
     QTRY_VERIFY_WITH_TIMEOUT(station.camera->requestCount(MAVLINK_MSG_ID_CAMERA_SETTINGS) > 0, 20000);
+}
+
+void CameraDefinitionTest::oversizedDownloadStopsAtTheLimit_data()
+{
+    QTest::addColumn<bool>("announceSize");
+    QTest::newRow("size announced") << true;
+    QTest::newRow("size not announced") << false;
+}
+
+void CameraDefinitionTest::oversizedDownloadStopsAtTheLimit()
+{
+    // A 40 MB definition: the download ends near the 4 MiB limit, not after the whole file, and
+    // the camera works on as a basic one.
+    QFETCH(bool, announceSize);
+    QDir(_parametersDir).removeRecursively();
+    constexpr qint64 fileBytes = 40 * 1000 * 1000;
+    FloodingServer server(fileBytes, announceSize);
+    QVERIFY(server.listen());
+    TestLogCapture log;
+    DefinitionStation station;
+    QVERIFY(station.start(QStringLiteral("http://127.0.0.1:%1/huge.xml").arg(server.port()).toUtf8()));
+    QTRY_VERIFY_WITH_TIMEOUT(station.realCamera() && station.realCamera()->paramComplete(), 30000);
+    QVERIFY(station.realCamera()->isBasic());
+    QTRY_VERIFY_WITH_TIMEOUT(server.closedByClient(), 10000);
+    // The limit plus what the socket buffers on both sides hold at most.
+    QVERIFY2(server.sent() < CameraDefinition::maxDefinitionBytes + 12 * 1024 * 1024, qPrintable(QString::number(server.sent())));
+    QVERIFY(log.contains(QStringLiteral("larger than")));
 }
 
 void CameraDefinitionTest::ftpDownload_data()
