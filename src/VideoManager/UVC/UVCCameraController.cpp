@@ -32,14 +32,13 @@ UVCCameraController::DeviceList &_installedDeviceList()
 
 // On this system Qt Multimedia's back end is GStreamer, started by the first media object or
 // device query: the program's GStreamer setup (its own plugin registry among it) must be in place
-// before that, once, on the GUI thread at start-up.
+// before that, once, on the GUI thread at start-up. The video backend's start prepares it as
+// well; whichever comes first does it, the other finds it done.
 void _prepareMediaBackend()
 {
-    static const bool prepared = []() {
+    if (GStreamer::Runtime::state() == GStreamer::Runtime::State::Unprepared) {
         (void) GStreamer::Runtime::prepare();
-        return true;
-    }();
-    (void) prepared;
+    }
 }
 
 QList<UVCCameraDevice> _systemDevices()
