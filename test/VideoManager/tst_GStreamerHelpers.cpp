@@ -12,6 +12,7 @@
 #include <atomic>
 #include <optional>
 
+#include "BusWarningThrottle.h"
 #include "GStreamerLogging.h"
 #include "GstVideoReceiver.h"
 #include "PipelineDotDumper.h"
@@ -110,6 +111,8 @@ private slots:
     void glibLevels();
     void debugThreshold_data();
     void debugThreshold();
+    void busWarningsThrottled_data();
+    void busWarningsThrottled();
     void graphsKeptToTen();
     void quickStartStop();
 };
@@ -322,6 +325,40 @@ void GStreamerHelpersTest::quickStartStop()
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, 30000);
     QTest::qWait(200);
     QCOMPARE(receiver.state(), VideoReceiver::Stopped);
+}
+
+void GStreamerHelpersTest::busWarningsThrottled_data()
+{
+    // Warnings at the given times (ms): which of them are logged, and with how many held back.
+    QTest::addColumn<QList<qint64>>("times");
+    QTest::addColumn<QList<int>>("logged");
+    QTest::addColumn<QList<quint64>>("heldBack");
+    QTest::newRow("a few, all logged") << QList<qint64>{0, 1, 2} << QList<int>{0, 1, 2} << QList<quint64>{0, 0, 0};
+    QTest::newRow("a flood: the first five, then one per interval")
+        << QList<qint64>{0, 1, 2, 3, 4, 5, 6, 7, 9999, 10004, 10005, 20004}
+        << QList<int>{0, 1, 2, 3, 4, 9, 11} << QList<quint64>{0, 0, 0, 0, 0, 4, 1};
+    QTest::newRow("sparse warnings after a burst are all logged")
+        << QList<qint64>{0, 1, 2, 3, 4, 20000, 40000} << QList<int>{0, 1, 2, 3, 4, 5, 6} << QList<quint64>{0, 0, 0, 0, 0, 0, 0};
+}
+
+void GStreamerHelpersTest::busWarningsThrottled()
+{
+    QFETCH(QList<qint64>, times);
+    QFETCH(QList<int>, logged);
+    QFETCH(QList<quint64>, heldBack);
+    BusWarningThrottle throttle;
+    QList<int> loggedSeen;
+    QList<quint64> heldBackSeen;
+    for (int i = 0; i < times.size(); ++i) {
+        const BusWarningThrottle::Decision decision = throttle.note(times.at(i));
+        if (decision.log) {
+            loggedSeen.append(i);
+            heldBackSeen.append(decision.heldBack);
+        }
+    }
+    QCOMPARE(loggedSeen, logged);
+    QCOMPARE(heldBackSeen, heldBack);
+    QCOMPARE(throttle.total(), quint64(times.size()));
 }
 
 QTEST_GUILESS_MAIN(GStreamerHelpersTest)

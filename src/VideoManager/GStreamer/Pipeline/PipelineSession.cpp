@@ -269,11 +269,23 @@ void PipelineSession::_onBusMessage(GstMessage *message)
         break;
     case GST_MESSAGE_WARNING:
         if (live) {
+            const BusWarningThrottle::Decision decision = _warnings.note(GStreamer::steadyNowMs());
+            if (!decision.log) {
+                break;
+            }
             GError *error = nullptr;
             gchar *debug = nullptr;
             gst_message_parse_warning(message, &error, &debug);
-            qCWarning(GstVideoReceiverLog) << "GStreamer warning:" << ((error && error->message) ? error->message : "(no message)")
-                                           << "debug:" << (debug ? debug : "(none)");
+            // One line per warning: the debug text's own line breaks are folded.
+            const QString debugText = debug ? QString::fromUtf8(debug).simplified() : QStringLiteral("(none)");
+            if (decision.heldBack > 0) {
+                qCWarning(GstVideoReceiverLog).noquote() << "GStreamer warning:" << ((error && error->message) ? error->message : "(no message)")
+                                                         << "debug:" << debugText << "(" << decision.heldBack << "more since the last one,"
+                                                         << _warnings.total() << "in this session)";
+            } else {
+                qCWarning(GstVideoReceiverLog).noquote() << "GStreamer warning:" << ((error && error->message) ? error->message : "(no message)")
+                                                         << "debug:" << debugText;
+            }
             if (error) {
                 g_error_free(error);
             }

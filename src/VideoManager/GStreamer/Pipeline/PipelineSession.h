@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "BusWarningThrottle.h"
 #include "DecodingBranch.h"
 #include "FrameRateMeter.h"
 #include "GstBusPump.h"
@@ -107,6 +108,7 @@ private:
     std::atomic<GstElement *> _displayValve{nullptr};
     std::atomic<GstElement *> _recordingValve{nullptr};
     GstBusPump _busPump;
+    BusWarningThrottle _warnings;
     std::unique_ptr<DecodingBranch> _display;
     std::unique_ptr<RecordingBranch> _recording;
     ScopedPadProbe _teeSinkProbe;
