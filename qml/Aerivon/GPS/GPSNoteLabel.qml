@@ -17,6 +17,16 @@ MOXLabel {
     Layout.fillWidth: true
     Layout.minimumWidth: 0
     Layout.preferredWidth: 0
+    // The wrapped height follows the width the layout gives, but a height that changes while the
+    // layout is placing its items is not read again, and the note keeps the height of its first,
+    // narrow form (a gap below it). Handing the new height to the layout after that pass makes
+    // it lay out once more.
+    Layout.preferredHeight: _laidOutHeight
+    property real _laidOutHeight: -1
+    onImplicitHeightChanged: Qt.callLater(note._takeHeight)
+    function _takeHeight() {
+        note._laidOutHeight = note.implicitHeight
+    }
     color: warning ? notePalette.warningText : notePalette.textPrimary
     wrapMode: Text.Wrap
     textFormat: Text.PlainText
