@@ -468,7 +468,9 @@ void TestGeoTagController::ambiguousRunWritesNothingUntilAnOffsetIsChosen()
     QCOMPARE(controller.taggedCount(), 0);
     QVERIFY(!QFileInfo::exists(_images + QStringLiteral("/TAGGED")));
     const QVariantList choices = controller.offsetChoices();
-    QCOMPARE(choices.size(), 8);
+    // Ten triggers 2 s apart, three photos: eight alignments, one of which the 2 s tolerance
+    // makes the same pairing as its neighbour.
+    QCOMPARE(choices.size(), 7);
     // The most likely fit is a wrong one; the true one is offered too.
     QVERIFY2(!choices.constFirst().toMap().value(QStringLiteral("text")).toString().contains(QStringLiteral("goes with trigger 1 ")),
              qPrintable(choices.constFirst().toMap().value(QStringLiteral("text")).toString()));

@@ -50,6 +50,7 @@ class tst_GeoTagPage : public QObject
 private slots:
     void initTestCase();
     void tagsFromThePage();
+    void ambiguousFitIsChosenOnThePage();
 
 private:
     void _pointerClick(QQuickItem *item);
@@ -138,6 +139,59 @@ void tst_GeoTagPage::tagsFromThePage()
     const QImage picture = window->grabWindow();
     QVERIFY(!picture.isNull());
     picture.save(outputDir + QStringLiteral("/geotag-page.png"));
+}
+
+void tst_GeoTagPage::ambiguousFitIsChosenOnThePage()
+{
+    // Three photos against ten triggers: eight clock offsets fit. Nothing is written until the
+    // operator presses "Tag with this offset" on the line whose first photo goes with trigger 1.
+    const QString fixtures = QStringLiteral(QT_TESTCASE_SOURCEDIR "/AnalyzeView/fixtures/geotag");
+    const QString images = _dir.filePath(QStringLiteral("three"));
+    QVERIFY(QDir().mkpath(images));
+    for (int i = 1; i <= 3; ++i) {
+        const QString name = QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        QVERIFY(QFile::copy(fixtures + QLatin1Char('/') + name, images + QLatin1Char('/') + name));
+    }
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qml"));
+    engine.addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
+    engine.loadData(kPageHarness);
+    QCOMPARE(engine.rootObjects().size(), 1);
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QVERIFY(window);
+    window->resize(1280, 720);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *controller = engine.singletonInstance<GeoTagController *>(qmlTypeId("MOX", 1, 0, "GeoTagController"));
+    QVERIFY(controller);
+    controller->setLogFile(fixtures + QStringLiteral("/survey.bin"));
+    controller->setImageDirectory(images);
+    QQuickItem *root = window->contentItem();
+    QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("geoTagAction")) && findVisibleItem(root, QStringLiteral("geoTagAction"))->isEnabled(), 20000);
+    QQuickItem *action = findVisibleItem(root, QStringLiteral("geoTagAction"));
+    _pointerClick(action);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->inProgress() && controller->offsetChoices().size() > 1, 60000);
+    QVERIFY(!QFileInfo::exists(images + QStringLiteral("/TAGGED")));
+    QVERIFY(!findVisibleItem(root, QStringLiteral("geoTagSummary")));
+    int right = -1;
+    for (int i = 0; i < controller->offsetChoices().size(); ++i) {
+        if (controller->offsetChoices().at(i).toMap().value(QStringLiteral("text")).toString().contains(QStringLiteral("goes with trigger 1 "))) {
+            right = i;
+        }
+    }
+    QVERIFY(right >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("geoTagUseOffset%1").arg(right)), 10000);
+
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots/geotag");
+    QVERIFY(QDir().mkpath(outputDir));
+    window->grabWindow().save(outputDir + QStringLiteral("/geotag-ambiguous.png"));
+
+    // The button tags at once with the offset of its line.
+    _pointerClick(findVisibleItem(root, QStringLiteral("geoTagUseOffset%1").arg(right)));
+    QTRY_VERIFY_WITH_TIMEOUT(controller->offsetChosen(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->taggedCount() == 3 && !controller->inProgress(), 60000);
+    QCOMPARE(QDir(images + QStringLiteral("/TAGGED")).entryList(QDir::Files).size(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("geoTagSummary")), 10000);
+    window->grabWindow().save(outputDir + QStringLiteral("/geotag-offset-chosen.png"));
 }
 
 int main(int argc, char **argv)

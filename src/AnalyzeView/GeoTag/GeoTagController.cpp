@@ -705,8 +705,24 @@ void GeoTagController::_finishAmbiguous()
     const int tolerance = int(std::trunc(_toleranceSecs));
     const double correction = std::isfinite(_timeOffsetSecs) ? std::clamp(_timeOffsetSecs, -86400.0, 86400.0) : 0.0;
     _offsetChoices.clear();
+    QList<QPair<QList<int>, QList<int>>> offered;
+    QList<double> offeredResidual;
     for (qint64 candidate : std::as_const(_lastMatch.candidateOffsets)) {
         const MatchResult match = matchTriggersToImages(_imageTimes, _triggers, tolerance, qint64(std::llround(correction)), candidate);
+        // Within the tolerance two offsets can give the same pairs: each pairing is offered once,
+        // at the offset that fits its pairs best.
+        const QPair<QList<int>, QList<int>> pairs(match.matchedImages, match.matchedTriggers);
+        const qsizetype earlier = offered.indexOf(pairs);
+        if (earlier >= 0 && offeredResidual.at(earlier) <= match.meanResidualSecs) {
+            continue;
+        }
+        if (earlier >= 0) {
+            offered.removeAt(earlier);
+            offeredResidual.removeAt(earlier);
+            _offsetChoices.removeAt(earlier);
+        }
+        offered.append(pairs);
+        offeredResidual.append(match.meanResidualSecs);
         QVariantMap choice;
         choice[QStringLiteral("offsetSecs")] = double(candidate);
         const QString text = _describePairing(match) + QStringLiteral("; ")

@@ -134,8 +134,11 @@ AnalyzePage {
                             }
                             MOXButton {
                                 objectName: "geoTagUseOffset" + index
-                                text: qsTr("Use this offset")
-                                onClicked: _controller.chooseOffset(modelData.offsetSecs)
+                                text: _controller.previewMode ? qsTr("Preview with this offset") : qsTr("Tag with this offset")
+                                onClicked: {
+                                    _controller.chooseOffset(modelData.offsetSecs)
+                                    _controller.startTagging()
+                                }
                             }
                         }
                     }
