@@ -29,6 +29,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QJSValue>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 
@@ -611,8 +613,9 @@ void tst_ToolbarScreens::guidedTools()
     _hold("guidedActionConfirmButton", [&] { return l.firmware->positionTargets.count() > targets; });
     QCOMPARE(l.firmware->positionTargets.last().z, -15.0f);
 
-    // Operator control: the indicator appears with the vehicle's control status, green while
-    // this station is in control; another station in control can be asked for it.
+    // Operator control: the toolbar's own lists do not name the indicator, so it is not in the
+    // strip; placed there as a vendor list would, it appears with the vehicle's control status,
+    // green while this station is in control; another station in control can be asked for it.
     const uint8_t station = uint8_t(SettingsManager::instance()->mavlinkSettings()->gcsMavlinkSystemID()->rawValue().toUInt());
     const auto sendControl = [&](uint8_t inControl, uint8_t flags) {
         l.scripted->send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
@@ -621,6 +624,17 @@ void tst_ToolbarScreens::guidedTools()
         });
     };
     sendControl(station, GCS_CONTROL_STATUS_FLAGS_SYSTEM_MANAGER);
+    QTRY_VERIFY_WITH_TIMEOUT(l.vehicle->property("firstControlStatusReceived").toBool(), 10000);
+    QQuickItem *strip = _item("flyViewToolBarIndicators");
+    QVERIFY(strip);
+    const QStringList stripUrls = strip->property("indicatorUrls").toStringList();
+    QVERIFY2(stripUrls.filter(QStringLiteral("GCSControlIndicator")).isEmpty(), qPrintable(stripUrls.join(QLatin1Char(' '))));
+    QVERIFY(!_item("toolbar_gcsControlIndicator"));
+    QQmlComponent vendorIndicator(_engine.get(), QUrl(QStringLiteral("qrc:/qml/Aerivon/Toolbar/GCSControlIndicator.qml")));
+    auto *placed = qobject_cast<QQuickItem *>(vendorIndicator.create(qmlContext(strip)));
+    QVERIFY2(placed, qPrintable(vendorIndicator.errorString()));
+    placed->setParent(strip);
+    placed->setParentItem(strip);
     QTRY_VERIFY_WITH_TIMEOUT(_item("toolbar_gcsControlIndicator"), 10000);
     _click("toolbar_gcsControlIndicator");
     QTRY_VERIFY(_item("gcsControlPage"));

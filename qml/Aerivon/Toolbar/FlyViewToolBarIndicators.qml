@@ -4,9 +4,9 @@ import MOX
 import Aerivon.Controls
 
 // The indicators at the right of the toolbar: first the application's, then the link indicator
-// and the active vehicle's own (the list its firmware plugin gives), and last the operator
-// control indicator, which shows itself only for a vehicle that reports which station is in
-// control. An entry whose indicator does not exist in this build is left out.
+// and the active vehicle's own (the list its firmware plugin gives). An entry whose indicator
+// does not exist in this build is left out. The operator control, mode and mode-menu indicators
+// of this module are for vendor lists that name them.
 RowLayout {
     id: control
     objectName: "flyViewToolBarIndicators"
@@ -33,8 +33,7 @@ RowLayout {
         return result
     }
 
-    readonly property var indicatorUrls: _filtered(_appIndicators.concat(activeVehicle ? ["qrc:/qml/Aerivon/Toolbar/LinkIndicator.qml"] : [], _vehicleIndicators,
-                                                                         activeVehicle ? ["qrc:/qml/Aerivon/Toolbar/GCSControlIndicator.qml"] : []))
+    readonly property var indicatorUrls: _filtered(_appIndicators.concat(activeVehicle ? ["qrc:/qml/Aerivon/Toolbar/LinkIndicator.qml"] : [], _vehicleIndicators))
 
     spacing: ScreenTools.defaultFontPixelWidth * 1.75
 
