@@ -18,6 +18,7 @@ MOX_LOGGING_CATEGORY(SDLJoystickLog, "mox.utilities.sdl.joystick")
 namespace SDLJoystickDetail {
 
 std::atomic<bool> initialized{false};
+SDLJoystick::SubsystemStarter starter = nullptr;
 
 constexpr Uint32 subsystems = SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
 
@@ -59,15 +60,12 @@ bool SDLJoystick::init()
         return true;
     }
     qCDebug(SDLJoystickLog) << "Initializing SDL joystick subsystem";
-    if (qEnvironmentVariableIsSet("MOX_JOYSTICK_FAIL_SDL_INIT")) {
-        // Lets tests and users check the station without a working joystick subsystem.
-        qCWarning(SDLJoystickLog) << "Failed to initialize SDL:" << "disabled by MOX_JOYSTICK_FAIL_SDL_INIT";
-        return false;
-    }
     for (const char *const hint : SDLJoystickDetail::hints) {
         (void) SDL_SetHint(hint, "1");
     }
-    if (SDL_InitSubSystem(SDLJoystickDetail::subsystems) != 0) {
+    const int started = SDLJoystickDetail::starter ? SDLJoystickDetail::starter(SDLJoystickDetail::subsystems)
+                                                   : SDL_InitSubSystem(SDLJoystickDetail::subsystems);
+    if (started != 0) {
         qCWarning(SDLJoystickLog) << "Failed to initialize SDL:" << SDL_GetError();
         return false;
     }
@@ -79,40 +77,14 @@ bool SDLJoystick::init()
         (void) SDL_EventState(type, SDL_IGNORE);
     }
     loadGamepadMappings();
-    attachVirtualJoystickFromEnvironment();
     qCDebug(SDLJoystickLog) << "SDL joystick subsystem initialized successfully";
     return true;
 }
 
-void SDLJoystick::attachVirtualJoystickFromEnvironment()
+void SDLJoystick::setSubsystemStarter(SubsystemStarter starter)
 {
-    // "MOX_JOYSTICK_VIRTUAL=<name>,<axes>,<buttons>,<hats>[,<vendor id>,<product id>]" attaches
-    // an SDL virtual joystick, so that the joystick pages can be tried without hardware.
-    const QString spec = qEnvironmentVariable("MOX_JOYSTICK_VIRTUAL");
-    if (spec.isEmpty()) {
-        return;
-    }
-    const QStringList parts = spec.split(QLatin1Char(','));
-    const auto number = [&parts](int index, int fallback, int limit) {
-        bool ok = false;
-        const int value = index < parts.size() ? parts.at(index).trimmed().toInt(&ok, 0) : fallback;
-        return (ok || index >= parts.size()) ? std::clamp(value, 0, limit) : fallback;
-    };
-    const QByteArray name = parts.value(0).trimmed().left(64).toUtf8();
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_FLIGHT_STICK;
-    desc.naxes = Uint16(number(1, 4, 16));
-    desc.nbuttons = Uint16(number(2, 8, 64));
-    desc.nhats = Uint16(number(3, 0, 4));
-    desc.vendor_id = Uint16(number(4, 0, 0xFFFF));
-    desc.product_id = Uint16(number(5, 0, 0xFFFF));
-    desc.name = name.constData();
-    if (SDL_JoystickAttachVirtualEx(&desc) < 0) {
-        qCWarning(SDLJoystickLog) << "Couldn't attach the virtual joystick:" << SDL_GetError();
-    } else {
-        qCInfo(SDLJoystickLog) << "Attached virtual joystick" << name;
-    }
+    QMutexLocker locker(&lock());
+    SDLJoystickDetail::starter = starter;
 }
 
 void SDLJoystick::shutdown()

@@ -19,8 +19,11 @@ bool init();
 void shutdown();
 bool isInitialized();
 void loadGamepadMappings();
-/// Attaches the virtual joystick that MOX_JOYSTICK_VIRTUAL describes, if any.
-void attachVirtualJoystickFromEnvironment();
+/// What starts SDL's subsystems: SDL_InitSubSystem's form (0 on success, otherwise negative with
+/// the reason in SDL_GetError). Tests put one of their own in place before `init` to see the
+/// station without a working joystick subsystem; nullptr restores SDL's own.
+using SubsystemStarter = int (*)(quint32 subsystems);
+void setSubsystemStarter(SubsystemStarter starter);
 /// False only when the file cannot be opened.
 bool loadMappingFile(const QString &path, const QString &label);
 /// Every SDL call on joystick state goes through this one lock (a standard mutex, so thread

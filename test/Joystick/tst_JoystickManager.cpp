@@ -72,7 +72,7 @@ void tst_JoystickManager::cleanup()
 void tst_JoystickManager::sdlFailureLeavesManagerInert()
 {
     // Runs first: SDL has not been started in this process yet.
-    qputenv("MOX_JOYSTICK_FAIL_SDL_INIT", "1");
+    SDLJoystick::setSubsystemStarter([](quint32) { return SDL_SetError("no joystick subsystem in this test"); });
     {
         JoystickManager manager;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to initialize SDL:")));
@@ -84,7 +84,7 @@ void tst_JoystickManager::sdlFailureLeavesManagerInert()
         QMetaObject::invokeMethod(&manager, "_checkForAddedOrRemovedJoysticks");
         QCOMPARE(manager.joystickCount(), 0);
     }
-    qunsetenv("MOX_JOYSTICK_FAIL_SDL_INIT");
+    SDLJoystick::setSubsystemStarter(nullptr);
     _manager = JoystickManager::instance();
     QVERIFY(_manager->init());
 }
