@@ -3,6 +3,8 @@
 
 #include "MissionController.h"
 
+#include <cmath>
+
 #include "FirmwarePlugin.h"
 #include "MissionCommandTree.h"
 #include "MissionCommandUIInfo.h"
@@ -226,15 +228,21 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
     auto built = std::make_shared<PendingItems>();
     auto *settingsItem = new MissionSettingsItem(_masterController, _masterController->flyView());
     built->items.append(settingsItem);
+    // The mission's altitudes are reckoned from one home in every view: the vehicle's own, above
+    // mean sea level, where it has reported one; otherwise the mission's item 0 where the
+    // firmware keeps home there.
     int first = 0;
+    const QGeoCoordinate vehicleHome = _masterController->managerVehicle()->homePosition();
+    const bool vehicleHomeKnown = vehicleHome.isValid() && std::isfinite(vehicleHome.altitude());
     if (_homeIsItemZero() && !items.isEmpty()) {
         const QGeoCoordinate home = items.first()->coordinate();
-        if (home.isValid() && !((home.latitude() == 0) && (home.longitude() == 0))) {
+        if (!vehicleHomeKnown && home.isValid() && !((home.latitude() == 0) && (home.longitude() == 0))) {
             settingsItem->setCoordinate(home);
         }
         first = 1;
-    } else if (_masterController->managerVehicle()->homePosition().isValid()) {
-        settingsItem->setCoordinate(_masterController->managerVehicle()->homePosition());
+    }
+    if (vehicleHomeKnown || ((first == 0) && vehicleHome.isValid())) {
+        settingsItem->setCoordinate(vehicleHome);
     }
 
     // The vehicle's items, a few at a time on a large mission; a newer download (or a later

@@ -114,6 +114,8 @@ private slots:
     void wholePlan_data();
     void wholePlan();
     void hiddenFlyViewPlanCatchesUpWhenShown();
+    void downloadReckonsAltitudesFromTheVehicleHome_data();
+    void downloadReckonsAltitudesFromTheVehicleHome();
     void downloadFoldsSectionsLikeAFile_data();
     void downloadFoldsSectionsLikeAFile();
     void downloadInterrupted_data();
@@ -754,6 +756,56 @@ void tst_PlanTransfer::hiddenFlyViewPlanCatchesUpWhenShown()
     fly.setShown(true);
     QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 3, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(flown->visualItems()->count(), 7, 10000);
+}
+
+void tst_PlanTransfer::downloadReckonsAltitudesFromTheVehicleHome_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<bool>("flyView");
+    QTest::newRow("ArduPilot fly view") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << true;
+    QTest::newRow("ArduPilot plan view") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << false;
+    QTest::newRow("PX4 fly view") << int(MAV_AUTOPILOT_PX4) << true;
+}
+
+// The mission's altitudes above home become heights above mean sea level from the home the
+// vehicle reports (488 m), in the fly view and the plan view alike: the 3D views draw the
+// waypoints and the vehicle from that one home.
+void tst_PlanTransfer::downloadReckonsAltitudesFromTheVehicleHome()
+{
+    QFETCH(int, autopilot);
+    QFETCH(bool, flyView);
+
+    QVERIFY(_start(static_cast<uint8_t>(autopilot)));
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
+    _linked.scripted->sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->homePosition().isValid(), 10000);
+    const double homeAmsl = _linked.scripted->flightState().homeAltitudeAmsl;
+    QCOMPARE(_linked.vehicle->homePosition().altitude(), homeAmsl);
+
+    PlanMasterController plan;
+    plan.setFlyView(flyView);
+    plan.start();
+    QTRY_COMPARE_WITH_TIMEOUT(plan.managerVehicle(), _linked.vehicle.data(), 10000);
+    _mission->addWaypoints(4);
+    MissionController *missions = plan.missionController();
+    QSignalSpy downloaded(_missionManager(), &PlanManager::newMissionItemsAvailable);
+    // The fly view takes whatever the vehicle's mission manager reads; the plan view asks.
+    if (flyView) {
+        _missionManager()->loadFromVehicle();
+    } else {
+        plan.loadFromVehicle();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 1, 30000);
+    // ArduPilot's item 0 is home: three items follow it; PX4 keeps all four.
+    const int expected = (autopilot == MAV_AUTOPILOT_PX4) ? 5 : 4;
+    QTRY_COMPARE_WITH_TIMEOUT(missions->visualItems()->count(), expected, 10000);
+
+    auto *settings = missions->visualItems()->value<MissionSettingsItem *>(0);
+    QVERIFY(settings);
+    QCOMPARE(settings->coordinate().altitude(), homeAmsl);
+    auto *last = missions->visualItems()->value<SimpleMissionItem *>(expected - 1);
+    QVERIFY(last);
+    QTRY_COMPARE_WITH_TIMEOUT(last->amslEntryAlt(), homeAmsl + 30.0, 5000);
 }
 
 void tst_PlanTransfer::downloadFoldsSectionsLikeAFile()

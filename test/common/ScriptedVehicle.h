@@ -128,6 +128,9 @@ public:
     /// One round of the telemetry stream; moves the simulated vehicle by dtSeconds first.
     void sendTelemetry(double dtSeconds = 0.0);
     bool isArduPilot() const { return _options.autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA; }
+    /// Where HOME_POSITION puts home (its altitude is FlightState::homeAltitudeAmsl).
+    static constexpr double kHomeLatitude = 47.397742;
+    static constexpr double kHomeLongitude = 8.545594;
     bool isPX4() const { return _options.autopilot == MAV_AUTOPILOT_PX4; }
     /// The station the vehicle talks to (learnt from the station's frames; 255 before any).
     uint32_t stationSystemId() const { return _stationSystemId; }

@@ -73,6 +73,11 @@ ScriptedVehicleMission::ScriptedVehicleMission(ScriptedVehicle &vehicle)
             return;
         }
         mavlink_mission_item_int_t item = list.at(seq);
+        if (v.isArduPilot() && (in.mission_type == MAV_MISSION_TYPE_MISSION) && (seq == 0)) {
+            // ArduPilot keeps home in item 0 and answers with the current home, its altitude
+            // above mean sea level, whatever was uploaded there.
+            item = homeItem(v);
+        }
         item.target_system = static_cast<uint8_t>(std::min<uint32_t>(message.sysid, 255));
         item.target_component = static_cast<uint8_t>(message.compid);
         item.seq = seq;
@@ -258,6 +263,19 @@ void ScriptedVehicleMission::_requestUploadItem()
                                                              MAV_COMP_ID_MISSIONPLANNER, seq, type);
         });
     }
+}
+
+mavlink_mission_item_int_t ScriptedVehicleMission::homeItem(ScriptedVehicle &vehicle)
+{
+    mavlink_mission_item_int_t item{};
+    item.frame = MAV_FRAME_GLOBAL;
+    item.command = MAV_CMD_NAV_WAYPOINT;
+    item.autocontinue = 1;
+    item.x = static_cast<int32_t>(ScriptedVehicle::kHomeLatitude * 1e7);
+    item.y = static_cast<int32_t>(ScriptedVehicle::kHomeLongitude * 1e7);
+    item.z = static_cast<float>(vehicle.flightState().homeAltitudeAmsl);
+    item.mission_type = MAV_MISSION_TYPE_MISSION;
+    return item;
 }
 
 void ScriptedVehicleMission::addWaypoints(int count)

@@ -29,8 +29,11 @@ public:
     static ScriptedVehicleMission *install(ScriptedVehicle &vehicle);
 
     QList<mavlink_mission_item_int_t> &items(MAV_MISSION_TYPE type) { return _items[type]; }
-    /// Adds a simple waypoint mission of count items around the vehicle.
+    /// Adds a simple waypoint mission of count items around the vehicle. On ArduPilot item 0 is
+    /// home: a download answers it with homeItem, as the firmware does.
     void addWaypoints(int count);
+    /// ArduPilot's item 0: the current home, frame GLOBAL, altitude above mean sea level.
+    static mavlink_mission_item_int_t homeItem(ScriptedVehicle &vehicle);
 
     struct Faults {
         // download
