@@ -14,8 +14,11 @@
 
 #include "BusWarningThrottle.h"
 #include "GStreamerLogging.h"
+#include "GStreamerRuntime.h"
 #include "GstVideoReceiver.h"
 #include "PipelineDotDumper.h"
+#include "TestLogCapture.h"
+#include "UVCCameraController.h"
 #include "VideoBackend.h"
 #include "VideoTestStreams.h"
 
@@ -111,6 +114,7 @@ private slots:
     void glibLevels();
     void debugThreshold_data();
     void debugThreshold();
+    void deviceQueryAfterStartPreparesNothingAgain();
     void busWarningsThrottled_data();
     void busWarningsThrottled();
     void graphsKeptToTen();
@@ -325,6 +329,16 @@ void GStreamerHelpersTest::quickStartStop()
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, 30000);
     QTest::qWait(200);
     QCOMPARE(receiver.state(), VideoReceiver::Stopped);
+}
+
+void GStreamerHelpersTest::deviceQueryAfterStartPreparesNothingAgain()
+{
+    // The backend's start prepared the environment (initTestCase), as at the program's start; the
+    // USB camera device query that follows finds it done and says nothing.
+    QVERIFY(GStreamer::Runtime::state() != GStreamer::Runtime::State::Unprepared);
+    TestLogCapture log;
+    (void) UVCCameraController::devices();
+    QVERIFY(!log.contains(QStringLiteral("Environment prepared again")));
 }
 
 void GStreamerHelpersTest::busWarningsThrottled_data()
