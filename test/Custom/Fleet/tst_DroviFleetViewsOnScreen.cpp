@@ -162,6 +162,21 @@ void tst_DroviFleetViewsOnScreen::flightViewShowsTheActiveAttitude()
     QTRY_VERIFY(_item("drovi_osdAttitudeCard"));
     QTRY_COMPARE(_text("drovi_attitudeStatus_41"), QStringLiteral("Live attitude"));
     QVERIFY(!_item("drovi_attitudeViewAircraft_41"));
+    // The buttons to the fleet pages show their whole texts.
+    for (const char *name : {"drovi_openAttitudes", "drovi_openFleet"}) {
+        QQuickItem *button = _item(name);
+        QVERIFY2(button, name);
+        const QList<QQuickItem *> texts = button->findChildren<QQuickItem *>();
+        bool labelFound = false;
+        for (QQuickItem *text : texts) {
+            if (text->inherits("QQuickText") && text->isVisible()) {
+                labelFound = true;
+                QTRY_VERIFY2(!text->property("truncated").toBool(), qPrintable(text->property("text").toString()));
+                QVERIFY(text->height() <= button->height());
+            }
+        }
+        QVERIFY2(labelFound, name);
+    }
     // The numbers are written a display turn after a change, and then show the values the card
     // holds; another aircraft's card shows its own values at once.
     const auto cardValues = [this]() {

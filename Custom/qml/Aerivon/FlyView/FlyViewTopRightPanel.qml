@@ -150,17 +150,20 @@ Rectangle {
                 }
             }
 
-            RowLayout {
+            // One under the other, wrapping when needed: side by side their texts were cut short.
+            ColumnLayout {
                 Layout.fillWidth: true
                 MOXButton {
                     objectName: "drovi_openAttitudes"
                     Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
                     text: qsTr("All attitudes")
                     onClicked: control._openTool(qsTr("reruzaraz All attitudes"), "Fleet/DroviAttitudeView.qml")
                 }
                 MOXButton {
                     objectName: "drovi_openFleet"
                     Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
                     text: qsTr("Missions / Formation preview")
                     onClicked: control._openTool(qsTr("reruzaraz Fleet missions"), "Fleet/DroviFleetView.qml")
                 }
