@@ -208,7 +208,8 @@ void TerrariumTileFetcher::_fetchFromNetwork(const TileMath::TileKey &key)
     if (_networkReplies.contains(key)) {
         return;
     }
-    if (!MOXTileNetworkAvailability::isAvailable()) {
+    const QNetworkRequest request = QGeoTileFetcherMOX::getNetworkRequest(_mapId, key.x, key.y, key.zoom);
+    if (!MOXTileNetworkAvailability::isAvailable(request.url())) {
         // Offline only cached tiles are used; the tile fails as a download would, after this call.
         QMetaObject::invokeMethod(this, [this, key] {
             if (_isFetchPending(key) && !_networkReplies.contains(key)) {
@@ -217,7 +218,6 @@ void TerrariumTileFetcher::_fetchFromNetwork(const TileMath::TileKey &key)
         }, Qt::QueuedConnection);
         return;
     }
-    const QNetworkRequest request = QGeoTileFetcherMOX::getNetworkRequest(_mapId, key.x, key.y, key.zoom);
     QNetworkReply *reply = _networkManager->get(request);
     _networkReplies.insert(key, reply);
     (void) connect(reply, &QNetworkReply::finished, this, [this, key, reply] { _networkReplyFinished(key, reply); });

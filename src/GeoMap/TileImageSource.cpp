@@ -138,7 +138,8 @@ void TileImageSource::_deliver(int requestId, const TileMath::TileKey &key, cons
 
 void TileImageSource::_fetchFromNetwork(int requestId, const TileMath::TileKey &key)
 {
-    if (!MOXTileNetworkAvailability::isAvailable()) {
+    const QNetworkRequest request = QGeoTileFetcherMOX::getNetworkRequest(_mapId, key.x, key.y, key.zoom);
+    if (!MOXTileNetworkAvailability::isAvailable(request.url())) {
         // Offline only cached images are used; the request fails as a download would, after this call.
         QMetaObject::invokeMethod(this, [this, requestId, key] {
             if (_pending.contains(requestId) && !_networkReplies.contains(requestId)) {
@@ -148,7 +149,6 @@ void TileImageSource::_fetchFromNetwork(int requestId, const TileMath::TileKey &
         }, Qt::QueuedConnection);
         return;
     }
-    const QNetworkRequest request = QGeoTileFetcherMOX::getNetworkRequest(_mapId, key.x, key.y, key.zoom);
     QNetworkReply *reply = _networkManager->get(request);
     if (QNetworkReply *earlier = _networkReplies.value(requestId)) {
         earlier->disconnect(this);

@@ -40,6 +40,8 @@ private slots:
     void badAnswersEndWithTheirErrors();
     void failuresWarnedSparingly();
     void noNetworkMeansNoRequest();
+    void localServersNeedNoWiderNetwork_data();
+    void localServersNeedNoWiderNetwork();
     void offlineEnvironmentMeansNoRequest();
     void persistenceOffShowsButDoesNotStore();
     void bingPlaceholderIsNotATile();
@@ -200,6 +202,46 @@ void tst_TileFetching::badAnswersEndWithTheirErrors()
         auto again = _fetch(1, 1, zoom);
         QVERIFY(again && !again->isCached());
     }
+}
+
+void tst_TileFetching::localServersNeedNoWiderNetwork_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("local");
+    QTest::newRow("loopback") << "127.0.0.1" << true;
+    QTest::newRow("loopback range") << "127.8.9.10" << true;
+    QTest::newRow("IPv6 loopback") << "::1" << true;
+    QTest::newRow("localhost") << "localhost" << true;
+    QTest::newRow("localhost capitals") << "LocalHost" << true;
+    QTest::newRow("private 10") << "10.1.2.3" << true;
+    QTest::newRow("private 172.16") << "172.31.255.1" << true;
+    QTest::newRow("not private 172.32") << "172.32.0.1" << false;
+    QTest::newRow("private 192.168") << "192.168.4.1" << true;
+    QTest::newRow("link-local") << "169.254.10.1" << true;
+    QTest::newRow("IPv6 link-local") << "fe80::1" << true;
+    QTest::newRow("IPv6 unique local") << "fd12:3456::1" << true;
+    QTest::newRow("public address") << "8.8.8.8" << false;
+    QTest::newRow("IPv6 public") << "2001:db8::1" << false;
+    QTest::newRow("name") << "tile.example.com" << false;
+    QTest::newRow("name ending in localhost") << "notlocalhost" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+// Without a default route the platform reports the network as disconnected; a tile server on
+// this machine or the local network is reached all the same. A forced answer holds for every host.
+void tst_TileFetching::localServersNeedNoWiderNetwork()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, local);
+    QCOMPARE(MOXTileNetworkAvailability::isLocalHost(host), local);
+
+    QUrl url(QStringLiteral("http://example/tiles/1/2/3.png"));
+    url.setHost(host);
+    MOXTileNetworkAvailability::setForced(false);
+    QVERIFY(!MOXTileNetworkAvailability::isAvailable(url));
+    MOXTileNetworkAvailability::setForced(true);
+    QVERIFY(MOXTileNetworkAvailability::isAvailable(url));
+    MOXTileNetworkAvailability::setForced(std::nullopt);
 }
 
 namespace {

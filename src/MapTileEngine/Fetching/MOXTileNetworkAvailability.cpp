@@ -3,6 +3,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
+#include <QtCore/QUrl>
+#include <QtNetwork/QHostAddress>
 
 #include <atomic>
 
@@ -35,7 +37,10 @@ using namespace MOXTileNetworkAvailabilityDetail;
 
 namespace MOXTileNetworkAvailability {
 
-bool isAvailable()
+namespace {
+
+// Forced answers and the offline switch, which hold for every host; empty when the platform decides.
+std::optional<bool> overridden()
 {
     const int forced = forcedState();
     if (forced != 0) {
@@ -44,6 +49,51 @@ bool isAvailable()
     static const bool offline = !qEnvironmentVariableIsEmpty("MOX_MAP_TILES_OFFLINE") && (qEnvironmentVariable("MOX_MAP_TILES_OFFLINE") != QLatin1String("0"));
     if (offline) {
         return false;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool isLocalHost(const QString &host)
+{
+    const QString name = host.toLower();
+    if ((name == QLatin1String("localhost")) || name.endsWith(QLatin1String(".localhost"))) {
+        return true;
+    }
+    QHostAddress address;
+    if (!address.setAddress(name)) {
+        return false;
+    }
+    if (address.isLoopback() || address.isLinkLocal() || address.isUniqueLocalUnicast() || address.isSiteLocal()) {
+        return true;
+    }
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    if (!isIpv4) {
+        return false;
+    }
+    const QHostAddress plain(ipv4);
+    for (const char *subnet : {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "127.0.0.0/8", "169.254.0.0/16"}) {
+        if (plain.isInSubnet(QHostAddress::parseSubnet(QLatin1String(subnet)))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isAvailable(const QUrl &url)
+{
+    if (const std::optional<bool> answer = overridden()) {
+        return *answer;
+    }
+    return isLocalHost(url.host()) || isAvailable();
+}
+
+bool isAvailable()
+{
+    if (const std::optional<bool> answer = overridden()) {
+        return *answer;
     }
     if (!QCoreApplication::instance() || (QThread::currentThread() != QCoreApplication::instance()->thread())) {
         return true;

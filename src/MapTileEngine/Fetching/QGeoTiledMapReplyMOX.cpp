@@ -241,7 +241,7 @@ void QGeoTiledMapReplyMOX::_cacheError(MOXMapTask::TaskType type, QStringView er
         setError(CommunicationError, translated("Network Manager Not Available"));
         return;
     }
-    if (!MOXTileNetworkAvailability::isAvailable()) {
+    if (!MOXTileNetworkAvailability::isAvailable(_request.url())) {
         _networkUnavailable = true;
         setError(CommunicationError, translated("Network Not Available"));
         return;
