@@ -51,6 +51,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QProcess>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTemporaryDir>
@@ -121,8 +122,10 @@ struct StreamingVehicle {
 };
 
 /// Packs the vehicle's next message at time t (seconds since the stream began): a quad circling
-/// 60 m around its home at 30 m, its attitude swaying, its battery draining.
-void packNext(StreamingVehicle &vehicle, const std::vector<Kind> &cycle, double t, uint8_t channel, mavlink_message_t &m)
+/// 60 m around its home at 30 m, its attitude swaying, its battery draining. SYSTEM_TIME carries
+/// the monotonic clock of the send (`sentMonotonic`, seconds), so that a receiver on this machine
+/// can tell how long the message took to be handled.
+void packNext(StreamingVehicle &vehicle, const std::vector<Kind> &cycle, double t, double sentMonotonic, uint8_t channel, mavlink_message_t &m)
 {
     const uint32_t s = vehicle.systemId;
     constexpr uint8_t c = MAV_COMP_ID_AUTOPILOT1;
@@ -216,7 +219,7 @@ void packNext(StreamingVehicle &vehicle, const std::vector<Kind> &cycle, double 
             (void) mavlink_msg_scaled_pressure_pack_chan(s, c, channel, &m, bootMs, float(955.0 + 0.01 * std::sin(t)), 0.0f, 3500, 0);
             break;
         case Kind::SystemTime:
-            (void) mavlink_msg_system_time_pack_chan(s, c, channel, &m, uint64_t(1700000000000000ULL + uint64_t(t * 1e6)), bootMs);
+            (void) mavlink_msg_system_time_pack_chan(s, c, channel, &m, uint64_t(1700000000000000ULL + uint64_t(sentMonotonic * 1e6)), bootMs);
             break;
         case Kind::MissionCurrent:
             (void) mavlink_msg_mission_current_pack_chan(s, c, channel, &m, 0, 0, MISSION_STATE_NO_MISSION, 0, 0, 0, 0);
@@ -291,7 +294,7 @@ private:
             }
             StreamingVehicle &vehicle = _vehicles[index % _vehicles.size()];
             mavlink_message_t message{};
-            packNext(vehicle, cycle, due - begin, _channel, message);
+            packNext(vehicle, cycle, due - begin, due, _channel, message);
             uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
             const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
             if (::sendto(vehicle.descriptor, buffer, length, 0, reinterpret_cast<const sockaddr *>(&station), sizeof(station)) == length) {
@@ -314,7 +317,9 @@ private:
 // The vehicle host: this executable started with
 //   --vehicle-host <station port> <first system id> <vehicles> <messages per second per vehicle>
 // Scripted vehicles answer the program's requests on the main thread; the stream runs beside
-// them. Standard input takes "count" (answered with the datagrams sent so far) and "quit".
+// them. Standard input takes "count" (answered with the datagrams sent so far), "commands <MAV_CMD>"
+// (answered with "commands <tries received> <vehicles reached> <most tries at one vehicle>
+// <latest first arrival>", the last in monotonic microseconds, 0 while none) and "quit".
 
 /// A flown copter's parameters: its radio's sticks mapped and calibrated, its accelerometers and
 /// compass calibrated, so the program finds its setup complete and shows no setup notice.
@@ -355,6 +360,12 @@ int runVehicleHost(int argc, char **argv)
     std::vector<StreamingVehicle> streaming;
     QElapsedTimer downloadTimer;
     double downloadMs = -1;
+    // Per vehicle and command: the tries received and the monotonic time of the first.
+    struct Arrivals {
+        int tries = 0;
+        double firstMonotonic = 0;
+    };
+    std::vector<QHash<uint16_t, Arrivals>> arrivals(size_t(std::max(0, count)));
     for (int i = 0; i < count; ++i) {
         ScriptedVehicle::Options options;
         options.systemId = firstId + uint32_t(i);
@@ -382,6 +393,20 @@ int runVehicleHost(int argc, char **argv)
         if (!vehicle->startUdp(stationPort)) {
             return 3;
         }
+        (void) QObject::connect(vehicle.get(), &ScriptedVehicle::messageReceived, &application, [&arrivals, i](const mavlink_message_t &message) {
+            uint16_t command = 0;
+            if (message.msgid == MAVLINK_MSG_ID_COMMAND_LONG) {
+                command = mavlink_msg_command_long_get_command(&message);
+            } else if (message.msgid == MAVLINK_MSG_ID_COMMAND_INT) {
+                command = mavlink_msg_command_int_get_command(&message);
+            } else {
+                return;
+            }
+            Arrivals &entry = arrivals[size_t(i)][command];
+            if (entry.tries++ == 0) {
+                entry.firstMonotonic = monotonicSeconds();
+            }
+        });
         QUdpSocket *socket = vehicle->findChild<QUdpSocket *>();
         if (!socket) {
             return 4;
@@ -416,6 +441,22 @@ int runVehicleHost(int argc, char **argv)
                 out << "sent " << stream.sent() << Qt::endl;
             } else if (command == "mission") {
                 out << "mission " << downloadMs << Qt::endl;
+            } else if (command.startsWith("commands ")) {
+                const uint16_t id = uint16_t(command.mid(9).toUInt());
+                int tries = 0;
+                int reached = 0;
+                int most = 0;
+                double latestFirst = 0;
+                for (const auto &table : arrivals) {
+                    const Arrivals entry = table.value(id);
+                    tries += entry.tries;
+                    most = std::max(most, entry.tries);
+                    if (entry.tries > 0) {
+                        ++reached;
+                        latestFirst = std::max(latestFirst, entry.firstMonotonic);
+                    }
+                }
+                out << "commands " << tries << ' ' << reached << ' ' << most << ' ' << qint64(latestFirst * 1e6) << Qt::endl;
             } else if (command == "quit") {
                 application.quit();
             }

@@ -4,9 +4,10 @@
 // "--vehicle-host <station port> <first id> <vehicles> <rate> [<mission items>]". It prints
 // "ready" once its vehicles send; on standard input it takes "count" (answered with
 // "sent <datagrams so far>"), "mission" (answered with "mission <ms>", the first vehicle's last
-// mission download from the list's request to the acknowledgement, -1 before one ended) and
-// "quit".
+// mission download from the list's request to the acknowledgement, -1 before one ended),
+// "commands <MAV_CMD>" (what its vehicles received of that command) and "quit".
 
+#include <QtCore/QByteArrayList>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
@@ -47,6 +48,27 @@ public:
         _process.write("mission\n");
         const QByteArray line = _readLine(10000);
         return line.startsWith("mission ") ? line.mid(8).toDouble() : -1;
+    }
+
+    /// What the host's vehicles received of one command.
+    struct CommandArrivals {
+        int tries = -1;              ///< COMMAND_LONG / COMMAND_INT messages of it; -1: no answer
+        int vehiclesReached = 0;
+        int mostTriesAtOne = 0;
+        qint64 latestFirstUs = 0;    ///< monotonic clock of the last vehicle's first try, µs
+    };
+    CommandArrivals commands(int command)
+    {
+        _process.write(QByteArray("commands ") + QByteArray::number(command) + '\n');
+        const QList<QByteArray> fields = _readLine(10000).split(' ');
+        CommandArrivals arrivals;
+        if ((fields.size() == 5) && (fields.at(0) == "commands")) {
+            arrivals.tries = fields.at(1).toInt();
+            arrivals.vehiclesReached = fields.at(2).toInt();
+            arrivals.mostTriesAtOne = fields.at(3).toInt();
+            arrivals.latestFirstUs = fields.at(4).toLongLong();
+        }
+        return arrivals;
     }
 
 private:
