@@ -144,6 +144,17 @@ void LinkInterface::_takeReceivedTurn()
     }
 }
 
+bool LinkInterface::deliverWaitingNow(int maxTurns)
+{
+    const QPointer<LinkInterface> self(this);
+    bool delivered = false;
+    for (int turn = 0; (turn < maxTurns) && self && (_receiveQueue->waitingBytes() > 0); ++turn) {
+        _takeReceivedTurn();
+        delivered = true;
+    }
+    return delivered;
+}
+
 void LinkInterface::_deliverReceived(const LinkReceiveQueue::Batch &batch)
 {
     emit bytesReceived(this, batch.data);

@@ -102,6 +102,12 @@ public:
     /// clock for each message.
     qint64 deliveryClockMs() const { return _deliveryClockMs; }
 
+    /// GUI thread: hands on at once the received bytes that wait for their turn (at most
+    /// `maxTurns` turns), ahead of the events queued before them. A receiver about to judge an
+    /// answer missing calls it: while the thread was busy the answer may have come and still be
+    /// waiting here. True when bytes were handed on.
+    bool deliverWaitingNow(int maxTurns = 32);
+
     /// The queue the transport's worker puts received bytes into (any thread).
     const std::shared_ptr<LinkReceiveQueue> &receiveQueue() const { return _receiveQueue; }
 

@@ -8,6 +8,7 @@
 #include "VehicleNotices.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -298,6 +299,20 @@ void MavCommandQueue::_responseTimeoutCheck()
         // checks ticking for nothing each went through the thread's timer list.
         _responseCheckTimer.stop();
         return;
+    }
+    const bool anyExpired = std::any_of(_entries.cbegin(), _entries.cend(),
+                                        [](const Entry &entry) { return entry.elapsedTimer.elapsed() > entry.ackTimeoutMSecs; });
+    if (anyExpired) {
+        // The answer may have reached the station while the GUI thread was busy with other work
+        // (a view, a burst of telemetry): it then waits in the link's receive queue behind that
+        // work. It is read now, before any command is sent again or reported unanswered.
+        const QPointer<MavCommandQueue> self(this);
+        if (const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager()->primaryLink()) {
+            (void) link->deliverWaitingNow();
+        }
+        if (!self || _stopped || _entries.isEmpty()) {
+            return;
+        }
     }
     for (int i = static_cast<int>(_entries.count()) - 1; i >= 0; --i) {
         if (_stopped) {

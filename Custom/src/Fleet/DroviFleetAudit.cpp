@@ -396,20 +396,61 @@ DroviFleetAudit::CommandRecord DroviFleetAudit::outcomeRecord(const AircraftStat
 
 QVariantList DroviFleetAudit::rows() const
 {
-    QVariantList rows;
-    // The table is ordered by id already.
+    _refreshRows();
+    return _rows;
+}
+
+int DroviFleetAudit::rowsRevision() const
+{
+    _refreshRows();
+    return _rowsRevision;
+}
+
+void DroviFleetAudit::_refreshRows() const
+{
+    // Each row is built again only when what it shows changed: with fifty aircraft the views,
+    // the journal and the reports read the rows many times a second, and most rows stay as they
+    // were between two reads.
+    QList<int> shownIds;
+    bool changedAny = false;
     for (auto it = _aircraft.cbegin(); it != _aircraft.cend(); ++it) {
-        if (it->vehicle || it->inBatch) {
-            rows.append(_row(it.key(), it.value()));
+        if (!it->vehicle && !it->inBatch) {
+            continue;
+        }
+        shownIds.append(it.key());
+        RowInputs inputs = _rowInputs(it.key(), it.value());
+        CachedRow &cached = _rowCache[it.key()];
+        if (!cached.valid || !(cached.inputs == inputs)) {
+            cached.row = _row(inputs);
+            cached.inputs = std::move(inputs);
+            cached.valid = true;
+            changedAny = true;
         }
     }
-    return rows;
+    if (shownIds != _rowIds) {
+        changedAny = true;
+        _rowIds = shownIds;
+        for (auto it = _rowCache.begin(); it != _rowCache.end();) {
+            it = shownIds.contains(it.key()) ? std::next(it) : _rowCache.erase(it);
+        }
+    }
+    if (!changedAny && (_rows.size() == _rowIds.size())) {
+        return;
+    }
+    QVariantList rows;
+    rows.reserve(_rowIds.size());
+    // The table is ordered by id already.
+    for (const int id : std::as_const(_rowIds)) {
+        rows.append(_rowCache.value(id).row);
+    }
+    _rows = rows;
+    ++_rowsRevision;
 }
 
 QStringList DroviFleetAudit::rowKeys() const
 {
     QStringList order;
-    (void) _row(0, AircraftState(), &order);
+    (void) _row(_rowInputs(0, AircraftState()), &order);
     return order;
 }
 
@@ -440,16 +481,58 @@ QVariantMap DroviFleetAudit::_commandRow(const QString &stage, const CommandReco
     return row;
 }
 
-QVariantMap DroviFleetAudit::_row(int vehicleId, const AircraftState &aircraft, QStringList *order) const
+DroviFleetAudit::RowInputs DroviFleetAudit::_rowInputs(int vehicleId, const AircraftState &aircraft) const
 {
+    RowInputs inputs;
     Vehicle *const vehicle = aircraft.vehicle.data();
-    const bool present = vehicle != nullptr;
-    const VehicleLinkManager *const links = present ? vehicle->vehicleLinkManager() : nullptr;
-    const bool fresh = present && isFresh(aircraft.lastHeartbeatMs) && !(links && links->communicationLost());
-    const bool landedKnown = fresh && isFresh(aircraft.landedStateMs);
+    inputs.vehicleId = vehicleId;
+    inputs.present = vehicle != nullptr;
+    const VehicleLinkManager *const links = inputs.present ? vehicle->vehicleLinkManager() : nullptr;
+    inputs.fresh = inputs.present && isFresh(aircraft.lastHeartbeatMs) && !(links && links->communicationLost());
+    inputs.landedKnown = inputs.fresh && isFresh(aircraft.landedStateMs);
+    inputs.batteryFresh = inputs.fresh && isFresh(aircraft.batteryMs);
+    inputs.missionItemFresh = isFresh(aircraft.missionCurrentMs);
+    (void) outcomeText(aircraft, outcomeRecord(aircraft), &inputs.outcome);
+    const ParameterManager *const parameters = inputs.present ? vehicle->parameterManager() : nullptr;
+    inputs.parametersReady = parameters && parameters->parametersReady();
+    const MissionManager *const missions = inputs.present ? vehicle->missionManager() : nullptr;
+    if (missions) {
+        const int items = missions->missionItems().count();
+        inputs.missionCount = (items >= 2) ? (items - 1) : 0;
+        inputs.transferring = missions->inProgress();
+    }
+    inputs.identity = identityDiagnostic(vehicle);
+    inputs.radio = _watch->radioReachability(vehicle, inputs.fresh);
+    inputs.endpoint = _watch->endpoint(static_cast<uint>(vehicleId));
+    inputs.stoppedTarget = _dispatchStopped && aircraft.inBatch;
+    inputs.snapshotPath = aircraft.inBatch ? _snapshotPath : QString();
+    inputs.inBatch = aircraft.inBatch;
+    inputs.armed = aircraft.armed;
+    inputs.siteConfirmed = aircraft.siteConfirmed;
+    inputs.landedState = aircraft.landedState;
+    inputs.missionCurrent = aircraft.missionCurrent;
+    inputs.battery = aircraft.battery;
+    inputs.issueItem = aircraft.issueItem;
+    inputs.readbackItem = aircraft.readbackItem;
+    inputs.issueCoordinate = aircraft.issueCoordinate;
+    inputs.commands = aircraft.commands;
+    inputs.lastUpdate = aircraft.lastUpdate;
+    inputs.lastMode = aircraft.lastMode;
+    inputs.checkState = aircraft.checkState;
+    inputs.checkDetail = aircraft.checkDetail;
+    inputs.flightMessage = aircraft.flightMessage;
+    inputs.missionFile = aircraft.missionFile;
+    inputs.missionVersion = aircraft.missionVersion;
+    inputs.readbackDetail = aircraft.readbackDetail;
+    inputs.uploadState = aircraft.uploadState;
+    return inputs;
+}
+
+QVariantMap DroviFleetAudit::_row(const RowInputs &in, QStringList *order) const
+{
     QString landedText = tr("Unknown");
-    if (landedKnown) {
-        switch (aircraft.landedState) {
+    if (in.landedKnown) {
+        switch (in.landedState) {
         case MAV_LANDED_STATE_ON_GROUND:
             landedText = tr("On ground");
             break;
@@ -461,28 +544,17 @@ QVariantMap DroviFleetAudit::_row(int vehicleId, const AircraftState &aircraft, 
             break;
         }
     }
-    const CommandRecord arm = aircraft.commands.value(QStringLiteral("arm"));
-    const CommandRecord mode = aircraft.commands.value(QStringLiteral("mode"));
-    const CommandRecord start = aircraft.commands.value(QStringLiteral("start"));
-    Outcome outcome = Unsent;
-    const QString outcomeLabel = outcomeText(aircraft, outcomeRecord(aircraft), &outcome);
-    const bool canRecover = landedKnown && (aircraft.landedState == MAV_LANDED_STATE_ON_GROUND) && !aircraft.armed;
-    const ParameterManager *const parameters = present ? vehicle->parameterManager() : nullptr;
-    const bool parametersReady = parameters && parameters->parametersReady();
-    const MissionManager *const missions = present ? vehicle->missionManager() : nullptr;
-    const QString identity = identityDiagnostic(vehicle);
-    const bool stoppedTarget = _dispatchStopped && aircraft.inBatch;
+    const CommandRecord arm = in.commands.value(QStringLiteral("arm"));
+    const CommandRecord mode = in.commands.value(QStringLiteral("mode"));
+    const CommandRecord start = in.commands.value(QStringLiteral("start"));
+    const Outcome outcome = in.outcome;
+    const bool canRecover = in.landedKnown && (in.landedState == MAV_LANDED_STATE_ON_GROUND) && !in.armed;
 
-    int missionCount = 0;
-    if (missions) {
-        const int items = missions->missionItems().count();
-        missionCount = (items >= 2) ? (items - 1) : 0;
-    }
     QVariantList commands;
-    for (auto it = aircraft.commands.cbegin(); it != aircraft.commands.cend(); ++it) {
+    for (auto it = in.commands.cbegin(); it != in.commands.cend(); ++it) {
         commands.append(_commandRow(it.key(), it.value()));
     }
-    const QGeoCoordinate &issue = aircraft.issueCoordinate;
+    const QGeoCoordinate &issue = in.issueCoordinate;
     const double nan = std::numeric_limits<double>::quiet_NaN();
 
     QVariantMap row;
@@ -492,28 +564,28 @@ QVariantMap DroviFleetAudit::_row(int vehicleId, const AircraftState &aircraft, 
             order->append(key);
         }
     };
-    put(QStringLiteral("vehicleId"), vehicleId);
-    put(QStringLiteral("inBatch"), aircraft.inBatch);
-    put(QStringLiteral("connected"), present);
-    put(QStringLiteral("parametersReady"), parametersReady);
-    put(QStringLiteral("battery"), (fresh && isFresh(aircraft.batteryMs)) ? aircraft.battery : -1);
-    put(QStringLiteral("missionCount"), missionCount);
-    put(QStringLiteral("transferring"), missions && missions->inProgress());
-    put(QStringLiteral("missionVersion"), aircraft.missionVersion);
-    put(QStringLiteral("uploadState"), aircraft.uploadState);
-    put(QStringLiteral("readbackDetail"), aircraft.readbackDetail);
-    put(QStringLiteral("readbackItem"), aircraft.readbackItem);
-    put(QStringLiteral("recovered"), aircraft.siteConfirmed && canRecover);
-    put(QStringLiteral("radio"), _watch->radioReachability(vehicle, fresh));
-    put(QStringLiteral("endpoint"), _watch->endpoint(static_cast<uint>(vehicleId)));
-    put(QStringLiteral("identity"), identity);
-    put(QStringLiteral("heartbeat"), fresh ? tr("Fresh") : tr("Unknown / stale"));
-    put(QStringLiteral("lastUpdate"), aircraft.lastUpdate);
-    put(QStringLiteral("fresh"), fresh);
-    put(QStringLiteral("parameters"), parametersReady ? tr("Loaded") : tr("Not ready"));
-    put(QStringLiteral("checkState"), aircraft.checkState);
-    put(QStringLiteral("checkDetail"), aircraft.checkDetail);
-    put(QStringLiteral("issueItem"), aircraft.issueItem);
+    put(QStringLiteral("vehicleId"), in.vehicleId);
+    put(QStringLiteral("inBatch"), in.inBatch);
+    put(QStringLiteral("connected"), in.present);
+    put(QStringLiteral("parametersReady"), in.parametersReady);
+    put(QStringLiteral("battery"), in.batteryFresh ? in.battery : -1);
+    put(QStringLiteral("missionCount"), in.missionCount);
+    put(QStringLiteral("transferring"), in.transferring);
+    put(QStringLiteral("missionVersion"), in.missionVersion);
+    put(QStringLiteral("uploadState"), in.uploadState);
+    put(QStringLiteral("readbackDetail"), in.readbackDetail);
+    put(QStringLiteral("readbackItem"), in.readbackItem);
+    put(QStringLiteral("recovered"), in.siteConfirmed && canRecover);
+    put(QStringLiteral("radio"), in.radio);
+    put(QStringLiteral("endpoint"), in.endpoint);
+    put(QStringLiteral("identity"), in.identity);
+    put(QStringLiteral("heartbeat"), in.fresh ? tr("Fresh") : tr("Unknown / stale"));
+    put(QStringLiteral("lastUpdate"), in.lastUpdate);
+    put(QStringLiteral("fresh"), in.fresh);
+    put(QStringLiteral("parameters"), in.parametersReady ? tr("Loaded") : tr("Not ready"));
+    put(QStringLiteral("checkState"), in.checkState);
+    put(QStringLiteral("checkDetail"), in.checkDetail);
+    put(QStringLiteral("issueItem"), in.issueItem);
     put(QStringLiteral("issueCoordinate"), QVariant::fromValue(issue));
     put(QStringLiteral("issueLatitude"), issue.isValid() ? issue.latitude() : nan);
     put(QStringLiteral("issueLongitude"), issue.isValid() ? issue.longitude() : nan);
@@ -521,24 +593,24 @@ QVariantMap DroviFleetAudit::_row(int vehicleId, const AircraftState &aircraft, 
     put(QStringLiteral("armReceipt"), receiptText(arm.receipt));
     put(QStringLiteral("startReceipt"), receiptText(start.receipt));
     put(QStringLiteral("modeReceipt"), receiptText(mode.receipt));
-    put(QStringLiteral("outcome"), outcomeLabel);
-    put(QStringLiteral("mode"), fresh ? aircraft.lastMode : tr("Unknown"));
-    put(QStringLiteral("lastMode"), aircraft.lastMode);
-    put(QStringLiteral("armed"), fresh ? (aircraft.armed ? tr("Armed") : tr("Disarmed")) : tr("Unknown"));
+    put(QStringLiteral("outcome"), outcomeText(outcome));
+    put(QStringLiteral("mode"), in.fresh ? in.lastMode : tr("Unknown"));
+    put(QStringLiteral("lastMode"), in.lastMode);
+    put(QStringLiteral("armed"), in.fresh ? (in.armed ? tr("Armed") : tr("Disarmed")) : tr("Unknown"));
     put(QStringLiteral("airborne"), landedText);
-    put(QStringLiteral("missionItem"), isFresh(aircraft.missionCurrentMs) ? aircraft.missionCurrent : -1);
-    put(QStringLiteral("missionFile"), aircraft.missionFile);
-    put(QStringLiteral("missionSnapshot"), aircraft.inBatch ? _snapshotPath : QString());
-    put(QStringLiteral("flightMessage"), aircraft.flightMessage);
+    put(QStringLiteral("missionItem"), in.missionItemFresh ? in.missionCurrent : -1);
+    put(QStringLiteral("missionFile"), in.missionFile);
+    put(QStringLiteral("missionSnapshot"), in.snapshotPath);
+    put(QStringLiteral("flightMessage"), in.flightMessage);
     put(QStringLiteral("canRecover"), canRecover);
-    put(QStringLiteral("airborneConfirmed"), landedKnown && (aircraft.landedState == MAV_LANDED_STATE_IN_AIR));
-    put(QStringLiteral("recovery"), (canRecover && aircraft.siteConfirmed) ? tr("Site confirmed") : tr("Awaiting site confirmation"));
+    put(QStringLiteral("airborneConfirmed"), in.landedKnown && (in.landedState == MAV_LANDED_STATE_IN_AIR));
+    put(QStringLiteral("recovery"), (canRecover && in.siteConfirmed) ? tr("Site confirmed") : tr("Awaiting site confirmation"));
     const bool doubtfulOutcome = (outcome == ConfirmedWithoutAck) || (outcome == Refused) || (outcome == Unconfirmed) || (outcome == Unknown);
-    put(QStringLiteral("attention"), !fresh || (stoppedTarget && aircraft.armed) || doubtfulOutcome || !identity.isEmpty()
-                                         || (aircraft.checkState == QLatin1String("failed")));
+    put(QStringLiteral("attention"), !in.fresh || (in.stoppedTarget && in.armed) || doubtfulOutcome || !in.identity.isEmpty()
+                                         || (in.checkState == QLatin1String("failed")));
     put(QStringLiteral("waiting"), (outcome == AwaitingState) || (outcome == AcceptedWaiting) || (outcome == Unknown)
                                        || (outcome == ConfirmedAwaitingAck));
-    put(QStringLiteral("unsentStopped"), stoppedTarget && (start.receipt == NotSent));
+    put(QStringLiteral("unsentStopped"), in.stoppedTarget && (start.receipt == NotSent));
     return row;
 }
 
@@ -867,16 +939,39 @@ void DroviFleetAudit::appendEvent(const QString &event, int vehicleId)
         // Nothing before the first batch: there is no operation to give evidence of.
         return;
     }
+    const QVariantList current = rows();
     QJsonObject record;
     record.insert(QStringLiteral("batch"), _batch);
     record.insert(QStringLiteral("event"), event);
-    record.insert(QStringLiteral("rows"), _jsonRows(rows()));
     record.insert(QStringLiteral("utc"), _utcNow());
     record.insert(QStringLiteral("vehicleId"), vehicleId);
-    if (!_journal.appendRecord(record)) {
+    // A batch's first record, and the first of every journal file, holds every row; the others
+    // hold what changed since the record before them (with fifty aircraft a complete record is
+    // some 45 KB, most of it unchanged).
+    const auto complete = [&record, &current]() {
+        QJsonObject full = record;
+        full.insert(QStringLiteral("rows"), _jsonRows(current));
+        full.insert(QStringLiteral("rowsComplete"), true);
+        return full;
+    };
+    bool written = false;
+    if ((event == QLatin1String("batch")) || !_journalRowsKnown) {
+        written = _journal.appendRecord(complete());
+    } else {
+        record.insert(QStringLiteral("rows"), _rowChanges(current));
+        record.insert(QStringLiteral("rowsComplete"), false);
+        written = _journal.appendRecord(record, complete);
+    }
+    if (!written) {
         _setStorageError(_journal.lastError());
         return;
     }
+    _journaledRows.clear();
+    for (const QVariant &row : current) {
+        const QVariantMap map = row.toMap();
+        _journaledRows.insert(map.value(QStringLiteral("vehicleId")).toInt(), map);
+    }
+    _journalRowsKnown = true;
     qCDebug(DroviFleetAuditLog) << "Journal" << event << "aircraft" << vehicleId;
 }
 
@@ -924,20 +1019,71 @@ void DroviFleetAudit::_writeMissionSnapshot()
     appendEvent(QStringLiteral("mission-snapshot"), 0);
 }
 
+QJsonObject DroviFleetAudit::_jsonRow(const QVariantMap &row)
+{
+    QJsonObject object = QJsonObject::fromVariantMap(row);
+    if (object.contains(QStringLiteral("issueCoordinate"))) {
+        object.insert(QStringLiteral("issueCoordinate"), QJsonValue::Null);
+    }
+    for (const QString &key : {QStringLiteral("issueLatitude"), QStringLiteral("issueLongitude")}) {
+        if (object.contains(key) && !std::isfinite(object.value(key).toDouble())) {
+            object.insert(key, QJsonValue::Null);
+        }
+    }
+    return object;
+}
+
 QJsonArray DroviFleetAudit::_jsonRows(const QVariantList &rows)
 {
     QJsonArray json;
     for (const QVariant &row : rows) {
-        QJsonObject object = QJsonObject::fromVariantMap(row.toMap());
+        QJsonObject object = _jsonRow(row.toMap());
         object.insert(QStringLiteral("issueCoordinate"), QJsonValue::Null);
-        for (const QString &key : {QStringLiteral("issueLatitude"), QStringLiteral("issueLongitude")}) {
-            if (!std::isfinite(object.value(key).toDouble())) {
-                object.insert(key, QJsonValue::Null);
-            }
-        }
         json.append(object);
     }
     return json;
+}
+
+QJsonArray DroviFleetAudit::_rowChanges(const QVariantList &rows) const
+{
+    // Two missing positions (NaN) are the same value.
+    const auto same = [](const QVariant &a, const QVariant &b) {
+        if ((a.typeId() == QMetaType::Double) && (b.typeId() == QMetaType::Double)) {
+            const double x = a.toDouble();
+            const double y = b.toDouble();
+            return (x == y) || (std::isnan(x) && std::isnan(y));
+        }
+        return a == b;
+    };
+    QJsonArray changes;
+    QSet<int> shown;
+    for (const QVariant &entry : rows) {
+        const QVariantMap row = entry.toMap();
+        const int id = row.value(QStringLiteral("vehicleId")).toInt();
+        shown.insert(id);
+        const auto before = _journaledRows.constFind(id);
+        if (before == _journaledRows.cend()) {
+            changes.append(_jsonRow(row));
+            continue;
+        }
+        QVariantMap changed;
+        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            if (!same(it.value(), before->value(it.key()))) {
+                changed.insert(it.key(), it.value());
+            }
+        }
+        if (changed.isEmpty()) {
+            continue;
+        }
+        changed.insert(QStringLiteral("vehicleId"), id);
+        changes.append(_jsonRow(changed));
+    }
+    for (auto it = _journaledRows.cbegin(); it != _journaledRows.cend(); ++it) {
+        if (!shown.contains(it.key())) {
+            changes.append(QJsonObject{{QStringLiteral("vehicleId"), it.key()}, {QStringLiteral("removed"), true}});
+        }
+    }
+    return changes;
 }
 
 void DroviFleetAudit::_setStorageError(const QString &text)

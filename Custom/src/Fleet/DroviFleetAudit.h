@@ -20,6 +20,7 @@
 // milliseconds, -1 when the event never happened. GUI thread only.
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
@@ -51,6 +52,7 @@ class DroviFleetAudit : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Owned by reruzaraz")
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(int rowsRevision READ rowsRevision NOTIFY changed)
     Q_PROPERTY(QVariantList history READ history NOTIFY batchChanged)
     Q_PROPERTY(QString batch READ batch NOTIFY batchChanged)
     Q_PROPERTY(QString journalPath READ journalPath NOTIFY changed)
@@ -107,6 +109,8 @@ public:
         int failureCode = -1;           ///< failure code of the command result, -1 while none
         bool targetConfirmed = false;   ///< a heartbeat after the dispatch showed the target state
         QString targetConfirmedUtc;     ///< lastUpdate of that heartbeat
+
+        bool operator==(const CommandRecord &other) const = default;
     };
 
     /// Everything known of one aircraft.
@@ -146,8 +150,13 @@ public:
 
     /// The status rows of the fleet views, the journal, the history and the reports: one map per
     /// aircraft whose vehicle is present or that is a target of the current batch, in ascending
-    /// vehicle id. Built anew on every call from the records; changes nothing.
+    /// vehicle id. A row is built again from its record only when something it shows changed
+    /// (the records, the clock's freshness and time-outs, the vehicle's parameters, mission,
+    /// links); an unchanged row is the same shared map as at the read before.
     QVariantList rows() const;
+    /// Grows whenever a read of `rows` would give anything other than the read before, so that
+    /// a view can leave its copy alone while nothing changed.
+    int rowsRevision() const;
     /// The keys of a row in the order the row builder fills them (a map keeps its own order).
     QStringList rowKeys() const;
     /// The keys of a row's "commands" entry in the order they are built.
@@ -164,8 +173,11 @@ public:
     QString snapshotPath() const { return _snapshotPath; }
 
     /// Appends one record to the operation journal: the batch name, the event, the aircraft it
-    /// concerns (0: the whole batch), the time and the complete rows. Nothing is written before the
-    /// first batch began. A failure sets storageError(). Emits nothing; the callers do.
+    /// concerns (0: the whole batch), the time and the rows: every row ("rowsComplete" true) in
+    /// the batch's first record and the first of each journal file, else the rows' changes since
+    /// the record before (a changed row as "vehicleId" and its changed keys, a new row whole, a
+    /// row gone as "vehicleId" and "removed"). Nothing is written before the first batch began. A
+    /// failure sets storageError(). Emits nothing; the callers do.
     void appendEvent(const QString &event, int vehicleId);
 
     /// The record of an aircraft; null when the id was never seen.
@@ -249,14 +261,66 @@ private:
     bool _confirmTargets(AircraftState &aircraft) const;
     /// The plan file of the plan view's controller editing for `vehicle`; empty when none.
     static QString _missionFileFor(const Vehicle *vehicle);
+    /// Everything one row shows: the record's values and what is derived from the clock, the
+    /// vehicle and the endpoint watch. Two equal inputs give equal rows.
+    struct RowInputs {
+        int vehicleId = 0;
+        bool present = false;
+        bool fresh = false;
+        bool landedKnown = false;
+        bool batteryFresh = false;
+        bool missionItemFresh = false;
+        bool parametersReady = false;
+        bool transferring = false;
+        bool stoppedTarget = false;
+        bool inBatch = false;
+        bool armed = false;
+        bool siteConfirmed = false;
+        Outcome outcome = Unsent;
+        int missionCount = 0;
+        quint32 landedState = 0;
+        qint32 missionCurrent = -1;
+        qint32 battery = -1;
+        qint32 issueItem = -1;
+        qint32 readbackItem = -1;
+        QGeoCoordinate issueCoordinate;
+        QMap<QString, CommandRecord> commands;
+        QString radio;
+        QString endpoint;
+        QString identity;
+        QString snapshotPath;
+        QString lastUpdate;
+        QString lastMode;
+        QString checkState;
+        QString checkDetail;
+        QString flightMessage;
+        QString missionFile;
+        QString missionVersion;
+        QString readbackDetail;
+        QString uploadState;
+
+        bool operator==(const RowInputs &other) const = default;
+    };
+    struct CachedRow {
+        RowInputs inputs;
+        QVariantMap row;
+        bool valid = false;
+    };
+    RowInputs _rowInputs(int vehicleId, const AircraftState &aircraft) const;
     /// The row of one record; `order` (optional) receives the keys in the order they are built.
-    QVariantMap _row(int vehicleId, const AircraftState &aircraft, QStringList *order = nullptr) const;
+    QVariantMap _row(const RowInputs &inputs, QStringList *order = nullptr) const;
+    /// Brings the shown rows up to date with the records, building only the rows that changed.
+    void _refreshRows() const;
     static QVariantMap _commandRow(const QString &stage, const CommandRecord &command, QStringList *order = nullptr);
     /// Saves the missions the batch targets hold now beside the journal and records it.
     void _writeMissionSnapshot();
     /// `rows` in their JSON form: a coordinate has none and is written as null, as is a missing
     /// position.
     static QJsonArray _jsonRows(const QVariantList &rows);
+    static QJsonObject _jsonRow(const QVariantMap &row);
+    /// The rows' changes since the journal's last record: a row not recorded before whole, a
+    /// changed row as its id and changed keys, a row no longer shown as its id and "removed".
+    QJsonArray _rowChanges(const QVariantList &rows) const;
     void _setStorageError(const QString &text);
     static QString _utcNow();
 
@@ -275,4 +339,11 @@ private:
     RuntimeScheduler *_scheduler = nullptr;
     DroviLinkEndpointWatch *_watch = nullptr;
     ScheduledTask _changeTask;
+    mutable QMap<int, CachedRow> _rowCache;
+    mutable QList<int> _rowIds;   ///< ids of the shown rows, ascending
+    mutable QVariantList _rows;   ///< the shown rows as last built
+    mutable int _rowsRevision = 0;
+    /// The rows as the journal's last record left them, by vehicle id.
+    QMap<int, QVariantMap> _journaledRows;
+    bool _journalRowsKnown = false;
 };

@@ -74,9 +74,53 @@ bool DroviFleetJournalFile::_fail(const QString &platformText)
     return false;
 }
 
-bool DroviFleetJournalFile::appendRecord(const QJsonObject &record)
+void DroviFleetJournalFile::setLimits(qint64 maximumFileBytes, int keptFiles)
+{
+    _maximumFileBytes = qMax<qint64>(1, maximumFileBytes);
+    _keptFiles = qMax(0, keptFiles);
+}
+
+QString DroviFleetJournalFile::rotatedPath(int index) const
+{
+    return _journalPath.isEmpty() ? QString() : _journalPath + QStringLiteral(".%1").arg(index);
+}
+
+bool DroviFleetJournalFile::_rotate(QString *failure)
+{
+    // The oldest goes first, so that each rename finds its target free.
+    if (_keptFiles == 0) {
+        QFile current(_journalPath);
+        if (!current.remove()) {
+            *failure = current.errorString();
+            return false;
+        }
+        return true;
+    }
+    QFile oldest(rotatedPath(_keptFiles));
+    if (oldest.exists() && !oldest.remove()) {
+        *failure = oldest.errorString();
+        return false;
+    }
+    for (int index = _keptFiles - 1; index >= 1; --index) {
+        QFile older(rotatedPath(index));
+        if (older.exists() && !older.rename(rotatedPath(index + 1))) {
+            *failure = older.errorString();
+            return false;
+        }
+    }
+    QFile current(_journalPath);
+    if (!current.rename(rotatedPath(1))) {
+        *failure = current.errorString();
+        return false;
+    }
+    qCDebug(DroviFleetJournalFileLog) << "Journal rotated:" << _journalPath;
+    return true;
+}
+
+bool DroviFleetJournalFile::appendRecord(const QJsonObject &record, const std::function<QJsonObject()> &completeRecord)
 {
     _lastError.clear();
+    _lastRecordStartedFile = false;
 
     if (!_choosePath()) {
         // The text a file without a name gives when it is opened.
@@ -87,7 +131,23 @@ bool DroviFleetJournalFile::appendRecord(const QJsonObject &record)
         return _fail(file.errorString());
     }
 
-    const qint64 sizeBefore = file.size();
+    qint64 sizeBefore = file.size();
+    QByteArray body = lineFor(record);
+    if ((sizeBefore > 0) && (sizeBefore + body.size() > _maximumFileBytes) && !file.isSequential()) {
+        file.close();
+        QString failure;
+        if (!_rotate(&failure)) {
+            return _fail(failure);
+        }
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+            return _fail(file.errorString());
+        }
+        sizeBefore = file.size();
+    }
+    const bool startsFile = sizeBefore == 0;
+    if (startsFile && completeRecord) {
+        body = lineFor(completeRecord());
+    }
     QByteArray line;
     if (sizeBefore > 0 && !file.isSequential()) {
         char last = '\n';
@@ -98,13 +158,14 @@ bool DroviFleetJournalFile::appendRecord(const QJsonObject &record)
             line.append('\n');
         }
     }
-    line.append(lineFor(record));
+    line.append(body);
 
     errno = 0;
     const qint64 written = file.write(line);
     const int writeErrno = errno;
     if (written == line.size() && file.flush()) {
         file.close();
+        _lastRecordStartedFile = startsFile;
         return true;
     }
 

@@ -9,6 +9,12 @@
 // not end with a line feed (a write cut short by a crash, or a cut-back that failed) gets one
 // before the next record.
 //
+// The journal is bounded: once a record would take the file past maximumFileBytes(), the file is
+// rotated (it becomes "<journal>.1", an older "<journal>.1" becomes ".2" and so on, the oldest
+// beyond keptFiles() is deleted) and the record starts a new file under the journal's own name.
+// A record that starts a file is written in its complete form (see appendRecord), so that every
+// file can be read on its own.
+//
 // Errors are returned (false or an empty path) with their text in lastError(); nothing is thrown.
 
 #include <QtCore/QDateTime>
@@ -32,7 +38,21 @@ public:
     /// Appends `record` as one line. The first call chooses the journal path; while no folder can
     /// be used the path stays empty and every call tries again. Returns false with lastError() set
     /// when no line could be appended; the file then holds no part of the record.
-    bool appendRecord(const QJsonObject &record);
+    /// When the record starts a file (the first of the journal, or the first after a rotation) and
+    /// `completeRecord` is given, the record it makes is written instead; lastRecordStartedFile()
+    /// then tells so.
+    bool appendRecord(const QJsonObject &record, const std::function<QJsonObject()> &completeRecord = {});
+    bool lastRecordStartedFile() const { return _lastRecordStartedFile; }
+
+    static constexpr qint64 kDefaultMaximumFileBytes = 8 * 1024 * 1024;
+    static constexpr int kDefaultKeptFiles = 4;
+    /// The size a file may reach before the journal rotates, and how many rotated files are kept
+    /// beside the current one (0: none).
+    void setLimits(qint64 maximumFileBytes, int keptFiles);
+    qint64 maximumFileBytes() const { return _maximumFileBytes; }
+    int keptFiles() const { return _keptFiles; }
+    /// The path of rotated file `index` (1: the newest).
+    QString rotatedPath(int index) const;
 
     /// Saves `snapshot`, indented, as the mission snapshot of batch `batchNumber` beside the journal
     /// (atomically: the old file, if any, stays until the new one is complete). Returns the path of
@@ -60,10 +80,15 @@ public:
 
 private:
     bool _choosePath();
+    /// Moves the current file to ".1" and the older ones up by one; false with the failure text.
+    bool _rotate(QString *failure);
     bool _fail(const QString &platformText);
 
     FolderSource _folder;
     Clock _clock;
     QString _journalPath;
     QString _lastError;
+    qint64 _maximumFileBytes = kDefaultMaximumFileBytes;
+    int _keptFiles = kDefaultKeptFiles;
+    bool _lastRecordStartedFile = false;
 };

@@ -67,6 +67,17 @@ private:
         return result;
     }
 
+    /// The entry of aircraft `vehicleId` in a record's rows; empty when the record has none.
+    static QJsonObject journalRow(const QJsonObject &record, int vehicleId)
+    {
+        for (const QJsonValue &row : record.value(QStringLiteral("rows")).toArray()) {
+            if (row.toObject().value(QStringLiteral("vehicleId")).toInt() == vehicleId) {
+                return row.toObject();
+            }
+        }
+        return QJsonObject();
+    }
+
     static QStringList events(const QList<QJsonObject> &lines)
     {
         QStringList result;
@@ -201,7 +212,9 @@ void DroviFleetJournalTest::batchesWriteJournalAndSnapshots()
     QList<QJsonObject> lines = records(journal);
     QCOMPARE(events(lines), QStringList({QStringLiteral("batch"), QStringLiteral("mission-snapshot")}));
     const QJsonObject first = lines.first();
-    QCOMPARE(first.keys(), QStringList({"batch", "event", "rows", "utc", "vehicleId"}));
+    QCOMPARE(first.keys(), QStringList({"batch", "event", "rows", "rowsComplete", "utc", "vehicleId"}));
+    // A batch's first record holds every row whole.
+    QVERIFY(first.value(QStringLiteral("rowsComplete")).toBool());
     QCOMPARE(first.value(QStringLiteral("batch")).toString(), audit->batch());
     QCOMPARE(first.value(QStringLiteral("vehicleId")).toInt(-1), 0);
     QVERIFY(QDateTime::fromString(first.value(QStringLiteral("utc")).toString(), Qt::ISODateWithMs).isValid());
@@ -222,8 +235,10 @@ void DroviFleetJournalTest::batchesWriteJournalAndSnapshots()
     // The snapshot lies beside the journal, named after it and the batch number.
     const QString snapshotPath = journal + QStringLiteral(".batch-1-missions.json");
     QCOMPARE(audit->snapshotPath(), snapshotPath);
-    QCOMPARE(lines.at(1).value(QStringLiteral("rows")).toArray().at(1).toObject().value(QStringLiteral("missionSnapshot")).toString(),
-             snapshotPath);
+    // Later records hold only what changed: here the snapshot path of both rows.
+    QVERIFY(!lines.at(1).value(QStringLiteral("rowsComplete")).toBool(true));
+    QCOMPARE(journalRow(lines.at(1), 22).value(QStringLiteral("missionSnapshot")).toString(), snapshotPath);
+    QCOMPARE(journalRow(lines.at(1), 22).keys(), QStringList({"missionSnapshot", "vehicleId"}));
     const QByteArray snapshotBytes = contents(snapshotPath);
     QVERIFY(snapshotBytes.contains("\n    \"aircraft\""));
     const QJsonObject snapshot = QJsonDocument::fromJson(snapshotBytes).object();
@@ -257,7 +272,7 @@ void DroviFleetJournalTest::batchesWriteJournalAndSnapshots()
                                          "mission-snapshot"}));
     QCOMPARE(lines.at(2).value(QStringLiteral("vehicleId")).toInt(), 21);
     QCOMPARE(lines.at(3).value(QStringLiteral("vehicleId")).toInt(), 22);
-    const QJsonObject failed = lines.at(3).value(QStringLiteral("rows")).toArray().at(1).toObject();
+    const QJsonObject failed = journalRow(lines.at(3), 22);
     QCOMPARE(failed.value(QStringLiteral("checkState")).toString(), QStringLiteral("failed"));
     QCOMPARE(failed.value(QStringLiteral("issueLatitude")).toDouble(), 47.4);
     QCOMPARE(lines.at(4).value(QStringLiteral("vehicleId")).toInt(-1), 0);

@@ -127,6 +127,7 @@ private slots:
     void snapshotThatCannotBeSavedIsReported();
     void failedWriteLeavesNoPartialLine_data();
     void failedWriteLeavesNoPartialLine();
+    void fullFileRotatesKeepingTheNewest();
 
 private:
     DroviFleetJournalFile journal();
@@ -160,6 +161,46 @@ QStringList DroviFleetJournalFileTest::journalFiles() const
         found << it.next();
     }
     return found;
+}
+
+void DroviFleetJournalFileTest::fullFileRotatesKeepingTheNewest()
+{
+    // Files of about four records each, two rotated files kept: ten records leave the newest
+    // three files, each beginning with the complete form of its first record.
+    DroviFleetJournalFile file = journal();
+    // Two-digit ids, so that every record has the same length.
+    const qint64 recordBytes = lineOf(record(QStringLiteral("telemetry"), 10, 200)).size();
+    file.setLimits(recordBytes * 4, 2);
+    const auto complete = [](int id) { return [id]() { return record(QStringLiteral("complete"), id, 200); }; };
+    QList<bool> started;
+    for (int id = 10; id <= 19; ++id) {
+        QVERIFY2(file.appendRecord(record(QStringLiteral("telemetry"), id, 200), complete(id)), qPrintable(file.lastError()));
+        started.append(file.lastRecordStartedFile());
+    }
+    QCOMPARE(started, QList<bool>({true, false, false, false, true, false, false, false, true, false}));
+    const QString path = file.journalPath();
+    QCOMPARE(journalFiles(), QStringList{path});
+    QVERIFY(!QFileInfo::exists(file.rotatedPath(3)));
+    const auto firstLine = [](const QString &from) { return QJsonDocument::fromJson(contents(from).split('\n').first()).object(); };
+    // The journal holds records 18 and 19, ".1" holds 14 to 17 and ".2" 10 to 13.
+    QCOMPARE(contents(path).count('\n'), 2);
+    QCOMPARE(firstLine(path).value(QStringLiteral("event")).toString(), QStringLiteral("complete"));
+    QCOMPARE(firstLine(path).value(QStringLiteral("vehicleId")).toInt(), 18);
+    QCOMPARE(contents(file.rotatedPath(1)).count('\n'), 4);
+    QCOMPARE(firstLine(file.rotatedPath(1)).value(QStringLiteral("vehicleId")).toInt(), 14);
+    QCOMPARE(firstLine(file.rotatedPath(2)).value(QStringLiteral("vehicleId")).toInt(), 10);
+    for (const QString &each : {path, file.rotatedPath(1), file.rotatedPath(2)}) {
+        QVERIFY(QFileInfo(each).size() <= recordBytes * 4);
+    }
+
+    // Four more: the oldest file (10 to 13) goes, the newest three stay.
+    for (int id = 20; id <= 23; ++id) {
+        QVERIFY(file.appendRecord(record(QStringLiteral("telemetry"), id, 200), complete(id)));
+    }
+    QCOMPARE(firstLine(path).value(QStringLiteral("vehicleId")).toInt(), 22);
+    QCOMPARE(firstLine(file.rotatedPath(1)).value(QStringLiteral("vehicleId")).toInt(), 18);
+    QCOMPARE(firstLine(file.rotatedPath(2)).value(QStringLiteral("vehicleId")).toInt(), 14);
+    QVERIFY(!QFileInfo::exists(file.rotatedPath(3)));
 }
 
 void DroviFleetJournalFileTest::pathIsChosenOnceAndKept_data()
