@@ -522,12 +522,28 @@ void tst_DroviOverlayOnScreen::fleetActionAsksForConfirmation()
     QTRY_VERIFY(_item("drovi_fleetSelectAll"));
     QVERIFY(QMetaObject::invokeMethod(_item("drovi_fleetSelectAll"), "clicked"));
     QTRY_COMPARE(_item("drovi_fleetTargets")->property("text").toString(), QStringLiteral("Operation targets · Selected: 21、22"));
-    QVERIFY(!_item("drovi_fleetConfirm"));
+    QVERIFY(!_item("drovi_fleetConfirmContent"));
+    // The page scrolled to its top: the confirmation must still come up where it can be seen.
+    if (QQuickItem *const flickable = _item("drovi_fleetPageFlickable")) {
+        flickable->setProperty("contentY", 0);
+    }
     _click(_item("drovi_pauseFleet"));
-    QTRY_VERIFY(_item("drovi_fleetConfirm"));
+    QTRY_VERIFY(_item("drovi_fleetConfirmContent"));
     QCOMPARE(_item("drovi_fleetConfirmText")->property("text").toString(),
              QStringLiteral("Pause\nAircraft: 21, 22\nCommands are sent individually; synchronized execution is not guaranteed."));
-    QVERIFY(_item("drovi_fleetExecute")->isEnabled());
+    // Plain text: the aircraft list keeps a line of its own (styled text had run it on).
+    QVERIFY(_item("drovi_fleetConfirmText")->property("lineCount").toInt() >= 3);
+    QQuickItem *const execute = _item("popupDialog_acceptButton");
+    QVERIFY(execute);
+    QVERIFY(execute->isEnabled());
+    // The dialog and its buttons lie inside the window.
+    for (QQuickItem *const shown : {_item("drovi_fleetConfirmContent"), execute, _item("popupDialog_rejectButton")}) {
+        QVERIFY(shown);
+        const QRectF inWindow = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+        QVERIFY2(QRectF(0, 0, _window->width(), _window->height()).contains(inWindow),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(shown->objectName()).arg(inWindow.x()).arg(inWindow.y())
+                                .arg(inWindow.width()).arg(inWindow.height())));
+    }
     const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(outputDir));
     QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_fleet_confirm.png")));
@@ -535,10 +551,11 @@ void tst_DroviOverlayOnScreen::fleetActionAsksForConfirmation()
     // A selection change drops the prepared action: the confirmation can only be cancelled.
     auto *const plugin = qobject_cast<DroviCorePlugin *>(MOXCorePlugin::instance());
     plugin->fleetController()->setSelected(22, false);
-    QTRY_VERIFY(!_item("drovi_fleetExecute")->isEnabled());
+    QTRY_VERIFY(!execute->isEnabled());
     QCOMPARE(plugin->fleetController()->confirmation(), QString());
-    _click(_item("drovi_fleetCancel"));
-    QTRY_VERIFY(!_item("drovi_fleetConfirm"));
+    QVERIFY(_item("drovi_fleetConfirmDropped"));
+    _click(_item("popupDialog_rejectButton"));
+    QTRY_VERIFY(!_item("drovi_fleetConfirmContent"));
     QVERIFY(!_item("drovi_fleetResult_21"));
     for (size_t i = 0; i < _aircraft.size(); ++i) {
         QCOMPARE(ScriptedVehicleCommands::install(*_aircraft.at(i))->receivedCount(MAV_CMD_DO_SET_MODE), receivedBefore.at(int(i)));

@@ -15,61 +15,64 @@ ColumnLayout {
     /// The fleet controller.
     property var controller: null
 
-    // The confirmation stays open until the operator answers it; once the controller dropped the
-    // prepared action (a selection change, say) it can only be cancelled.
-    property bool _confirming: false
     readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
+    /// The open confirmation, null while none is shown.
+    property var _dialog: null
 
     /// Prepares `action` on the selected aircraft and asks for its confirmation (the preflight
-    /// panel's flight buttons call this).
+    /// panel's flight buttons call this). The confirmation is a dialog in the middle of the
+    /// window, wherever the page is scrolled; it stays open until the operator answers it, and
+    /// once the controller dropped the prepared action (a selection change, say) it can only be
+    /// cancelled.
     function prepare(action) {
-        panel._confirming = panel.controller.prepareAction(action)
+        if (!panel.controller.prepareAction(action)) {
+            return
+        }
+        if (panel._dialog) {
+            panel._dialog.close()
+        }
+        panel._dialog = confirmDialogFactory.open()
     }
 
     spacing: _margin / 2
 
-    Rectangle {
-        objectName: "drovi_fleetConfirm"
-        visible: panel._confirming
-        Layout.fillWidth: true
-        implicitHeight: confirmColumn.implicitHeight + panel._margin * 2
-        color: "transparent"
-        border.width: 2
-        border.color: Aerivon.globalPalette.warningText
-
-        ColumnLayout {
-            id: confirmColumn
-            anchors.fill: parent
-            anchors.margins: panel._margin
-            spacing: panel._margin / 2
-
-            MOXLabel {
-                text: qsTr("Confirm fleet operation")
-                font.bold: true
-            }
-            MOXLabel {
-                objectName: "drovi_fleetConfirmText"
-                Layout.fillWidth: true
-                wrapMode: Text.WordWrap
-                text: panel.controller ? panel.controller.confirmation : ""
-            }
-            RowLayout {
-                spacing: panel._margin
-                MOXButton {
-                    objectName: "drovi_fleetExecute"
-                    text: qsTr("Execute")
-                    enabled: !!panel.controller && panel.controller.confirmation !== ""
-                    onClicked: {
-                        panel._confirming = false
-                        panel.controller.executePreparedAction()
+    MOXPopupDialogFactory {
+        id: confirmDialogFactory
+        dialogComponent: Component {
+            MOXPopupDialog {
+                id: confirmDialog
+                objectName: "drovi_fleetConfirm"
+                title: qsTr("Confirm fleet operation")
+                buttons: Dialog.Ok | Dialog.Cancel
+                acceptButtonEnabled: !!panel.controller && panel.controller.confirmation !== ""
+                onAccepted: panel.controller.executePreparedAction()
+                onRejected: panel.controller.cancelPreparedAction()
+                onClosed: {
+                    if (panel._dialog === confirmDialog) {
+                        panel._dialog = null
                     }
                 }
-                MOXButton {
-                    objectName: "drovi_fleetCancel"
-                    text: qsTr("Cancel")
-                    onClicked: {
-                        panel._confirming = false
-                        panel.controller.cancelPreparedAction()
+
+                ColumnLayout {
+                    objectName: "drovi_fleetConfirmContent"
+                    width: Math.min(ScreenTools.defaultFontPixelWidth * 70, confirmDialog.maxContentAvailableWidth)
+                    spacing: panel._margin
+
+                    MOXLabel {
+                        objectName: "drovi_fleetConfirmText"
+                        Layout.fillWidth: true
+                        wrapMode: Text.WordWrap
+                        // Plain text: the aircraft list keeps its own line.
+                        textFormat: Text.PlainText
+                        text: panel.controller ? panel.controller.confirmation : ""
+                    }
+                    MOXLabel {
+                        objectName: "drovi_fleetConfirmDropped"
+                        visible: !panel.controller || panel.controller.confirmation === ""
+                        Layout.fillWidth: true
+                        wrapMode: Text.WordWrap
+                        color: Aerivon.globalPalette.warningText
+                        text: qsTr("The selection changed, so this operation can no longer be executed. Cancel and prepare it again.")
                     }
                 }
             }

@@ -46,6 +46,26 @@ Item {
     readonly property var _meshController: showMesh && Aerivon.corePlugin ? Aerivon.corePlugin.meshController : null
     /// Counts seconds so that the flown tracks are read again.
     property int _trackTick: 0
+    /// Per route marker (by its index in _markers): how many markers its label stands for, 0 when
+    /// a nearby marker's label stands for it. Labels closer on screen than a label's width are
+    /// thinned to one with "+n" so that they stay readable at any zoom and fleet size.
+    property var _labelCounts: []
+    readonly property real _labelDistance: ScreenTools.defaultFontPixelWidth * 9
+
+    function _regroupLabels() {
+        const points = _markers.map(marker => mapView.fromCoordinate(marker.coordinate, false))
+        const representatives = MapMarkerGrouping.representatives(points, _labelDistance)
+        const counts = representatives.map(() => 0)
+        for (const representative of representatives) {
+            counts[representative]++
+        }
+        _labelCounts = counts
+    }
+    function labelFor(index, vehicleId, kind) {
+        const count = _labelCounts[index] || 0
+        return markerText(vehicleId, kind) + (count > 1 ? " +" + (count - 1) : "")
+    }
+    on_MarkersChanged: regroupTimer.restart()
 
     function _routeLines() {
         return (routes || []).map(route => ({ vehicleId: route.vehicleId, path: route.path }))
@@ -189,6 +209,19 @@ Item {
         running: fleetMap.visible
         onTriggered: fleetMap._trackTick++
     }
+    // Labels are regrouped once the map stops moving (and whenever the markers change).
+    Timer {
+        id: regroupTimer
+        interval: 100
+        onTriggered: fleetMap._regroupLabels()
+    }
+    Connections {
+        target: mapView
+        function onZoomLevelChanged() { regroupTimer.restart() }
+        function onCenterChanged() { regroupTimer.restart() }
+        function onWidthChanged() { regroupTimer.restart() }
+        function onHeightChanged() { regroupTimer.restart() }
+    }
 
     FlightMap {
         id: mapView
@@ -243,7 +276,10 @@ Item {
             model: fleetMap._markers
             delegate: MapQuickItem {
                 required property var modelData
+                required property int index
                 objectName: "drovi_fleetMapMarker_" + modelData.vehicleId + "_" + modelData.index
+                // Before the first grouping every label shows.
+                visible: fleetMap._labelCounts.length !== fleetMap._markers.length || fleetMap._labelCounts[index] > 0
                 coordinate: modelData.coordinate
                 anchorPoint: Qt.point(markerLabel.width / 2, markerLabel.height)
                 z: Aerivon.zOrderMapItems + 2
@@ -257,7 +293,7 @@ Item {
                         id: markerText
                         objectName: "drovi_fleetMapMarkerText_" + modelData.vehicleId + "_" + modelData.index
                         anchors.centerIn: parent
-                        text: fleetMap.markerText(modelData.vehicleId, modelData.kind)
+                        text: fleetMap.labelFor(index, modelData.vehicleId, modelData.kind)
                         color: "white"
                         font.pointSize: ScreenTools.smallFontPointSize
                     }

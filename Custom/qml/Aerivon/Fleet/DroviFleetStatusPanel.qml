@@ -75,6 +75,16 @@ ColumnLayout {
         }
     }
 
+    function uploadText(state) {
+        switch (state) {
+        case "uploaded": return qsTr("Uploaded, not yet read back")
+        case "verified": return qsTr("Verified by read-back")
+        case "mismatch": return qsTr("Read-back differs")
+        case "failed": return qsTr("Failed")
+        default: return qsTr("Not uploaded")
+        }
+    }
+
     spacing: _margin
 
     MOXLabel {
@@ -161,6 +171,15 @@ ColumnLayout {
                         .arg(card.row.mode).arg(card.row.armed).arg(card.row.airborne)
                         .arg(card.row.missionItem < 0 ? qsTr("Unknown") : card.row.missionItem)
                         .arg(panel.checkText(card.row.checkState))
+                }
+                MOXLabel {
+                    objectName: "drovi_statusMission_" + card.row.vehicleId
+                    visible: card.row.missionVersion !== "" || card.row.uploadState !== "missing"
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                    text: qsTr("Mission version: %1 · Upload: %2")
+                        .arg(card.row.missionVersion !== "" ? card.row.missionVersion : qsTr("None"))
+                        .arg(panel.uploadText(card.row.uploadState))
                 }
                 MOXLabel {
                     visible: card.row.unsentStopped

@@ -22,6 +22,7 @@ Item {
                                           ? controller.routeController.rows.filter(row => row.regenerate).map(row => row.vehicleId) : []
     /// The audit's status rows, read again every 500 ms while the page is shown.
     property var _statusRows: []
+    property int _statusRevision: -1
     /// The controller's map routes, read again with the rows when they changed since.
     property var _mapRoutes: []
     property bool _mapRoutesChanged: true
@@ -54,7 +55,13 @@ Item {
         running: page.visible && !!page.controller
         triggeredOnStart: true
         onTriggered: {
-            page._statusRows = page.controller.audit.rows
+            // The rows are copied only when they changed: every copy makes each card read its
+            // row again.
+            const revision = page.controller.audit.rowsRevision
+            if (revision !== page._statusRevision) {
+                page._statusRevision = revision
+                page._statusRows = page.controller.audit.rows
+            }
             if (page._mapRoutesChanged) {
                 page._mapRoutesChanged = false
                 page._mapRoutes = page.controller.mapRoutes
@@ -187,6 +194,20 @@ Item {
                 font.bold: true
                 Layout.fillWidth: true
             }
+            // The current stage's own action beside the list it acts on, in view above the map.
+            MOXButton {
+                objectName: "drovi_fleetConfigureConnections"
+                visible: stages.current === stages.connectionStage
+                text: qsTr("Configure connections")
+                onClicked: mainWindow.showSettingsTool("reruzaraz")
+            }
+            MOXButton {
+                objectName: "drovi_fleetReadback"
+                visible: stages.current === stages.transferStage
+                text: qsTr("Read back selected missions")
+                enabled: !!page.controller && page.controller.selectedCount > 0 && !page._busy && !page.controller.readbackBusy
+                onClicked: page.controller.readSelectedMissions()
+            }
             MOXButton {
                 objectName: "drovi_fleetSelectAll"
                 text: qsTr("Select all")
@@ -220,9 +241,10 @@ Item {
             objectName: "drovi_fleetList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredHeight: 1
-            // Every aircraft up to four rows; more scroll.
-            Layout.minimumHeight: Math.min(contentHeight, ScreenTools.defaultFontPixelHeight * 9)
+            Layout.preferredHeight: 2
+            // Every aircraft up to ten rows, then the list scrolls; a window with room to spare
+            // gives it more (its share beside the map's).
+            Layout.minimumHeight: Math.min(contentHeight, ScreenTools.defaultFontPixelHeight * 24)
             clip: true
             spacing: page._margin / 2
             // One card per status row of the journal, those with an issue of the current stage first.
@@ -267,6 +289,11 @@ Item {
                         .arg(card.row.mode)
                         .arg(card.row.armed)
                         .arg(card.row.missionCount)
+                }
+                MOXLabel {
+                    objectName: "drovi_fleetMissionVersion_" + card.vehicleId
+                    visible: text !== ""
+                    text: card.row.missionVersion ? qsTr("Mission %1").arg(card.row.missionVersion) : ""
                 }
                 MOXLabel {
                     objectName: "drovi_fleetRowIssue_" + card.vehicleId
@@ -395,22 +422,6 @@ Item {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: qsTr("Operation targets · Selected: %1").arg(page.selectedText())
-        }
-        RowLayout {
-            spacing: page._margin
-            MOXButton {
-                objectName: "drovi_fleetConfigureConnections"
-                visible: stages.current === stages.connectionStage
-                text: qsTr("Configure connections")
-                onClicked: mainWindow.showSettingsTool("reruzaraz")
-            }
-            MOXButton {
-                objectName: "drovi_fleetReadback"
-                visible: stages.current === stages.transferStage
-                text: qsTr("Read back selected missions")
-                enabled: !!page.controller && page.controller.selectedCount > 0 && !page._busy && !page.controller.readbackBusy
-                onClicked: page.controller.readSelectedMissions()
-            }
         }
         DroviFleetActionsPanel {
             id: actionsPanel

@@ -179,15 +179,24 @@ ColumnLayout {
     MOXPopupDialogFactory {
         id: confirmDialogFactory
         dialogComponent: Component {
-            MOXSimpleMessageDialog {
+            MOXPopupDialog {
+                id: takeoffDialog
                 objectName: "drovi_preflightConfirm"
                 title: qsTr("Confirm fleet takeoff and mission start")
-                text: panel.preflight ? panel.preflight.confirmation : ""
                 buttons: Dialog.Ok | Dialog.Cancel
-                acceptFunction: function() {
+                acceptButtonEnabled: !!panel.preflight && panel.preflight.ready && !!panel.controller && !panel.controller.busy
+                onAccepted: {
                     if (panel.preflight.ready && !panel.controller.busy) {
                         panel.preflight.execute()
                     }
+                }
+                MOXLabel {
+                    objectName: "drovi_preflightConfirmText"
+                    width: Math.min(ScreenTools.defaultFontPixelWidth * 80, takeoffDialog.maxContentAvailableWidth)
+                    wrapMode: Text.WordWrap
+                    // Plain text: the aircraft list and each step keep their own lines.
+                    textFormat: Text.PlainText
+                    text: panel.preflight ? panel.preflight.confirmation : ""
                 }
             }
         }
