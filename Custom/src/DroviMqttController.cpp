@@ -1,6 +1,7 @@
 #include "DroviMqttController.h"
 
 #include "Mqtt/DroviMqttOptions.h"
+#include "Mqtt/DroviMqttSecret.h"
 #include "Mqtt/DroviMqttText.h"
 #include "Mqtt/DroviMqttTransport.h"
 #include "LinkManager.h"
@@ -187,7 +188,9 @@ bool DroviMqttController::start(const QVariantMap &options, const QString &usern
     client->setAutoReconnect(false);
     client->setKeepAlive(_keepAlive);
     client->setUsername(username);
-    client->setPassword(password.toUtf8());
+    QByteArray utf8Password = password.toUtf8();
+    client->setPassword(utf8Password);
+    (void) DroviMqttSecret::wipe(utf8Password);
 
     connect(transport, &DroviMqttTransport::failed, this, [this, client, generation](const QString &message) {
         if (_isCurrent(client, generation)) {
@@ -261,7 +264,7 @@ void DroviMqttController::_onClientConnected()
 {
     _brokerConnected = true;
     // The password is not kept in memory once the broker has taken it.
-    _client->setPassword(QByteArray());
+    _client->clearPassword();
     _setState(QStringLiteral("subscribing"), tr("MQTT connected. Waiting for subscription confirmation…"));
     if (_active && !_stopping && _client) {
         _client->subscribe(_options.value(QStringLiteral("subscribeTopic")).toString(), 0);

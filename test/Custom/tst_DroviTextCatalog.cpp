@@ -231,8 +231,8 @@ void DroviTextCatalogTest::shippedCatalogueTranslates_data()
                                        << QStringLiteral("源 Mesh 身份无效；节点 ID 必须为 1–16");
     // QML texts, under the file's base name.
     QTest::newRow("MQTT session view") << QByteArray("DroviMqttSessionView")
-                                       << QByteArray("Received %1 bytes · Sent %2 bytes · Ignored %3 messages")
-                                       << QStringLiteral("已接收 %1 字节 · 已发送 %2 字节 · 已忽略 %3 条消息");
+                                       << QByteArray("Received %1 · Sent %2 · Ignored %3 messages")
+                                       << QStringLiteral("已接收 %1 · 已发送 %2 · 已忽略 %3 条消息");
     QTest::newRow("MQTT import dialog") << QByteArray("DroviMqttImportDialog") << QByteArray("QR-code images (*.png *.jpg *.jpeg *.bmp)")
                                         << QStringLiteral("二维码图片 (*.png *.jpg *.jpeg *.bmp)");
     QTest::newRow("MQTT catalogue view") << QByteArray("DroviMqttCatalogView") << QByteArray("MQTT connections (%1/%2)")

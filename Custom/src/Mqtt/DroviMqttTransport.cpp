@@ -1,5 +1,7 @@
 #include "DroviMqttTransport.h"
 
+#include "DroviMqttSecret.h"
+
 #include <QtNetwork/QNetworkProxy>
 
 MOX_LOGGING_CATEGORY(DroviMqttTransportLog, "Drovi.Mqtt.Transport")
@@ -99,8 +101,13 @@ void DroviMqttTransport::sendFrame(const QMQTT::Frame &frame)
     if ((frame.header() == 0x82) && (payload.size() >= 2)) {
         _reader.noteSubscribe(QMQTT::readUint16(payload, 0));
     }
-    const QByteArray wire = frame.toByteArray();
-    if (_socket.write(wire) != wire.size()) {
+    QByteArray wire = frame.toByteArray();
+    const bool written = _socket.write(wire) == wire.size();
+    if (frame.type() == QMQTT::Connect) {
+        // The connect packet carries the password; the socket has its own copy now.
+        (void) DroviMqttSecret::wipe(wire);
+    }
+    if (!written) {
         _fail(tr("MQTT socket write failed."));
     }
 }

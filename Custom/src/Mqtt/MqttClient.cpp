@@ -1,5 +1,7 @@
 #include "MqttClient.h"
 
+#include "DroviMqttSecret.h"
+
 MOX_LOGGING_CATEGORY(MqttClientLog, "Drovi.Mqtt.Client")
 
 namespace QMQTT {
@@ -50,6 +52,12 @@ Client::~Client()
     if (_network) {
         _network->disconnect(this);
     }
+    clearPassword();
+}
+
+void Client::clearPassword()
+{
+    (void) DroviMqttSecret::wipe(_password);
 }
 
 void Client::setAutoReconnect(bool autoReconnect)
@@ -160,7 +168,10 @@ QByteArray Client::_connectPayload() const
 
 void Client::_onNetworkConnected()
 {
-    _send(Frame(quint8(Connect << 4), _connectPayload()));
+    QByteArray payload = _connectPayload();
+    _send(Frame(quint8(Connect << 4), payload));
+    // The packet holds the password: the sent copy is not kept.
+    (void) DroviMqttSecret::wipe(payload);
 }
 
 void Client::_onFrame(const Frame &frame)
@@ -198,6 +209,8 @@ void Client::_onConnack(const QByteArray &data)
         return;
     }
     _connected = true;
+    // The broker has taken the password; this client never reconnects with it.
+    clearPassword();
     _pingOutstanding = false;
     if (_keepAliveSeconds > 0) {
         _keepAliveTimer.start(int(_keepAliveSeconds) * 1000);

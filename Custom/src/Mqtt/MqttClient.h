@@ -81,6 +81,9 @@ public:
     void setUsername(const QString &username) { _username = username; }
     void setPassword(const QByteArray &password) { _password = password; }
     QByteArray password() const { return _password; }
+    /// Overwrites the client's copy of the password and forgets it (the broker has taken it, or
+    /// the connection ended).
+    void clearPassword();
 
     bool isConnectedToHost() const;
     NetworkInterface *network() const { return _network; }

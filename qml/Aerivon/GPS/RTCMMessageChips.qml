@@ -38,7 +38,7 @@ Flow {
                 font.pointSize: ScreenTools.smallFontPointSize
                 textFormat: Text.PlainText
                 text: qsTr("%1 × %2").arg(chip.modelData.messageId === 0 ? qsTr("unknown") : chip.modelData.messageId)
-                                     .arg(chip.modelData.count)
+                                     .arg(String(chip.modelData.count))
             }
         }
     }

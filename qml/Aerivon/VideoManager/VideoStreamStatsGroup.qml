@@ -141,13 +141,13 @@ MOXGroupBox {
         LabelledLabel {
             Layout.fillWidth: true
             label: qsTr("Late / duplicate packets")
-            labelText: control._valid ? qsTr("%1 / %2").arg(control._stats.packetsLate).arg(control._stats.packetsDuplicate) : ""
+            labelText: control._valid ? qsTr("%1 / %2").arg(String(control._stats.packetsLate)).arg(String(control._stats.packetsDuplicate)) : ""
             visible: control._valid && control._stats.hasRtpStats
         }
         LabelledLabel {
             Layout.fillWidth: true
             label: qsTr("Retransmissions")
-            labelText: control._valid ? qsTr("%1 requested, %2 recovered").arg(control._stats.rtxRequested).arg(control._stats.rtxRecovered) : ""
+            labelText: control._valid ? qsTr("%1 requested, %2 recovered").arg(String(control._stats.rtxRequested)).arg(String(control._stats.rtxRecovered)) : ""
             visible: control._valid && control._stats.rtxRequested > 0
         }
         LabelledLabel {

@@ -5,6 +5,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include "Mqtt/DroviMqttSecret.h"
 #include "Mqtt/DroviMqttTransport.h"
 #include "Mqtt/MqttClient.h"
 #include "MqttTestPeers.h"
@@ -82,6 +83,8 @@ private slots:
     void clientDisconnectReachesTheServer();
     void mqttTextRule_data();
     void mqttTextRule();
+    void secretOverwrittenOnlyWhereOwned_data();
+    void secretOverwrittenOnlyWhereOwned();
 
 private:
     TestCertificates _certificates;
@@ -166,6 +169,8 @@ void DroviMqttTransportTest::passwordFile()
     good.client->setPassword(QByteArrayLiteral("right horse"));
     good.client->connectToHost();
     QTRY_COMPARE(good.grants.size(), 1);
+    // Once the broker took it, the client keeps no copy of the password.
+    QVERIFY(good.client->password().isEmpty());
 
     Connection bad(false, QSslConfiguration::defaultConfiguration(), broker.port());
     bad.client->setUsername(QStringLiteral("pilot"));
@@ -375,4 +380,48 @@ void DroviMqttTransportTest::mqttTextRule()
 }
 
 QTEST_GUILESS_MAIN(DroviMqttTransportTest)
+void DroviMqttTransportTest::secretOverwrittenOnlyWhereOwned_data()
+{
+    QTest::addColumn<QString>("holder");       // "own", "shared" or "literal"
+    QTest::addColumn<bool>("utf16");
+    QTest::addColumn<bool>("overwritten");
+    for (const bool utf16 : {false, true}) {
+        const QString kind = utf16 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-8");
+        QTest::addRow("%s buffer of its own is overwritten", qPrintable(kind)) << "own" << utf16 << true;
+        QTest::addRow("%s buffer shared with another holder is left to it", qPrintable(kind)) << "shared" << utf16 << false;
+        QTest::addRow("%s literal is read-only and left alone", qPrintable(kind)) << "literal" << utf16 << false;
+    }
+}
+
+void DroviMqttTransportTest::secretOverwrittenOnlyWhereOwned()
+{
+    QFETCH(QString, holder);
+    QFETCH(bool, utf16);
+    QFETCH(bool, overwritten);
+    const QByteArray text = QByteArrayLiteral("right horse");
+    if (utf16) {
+        QString secret = holder == QLatin1String("literal") ? QStringLiteral("right horse") : QString::fromLatin1(text);
+        const QString other = holder == QLatin1String("shared") ? secret : QString();
+        QCOMPARE(DroviMqttSecret::overwrite(secret), overwritten);
+        QCOMPARE(secret.size(), text.size());
+        QCOMPARE(secret == QString(text.size(), QChar(0)), overwritten);
+        if (!other.isEmpty()) {
+            QCOMPARE(other, QString::fromLatin1(text));
+        }
+        (void) DroviMqttSecret::wipe(secret);
+        QVERIFY(secret.isEmpty());
+    } else {
+        QByteArray secret = holder == QLatin1String("literal") ? QByteArrayLiteral("right horse") : QByteArray(text.constData(), text.size());
+        const QByteArray other = holder == QLatin1String("shared") ? secret : QByteArray();
+        QCOMPARE(DroviMqttSecret::overwrite(secret), overwritten);
+        QCOMPARE(secret.size(), text.size());
+        QCOMPARE(secret == QByteArray(text.size(), '\0'), overwritten);
+        if (!other.isEmpty()) {
+            QCOMPARE(other, text);
+        }
+        (void) DroviMqttSecret::wipe(secret);
+        QVERIFY(secret.isEmpty());
+    }
+}
+
 #include "tst_DroviMqttTransport.moc"

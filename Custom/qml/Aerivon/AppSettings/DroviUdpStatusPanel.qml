@@ -22,7 +22,7 @@ MOXGroupBox {
         if (row.aircraft.length === 0) {
             return qsTr("UDP data received · Waiting for aircraft heartbeat")
         }
-        return qsTr("UDP data received · %1 bytes").arg(row.receivedBytes)
+        return qsTr("UDP data received · %1").arg(Aerivon.bigSizeToString(row.receivedBytes))
     }
 
     Timer {

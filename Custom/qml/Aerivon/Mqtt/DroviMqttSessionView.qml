@@ -125,9 +125,11 @@ Flickable {
                 objectName: "drovi_mqttTlsLabel"
                 text: qsTr("Use TLS (encrypted, server verified)")
             }
-            Switch {
+            // The station's own switch: on is drawn in the accent colour, off as an empty track.
+            MOXCheckBoxSlider {
                 id: tlsSwitch
                 objectName: "drovi_mqttTls"
+                Accessible.name: qsTr("Use TLS (encrypted, server verified)")
             }
             MOXLabel { text: qsTr("Aircraft → MOX topic") }
             MOXTextField {
@@ -214,10 +216,12 @@ Flickable {
         }
         MOXLabel {
             objectName: "drovi_mqttStatistics"
-            text: qsTr("Received %1 bytes · Sent %2 bytes · Ignored %3 messages")
-                  .arg(page.controller ? page.controller.receivedBytes : 0)
-                  .arg(page.controller ? page.controller.sentBytes : 0)
-                  .arg(page.controller ? page.controller.ignoredMessages : 0)
+            // Counters in the station's byte form (a number given to arg() turns to exponent
+            // notation from a million on).
+            text: qsTr("Received %1 · Sent %2 · Ignored %3 messages")
+                  .arg(Aerivon.bigSizeToString(page.controller ? page.controller.receivedBytes : 0))
+                  .arg(Aerivon.bigSizeToString(page.controller ? page.controller.sentBytes : 0))
+                  .arg(String(page.controller ? page.controller.ignoredMessages : 0))
         }
         Repeater {
             model: page.controller ? page.controller.aircraft : []
