@@ -149,7 +149,7 @@ void SettingsManagerTest::everyGroupAndSettingIsCreatedWithoutWarnings()
         }
     }
     QCOMPARE(groups, 25);
-    QCOMPARE(settings, 251);
+    QCOMPARE(settings, 255);
 }
 
 void SettingsManagerTest::settingsAreStoredAtTheirKeys_data()
