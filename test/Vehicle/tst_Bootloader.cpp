@@ -25,6 +25,10 @@ private slots:
     void sikRadioFromCommandMode();
     void faultyDevices_data();
     void faultyDevices();
+    void impossibleFlashSizeIsRefused_data();
+    void impossibleFlashSizeIsRefused();
+    void fullAddressSpaceBlockIsProgrammedWhole();
+    void failedVerificationLeavesTheBoardInItsBootloader();
 
 private:
     QTemporaryDir _fixtures;
@@ -47,6 +51,8 @@ void BootloaderTest::checksumAndEraseDeadline()
     QCOMPARE(Bootloader::eraseTimeoutMs(0), 20000);
     QCOMPARE(Bootloader::eraseTimeoutMs(2048000), 20000);
     QCOMPARE(Bootloader::eraseTimeoutMs(2097152), 28388);
+    // A wrong report cannot hold the page for hours.
+    QCOMPARE(Bootloader::eraseTimeoutMs(0xFFFFFFFFu), Bootloader::maxEraseTimeoutMs);
 }
 
 void BootloaderTest::boardInfoRules_data()
@@ -202,6 +208,71 @@ void BootloaderTest::faultyDevices()
     QVERIFY(bootloader.eraseFlash());
     QVERIFY(!bootloader.programImage(&image));
     QCOMPARE(bootloader.errorString(), message);
+}
+
+void BootloaderTest::impossibleFlashSizeIsRefused_data()
+{
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("all bits set") << "0xFFFFFFFF" << "4294967295";
+    QTest::newRow("no flash") << "0" << "0";
+    QTest::newRow("just past the largest") << "0x1000001" << "16777217";
+}
+
+void BootloaderTest::impossibleFlashSizeIsRefused()
+{
+    QFETCH(QString, reported);
+    QFETCH(QString, shown);
+    BootloaderEmulator emulator;
+    QVERIFY(emulator.start({"--board-id", "50", "--flash-size", "65536", "--reported-flash-size", reported}));
+    Bootloader bootloader(false);
+    QVERIFY(bootloader.open(emulator.stationEnd()));
+    uint32_t blVersion = 0, id = 0, flash = 0;
+    QVERIFY(!bootloader.getBoardInfo(blVersion, id, flash));
+    QCOMPARE(bootloader.errorString(),
+             QStringLiteral("Get Board Info: Board reported an impossible flash size: %1 bytes").arg(shown));
+}
+
+void BootloaderTest::fullAddressSpaceBlockIsProgrammedWhole()
+{
+    // 65,536 bytes at 0x0000: a 16-bit length would read 0 and program nothing.
+    BootloaderEmulator emulator;
+    QVERIFY(emulator.start({"--mode", "sik", "--sik-in-bootloader", "--board-id", "78"}));
+    Bootloader bootloader(true);
+    QVERIFY(bootloader.open(emulator.stationEnd()));
+    uint32_t blVersion = 0, id = 0, flash = 0;
+    QVERIFY2(bootloader.getBoardInfo(blVersion, id, flash), qPrintable(bootloader.errorString()));
+    FirmwareImage image;
+    QVERIFY(image.loadFromFile(_fixtures.filePath(QStringLiteral("full64k.ihx")), id));
+    QSignalSpy progress(&bootloader, &Bootloader::updateProgress);
+    QVERIFY2(bootloader.eraseFlash(), qPrintable(bootloader.errorString()));
+    QVERIFY2(bootloader.programImage(&image), qPrintable(bootloader.errorString()));
+    QCOMPARE(progress.last().at(0).toInt(), 65536);
+    QVERIFY2(bootloader.verifyImage(&image), qPrintable(bootloader.errorString()));
+    QVERIFY(emulator.waitForReboot());
+    uint16_t address = 0;
+    QByteArray bytes;
+    QVERIFY(image.block(0, address, bytes));
+    QCOMPARE(emulator.flash(), bytes);
+}
+
+void BootloaderTest::failedVerificationLeavesTheBoardInItsBootloader()
+{
+    // A board whose flash does not hold the image is not started: it stays where it can be
+    // flashed again.
+    BootloaderEmulator emulator;
+    QVERIFY(emulator.start({"--bl-rev", "2", "--board-id", "9", "--flash-size", "65536", "--fault", "corrupt-write"}));
+    Bootloader bootloader(false);
+    QVERIFY(bootloader.open(emulator.stationEnd()));
+    uint32_t blVersion = 0, id = 0, flash = 0;
+    QVERIFY2(bootloader.getBoardInfo(blVersion, id, flash), qPrintable(bootloader.errorString()));
+    FirmwareImage image;
+    QVERIFY(image.loadFromFile(_fixtures.filePath(QStringLiteral("plain.bin")), id));
+    QVERIFY(bootloader.eraseFlash());
+    QVERIFY(bootloader.programImage(&image));
+    QVERIFY(!bootloader.verifyImage(&image));
+    QVERIFY2(bootloader.errorString().startsWith(QStringLiteral("Compare failed:")), qPrintable(bootloader.errorString()));
+    QVERIFY(!emulator.sawLine("FLASHED", 2000));
 }
 
 QTEST_GUILESS_MAIN(BootloaderTest)

@@ -5,6 +5,7 @@
 #include "FirmwareImage.h"
 #include "Firmware/FirmwareTestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -24,6 +25,10 @@ private slots:
     void intelHexBlocks();
     void badFilesAreRefused_data();
     void badFilesAreRefused();
+    void imagesThatProgramNothingAreRefused_data();
+    void imagesThatProgramNothingAreRefused();
+    void oversizedImageIsRefusedBeforeAnythingIsWritten();
+    void fullAddressSpaceBlockKeepsItsLength();
 
 private:
     QString _path(const QString &name) const { return _fixtures.filePath(name); }
@@ -188,6 +193,58 @@ void FirmwareImageTest::badFilesAreRefused()
     QVERIFY(!image.loadFromFile(_path(file), 9));
     QVERIFY(!status.isEmpty());
     QVERIFY2(status.last().first().toString().startsWith(message), qPrintable(status.last().first().toString()));
+}
+
+void FirmwareImageTest::imagesThatProgramNothingAreRefused_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("0-byte binary") << "empty.bin";
+    QTest::newRow("hex file with only its end record") << "eofonly.ihx";
+}
+
+void FirmwareImageTest::imagesThatProgramNothingAreRefused()
+{
+    // Accepted, such a file would have the board erased and then reported as flashed.
+    QFETCH(QString, file);
+    FirmwareImage image;
+    QSignalSpy status(&image, &FirmwareImage::statusMessage);
+    QVERIFY(!image.loadFromFile(_path(file), 78));
+    QVERIFY(!status.isEmpty());
+    QCOMPARE(status.last().first().toString(), QStringLiteral("Firmware file %1 holds no image to program").arg(file));
+}
+
+void FirmwareImageTest::oversizedImageIsRefusedBeforeAnythingIsWritten()
+{
+    QTemporaryDir work;
+    FirmwareImage image;
+    image.setWorkFolder(work.path());
+    image.setMaxImageSize(1024 * 1024);
+    QSignalSpy status(&image, &FirmwareImage::statusMessage);
+    QVERIFY(!image.loadFromFile(_path(QStringLiteral("huge.px4")), 9));
+    QCOMPARE(status.last().first().toString(),
+             QStringLiteral("Image size of 60000000 is too large for board flash size 1048576"));
+    QVERIFY(QDir(work.path()).isEmpty());
+
+    // Within the limit the decompressed image goes to the work folder, not beside the file.
+    FirmwareImage fits;
+    fits.setWorkFolder(work.path());
+    fits.setMaxImageSize(1024 * 1024);
+    QVERIFY(fits.loadFromFile(_path(QStringLiteral("padded.px4")), 9));
+    QCOMPARE(fits.binaryFilePath(), QDir(work.path()).filePath(QStringLiteral("PX4FlashUpgrade.bin")));
+    QVERIFY(QFile::exists(fits.binaryFilePath()));
+}
+
+void FirmwareImageTest::fullAddressSpaceBlockKeepsItsLength()
+{
+    FirmwareImage image;
+    QVERIFY(image.loadFromFile(_path(QStringLiteral("full64k.ihx")), 78));
+    QCOMPARE(image.imageByteCount(), 65536u);
+    QCOMPARE(image.blockCount(), 1);
+    uint16_t address = 1;
+    QByteArray bytes;
+    QVERIFY(image.block(0, address, bytes));
+    QCOMPARE(address, uint16_t(0));
+    QCOMPARE(bytes.size(), 65536);
 }
 
 QTEST_GUILESS_MAIN(FirmwareImageTest)

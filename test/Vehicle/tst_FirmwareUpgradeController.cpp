@@ -12,6 +12,7 @@
 #include "SettingsManager.h"
 #include "VehicleTestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
@@ -85,6 +86,15 @@ struct LogSpy
     QStringList lines;
 };
 
+// Stands in for the page's text area: records what the controller appends to it.
+class StatusLogItem : public QQuickItem
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void append(const QString &text) { lines.append(text); }
+    QStringList lines;
+};
+
 } // namespace
 
 class FirmwareUpgradeControllerTest : public QObject
@@ -105,8 +115,12 @@ private slots:
     void refusals_data();
     void refusals();
     void radioWithoutFirmwareEnds();
+    void radioFlashesFromALocalFile();
     void downloadFailureWithoutReasonEndsAttempt();
     void closingThePageMidFlashEndsCleanly();
+    void impossibleFlashSizeEndsBeforeTheChoice();
+    void cancelDuringAnEraseLeavesTheBoardInItsBootloader();
+    void chosenFileIsReadWhereItIsAndShownAsText();
 
 private:
     void _setServers(const QString &apm, const QString &px4Releases);
@@ -361,6 +375,10 @@ void FirmwareUpgradeControllerTest::refusals_data()
                                              << "Image size of 4096 is too large for board flash size 2048";
     QTest::newRow("board mismatch") << 51 << 65536 << _fixtures.filePath("plain.apj") << "Image load failed";
     QTest::newRow("broken image") << 9 << 65536 << _fixtures.filePath("badbase64.px4") << "Image load failed";
+    QTest::newRow("0-byte binary") << 9 << 65536 << _fixtures.filePath("empty.bin")
+                                   << "Firmware file empty.bin holds no image to program";
+    QTest::newRow("hex file without data") << 9 << 65536 << _fixtures.filePath("eofonly.ihx")
+                                           << "Firmware file eofonly.ihx holds no image to program";
     QTest::newRow("plain http refused") << 50 << 65536 << "http://127.0.0.1:1/fw/plain.apj"
                                         << "Firmware downloads must use https: http://127.0.0.1:1/fw/plain.apj";
     QTest::newRow("digest differs from the manifest") << 50 << 65536 << "MANIFEST-TAMPERED" << "";
@@ -440,6 +458,34 @@ void FirmwareUpgradeControllerTest::radioWithoutFirmwareEnds()
     QVERIFY(!LinkManager::instance()->connectionsBlockedBy(&controller));
 }
 
+void FirmwareUpgradeControllerTest::radioFlashesFromALocalFile()
+{
+    // No firmware server is set (the default): the page offers a file, which is flashed.
+    BootloaderEmulator emulator;
+    QVERIFY(emulator.start({"--mode", "sik", "--sik-in-bootloader", "--board-id", "78"}));
+    PortBench bench;
+    bench.plug(emulator.stationEnd(), MOXSerialPortInfo::SiKRadio, QStringLiteral("FT231X USB UART"));
+    FirmwareUpgradeController controller(bench.provider());
+    QSignalSpy confirm(&controller, &FirmwareUpgradeController::showRadioFlashConfirmDlg);
+    QSignalSpy found(&controller, &FirmwareUpgradeController::boardFound);
+    QSignalSpy gone(&controller, &FirmwareUpgradeController::boardGone);
+    QSignalSpy complete(&controller, &FirmwareUpgradeController::flashComplete);
+    controller.startBoardSearch();
+    controller.flashPort(emulator.stationEnd());
+    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 1, 30000);
+    bench.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, 30000);
+    bench.plug(emulator.stationEnd(), MOXSerialPortInfo::SiKRadio, QStringLiteral("FT231X USB UART"));
+    QTRY_COMPARE_WITH_TIMEOUT(confirm.count(), 1, 60000);
+    QVERIFY(!controller.radioFirmwareOnServer());
+
+    controller.flashFirmwareUrl(_fixtures.filePath(QStringLiteral("blocks.ihx")));
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 60000);
+    QVERIFY(emulator.waitForReboot());
+    // The fixture's first block fills 0x0000 to 0x001F.
+    QVERIFY(emulator.flash().left(0x20) != QByteArray(0x20, char(0xFF)));
+}
+
 void FirmwareUpgradeControllerTest::downloadFailureWithoutReasonEndsAttempt()
 {
     // The bench outlives the controller: the worker's board search reads its ports.
@@ -475,11 +521,95 @@ void FirmwareUpgradeControllerTest::closingThePageMidFlashEndsCleanly()
     QTRY_COMPARE_WITH_TIMEOUT(erase.count(), 1, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(progress.count() > 2, 60000);
 
-    // The page closes: the worker gives up at its next step, reboots the board into whatever it
-    // holds and releases the port; links may connect again.
+    // The page closes: the worker gives up at its next step and releases the port; links may
+    // connect again. The board's flash is erased and half written: it is not started, it stays
+    // in its bootloader.
     delete controller;
     QVERIFY(!LinkManager::instance()->connectionsBlocked());
+    QVERIFY(!emulator.sawLine("FLASHED", 2000));
+}
+
+void FirmwareUpgradeControllerTest::impossibleFlashSizeEndsBeforeTheChoice()
+{
+    BootloaderEmulator emulator;
+    QVERIFY(emulator.start({"--bl-rev", "5", "--board-id", "50", "--flash-size", "65536", "--reported-flash-size",
+                            "0xFFFFFFFF", "--fault", "no-erase-reply"}));
+    PortBench bench;
+    bench.plug(emulator.stationEnd(), MOXSerialPortInfo::Pixhawk, QStringLiteral("PX4 BL FMU v5.x"));
+    FirmwareUpgradeController controller(bench.provider());
+    LogSpy log(&controller);
+    QSignalSpy choose(&controller, &FirmwareUpgradeController::showFirmwareSelectDlg);
+    QSignalSpy failed(&controller, &FirmwareUpgradeController::error);
+    controller.startBoardSearch();
+    controller.flashPort(emulator.stationEnd());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
+    QVERIFY2(log.contains(QStringLiteral("Error: Get Board Info: Board reported an impossible flash size: 4294967295 bytes")),
+             qPrintable(log.lines.join('\n')));
+    QVERIFY(choose.isEmpty());
+    QVERIFY(!log.contains(QStringLiteral("Flash size: -1")));
+}
+
+void FirmwareUpgradeControllerTest::cancelDuringAnEraseLeavesTheBoardInItsBootloader()
+{
+    // A board that erases and never says it is done.
+    BootloaderEmulator emulator;
+    QVERIFY(emulator.start({"--bl-rev", "5", "--board-id", "50", "--flash-size", "65536", "--fault", "no-erase-reply"}));
+    PortBench bench;
+    bench.plug(emulator.stationEnd(), MOXSerialPortInfo::Pixhawk, QStringLiteral("PX4 BL FMU v5.x"));
+    FirmwareUpgradeController controller(bench.provider());
+    LogSpy log(&controller);
+    QSignalSpy choose(&controller, &FirmwareUpgradeController::showFirmwareSelectDlg);
+    QSignalSpy erase(&controller, &FirmwareUpgradeController::eraseStarted);
+    QSignalSpy complete(&controller, &FirmwareUpgradeController::flashComplete);
+    controller.startBoardSearch();
+    controller.flashPort(emulator.stationEnd());
+    QTRY_COMPARE_WITH_TIMEOUT(choose.count(), 1, 60000);
+    controller.flashFirmwareUrl(_fixtures.filePath(QStringLiteral("plain.apj")));
+    QTRY_COMPARE_WITH_TIMEOUT(erase.count(), 1, 60000);
+    QVERIFY(emulator.sawLine("ERASED", 30000));
+
+    // Cancel is heard during the erase, well before its deadline; the erased board is not
+    // told to start.
+    controller.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("The board stays in its bootloader")), 15000);
+    QVERIFY(complete.isEmpty());
+    QVERIFY(!emulator.sawLine("FLASHED", 2000));
+}
+
+void FirmwareUpgradeControllerTest::chosenFileIsReadWhereItIsAndShownAsText()
+{
+    BootloaderEmulator emulator;
+    QVERIFY(emulator.start({"--bl-rev", "5", "--board-id", "9", "--flash-size", "65536"}));
+    PortBench bench;
+    bench.plug(emulator.stationEnd(), MOXSerialPortInfo::Pixhawk, QStringLiteral("PX4 BL FMU v2.x"));
+
+    // Whatever the attempt writes to the temporary folder is counted there.
+    QTemporaryDir scratch;
+    const QByteArray previousTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", scratch.path().toLocal8Bit());
+    const auto restoreTmp = qScopeGuard([previousTmp]() { qputenv("TMPDIR", previousTmp); });
+
+    FirmwareUpgradeController controller(bench.provider());
+    StatusLogItem statusLog;
+    controller.setStatusLog(&statusLog);
+    QSignalSpy choose(&controller, &FirmwareUpgradeController::showFirmwareSelectDlg);
+    QSignalSpy complete(&controller, &FirmwareUpgradeController::flashComplete);
+    controller.startBoardSearch();
+    controller.flashPort(emulator.stationEnd());
+    QTRY_COMPARE_WITH_TIMEOUT(choose.count(), 1, 60000);
+
+    // '#' and markup in the name: the file is taken as it is named, and its name shows as text.
+    const QString file = _fixtures.filePath(QStringLiteral("<font color=#ff0000 size=7>HUGE RED.bin"));
+    controller.flashFirmwareUrl(file);
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 120000);
     QVERIFY(emulator.waitForReboot());
+    QCOMPARE(emulator.flash().left(200), readAll(file));
+
+    const QString joined = statusLog.lines.join('\n');
+    QVERIFY2(!joined.contains(QStringLiteral("<font")), qPrintable(joined));
+    QVERIFY2(joined.contains(QStringLiteral("&lt;font color=#ff0000 size=7&gt;HUGE RED.bin")), qPrintable(joined));
+    QCOMPARE(statusLog.lines.last(), QStringLiteral("<b>Upgrade complete</b>"));
+    QVERIFY2(QDir(scratch.path()).isEmpty(), qPrintable(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(',')));
 }
 
 QTEST_GUILESS_MAIN(FirmwareUpgradeControllerTest)

@@ -81,7 +81,10 @@ int Bootloader::eraseTimeoutMs(uint32_t flashSize)
     if (flashSize <= kBaseFlash) {
         return 20000;
     }
-    return static_cast<int>(static_cast<double>(flashSize) / 1000000.0 * 4000.0 + 20000.0);
+    // Sizes past maxFlashSize are refused when the board is identified; the bound keeps a
+    // wrong report from holding the page for hours all the same.
+    const double timeoutMs = static_cast<double>(flashSize) / 1000000.0 * 4000.0 + 20000.0;
+    return static_cast<int>(qMin(timeoutMs, static_cast<double>(maxEraseTimeoutMs)));
 }
 
 bool Bootloader::_cancelled()
@@ -326,6 +329,12 @@ bool Bootloader::getBoardInfo(uint32_t &bootloaderVersion, uint32_t &boardId, ui
             qCWarning(FirmwareUpgradeLog) << _errorString;
             return fail();
         }
+        // No autopilot has no flash or more than maxFlashSize: such a report is a broken or
+        // foreign device, and the erase deadline and the size checks would follow it.
+        if (_boardFlashSize == 0 || _boardFlashSize > maxFlashSize) {
+            _errorString = tr("Board reported an impossible flash size: %1 bytes").arg(_boardFlashSize);
+            return fail();
+        }
         // Board 9 with a bootloader of version 5 and more than 0xFC000 bytes of flash is the
         // larger-flash variant, known as board 255.
         if (_boardID == 9 && _bootloaderVersion >= 5 && _boardFlashSize > 0xFC000) {
@@ -404,9 +413,11 @@ bool Bootloader::verifyImage(const FirmwareImage *image)
     } else {
         result = _compareFlashChecksum();
     }
-    const QString verifyError = _errorString;
-    reboot();
-    _errorString = verifyError;
+    // Only a board that holds the image is started: one whose flash differs stays in its
+    // bootloader, where it can be flashed again.
+    if (result) {
+        reboot();
+    }
     return result;
 }
 
@@ -442,6 +453,10 @@ bool Bootloader::_programBinary(const FirmwareImage *image)
         _progress(bytesSent, imageSize);
     }
     firmwareFile.close();
+    if (bytesSent == 0 || bytesSent < static_cast<qint64>(image->imageByteCount())) {
+        _errorString = tr("Programmed %1 of the image's %2 bytes").arg(bytesSent).arg(image->imageByteCount());
+        return false;
+    }
 
     // The bootloader's checksum covers the whole flash: the unprogrammed rest reads 0xFF.
     if (bytesSent < static_cast<qint64>(_boardFlashSize)) {
@@ -487,13 +502,14 @@ bool Bootloader::_ihxProgram(const FirmwareImage *image)
             _errorString = tr("Unable to set flash start address: 0x%2").arg(bootloaderHex8(flashAddress));
             return false;
         }
-        const auto blockLength = static_cast<uint16_t>(bytes.size());
-        uint16_t offset = 0;
+        // A block may fill the whole 64 KiB address space: its length does not fit 16 bits.
+        const qsizetype blockLength = bytes.size();
+        qsizetype offset = 0;
         while (offset < blockLength) {
             if (_cancelled()) {
                 return false;
             }
-            const uint16_t n = qMin<uint16_t>(PROG_MULTI_MAX, blockLength - offset);
+            const qsizetype n = qMin<qsizetype>(PROG_MULTI_MAX, blockLength - offset);
             bool ok = _write(PROTO_PROG_MULTI) && _write(static_cast<uint8_t>(n)) && _write(bytes.constData() + offset, n)
                       && _write(PROTO_EOC);
             if (ok) {
@@ -504,10 +520,14 @@ bool Bootloader::_ihxProgram(const FirmwareImage *image)
                 _errorString = tr("Flash failed: %1 at address 0x%2").arg(_errorString, bootloaderHex8(flashAddress));
                 return false;
             }
-            offset = static_cast<uint16_t>(offset + n);
+            offset += n;
             bytesSent += n;
             _progress(bytesSent, total);
         }
+    }
+    if (bytesSent == 0 || bytesSent != total) {
+        _errorString = tr("Programmed %1 of the image's %2 bytes").arg(bytesSent).arg(total);
+        return false;
     }
     return true;
 }
@@ -577,14 +597,14 @@ bool Bootloader::_ihxVerifyBytes(const FirmwareImage *image)
             _errorString = tr("Unable to set read start address: 0x%2").arg(bootloaderHex8(readAddress));
             return false;
         }
-        const auto blockLength = static_cast<uint16_t>(bytes.size());
-        uint16_t offset = 0;
+        const qsizetype blockLength = bytes.size();
+        qsizetype offset = 0;
         uint8_t flashBuf[READ_MULTI_MAX];
         while (offset < blockLength) {
             if (_cancelled()) {
                 return false;
             }
-            const uint16_t n = qMin<uint16_t>(READ_MULTI_MAX, blockLength - offset);
+            const qsizetype n = qMin<qsizetype>(READ_MULTI_MAX, blockLength - offset);
             bool ok = _write(PROTO_READ_MULTI) && _write(static_cast<uint8_t>(n)) && _write(PROTO_EOC);
             if (ok) {
                 _port->flush();
@@ -594,18 +614,23 @@ bool Bootloader::_ihxVerifyBytes(const FirmwareImage *image)
                 _errorString = tr("Read failed: %1 at address: 0x%2").arg(_errorString, bootloaderHex8(readAddress));
                 return false;
             }
-            for (uint16_t i = 0; i < n; ++i) {
+            for (qsizetype i = 0; i < n; ++i) {
                 const auto expected = static_cast<uint8_t>(bytes[offset + i]);
                 if (expected != flashBuf[i]) {
                     _errorString = tr("Compare failed: expected(0x%1) actual(0x%2) at address: 0x%3")
-                                       .arg(bootloaderHex2(expected), bootloaderHex2(flashBuf[i]), bootloaderHex8(readAddress + offset + i));
+                                       .arg(bootloaderHex2(expected), bootloaderHex2(flashBuf[i]),
+                                            bootloaderHex8(static_cast<uint32_t>(readAddress + offset + i)));
                     return false;
                 }
             }
-            offset = static_cast<uint16_t>(offset + n);
+            offset += n;
             bytesVerified += n;
             _progress(bytesVerified, total);
         }
+    }
+    if (bytesVerified == 0 || bytesVerified != total) {
+        _errorString = tr("Verified %1 of the image's %2 bytes").arg(bytesVerified).arg(total);
+        return false;
     }
     return true;
 }

@@ -46,7 +46,13 @@ public:
 
     void setCancelFlag(CancelFlag flag) { _cancelFlag = std::move(flag); }
 
-    /// Deadline of an erase: 20 s up to 2,048,000 bytes of flash, growing with larger flash.
+    /// The largest flash an autopilot board may report; a larger or zero size is refused.
+    static constexpr uint32_t maxFlashSize = 16u * 1024u * 1024u;
+    /// The longest an erase is waited for, whatever the flash size.
+    static constexpr int maxEraseTimeoutMs = 120000;
+
+    /// Deadline of an erase: 20 s up to 2,048,000 bytes of flash, growing with larger flash,
+    /// never past maxEraseTimeoutMs.
     static int eraseTimeoutMs(uint32_t flashSize);
     /// The image checksum step: reflected CRC-32, no initial or final inversion.
     static uint32_t crc32(const uint8_t *src, size_t len, uint32_t state);

@@ -49,20 +49,38 @@ bool FirmwareImage::loadFromFile(const QString &imageFilename, uint32_t boardId)
     _airframeMetaData.clear();
     _mavAutopilot = firmwareImageKPx4AutopilotValue;
 
+    bool loaded = false;
     if (imageFilename.endsWith(QStringLiteral(".bin"))) {
         _binaryFormat = true;
-        return _binLoad(imageFilename);
-    }
-    if (imageFilename.endsWith(QStringLiteral(".px4")) || imageFilename.endsWith(QStringLiteral(".apj"))) {
+        loaded = _binLoad(imageFilename);
+    } else if (imageFilename.endsWith(QStringLiteral(".px4")) || imageFilename.endsWith(QStringLiteral(".apj"))) {
         _binaryFormat = true;
-        return _jsonLoad(imageFilename);
-    }
-    if (imageFilename.endsWith(QStringLiteral(".ihx"))) {
+        loaded = _jsonLoad(imageFilename);
+    } else if (imageFilename.endsWith(QStringLiteral(".ihx"))) {
         _binaryFormat = false;
-        return _ihxLoad(imageFilename);
+        loaded = _ihxLoad(imageFilename);
+    } else {
+        _status(tr("Unsupported file format"));
+        return false;
     }
-    _status(tr("Unsupported file format"));
-    return false;
+    if (!loaded) {
+        return false;
+    }
+    // An image that programs nothing would leave an erased board reported as flashed.
+    if (_imageSize == 0) {
+        _status(tr("Firmware file %1 holds no image to program").arg(QFileInfo(imageFilename).fileName()));
+        return false;
+    }
+    return true;
+}
+
+bool FirmwareImage::_imageSizeAllowed(uint64_t imageSize)
+{
+    if (_maxImageSize != 0 && imageSize > _maxImageSize) {
+        _status(tr("Image size of %1 is too large for board flash size %2").arg(imageSize).arg(_maxImageSize));
+        return false;
+    }
+    return true;
 }
 
 bool FirmwareImage::block(int index, uint16_t &address, QByteArray &bytes) const
@@ -82,8 +100,12 @@ bool FirmwareImage::_binLoad(const QString &imageFilename)
         _status(tr("Unable to open firmware file %1, %2").arg(imageFilename, binFile.errorString()));
         return false;
     }
-    _imageSize = static_cast<uint32_t>(binFile.size());
+    const qint64 fileSize = binFile.size();
     binFile.close();
+    if (!_imageSizeAllowed(static_cast<uint64_t>(fileSize))) {
+        return false;
+    }
+    _imageSize = static_cast<uint32_t>(fileSize);
     _binaryFilename = imageFilename;
     return true;
 }
@@ -100,6 +122,9 @@ bool FirmwareImage::_ihxLoad(const QString &imageFilename)
     QString errorString;
     if (!FirmwareImageParsing::parseIntelHex(ihxFile.readAll(), blocks, _imageSize, errorString)) {
         _status(errorString);
+        return false;
+    }
+    if (!_imageSizeAllowed(_imageSize)) {
         return false;
     }
     for (int i = 0; i < blocks.size(); ++i) {
@@ -200,6 +225,10 @@ bool FirmwareImage::_jsonLoad(const QString &imageFilename)
         _airframeMetaData = bytes;
     }
 
+    // Checked before anything is inflated or written: the stated size is what would land on disk.
+    if (!_imageSizeAllowed(static_cast<uint64_t>(qMax(0.0, jsonObject.value(kImageSizeKey).toDouble())))) {
+        return false;
+    }
     _imageSize = static_cast<uint32_t>(qMax(0, jsonObject.value(kImageSizeKey).toInt()));
     QByteArray image;
     if (!_decompressJsonValue(rawText, jsonObject, kImageSizeKey, kImageKey, image)) {
@@ -210,7 +239,8 @@ bool FirmwareImage::_jsonLoad(const QString &imageFilename)
         image.append(static_cast<char>(0xFF));
     }
 
-    _binaryFilename = QFileInfo(imageFilename).absoluteDir().filePath(QString::fromLatin1(decompressedImageName));
+    const QDir folder = _workFolder.isEmpty() ? QFileInfo(imageFilename).absoluteDir() : QDir(_workFolder);
+    _binaryFilename = folder.filePath(QString::fromLatin1(decompressedImageName));
     QFile decompressFile(_binaryFilename);
     if (!decompressFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         _status(tr("Unable to open decompressed file %1 for writing, error: %2")

@@ -50,6 +50,13 @@ public:
     /// The cache files cacheMetaData() writes (the application's by default).
     void setMetaDataCacheFiles(const QString &parameterFile, const QString &airframeFile);
 
+    /// Where the decompressed image of a JSON file is written; empty (the default) means
+    /// beside the loaded file.
+    void setWorkFolder(const QString &folder) { _workFolder = folder; }
+    /// The largest image the connected board takes (0: no limit). A larger image is refused
+    /// before anything is decompressed or written.
+    void setMaxImageSize(uint32_t bytes) { _maxImageSize = bytes; }
+
     /// Name of the decompressed image written beside a JSON image.
     static constexpr const char *decompressedImageName = "PX4FlashUpgrade.bin";
 
@@ -61,6 +68,7 @@ private:
     bool _binLoad(const QString &imageFilename);
     bool _jsonLoad(const QString &imageFilename);
     bool _ihxLoad(const QString &imageFilename);
+    bool _imageSizeAllowed(uint64_t imageSize);
     bool _decompressJsonValue(const QByteArray &rawText, const QJsonObject &jsonObject, const QString &sizeKey,
                               const QString &bytesKey, QByteArray &decompressedBytes);
     bool _writeCacheFile(const QString &path, const QByteArray &bytes, const QString &openErrorText,
@@ -83,4 +91,6 @@ private:
     QByteArray _airframeMetaData;
     QString _parameterCacheFile;
     QString _airframeCacheFile;
+    QString _workFolder;
+    uint32_t _maxImageSize = 0;
 };

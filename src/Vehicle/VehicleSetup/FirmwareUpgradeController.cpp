@@ -23,6 +23,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 
 MOX_LOGGING_CATEGORY(FirmwareUpgradeControllerLog, "Vehicle.VehicleSetup.FirmwareUpgradeController")
@@ -191,6 +192,10 @@ FirmwareUpgradeController::~FirmwareUpgradeController()
         _downloadCancelled = true;
         _firmwareDownload->cancel();
     }
+    // The worker is stopped before the scratch folder it may still read from goes.
+    delete _threadController;
+    _threadController = nullptr;
+    _workDir.reset();
     _endLinkSuspension();
 }
 
@@ -354,7 +359,7 @@ void FirmwareUpgradeController::_foundBoardInfo(int bootloaderVersion, int board
     _logStatus(tr("Connected to bootloader:"));
     _logStatus(tr("  Version: %1").arg(bootloaderVersion));
     _logStatus(tr("  Board ID: %1").arg(boardID));
-    _logStatus(tr("  Flash size: %1").arg(flashSize));
+    _logStatus(tr("  Flash size: %1").arg(_bootloaderBoardFlashSize));
 
     if (_startFlashWhenBootloaderFound) {
         const FirmwareIdentifier id = _startFlashWhenBootloaderFoundFirmwareIdentity;
@@ -379,6 +384,11 @@ void FirmwareUpgradeController::confirmRadioFlash()
         return;
     }
     flash(SiKRadio, StableFirmware, DefaultVehicleFirmware);
+}
+
+bool FirmwareUpgradeController::radioFirmwareOnServer() const
+{
+    return _bootloaderFound && boardFirmwareUrls(_bootloaderBoardID).contains(firmwareKey(SiKRadio, StableFirmware, DefaultVehicleFirmware));
 }
 
 QHash<QString, QString> FirmwareUpgradeController::boardFirmwareUrls(uint32_t boardId) const
@@ -471,8 +481,21 @@ void FirmwareUpgradeController::_downloadFirmware()
 {
     _downloadCancelled = false;
     QString source = _firmwareFilename;
-    if (source.startsWith(QStringLiteral("file://"))) {
+    if (source.startsWith(QStringLiteral("file:"))) {
         source = QUrl(source).toLocalFile();
+    }
+    // Each attempt has its own scratch folder for the downloaded and decompressed files; it
+    // goes when the attempt ends.
+    _workDir = std::make_unique<QTemporaryDir>();
+    if (!_workDir->isValid()) {
+        _failAndCancel(tr("Unable to create a temporary folder: %1").arg(_workDir->errorString()));
+        return;
+    }
+    if (!fwControllerIsNetworkAddress(source)) {
+        // A chosen file is read where it is: no copy, and its name is taken as it is.
+        _logStatus(tr("Using firmware file %1").arg(source));
+        _loadAndFlash(source);
+        return;
     }
     if (fwControllerIsNetworkAddress(source)) {
         // Firmware is code for the vehicle: it only comes over an authenticated connection.
@@ -481,12 +504,15 @@ void FirmwareUpgradeController::_downloadFirmware()
             return;
         }
         _logStatus(tr("Downloading firmware from %1").arg(source));
-    } else {
-        _logStatus(tr("Using firmware file %1").arg(source));
     }
 
     auto *download = new MOXFileDownload(this);
     _firmwareDownload = download;
+    QString downloadName = QUrl(source).fileName();
+    if (downloadName.isEmpty()) {
+        downloadName = QStringLiteral("firmware");
+    }
+    download->setOutputPath(_workDir->filePath(downloadName));
     const QString expectedHash = _expectedSha256For(_firmwareFilename);
     if (!expectedHash.isEmpty()) {
         download->setExpectedHash(expectedHash);
@@ -523,21 +549,34 @@ void FirmwareUpgradeController::_firmwareDownloadComplete(bool success, const QS
     if (fwControllerIsNetworkAddress(_firmwareFilename)) {
         _logStatus(tr("Download complete"));
     }
+    _loadAndFlash(localFile);
+}
 
-    auto *image = new FirmwareImage(this);
-    connect(image, &FirmwareImage::statusMessage, this, &FirmwareUpgradeController::_status);
-    connect(image, &FirmwareImage::errorMessage, this, &FirmwareUpgradeController::_error);
-    if (!image->loadFromFile(localFile, _bootloaderBoardID)) {
-        _failAndCancel(tr("Image load failed"));
-        return;
-    }
+void FirmwareUpgradeController::_loadAndFlash(const QString &localFile)
+{
     if (!_bootloaderFound) {
         _failAndCancel(tr("Bootloader not found"));
         return;
     }
+    delete _image;
+    _image = nullptr;
+    auto *image = new FirmwareImage(this);
+    if (_workDir && _workDir->isValid()) {
+        image->setWorkFolder(_workDir->path());
+    }
+    image->setMaxImageSize(_bootloaderBoardFlashSize);
+    connect(image, &FirmwareImage::statusMessage, this, &FirmwareUpgradeController::_status);
+    connect(image, &FirmwareImage::errorMessage, this, &FirmwareUpgradeController::_error);
+    if (!image->loadFromFile(localFile, _bootloaderBoardID)) {
+        delete image;
+        _failAndCancel(tr("Image load failed"));
+        return;
+    }
     if (_bootloaderBoardFlashSize != 0 && image->imageByteCount() > _bootloaderBoardFlashSize) {
+        const uint32_t imageSize = image->imageByteCount();
+        delete image;
         _failAndCancel(tr("Image size of %1 is too large for board flash size %2")
-                           .arg(image->imageByteCount())
+                           .arg(imageSize)
                            .arg(_bootloaderBoardFlashSize));
         return;
     }
@@ -563,6 +602,7 @@ void FirmwareUpgradeController::_flashComplete()
         _image->cacheMetaData();
     }
     _logStatus(tr("Upgrade complete"), true);
+    _workDir.reset();
     emit flashComplete();
     _endLinkSuspension();
 }
@@ -608,7 +648,10 @@ void FirmwareUpgradeController::_setProgress(double value)
 
 void FirmwareUpgradeController::_logStatus(const QString &text, bool critical)
 {
-    const QString line = critical ? QStringLiteral("<b>%1</b>").arg(text) : text;
+    // The log is rich text; what is logged comes in part from outside (file names, port
+    // descriptions, device answers), so it is shown as the characters it is.
+    const QString escaped = text.toHtmlEscaped();
+    const QString line = critical ? QStringLiteral("<b>%1</b>").arg(escaped) : escaped;
     qCDebug(FirmwareUpgradeControllerLog).noquote() << text;
     if (_statusLog) {
         QMetaObject::invokeMethod(_statusLog, "append", Q_ARG(QString, line));
@@ -622,6 +665,7 @@ void FirmwareUpgradeController::_failAndCancel(const QString &message)
     _logStatus(tr("Upgrade cancelled"), true);
     emit error();
     cancel();
+    _workDir.reset();
     _endLinkSuspension();
 }
 

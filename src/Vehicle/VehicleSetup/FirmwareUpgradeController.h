@@ -20,9 +20,12 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
+
+#include <memory>
 
 class Fact;
 class FirmwareImage;
@@ -111,6 +114,9 @@ public:
     Q_INVOKABLE void flashSingleFirmwareMode(FirmwareBuildType_t firmwareType);
     /// The operator agreed to flash the radio that was found (radios are never flashed unasked).
     Q_INVOKABLE void confirmRadioFlash();
+    /// Whether the firmware server offers stable firmware for the found radio; without it the
+    /// page offers a local file instead.
+    Q_INVOKABLE bool radioFirmwareOnServer() const;
     Q_INVOKABLE QStringList availableBoardsName() const;
 
     bool downloadingFirmwareList() const { return _downloadingFirmwareList; }
@@ -212,6 +218,7 @@ private:
     void _downloadArduPilotManifest();
     void _applyManifest(const ManifestReadResult &result);
     void _downloadFirmware();
+    void _loadAndFlash(const QString &localFile);
     void _logStatus(const QString &text, bool critical = false);
     void _setProgress(double value);
     void _failAndCancel(const QString &message);
@@ -243,6 +250,7 @@ private:
     bool _downloadCancelled = false;
     bool _linksSuspended = false;
     FirmwareImage *_image = nullptr;
+    std::unique_ptr<QTemporaryDir> _workDir;
 
     QString _px4StableVersion;
     QString _px4BetaVersion;

@@ -208,6 +208,14 @@ void PX4FirmwareUpgradeThreadWorker::_flash()
         }
     }
 
+    // Nothing is erased for an image that would program nothing.
+    if (image->imageByteCount() == 0 || (!image->isBinaryImage() && image->blockCount() == 0)) {
+        emit error(tr("The firmware image holds no bytes to program"));
+        _closeClient();
+        _resetSearch();
+        return;
+    }
+
     if (!_erase()) {
         return;
     }
@@ -222,6 +230,7 @@ void PX4FirmwareUpgradeThreadWorker::_flash()
             qCDebug(FirmwareUpgradeThreadLog) << "Verify failed:" << _bootloader->errorString();
         } else {
             qCDebug(FirmwareUpgradeThreadLog) << "Verify complete";
+            _flashErased = false;
             emit status(tr("Rebooting board"));
             _closeClient();
             emit flashComplete();
@@ -242,6 +251,7 @@ bool PX4FirmwareUpgradeThreadWorker::_erase()
     qCDebug(FirmwareUpgradeThreadLog) << "PX4FirmwareUpgradeThreadWorker::_erase";
     emit eraseStarted();
     emit status(tr("Erasing previous program..."));
+    _flashErased = true;
     if (_bootloader->eraseFlash()) {
         qCDebug(FirmwareUpgradeThreadLog) << "Erase complete";
         emit status(tr("Erase complete"));
@@ -262,7 +272,13 @@ void PX4FirmwareUpgradeThreadWorker::_closeClient()
     if (!_bootloader) {
         return;
     }
-    _bootloader->reboot();
+    if (_flashErased) {
+        qCDebug(FirmwareUpgradeThreadLog) << "Board left in its bootloader: its flash was erased and holds no verified image";
+        emit status(tr("The board stays in its bootloader: its flash was erased and holds no verified firmware. Flash it again."));
+    } else {
+        _bootloader->reboot();
+    }
+    _flashErased = false;
     _bootloader->close();
     _bootloader->deleteLater();
     _bootloader = nullptr;

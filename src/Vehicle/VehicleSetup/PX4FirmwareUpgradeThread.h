@@ -77,6 +77,9 @@ private:
     QTimer *_timer = nullptr;
     QString _targetPort;
     QString _targetSerialNumber;
+    // The client's flash was (perhaps partly) erased and does not hold a verified image yet:
+    // such a board is left in its bootloader, never started.
+    bool _flashErased = false;
     bool _boardPresent = false;
     bool _firstAttempt = false;
     bool _foundOnce = false;

@@ -6,6 +6,7 @@
 
 #include "FirmwareTestSupport.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStringList>
@@ -52,6 +53,26 @@ public:
 
     /// Waits for the emulator's "FLASHED" line (sent when the station reboots it).
     bool waitForReboot() { return !_waitForLine("FLASHED").isEmpty(); }
+
+    /// Whether the emulator prints a line starting with the prefix within the time (for what
+    /// must not happen, such as a reboot).
+    bool sawLine(const QByteArray &prefix, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (true) {
+            while (_process.canReadLine()) {
+                if (_process.readLine().startsWith(prefix)) {
+                    return true;
+                }
+            }
+            const qint64 left = timeoutMs - timer.elapsed();
+            if (left <= 0 || _process.state() == QProcess::NotRunning) {
+                return false;
+            }
+            _process.waitForReadyRead(static_cast<int>(left));
+        }
+    }
 
     QByteArray flash() const
     {

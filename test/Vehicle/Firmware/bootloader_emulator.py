@@ -8,7 +8,9 @@ pair is up, "FLASHED" when the station reboots it, and writes the flash contents
 
 Faults for the station's error paths: --fault garbage (answers with nonsense), --fault
 bad-status (programming answered INSYNC FAILED), --stop-after N (goes silent after N program
-chunks), --latency-ms (delay before each reply).
+chunks), --latency-ms (delay before each reply), --fault no-erase-reply (erases but never
+answers), --fault corrupt-write (programs every byte inverted), --reported-flash-size (the flash
+size it reports, whatever it holds).
 """
 import argparse
 import os
@@ -132,7 +134,8 @@ class Device:
                 param = self.port.get(1)[0]
                 if not self.expect_eoc():
                     continue
-                values = {1: self.a.bl_rev, 2: self.a.board_id, 4: self.flash_size}
+                reported = self.flash_size if self.a.reported_flash_size is None else self.a.reported_flash_size
+                values = {1: self.a.bl_rev, 2: self.a.board_id, 4: reported & 0xFFFFFFFF}
                 if param in values:
                     self.reply(data=values[param].to_bytes(4, "little"))
                 else:
@@ -141,7 +144,9 @@ class Device:
                 if self.expect_eoc():
                     self.flash[:] = b"\xff" * self.flash_size
                     self.address = 0
-                    self.reply()
+                    print("ERASED", flush=True)
+                    if self.a.fault != "no-erase-reply":
+                        self.reply()
             elif op == LOAD_ADDRESS:
                 if self.radio:
                     lo, hi = self.port.get(2)
@@ -165,6 +170,8 @@ class Device:
                 if n == 0 or n > 64 or self.address + n > self.flash_size:
                     self.reply(INVALID)
                     continue
+                if self.a.fault == "corrupt-write":
+                    data = bytes(b ^ 0xFF for b in data)
                 self.flash[self.address:self.address + n] = data
                 self.address += n
                 self.reply()
@@ -192,7 +199,9 @@ def main():
     p.add_argument("--board-id", type=int, default=9)
     p.add_argument("--flash-size", type=int, default=0x100000)
     p.add_argument("--sik-in-bootloader", action="store_true")
-    p.add_argument("--fault", choices=["none", "garbage", "bad-status"], default="none")
+    p.add_argument("--fault", choices=["none", "garbage", "bad-status", "no-erase-reply", "corrupt-write"],
+                   default="none")
+    p.add_argument("--reported-flash-size", type=lambda v: int(v, 0), default=None)
     p.add_argument("--stop-after", type=int, default=0)
     p.add_argument("--latency-ms", type=float, default=0)
     p.add_argument("--dump", default="")

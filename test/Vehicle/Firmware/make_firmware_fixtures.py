@@ -102,6 +102,21 @@ def main(out, base="https://example.invalid/"):
     subprocess.run(["srec_cat", p("radio.bin.raw"), "-binary", "-o", p("srec04.ihx"), "-intel"], check=True)
     with open(p("short.ihx"), "w") as f:
         f.write(":10000000AABB\r\n")
+    # Images that would program nothing, and one block that fills the whole 64 KiB address
+    # space (its length does not fit 16 bits).
+    open(p("empty.bin"), "wb").close()
+    write_ihx(p("eofonly.ihx"), [])
+    full = image_bytes(0x10000, 9)
+    write_ihx(p("full64k.ihx"), [(a, 0, full[a:a + 255])
+                                 for a in range(0, 0x10000, 255)])
+    # A name with characters that mean something in addresses and in rich text.
+    with open(p("fw#1.bin"), "wb") as f:
+        f.write(image_bytes(300, 4))
+    with open(p("<font color=#ff0000 size=7>HUGE RED.bin"), "wb") as f:
+        f.write(image_bytes(200, 6))
+    # A JSON image that says it inflates to 60 MB.
+    write_json_image(p("huge.px4"), 9, image_bytes(64),
+                     raw_override=lambda t: t.replace('"image_size": 64', '"image_size": 60000000'))
 
     # Catalogues: an ArduPilot manifest and a PX4 release list.
     def entry(board, platform, mav_type="Copter", version_type="OFFICIAL", fmt="apj", brand="", bl=None, url=None,
