@@ -52,6 +52,11 @@ SetupPage {
                 return "<font color=\"" + page._warningColor.toString() + "\">" + text + "</font>"
             }
 
+            // The log is rich text: anything from outside (port descriptions, names) goes in escaped.
+            function _escaped(text) {
+                return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;")
+            }
+
             function appendLog(text) {
                 statusTextArea.append(text)
             }
@@ -140,13 +145,14 @@ SetupPage {
                 }
                 onBoardFound: {
                     if (content.flashStarted) {
-                        content.appendLog(content._highlight(qsTr("Found device")) + ": " + controller.boardType + " (" + controller.boardPort + ")")
+                        content.appendLog(content._highlight(qsTr("Found device")) + ": " + content._escaped(controller.boardType) + " (" + content._escaped(controller.boardPort) + ")")
                         content._setAutoDisconnect()
                     }
                 }
                 onShowFirmwareSelectDlg: firmwareDialogFactory.open()
                 onShowRadioFlashConfirmDlg: radioConfirmFactory.open()
-                onEraseStarted: content.cancellable = false
+                // Cancel stays usable while the board erases: the board is then left in its bootloader.
+                onEraseStarted: content.cancellable = true
                 onError: {
                     content.appendLog(qsTr("If upgrade failed, make sure to connect ") + content._highlight(qsTr("directly"))
                                       + qsTr(" to a powered USB port on your computer, not through a USB hub. ")
@@ -217,7 +223,7 @@ SetupPage {
                 }
             }
 
-            ProgressBar {
+            MOXProgressBar {
                 id: progressBar
                 objectName: "firmwareUpgrade_progressBar"
                 Layout.fillWidth: true
@@ -270,17 +276,61 @@ SetupPage {
             Component {
                 id: radioConfirmComponent
                 MOXPopupDialog {
+                    id: radioDialog
                     objectName: "firmwareUpgrade_radioConfirmDialog"
                     title: qsTr("Firmware Setup")
                     buttons: Dialog.Ok | Dialog.Cancel
-                    onAccepted: controller.confirmRadioFlash()
+
+                    // Without a firmware server (the default) the radio is flashed from a file.
+                    readonly property bool _serverFirmware: controller.radioFirmwareOnServer()
+
+                    onAccepted: {
+                        if (_serverFirmware && radioServerChoice.checked) {
+                            controller.confirmRadioFlash()
+                            return
+                        }
+                        preventClose = true
+                        radioFileDialog.openForLoad()
+                    }
                     onRejected: {
                         content.appendLog(content._highlight(qsTr("Upgrade cancelled")))
                         controller.cancel()
                         content.flashStarted = false
                     }
-                    MOXLabel {
-                        text: qsTr("Flash the stable SiK firmware onto the radio %1?").arg(controller.boardType)
+                    ColumnLayout {
+                        width: ScreenTools.defaultFontPixelWidth * 60
+                        spacing: ScreenTools.defaultFontPixelHeight / 2
+                        MOXLabel {
+                            Layout.fillWidth: true
+                            wrapMode: Text.WordWrap
+                            textFormat: Text.PlainText
+                            text: radioDialog._serverFirmware ? qsTr("Flash new firmware onto the radio %1:").arg(controller.boardType)
+                                                              : qsTr("No firmware server is set for SiK radios. Press Ok to choose a firmware file (.ihx) for the radio %1.").arg(controller.boardType)
+                        }
+                        MOXRadioButton {
+                            id: radioServerChoice
+                            objectName: "firmwareUpgrade_radioServerChoice"
+                            visible: radioDialog._serverFirmware
+                            checked: radioDialog._serverFirmware
+                            text: qsTr("Stable SiK firmware from the firmware server")
+                        }
+                        MOXRadioButton {
+                            objectName: "firmwareUpgrade_radioFileChoice"
+                            visible: radioDialog._serverFirmware
+                            checked: !radioDialog._serverFirmware
+                            text: qsTr("A firmware file")
+                        }
+                    }
+                    MOXFileDialog {
+                        id: radioFileDialog
+                        title: qsTr("Select Firmware File")
+                        nameFilters: [qsTr("Radio Firmware Files (*.ihx)"), qsTr("All Files (*)")]
+                        folder: Aerivon.settingsManager ? Aerivon.settingsManager.appSettings.logSavePath : ""
+                        onAcceptedForLoad: (file) => {
+                            controller.flashFirmwareUrl(file)
+                            close()
+                            radioDialog.close()
+                        }
                     }
                 }
             }
