@@ -74,7 +74,7 @@ Item {
             MOXButton { text: qsTr("Cancel"); visible: ftp.busy; onClicked: ftp.cancelActiveOperation() }
         }
 
-        ProgressBar {
+        MOXProgressBar {
             Layout.fillWidth: true
             visible: ftp.busy
             value: ftp.progress
@@ -107,7 +107,7 @@ Item {
             Layout.fillWidth: true
             visible: ftp.extracting
             MOXLabel { text: qsTr("Extracting") }
-            ProgressBar {
+            MOXProgressBar {
                 objectName: "vehicleFiles_extractionProgress"
                 Layout.fillWidth: true
                 value: ftp.extractionProgress

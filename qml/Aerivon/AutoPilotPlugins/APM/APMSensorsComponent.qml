@@ -177,7 +177,7 @@ SetupPage {
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
 
-                ProgressBar {
+                MOXProgressBar {
                     id: progressBar
                     objectName: "apmSensors_progress"
                     Layout.fillWidth: true

@@ -205,7 +205,7 @@ Rectangle {
                 }
             }
         }
-        ProgressBar {
+        MOXProgressBar {
             Layout.fillWidth: true
             visible: panel.kind === "airspeed"
             value: panel.sensorsController.calibrationProgress

@@ -50,7 +50,7 @@ ConfigRow {
         font.bold: true
         text: calRow.running ? qsTr("Calibrating…") : calRow.failed ? qsTr("Calibration failed") : Rows.calibrationStatusText(calRow.row, calRow.calState)
     }
-    ProgressBar {
+    MOXProgressBar {
         Layout.fillWidth: true
         visible: calRow.running
         indeterminate: calRow.row.progress !== true
