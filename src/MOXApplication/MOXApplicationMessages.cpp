@@ -1,5 +1,7 @@
 #include "MOXApplication.h"
 
+#include <QtCore/QSet>
+
 #include <QtQuick/QQuickWindow>
 
 // User messages of the application object: plain dialogs (held back until the main window
@@ -59,9 +61,24 @@ void MOXApplication::showRebootAppMessage(const QString &message, const QString 
     }
 }
 
+namespace {
+
+// The missing parameters already told in this run (one application per process): a page
+// opened again does not interrupt the operator again.
+QSet<QPair<int, QString>> &missingParamsShown()
+{
+    static QSet<QPair<int, QString>> shown;
+    return shown;
+}
+
+} // namespace
+
 void MOXApplication::reportMissingParameter(int componentId, const QString &parameterName)
 {
     const QPair<int, QString> entry(componentId, parameterName);
+    if (missingParamsShown().contains(entry)) {
+        return;
+    }
     if (!_missingParams.contains(entry)) {
         _missingParams.append(entry);
     }
@@ -76,6 +93,7 @@ void MOXApplication::_missingParamsDisplay()
     QStringList parts;
     for (const auto &[componentId, name] : std::as_const(_missingParams)) {
         parts.append(QStringLiteral("%1:%2").arg(componentId).arg(name));
+        missingParamsShown().insert(QPair<int, QString>(componentId, name));
     }
     _missingParams.clear();
     showAppMessage(tr("Parameters are missing from firmware. You may be running a version of firmware which is not fully "

@@ -159,6 +159,17 @@ void tst_MOXApplication::missingParameters()
     QVERIFY(dialogs().last().endsWith(QLatin1String("Missing params: 1:A, 1:B")));
     QTest::qWait(1300);
     QCOMPARE(dialogs().size(), before + 1);
+
+    // A page opened again asks for the same parameters: they were told once, only a new one
+    // is told.
+    _app->reportMissingParameter(1, QStringLiteral("A"));
+    _app->reportMissingParameter(1, QStringLiteral("B"));
+    QTest::qWait(1300);
+    QCOMPARE(dialogs().size(), before + 1);
+    _app->reportMissingParameter(1, QStringLiteral("A"));
+    _app->reportMissingParameter(2, QStringLiteral("C"));
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs().size(), before + 2, 5000);
+    QVERIFY(dialogs().last().endsWith(QLatin1String("Missing params: 2:C")));
 }
 
 void tst_MOXApplication::quitAsksWindowToClose()
