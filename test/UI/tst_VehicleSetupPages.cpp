@@ -22,6 +22,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QJSValue>
@@ -52,6 +53,7 @@ private slots:
     void filesPageArchive();
     void sidebarListsEachPageOnce_data();
     void sidebarListsEachPageOnce();
+    void overviewFollowsAVehicleConnectedWhileOpen();
 
 private:
     struct TestVehicle {
@@ -331,6 +333,46 @@ void tst_VehicleSetupPages::sidebarListsEachPageOnce()
     for (const QString &title : notListed) {
         QVERIFY2(!titles.contains(title), qPrintable(QStringLiteral("listed: %1 (%2)").arg(title, titles.join(QStringLiteral(", ")))));
     }
+}
+
+void tst_VehicleSetupPages::overviewFollowsAVehicleConnectedWhileOpen()
+{
+    // The configuration view is open and waiting when the vehicle's parameters arrive: the
+    // overview shows its components, not the "no configuration" message.
+    ScriptedVehicle::Options options;
+    options.systemId = 65;
+    options.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    options.mavType = MAV_TYPE_QUADROTOR;
+    options.heartbeatIntervalMs = 500;
+    options.telemetryRateHz = 5;
+    TestVehicle late;
+    late.scripted = std::make_unique<ScriptedVehicle>(options);
+    late.commands = ScriptedVehicleCommands::install(*late.scripted);
+    (void) ScriptedVehicleMessages::install(*late.scripted);
+    late.params = ScriptedVehicleParameters::install(*late.scripted);
+    late.params->addDefaultParameters(8);
+    const auto stop = qScopeGuard([&late]() { late.scripted->stop(); });
+    QVERIFY(late.scripted->startUdp(static_cast<UDPConfiguration *>(_config.get())->localPort()));
+    late.scripted->sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(65), 10000);
+    late.vehicle = MultiVehicleManager::instance()->getVehicleById(65);
+    MultiVehicleManager::instance()->setActiveVehicle(late.vehicle);
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    QQuickItem *root = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((root = _item(QStringLiteral("vehicleConfig_root"))), 10000);
+    QVERIFY(QMetaObject::invokeMethod(root, "showSummaryPanel"));
+    QCOMPARE(root->property("currentPanel").toString(), QStringLiteral("summary"));
+    QVERIFY(!late.vehicle->parameterManager()->parametersReady());
+
+    late.vehicle->parameterManager()->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(late.vehicle->parameterManager()->parametersReady(), 45000);
+    QQuickItem *loader = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((loader = _item(QStringLiteral("vehicleConfig_panelLoader")))
+                                 && loader->property("source").toString().endsWith(QStringLiteral("VehicleSummary.qml")), 10000);
+    QQuickItem *message = _item(QStringLiteral("vehicleConfig_panelMessage"));
+    QVERIFY2(!message || message->property("text").toString().isEmpty(),
+             qPrintable(message ? message->property("text").toString() : QString()));
+    MultiVehicleManager::instance()->setActiveVehicle(_copter.vehicle);
 }
 
 void tst_VehicleSetupPages::monitorPages_data()

@@ -418,6 +418,13 @@ Rectangle {
         panelLoader.source = ""
         panelLoader.source = source
     }
+    // The components are their own binding and may be rebuilt after the vehicle's parameters
+    // are ready (and after this view heard of it): the overview follows the list it shows.
+    on_ComponentsChanged: {
+        if (currentPanel === "summary") {
+            showSummaryPanel()
+        }
+    }
     onFullParameterVehicleAvailableChanged: {
         const vehiclePage = currentPanel === "files" || currentPanel === "parameters" || vehiclePages.some(page => page.name === currentPanel)
         if (!vehiclePage) {
