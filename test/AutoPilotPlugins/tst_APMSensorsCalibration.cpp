@@ -386,6 +386,8 @@ void tst_APMSensorsCalibration::sixPositionAccelerometer()
     QVERIFY(controller->property("showOrientationCalArea").toBool());
     QCOMPARE(page.help.property("text").toString(), QStringLiteral("Hold still in the current orientation and press Next when ready"));
     QVERIFY(!page.next.isEnabled());
+    // Until the vehicle asks for a position (it may never), Cancel is the way out.
+    QVERIFY(page.cancel.isEnabled());
     QVERIFY(controller->property("orientationCalUpsideDownSideVisible").toBool());
     QVERIFY(!controller->property("orientationCalDownSideDone").toBool());
 

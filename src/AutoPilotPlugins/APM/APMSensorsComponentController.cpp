@@ -292,7 +292,7 @@ void APMSensorsComponentController::calibrateAccel(bool doSimpleAccelCal)
                                      &APMSensorsComponentController::_mavlinkMessageReceived);
     }
     emit calibrationActiveChanged();
-    _setButtonEnabled(_cancelButton, false);
+    // Cancel stays usable until the vehicle asks for a position: it may never do so.
     _setHelpText(tr("Hold still in the current orientation and press Next when ready"));
     _resetSides(true);
     _setShowOrientationCalArea(true);
