@@ -590,6 +590,25 @@ Rectangle {
                 checked: root.currentPanel === "firmware"
                 onClicked: root.showPanel("firmware", root.firmwareSource)
             }
+            // The vendor's options hide Parameters and Firmware until advanced settings are on:
+            // say where they are turned on.
+            MOXLabel {
+                objectName: "vehicleConfig_advancedHint"
+                Layout.fillWidth: true
+                Layout.topMargin: root._margin
+                visible: root._query === "" && !root._advancedUI && !ScreenTools.isMobile
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+                font.pointSize: ScreenTools.smallFontPointSize
+                text: qsTr("Parameters and Firmware are shown when \"Advanced settings\" is on (Application Settings, page \"%1\", Interface).").arg("reruzaraz")
+            }
+            MOXButton {
+                objectName: "vehicleConfig_advancedHintButton"
+                Layout.fillWidth: true
+                visible: root._query === "" && !root._advancedUI && !ScreenTools.isMobile && typeof mainWindow !== "undefined"
+                text: qsTr("Open settings")
+                onClicked: mainWindow.showSettingsTool("reruzaraz")
+            }
         }
     }
 
