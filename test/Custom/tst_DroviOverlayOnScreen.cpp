@@ -2,8 +2,9 @@
 // buttons by object name (eight, nine in mesh mode, the advanced grid when advanced), its pages
 // opening from the overlay, and the top-right aircraft panel with two scripted aircraft that
 // reach the station on its reruzaraz listening port 60000; the photo-log page exporting a log
-// through the exporter it creates; the GNSS installation and device interface pages working on a
-// scripted aircraft's parameters; the DroneCAN page reading and writing an emulated module behind a
+// through the exporter it creates and through its Save dialog (a typed new name, a replaced file
+// after asking); the GNSS installation and device interface pages working on a scripted
+// aircraft's parameters; the DroneCAN page reading and writing an emulated module behind a
 // scripted aircraft's CAN forwarding, operated with the mouse and keyboard.
 
 #include "DroviOnScreenSupport.h"
@@ -224,6 +225,61 @@ void tst_DroviOverlayOnScreen::photoLogPageExports()
                  QStringLiteral("Exported 1 records; skipped 0 records with invalid coordinates."));
     QCOMPARE(_item(QStringLiteral("drovi_photoLogOutput"))->property("text").toString(), csvPath);
     QVERIFY(!_item(QStringLiteral("drovi_photoLogCancel")));
+
+    // Export CSV asks where to save: a new name typed and Return takes it at once; the same name
+    // again is replaced only after the second Save.
+    const QString newCsv = dir.filePath(QStringLiteral("new.csv"));
+    const auto saveAs = [this](const QString &name, bool byReturn) {
+        _click(_item(QStringLiteral("drovi_photoLogExport")));
+        QTRY_VERIFY(_item(QStringLiteral("filePicker_name")));
+        QQuickItem *const accept = _item(QStringLiteral("popupDialog_acceptButton"));
+        QVERIFY(accept);
+        QCOMPARE(accept->property("text").toString(), QStringLiteral("Save"));
+        QVERIFY(!accept->isEnabled());
+        _click(_item(QStringLiteral("filePicker_name")));
+        for (const QChar character : name) {
+            QTest::keyClick(_window, character.toLatin1());
+        }
+        QTRY_VERIFY(accept->isEnabled());
+        if (byReturn) {
+            QTest::keyClick(_window, Qt::Key_Return);
+        } else {
+            _click(accept);
+        }
+    };
+    const auto readAll = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    saveAs(QStringLiteral("new.csv"), true);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QTRY_COMPARE(exporter->outputFile(), newCsv);
+    QTRY_VERIFY(!exporter->busy());
+    QTRY_VERIFY(!_item(QStringLiteral("filePicker_name")));
+    const QByteArray exported = readAll(newCsv);
+    QCOMPARE(exported, readAll(csvPath));
+
+    {
+        QFile stale(newCsv);
+        QVERIFY(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        stale.write("stale\n");
+    }
+    saveAs(QStringLiteral("new"), false);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QTRY_VERIFY(_item(QStringLiteral("filePicker_problem")));
+    QCOMPARE(_item(QStringLiteral("filePicker_problem"))->property("text").toString(),
+             QStringLiteral("The file new.csv exists. Click Save again to replace it."));
+    QCOMPARE(readAll(newCsv), QByteArray("stale\n"));
+    _click(_item(QStringLiteral("popupDialog_acceptButton")));
+    QTRY_VERIFY(!_item(QStringLiteral("filePicker_name")));
+    QTRY_COMPARE(readAll(newCsv), exported);
+    QTRY_VERIFY(!exporter->busy());
+    QCOMPARE(exporter->outputFile(), newCsv);
+
     const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(outputDir));
     QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_photo_log.png")));
