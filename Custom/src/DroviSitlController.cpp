@@ -58,7 +58,7 @@ DroviSitlController::DroviSitlController(QObject *parent, int startupTimeoutMs, 
         (void) connect(_vehicleManager, &MultiVehicleManager::vehicleRemoved, this, &DroviSitlController::_vehicleRemoved);
         if (_vehicleManager->vehicles()) {
             // canStart follows the vehicle list.
-            (void) connect(_vehicleManager->vehicles(), &QmlObjectListModel::countChanged, this, &DroviSitlController::changed);
+            (void) connect(_vehicleManager->vehicles(), &QmlObjectListModel::countChanged, this, &DroviSitlController::_vehicleCountChanged);
         }
     }
     if (QCoreApplication *const app = QCoreApplication::instance()) {
@@ -92,6 +92,25 @@ bool DroviSitlController::canStart() const
 {
     return !_active && !runningController && _vehicleManager && _linkManager && _vehicleManager->vehicles()
            && (_vehicleManager->vehicles()->count() == 0);
+}
+
+QString DroviSitlController::startBlocker() const
+{
+    if (_active || canStart()) {
+        return QString();
+    }
+    return tr("Disconnect all aircraft before starting a simulation.");
+}
+
+void DroviSitlController::_vehicleCountChanged()
+{
+    // A refusal for connected aircraft no longer holds once they have gone.
+    if (!_active && (_state == QLatin1String("failed")) && canStart()
+        && (_message == tr("Disconnect all aircraft before starting a simulation."))) {
+        _setStatus(QStringLiteral("idle"), QString());
+        return;
+    }
+    emit changed();
 }
 
 int DroviSitlController::vehicleId() const
@@ -136,7 +155,7 @@ bool DroviSitlController::startFleet(int model, double latitude, double longitud
         return false;
     }
     if (!canStart()) {
-        return _refuse(tr("Disconnect all aircraft before starting a simulation."));
+        return _refuse(startBlocker());
     }
     const DroviSitlStartRequest request{model, latitude, longitude, altitude, heading, count, spacing};
     if (const QString error = request.positionError(); !error.isEmpty()) {

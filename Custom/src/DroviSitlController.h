@@ -41,6 +41,7 @@ class DroviSitlController : public QObject
     QML_UNCREATABLE("Use the core plugin simulation controller")
     Q_PROPERTY(bool active READ active NOTIFY changed)
     Q_PROPERTY(bool canStart READ canStart NOTIFY changed)
+    Q_PROPERTY(QString startBlocker READ startBlocker NOTIFY changed)
     Q_PROPERTY(QString state READ state NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
@@ -80,6 +81,8 @@ public:
 
     bool active() const { return _active; }
     bool canStart() const;
+    /// Why a start would be refused now; empty while a simulation runs or when a start is possible.
+    QString startBlocker() const;
     QString state() const { return _state; }
     QString message() const { return _message; }
     double progress() const { return _progress; }
@@ -129,6 +132,7 @@ private:
     void _processFinished(Instance *aircraft, int exitCode);
     void _vehicleAdded(Vehicle *vehicle);
     void _vehicleRemoved(Vehicle *vehicle);
+    void _vehicleCountChanged();
     void _aircraftLinksChanged(Instance *aircraft);
     bool _inList(Instance *aircraft) const { return _aircraft.contains(aircraft); }
     bool _running() const;

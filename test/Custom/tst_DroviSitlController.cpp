@@ -276,6 +276,8 @@ void DroviSitlControllerTest::oneSimulationPerProcess()
     DroviSitlController other;
     QVERIFY(running.start(0, 1.0, 2.0, 3.0, 4.0));
     QVERIFY(!other.canStart());
+    QCOMPARE(other.startBlocker(), QStringLiteral("Disconnect all aircraft before starting a simulation."));
+    QCOMPARE(running.startBlocker(), QString());
     QVERIFY(!other.start(0, 1.0, 2.0, 3.0, 4.0));
     QCOMPARE(other.message(), QStringLiteral("Disconnect all aircraft before starting a simulation."));
     running.stop();
@@ -295,6 +297,7 @@ void DroviSitlControllerTest::refusedWhileAircraftConnected()
     QVERIFY(aircraft.start(ScriptedVehicle::Options{}, QStringLiteral("SITL test link")));
     AcceptingSitlController controller;
     QVERIFY(!controller.canStart());
+    QCOMPARE(controller.startBlocker(), QStringLiteral("Disconnect all aircraft before starting a simulation."));
     QVERIFY(!controller.start(0, 1.0, 2.0, 3.0, 4.0));
     QCOMPARE(controller.state(), QStringLiteral("failed"));
     QCOMPARE(controller.message(), QStringLiteral("Disconnect all aircraft before starting a simulation."));
@@ -307,6 +310,10 @@ void DroviSitlControllerTest::refusedWhileAircraftConnected()
     QVERIFY(VehicleTestSupport::resetStation());
     QVERIFY(changed.count() > 0);
     QVERIFY(controller.canStart());
+    // Once they have gone the refusal is withdrawn: nothing blocks and nothing stale is shown.
+    QCOMPARE(controller.startBlocker(), QString());
+    QCOMPARE(controller.state(), QStringLiteral("idle"));
+    QCOMPARE(controller.message(), QString());
 }
 
 QTEST_MAIN(DroviSitlControllerTest)

@@ -182,7 +182,10 @@ Flickable {
             objectName: "drovi_sitlStatus"
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
-            text: page.controller && page.controller.message !== "" ? page.controller.message : qsTr("Ready to start.")
+            // While a start is impossible the text says why, never "Ready to start.".
+            text: !page.controller ? qsTr("Ready to start.")
+                  : page.controller.startBlocker !== "" ? page.controller.startBlocker
+                  : page.controller.message !== "" ? page.controller.message : qsTr("Ready to start.")
         }
         MOXLabel {
             Layout.fillWidth: true
