@@ -542,6 +542,13 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QCOMPARE(_item("drovi_statusDetails_22")->property("text").toString(), QStringLiteral("Show details"));
     _click(_item("drovi_statusDetails_21"));
     QTRY_COMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Show details"));
+
+    // With aircraft connected the simulation page cannot start and says why.
+    _openPage(QStringLiteral("drovi_sitlMenu"), QStringLiteral("drovi_sitlView"));
+    QTRY_VERIFY(_item("drovi_sitlStart"));
+    QVERIFY(!_item("drovi_sitlStart")->isEnabled());
+    QCOMPARE(_item("drovi_sitlStatus")->property("text").toString(), QStringLiteral("Disconnect all aircraft before starting a simulation."));
+
     QMetaObject::invokeMethod(_window, "showFlyView");
     QTRY_VERIFY(_item("flyViewTopRightPanel"));
 
