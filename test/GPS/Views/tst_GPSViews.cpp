@@ -26,6 +26,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QUdpSocket>
@@ -88,6 +89,8 @@ public:
         _serialPorts = new SerialPortManager(&receiverPorts, this);
         _linkReservation = _serialPorts->reservePort(QStringLiteral("/dev/ttyACM1"));
         _receiver = new GPSReceiver(this, _scheduler, GPSReceiverDependencies{nullptr, nullptr, _serialPorts});
+        // The machine's own pseudo-terminals (a CI shell, an ssh session) stay out of the lists.
+        _receiver->setOtherSerialDeviceRoot(_emptyDeviceRoot.path());
         (void) _serialPorts->availablePorts();
         emit objectsChanged();
     }
@@ -234,6 +237,7 @@ private:
     GPSReceiver *_receiver = nullptr;
     std::map<int, std::unique_ptr<GPSCorrectionManager::SourceHandle>> _handles;
     std::unique_ptr<QUdpSocket> _blocker;
+    QTemporaryDir _emptyDeviceRoot;
 };
 
 class GPSViewsTestSetup : public QObject
