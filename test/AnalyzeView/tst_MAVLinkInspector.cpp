@@ -270,7 +270,11 @@ void tst_MAVLinkInspector::fieldValues_data()
                                              << QStringLiteral("2023 11 14 22:13:20");
     QTest::newRow("boot time as UTC time of day") << QByteArray("systemTime") << QStringLiteral("time_boot_ms")
                                                   << QStringLiteral("01:02:03");
-    QTest::newRow("float with ten digits") << QByteArray("attitude") << QStringLiteral("roll") << QStringLiteral("0.3333333433");
+    // A float32 reads with the fewest digits that give the same float back.
+    QTest::newRow("float one third") << QByteArray("attitude0.33333334") << QStringLiteral("roll") << QStringLiteral("0.33333334");
+    QTest::newRow("float one tenth") << QByteArray("attitude0.1") << QStringLiteral("roll") << QStringLiteral("0.1");
+    QTest::newRow("float of seven digits") << QByteArray("attitude123456.7") << QStringLiteral("roll") << QStringLiteral("123456.7");
+    QTest::newRow("float negative") << QByteArray("attitude-2.5") << QStringLiteral("roll") << QStringLiteral("-2.5");
     QTest::newRow("battery voltages element") << QByteArray("battery") << QStringLiteral("voltages[0]") << QStringLiteral("16000");
     QTest::newRow("signed integer") << QByteArray("battery") << QStringLiteral("temperature") << QStringLiteral("2500");
 }
@@ -292,8 +296,8 @@ void tst_MAVLinkInspector::fieldValues()
     } else if (messageKind == "systemTime") {
         mavlink_msg_system_time_pack_chan(1, 1, channel, &packed, ScriptedVehicleInspectorStreams::unixTimeUs,
                                           ScriptedVehicleInspectorStreams::bootTimeMs);
-    } else if (messageKind == "attitude") {
-        packed = attitude(1, 1.0f / 3.0f);
+    } else if (messageKind.startsWith("attitude")) {
+        packed = attitude(1, messageKind.mid(8).toFloat());
     } else {
         packed = battery(1, 0);
     }

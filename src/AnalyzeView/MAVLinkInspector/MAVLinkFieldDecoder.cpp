@@ -4,11 +4,28 @@
 #include <QtCore/QHash>
 #include <QtCore/QTimeZone>
 
+#include <cmath>
 #include <cstring>
 
 namespace MAVLinkFieldDecoder {
 
 namespace {
+
+// A float32 value with the fewest significant digits that read back as the same float, so that
+// 0.1f reads "0.1" and not the digits of its double widening.
+QString floatText(float number)
+{
+    if (!std::isfinite(number)) {
+        return QString::number(static_cast<double>(number));
+    }
+    for (int digits = 1; digits < 9; ++digits) {
+        const QString text = QString::number(static_cast<double>(number), 'g', digits);
+        if (text.toFloat() == number) {
+            return text;
+        }
+    }
+    return QString::number(static_cast<double>(number), 'g', 9);
+}
 
 // The payload field that names the instance of each message that has one.
 struct InstanceRow {
@@ -194,9 +211,9 @@ Value decode(uint32_t msgid, const mavlink_field_info_t &field, int element, con
         break;
     }
     case MAVLINK_TYPE_FLOAT: {
-        const double number = readValue<float>(payload, offset);
+        const float number = readValue<float>(payload, offset);
         value.number = number;
-        value.text = QString::number(number, 'g', 10);
+        value.text = floatText(number);
         break;
     }
     case MAVLINK_TYPE_DOUBLE: {
