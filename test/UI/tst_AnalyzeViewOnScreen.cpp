@@ -23,6 +23,7 @@
 #include <QtGui/QImage>
 #include <QtQml/QJSEngine>
 #include <QtQml/QQmlProperty>
+#include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -201,6 +202,7 @@ private:
     QImage grab() const { return _window->grabWindow().convertToFormat(QImage::Format_RGB32); }
     void showLogViewer();
     void openDataFlashLog();
+    QStringList timeLabels() const;
 
     QTemporaryDir _dir;
     std::unique_ptr<QQmlApplicationEngine> _engine;
@@ -410,9 +412,27 @@ void tst_AnalyzeViewOnScreen::logViewerReloadsWithAFieldChosen()
     }
 }
 
+// The texts of the chart's time labels under the plot that are shown.
+QStringList tst_AnalyzeViewOnScreen::timeLabels() const
+{
+    QStringList texts;
+    for (int i = 0; i < 6; ++i) {
+        if (QQuickItem *label = item(QStringLiteral("logViewerChart_timeLabel%1").arg(i))) {
+            texts.append(label->property("text").toString());
+        }
+    }
+    return texts;
+}
+
 void tst_AnalyzeViewOnScreen::logViewerChartsChosenFields()
 {
     showLogViewer();
+    QObject *parser = logViewerPage()->property("logParser").value<QObject *>();
+    QVERIFY(parser);
+    // Before a log is open the time axis has nothing to label (not "0s 0s 0s 0s 1s").
+    if (!parser->property("parseComplete").toBool()) {
+        QVERIFY2(timeLabels().isEmpty(), qPrintable(timeLabels().join(QLatin1Char(' '))));
+    }
     openDataFlashLog();
     QObject *page = logViewerPage();
     QObject *controller = page->property("logViewerController").value<QObject *>();
@@ -461,6 +481,12 @@ void tst_AnalyzeViewOnScreen::logViewerChartsChosenFields()
     QTest::mouseRelease(_window, Qt::LeftButton, Qt::NoModifier, plotPoint(plot, 0.5));
     QTRY_VERIFY_WITH_TIMEOUT(base->property("zoomMinX").toDouble() > fullMin + (fullMax - fullMin) * 0.15, 10000);
     QVERIFY(base->property("zoomMaxX").toDouble() < fullMin + (fullMax - fullMin) * 0.55);
+    // Zoomed in to a few seconds, ticks under a second apart still read differently.
+    QVERIFY(QMetaObject::invokeMethod(base, "applyZoomRange", Q_ARG(QVariant, 2.0), Q_ARG(QVariant, 4.0)));
+    QTRY_COMPARE_WITH_TIMEOUT(timeLabels().size(), 6, 10000);
+    const QStringList zoomedLabels = timeLabels();
+    QCOMPARE(QSet<QString>(zoomedLabels.begin(), zoomedLabels.end()).size(), 6);
+    QCOMPARE(zoomedLabels, (QStringList{QStringLiteral("2.0s"), QStringLiteral("2.4s"), QStringLiteral("2.8s"), QStringLiteral("3.2s"), QStringLiteral("3.6s"), QStringLiteral("4.0s")}));
     QTest::mouseDClick(_window, Qt::LeftButton, Qt::NoModifier, plotPoint(plot, 0.8));
     QTRY_COMPARE_WITH_TIMEOUT(base->property("zoomMinX").toDouble(), fullMin, 10000);
     QCOMPARE(base->property("zoomMaxX").toDouble(), fullMax);
@@ -483,6 +509,24 @@ void tst_AnalyzeViewOnScreen::logViewerMapDrawsTrack()
     // The track is drawn in red across the map.
     const QColor red = QQmlProperty::read(track, QStringLiteral("line.color")).value<QColor>();
     QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(grab(), sceneRect(map), red) > 100, 10000);
+
+    // With the altitude chart below it, the map still shows the whole track: every point lies
+    // inside the map, clear of its edges.
+    const QVariantList path = QQmlProperty::read(track, QStringLiteral("path")).toList();
+    const auto pointsOutside = [map, &path]() {
+        int outside = 0;
+        for (const QVariant &point : path) {
+            QPointF pixel;
+            QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, pixel),
+                                      Q_ARG(QGeoCoordinate, point.value<QGeoCoordinate>()), Q_ARG(bool, false));
+            const bool inside = pixel.x() >= 2 && pixel.y() >= 2 && pixel.x() <= map->width() - 2 && pixel.y() <= map->height() - 2;
+            outside += inside ? 0 : 1;
+        }
+        return outside;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("logViewer_altChart")) != nullptr, 10000);
+    QTest::qWait(500);
+    QTRY_COMPARE_WITH_TIMEOUT(pointsOutside(), 0, 10000);
 }
 
 void tst_AnalyzeViewOnScreen::logViewerTables()

@@ -35,7 +35,7 @@ LogViewerBaseChart {
         if (logParser.minTimestamp >= 0 && logParser.maxTimestamp > logParser.minTimestamp) {
             initRange(logParser.minTimestamp, logParser.maxTimestamp)
         } else {
-            initRange(0, 1)
+            clearRange()
         }
     }
 

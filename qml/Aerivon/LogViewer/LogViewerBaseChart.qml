@@ -28,6 +28,8 @@ Item {
     property real fullMaxX: 1
     property real zoomMinX: 0
     property real zoomMaxX: 1
+    /// False until a log's time range is set: the axis then has no time to label.
+    property bool hasTimeRange: false
 
     // User actions only.
     signal cursorMoved(real t)
@@ -39,7 +41,13 @@ Item {
     readonly property bool _rangeValid: axisX.max > axisX.min
     readonly property int _tickCount: 6
 
+    function clearRange() {
+        hasTimeRange = false
+        initRange(0, 1)
+    }
+
     function initRange(minX, maxX) {
+        hasTimeRange = true
         const pad = (maxX - minX) * 0.025
         fullMinX = Math.max(0, minX - pad)
         fullMaxX = maxX + pad
@@ -131,22 +139,34 @@ Item {
         return start !== null && start !== undefined && !isNaN(start.getTime()) && start.getTime() > 0
     }
 
-    function axisLabel(seconds) {
+    // Decimals the labels need so that ticks `step` seconds apart read differently.
+    function _labelDecimals(step) {
+        if (!(step > 0) || step >= 1) {
+            return 0
+        }
+        return Math.min(3, Math.ceil(-Math.log10(step) - 1e-9))
+    }
+
+    function axisLabel(seconds, step) {
         if (xAxisShowLocalTime && _hasStartTime()) {
             const local = new Date(logParser.startTime.getTime() + seconds * 1000)
             return Qt.formatTime(local, Qt.locale().timeFormat(Locale.ShortFormat).toLowerCase().indexOf("a") >= 0 ? "h:mm:ss AP" : "HH:mm:ss")
         }
-        const whole = Math.floor(seconds)
+        const decimals = _labelDecimals(step)
+        const scale = Math.pow(10, decimals)
+        const rounded = Math.round(seconds * scale) / scale
+        const whole = Math.floor(rounded)
         const hours = Math.floor(whole / 3600)
         const minutes = Math.floor((whole % 3600) / 60)
         const secs = whole % 60
+        const fraction = decimals > 0 ? (rounded - whole).toFixed(decimals).substring(1) : ""
         if (hours > 0) {
-            return hours + ":" + _pad(minutes) + ":" + _pad(secs)
+            return hours + ":" + _pad(minutes) + ":" + _pad(secs) + fraction
         }
         if (minutes > 0) {
-            return minutes + ":" + _pad(secs)
+            return minutes + ":" + _pad(secs) + fraction
         }
-        return secs + "s"
+        return secs + fraction + "s"
     }
 
     // Children declared by users of the chart go to the popup's rows; the chart's own items are
@@ -209,10 +229,13 @@ Item {
         model: root._tickCount
         MOXLabel {
             required property int index
-            readonly property real _value: axisX.min + index * (axisX.max - axisX.min) / (root._tickCount - 1)
+            readonly property real _step: (axisX.max - axisX.min) / (root._tickCount - 1)
+            readonly property real _value: axisX.min + index * _step
+            objectName: "logViewerChart_timeLabel" + index
+            visible: root.hasTimeRange
             x: Math.max(0, Math.min(root.width - width, root.timeToPixel(_value) - width / 2))
             y: chartView.plotArea.y + chartView.plotArea.height + 2
-            text: root.axisLabel(_value)
+            text: root.axisLabel(_value, _step)
             font.family: ScreenTools.fixedFontFamily
             font.pointSize: ScreenTools.smallFontPointSize
         }

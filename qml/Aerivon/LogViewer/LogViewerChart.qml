@@ -61,7 +61,7 @@ Item {
         if (logParser && logParser.minTimestamp >= 0 && logParser.maxTimestamp > logParser.minTimestamp) {
             baseChart.initRange(logParser.minTimestamp, logParser.maxTimestamp)
         } else {
-            baseChart.initRange(0, 1)
+            baseChart.clearRange()
         }
         baseChart.yAxis.min = 0
         baseChart.yAxis.max = 1
@@ -339,11 +339,15 @@ Item {
                     spacing: 0
                     RowLayout {
                         Rectangle { width: baseChart.colorBlockWidth; height: width; color: modelData.color }
+                        // The whole name: an instance in brackets tells fields of the same
+                        // message apart, so a long name wraps instead of losing its middle.
                         MOXLabel {
+                            objectName: "logViewerChart_popupField"
                             text: modelData.name
+                            textFormat: Text.PlainText
                             font.bold: true
-                            elide: Text.ElideMiddle
-                            Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 24
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                            Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 40
                         }
                     }
                     MOXLabel {

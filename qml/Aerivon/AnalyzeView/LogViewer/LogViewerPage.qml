@@ -403,8 +403,23 @@ AnalyzePage {
                         // A map on a hidden tab has no size yet: the fit waits until it is shown.
                         property bool fitPending: false
 
+                        // The view the last fit chose; while the operator has not moved away from
+                        // it, a change of the map's size (the altitude chart coming or going, a
+                        // resized window) fits the track again.
+                        property var fittedCenter: null
+                        property real fittedZoom: -1
+
+                        function _stillFitted() {
+                            return fittedCenter !== null && flightMap.zoomLevel === fittedZoom
+                                    && flightMap.center.latitude === fittedCenter.latitude
+                                    && flightMap.center.longitude === fittedCenter.longitude
+                        }
+
                         function fitWhenShown() {
-                            if (fitPending && flightMap.visible && flightMap.width > 0 && flightMap.height > 0) {
+                            if (!(flightMap.visible && flightMap.width > 0 && flightMap.height > 0)) {
+                                return
+                            }
+                            if (fitPending || _stillFitted()) {
                                 fitPending = false
                                 body.fitMapToTrack()
                             }
@@ -413,6 +428,7 @@ AnalyzePage {
                         Connections {
                             target: pageParser
                             function onParseCompleteChanged() {
+                                mapArea.fittedCenter = null
                                 if (pageParser.parseComplete) {
                                     mapArea.fitPending = true
                                     Qt.callLater(mapArea.fitWhenShown)
@@ -522,7 +538,14 @@ AnalyzePage {
                     west = Math.min(west, path[i].longitude)
                     east = Math.max(east, path[i].longitude)
                 }
-                flightMap.setVisibleRegion(QtPositioning.rectangle(QtPositioning.coordinate(north, west), QtPositioning.coordinate(south, east)))
+                // A margin keeps the line's ends off the edges and clear of the scale and buttons.
+                const latMargin = Math.max((north - south) * 0.08, 1e-5)
+                const lonMargin = Math.max((east - west) * 0.08, 1e-5)
+                flightMap.setVisibleRegion(QtPositioning.rectangle(
+                    QtPositioning.coordinate(Math.min(90, north + latMargin), west - lonMargin),
+                    QtPositioning.coordinate(Math.max(-90, south - latMargin), east + lonMargin)))
+                mapArea.fittedCenter = flightMap.center
+                mapArea.fittedZoom = flightMap.zoomLevel
             }
         }
     }
