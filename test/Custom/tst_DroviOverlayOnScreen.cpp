@@ -355,6 +355,13 @@ void tst_DroviOverlayOnScreen::droneCanPageReadsAndWritesANode()
     QQuickItem *const nodeBox = _item("drovi_canNode");
     QTRY_COMPARE_WITH_TIMEOUT(nodeBox->property("count").toInt(), 3, 10000);
     QVERIFY(!port->isEnabled());
+    // Before one is chosen the closed box says how many were found instead of staying blank.
+    QCOMPARE(nodeBox->property("currentIndex").toInt(), -1);
+    QCOMPARE(nodeBox->property("alternateText").toString(), QStringLiteral("Modules found: 3. Choose one."));
+    QQuickItem *const nodeBoxText = nodeBox->property("contentItem").value<QQuickItem *>();
+    QVERIFY(nodeBoxText);
+    QCOMPARE(nodeBoxText->property("text").toString(), QStringLiteral("Modules found: 3. Choose one."));
+    QVERIFY(!nodeBoxText->property("truncated").toBool());
 
     // Node 125 chosen from the list.
     _click(nodeBox);

@@ -72,11 +72,13 @@ Item {
             MOXComboBox {
                 id: nodeBox
                 objectName: "drovi_canNode"
-                Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 22
+                Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 34
                 model: session.nodes
                 textRole: "label"
                 valueRole: "nodeId"
                 enabled: session.active && !session.busy
+                // Found modules but none chosen yet: say so instead of an empty box.
+                alternateText: currentIndex < 0 && count > 0 ? qsTr("Modules found: %1. Choose one.").arg(count) : ""
                 onActivated: page.selectedNodeId = currentValue
                 onModelChanged: currentIndex = page.selectedNodeId > 0 ? indexOfValue(page.selectedNodeId) : -1
             }
