@@ -149,6 +149,45 @@ Item {
             compare(message.text, "Enter 1–16 listeners and a first UDP port from 1 to 65535. The entire range must fit within 65535.")
         }
 
+        // Creating the listeners adds rows to the connection list above the panel: the page
+        // keeps the panel where the operator was looking instead of jumping away from it.
+        function test_udpBatchPanelStaysInViewAfterCreating() {
+            Aerivon.corePlugin.showAdvancedUI = true
+            const page = loadPage({ height: 600 })
+            const panel = findChild(page, "drovi_udpSetup")
+            tryVerify(function() { return panel !== null && findChild(panel, "drovi_udpApply") !== null })
+            const flickable = findChild(page, "settingsPageFlickable")
+            const apply = findChild(panel, "drovi_udpApply")
+            tryVerify(function() { return flickable.contentHeight > flickable.height + 200 })
+            wait(50)
+            // Scroll so that the create button sits in the middle of the view.
+            const buttonInContent = apply.mapToItem(flickable.contentItem, 0, 0).y
+            flickable.contentY = Math.max(0, Math.min(flickable.contentHeight - flickable.height, buttonInContent - flickable.height / 2))
+            const before = apply.mapToItem(flickable, 0, 0).y
+            verify(before > 0 && before < flickable.height, String(before))
+
+            findChild(panel, "drovi_udpFirstPort").text = "61120"
+            findChild(panel, "drovi_udpCount").text = "4"
+            findChild(panel, "drovi_udpConnectNow").checked = false
+            findChild(panel, "drovi_udpAutoConnect").checked = false
+            findChild(panel, "drovi_udpPreview").clicked()
+            verify(panel.controller.canApply)
+            const previewed = apply.mapToItem(flickable, 0, 0).y
+            mouseClick(apply)
+            tryVerify(function() { return panel.controller.results.length === 4 }, 5000)
+            wait(300)
+            const after = apply.mapToItem(flickable, 0, 0).y
+            const created = Aerivon.linkManager.linkConfigurations
+            for (let i = created.count - 1; i >= 0; --i) {
+                const config = created.get(i)
+                if (config.name.indexOf("6112") >= 0) {
+                    Aerivon.linkManager.removeConfiguration(config)
+                }
+            }
+            verify(Math.abs(after - previewed) < ScreenTools.defaultFontPixelHeight * 2,
+                   "the button moved from " + previewed + " to " + after + " in the view")
+        }
+
         // The TCP panel offers the kept batch again; a damaged one is ignored.
         function test_tcpPanelRestoresTheKeptBatch_data() {
             return [

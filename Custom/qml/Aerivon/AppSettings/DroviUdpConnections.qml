@@ -36,6 +36,52 @@ MOXGroupBox {
 
     Component.onCompleted: _restoreFields()
 
+    // Creating listeners adds rows to the connection list above this panel; the page's scrolling
+    // view is moved with them for a moment, so that the panel stays where the operator looks.
+    property var _heldView: null
+    property real _heldOffset: 0
+
+    function _scrollingView() {
+        for (let item = panel.parent; item; item = item.parent) {
+            if (item.contentY !== undefined && item.contentItem !== undefined && item.flickableDirection !== undefined) {
+                return item
+            }
+        }
+        return null
+    }
+
+    function _holdPlace() {
+        const view = _scrollingView()
+        if (!view) {
+            return
+        }
+        _heldOffset = applyButton.mapToItem(view.contentItem, 0, 0).y - view.contentY
+        _heldView = view
+        releaseTimer.restart()
+    }
+
+    function _restorePlace() {
+        const view = _heldView
+        if (!view) {
+            return
+        }
+        const wanted = applyButton.mapToItem(view.contentItem, 0, 0).y - _heldOffset
+        view.contentY = Math.max(0, Math.min(Math.max(0, view.contentHeight - view.height), wanted))
+    }
+
+    Timer {
+        id: releaseTimer
+        interval: 1500
+        onTriggered: {
+            panel._restorePlace()
+            panel._heldView = null
+        }
+    }
+    Connections {
+        target: panel._heldView
+        function onContentHeightChanged() { Qt.callLater(panel._restorePlace) }
+    }
+
     GridLayout {
         Layout.fillWidth: true
         columns: 2
@@ -87,10 +133,15 @@ MOXGroupBox {
             })
         }
         MOXButton {
+            id: applyButton
             objectName: "drovi_udpApply"
             text: qsTr("Create new connections")
             enabled: panel.controller.canApply
-            onClicked: panel.controller.apply()
+            onClicked: {
+                panel._holdPlace()
+                panel.controller.apply()
+                Qt.callLater(panel._restorePlace)
+            }
         }
     }
     MOXLabel {
