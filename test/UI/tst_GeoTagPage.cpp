@@ -54,8 +54,16 @@ private slots:
 
 private:
     void _pointerClick(QQuickItem *item);
+    QString _photoFolder(const QString &name, int count);
+    static QQuickWindow *_showPage(QQmlApplicationEngine &engine, QSize size = QSize(1000, 900));
+    static GeoTagController *_controller(QQmlApplicationEngine &engine);
+    static QString _screenshotPath(const QString &fileName);
     QTemporaryDir _dir;
 };
+
+namespace {
+const QString kFixtures = QStringLiteral(QT_TESTCASE_SOURCEDIR "/AnalyzeView/fixtures/geotag");
+} // namespace
 
 void tst_GeoTagPage::initTestCase()
 {
@@ -69,25 +77,59 @@ void tst_GeoTagPage::_pointerClick(QQuickItem *item)
     QVERIFY(ScreenshotTestSupport::pointerClick(item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint()));
 }
 
-void tst_GeoTagPage::tagsFromThePage()
+// A new folder `name` in the temporary folder holding the first `count` fixture photos; empty on failure.
+QString tst_GeoTagPage::_photoFolder(const QString &name, int count)
 {
-    const QString fixtures = QStringLiteral(QT_TESTCASE_SOURCEDIR "/AnalyzeView/fixtures/geotag");
-    const QString images = _dir.filePath(QStringLiteral("photos"));
-    QVERIFY(QDir().mkpath(images));
-    for (int i = 1; i <= 10; ++i) {
-        const QString name = QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
-        QVERIFY(QFile::copy(fixtures + QLatin1Char('/') + name, images + QLatin1Char('/') + name));
+    const QString folder = _dir.filePath(name);
+    if (!QDir().mkpath(folder)) {
+        return {};
     }
+    for (int i = 1; i <= count; ++i) {
+        const QString photo = QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        if (!QFile::copy(kFixtures + QLatin1Char('/') + photo, folder + QLatin1Char('/') + photo)) {
+            return {};
+        }
+    }
+    return folder;
+}
 
-    QQmlApplicationEngine engine;
+// The page in its harness window of `size`, exposed; nullptr when it did not load.
+QQuickWindow *tst_GeoTagPage::_showPage(QQmlApplicationEngine &engine, QSize size)
+{
     engine.addImportPath(QStringLiteral("qrc:/qml"));
     engine.addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     engine.loadData(kPageHarness);
-    QCOMPARE(engine.rootObjects().size(), 1);
+    if (engine.rootObjects().size() != 1) {
+        return nullptr;
+    }
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window) {
+        return nullptr;
+    }
+    window->resize(size);
+    return QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
+GeoTagController *tst_GeoTagPage::_controller(QQmlApplicationEngine &engine)
+{
+    return engine.singletonInstance<GeoTagController *>(qmlTypeId("MOX", 1, 0, "GeoTagController"));
+}
+
+QString tst_GeoTagPage::_screenshotPath(const QString &fileName)
+{
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots/geotag");
+    QDir().mkpath(outputDir);
+    return outputDir + QLatin1Char('/') + fileName;
+}
+
+void tst_GeoTagPage::tagsFromThePage()
+{
+    const QString images = _photoFolder(QStringLiteral("photos"), 10);
+    QVERIFY(!images.isEmpty());
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = _showPage(engine);
     QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    auto *controller = engine.singletonInstance<GeoTagController *>(qmlTypeId("MOX", 1, 0, "GeoTagController"));
+    GeoTagController *controller = _controller(engine);
     QVERIFY(controller);
 
     QQuickItem *root = window->contentItem();
@@ -97,7 +139,7 @@ void tst_GeoTagPage::tagsFromThePage()
     QVERIFY(!action->isEnabled());
 
     // A log alone is not enough.
-    controller->setLogFile(fixtures + QStringLiteral("/survey.bin"));
+    controller->setLogFile(kFixtures + QStringLiteral("/survey.bin"));
     QTRY_VERIFY(!action->isEnabled());
     controller->setImageDirectory(images);
     QTRY_VERIFY_WITH_TIMEOUT(action->isEnabled(), 10000);
@@ -109,7 +151,7 @@ void tst_GeoTagPage::tagsFromThePage()
         QQuickItem *dialog = MainWindowTestSupport::findItem(root, QLatin1String(name));
         return dialog ? dialog->property("folder").toString() : QStringLiteral("(no dialog)");
     };
-    QCOMPARE(dialogFolder("geoTagLogDialog"), fixtures);
+    QCOMPARE(dialogFolder("geoTagLogDialog"), kFixtures);
     QCOMPARE(dialogFolder("geoTagImageDialog"), _dir.path());
     QCOMPARE(dialogFolder("geoTagSaveDialog"), images);
 
@@ -134,36 +176,23 @@ void tst_GeoTagPage::tagsFromThePage()
     QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 10, 10000);
     QCOMPARE(action->property("text").toString(), QStringLiteral("Start Tagging"));
 
-    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots/geotag");
-    QVERIFY(QDir().mkpath(outputDir));
     const QImage picture = window->grabWindow();
     QVERIFY(!picture.isNull());
-    picture.save(outputDir + QStringLiteral("/geotag-page.png"));
+    picture.save(_screenshotPath(QStringLiteral("geotag-page.png")));
 }
 
 void tst_GeoTagPage::ambiguousFitIsChosenOnThePage()
 {
     // Three photos against ten triggers: eight clock offsets fit. Nothing is written until the
     // operator presses "Tag with this offset" on the line whose first photo goes with trigger 1.
-    const QString fixtures = QStringLiteral(QT_TESTCASE_SOURCEDIR "/AnalyzeView/fixtures/geotag");
-    const QString images = _dir.filePath(QStringLiteral("three"));
-    QVERIFY(QDir().mkpath(images));
-    for (int i = 1; i <= 3; ++i) {
-        const QString name = QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
-        QVERIFY(QFile::copy(fixtures + QLatin1Char('/') + name, images + QLatin1Char('/') + name));
-    }
+    const QString images = _photoFolder(QStringLiteral("three"), 3);
+    QVERIFY(!images.isEmpty());
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qml"));
-    engine.addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
-    engine.loadData(kPageHarness);
-    QCOMPARE(engine.rootObjects().size(), 1);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QQuickWindow *window = _showPage(engine, QSize(1280, 720));
     QVERIFY(window);
-    window->resize(1280, 720);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    auto *controller = engine.singletonInstance<GeoTagController *>(qmlTypeId("MOX", 1, 0, "GeoTagController"));
+    GeoTagController *controller = _controller(engine);
     QVERIFY(controller);
-    controller->setLogFile(fixtures + QStringLiteral("/survey.bin"));
+    controller->setLogFile(kFixtures + QStringLiteral("/survey.bin"));
     controller->setImageDirectory(images);
     QQuickItem *root = window->contentItem();
     QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("geoTagAction")) && findVisibleItem(root, QStringLiteral("geoTagAction"))->isEnabled(), 20000);
@@ -181,9 +210,7 @@ void tst_GeoTagPage::ambiguousFitIsChosenOnThePage()
     QVERIFY(right >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("geoTagUseOffset%1").arg(right)), 10000);
 
-    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots/geotag");
-    QVERIFY(QDir().mkpath(outputDir));
-    window->grabWindow().save(outputDir + QStringLiteral("/geotag-ambiguous.png"));
+    window->grabWindow().save(_screenshotPath(QStringLiteral("geotag-ambiguous.png")));
 
     // The button tags at once with the offset of its line.
     _pointerClick(findVisibleItem(root, QStringLiteral("geoTagUseOffset%1").arg(right)));
@@ -191,7 +218,7 @@ void tst_GeoTagPage::ambiguousFitIsChosenOnThePage()
     QTRY_VERIFY_WITH_TIMEOUT(controller->taggedCount() == 3 && !controller->inProgress(), 60000);
     QCOMPARE(QDir(images + QStringLiteral("/TAGGED")).entryList(QDir::Files).size(), 3);
     QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("geoTagSummary")), 10000);
-    window->grabWindow().save(outputDir + QStringLiteral("/geotag-offset-chosen.png"));
+    window->grabWindow().save(_screenshotPath(QStringLiteral("geotag-offset-chosen.png")));
 }
 
 int main(int argc, char **argv)

@@ -121,6 +121,19 @@ void BM_LogDataIntake(benchmark::State &state)
     setup.stop();
 }
 
+// Downloads the selected log once into `folder`; false unless it ended as "Downloaded".
+// `seconds` is the wall time from the request to the end.
+bool downloadOnce(Setup &setup, const QString &folder, int timeoutMs, double &seconds)
+{
+    setup.entry()->setSelected(true);
+    QElapsedTimer timer;
+    timer.start();
+    setup.controller->download(folder);
+    const bool done = waitFor([&setup]() { return !setup.controller->downloadingLogs(); }, timeoutMs, true);
+    seconds = timer.nsecsElapsed() / 1e9;
+    return done && (setup.entry()->status() == QStringLiteral("Downloaded"));
+}
+
 void BM_LogDownloadLoopback(benchmark::State &state)
 {
     const int packetsPerSecond = static_cast<int>(state.range(0));
@@ -137,17 +150,13 @@ void BM_LogDownloadLoopback(benchmark::State &state)
     double cpu = 0.0;
     double wall = 0.0;
     for (auto _ : state) {
-        setup.entry()->setSelected(true);
-        QElapsedTimer timer;
-        timer.start();
         const double cpuStart = threadCpuSeconds();
-        setup.controller->download(folder.path());
-        const bool done = waitFor([&setup]() { return !setup.controller->downloadingLogs(); }, 60000, true);
+        double seconds = 0.0;
+        const bool done = downloadOnce(setup, folder.path(), 60000, seconds);
         cpu += threadCpuSeconds() - cpuStart;
-        const double seconds = timer.nsecsElapsed() / 1e9;
         wall += seconds;
         state.SetIterationTime(seconds);
-        if (!done || (setup.entry()->status() != QStringLiteral("Downloaded"))) {
+        if (!done) {
             state.SkipWithError("download did not complete");
             break;
         }
@@ -176,13 +185,10 @@ void BM_LogDownloadLossy(benchmark::State &state)
     QTemporaryDir folder;
     int requestsBefore = setup.logs->requestDataCount;
     for (auto _ : state) {
-        setup.entry()->setSelected(true);
-        QElapsedTimer timer;
-        timer.start();
-        setup.controller->download(folder.path());
-        const bool done = waitFor([&setup]() { return !setup.controller->downloadingLogs(); }, 120000, true);
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        if (!done || (setup.entry()->status() != QStringLiteral("Downloaded"))) {
+        double seconds = 0.0;
+        const bool done = downloadOnce(setup, folder.path(), 120000, seconds);
+        state.SetIterationTime(seconds);
+        if (!done) {
             state.SkipWithError("download did not complete");
             break;
         }
