@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstring>
 #include <deque>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace PolygonTriangulator {
 
@@ -18,6 +22,43 @@ struct Vertex
     double y = 0.0;
     Vertex *prev = nullptr;
     Vertex *next = nullptr;
+    // The same vertices sorted by their z-order code, so that the vertices within a box are found
+    // without walking the whole polygon. Null while the polygon is small enough to walk.
+    Vertex *prevZ = nullptr;
+    Vertex *nextZ = nullptr;
+    uint32_t z = 0;
+};
+
+// Morton code of a point on a 32768 × 32768 grid over the polygon's bounding box: points of a box
+// have codes between those of its lower left and upper right corners.
+class ZOrderGrid
+{
+public:
+    ZOrderGrid() = default;
+    ZOrderGrid(double minX, double minY, double size)
+        : _minX(minX), _minY(minY), _scale((size > 0.0) ? (kCells - 1) / size : 0.0)
+    {}
+
+    uint32_t code(double x, double y) const { return _spread(_cell(x - _minX)) | (_spread(_cell(y - _minY)) << 1); }
+
+private:
+    static constexpr double kCells = 32768.0;
+
+    uint32_t _cell(double offset) const { return uint32_t(std::clamp(offset * _scale, 0.0, kCells - 1)); }
+
+    // Puts the 16 bits of `value` on the even bits of the result.
+    static uint32_t _spread(uint32_t value)
+    {
+        value = (value | (value << 8)) & 0x00FF00FFu;
+        value = (value | (value << 4)) & 0x0F0F0F0Fu;
+        value = (value | (value << 2)) & 0x33333333u;
+        value = (value | (value << 1)) & 0x55555555u;
+        return value;
+    }
+
+    double _minX = 0.0;
+    double _minY = 0.0;
+    double _scale = 0.0;
 };
 
 // Twice the signed area of the triangle, negative for a counter-clockwise (left) turn p->q->r.
@@ -36,6 +77,22 @@ bool inTriangle(double ax, double ay, double bx, double by, double cx, double cy
 {
     return ((cx - px) * (ay - py) >= (ax - px) * (cy - py)) && ((ax - px) * (by - py) >= (bx - px) * (ay - py))
         && ((bx - px) * (cy - py) >= (cx - px) * (by - py));
+}
+
+// Another vertex at a corner of a counter-clockwise triangle (the corner at p's position, `to` and
+// `from` the triangle's next and previous corners) with an edge running into the triangle, or
+// with both edges along its sides (a slit back over the triangle's own sides): the polygon
+// touches itself there, and the triangle would cover the part beyond the touch.
+bool entersCorner(const Vertex *p, const Vertex *to, const Vertex *from)
+{
+    const auto side = [p, to, from](const Vertex *q, bool strictly) {
+        const double dx = q->x - p->x;
+        const double dy = q->y - p->y;
+        const double afterTo = (to->x - p->x) * dy - (to->y - p->y) * dx;
+        const double beforeFrom = dx * (from->y - p->y) - dy * (from->x - p->x);
+        return strictly ? ((afterTo > 0.0) && (beforeFrom > 0.0)) : ((afterTo >= 0.0) && (beforeFrom >= 0.0));
+    };
+    return side(p->prev, true) || side(p->next, true) || (side(p->prev, false) && side(p->next, false));
 }
 
 int sign(double value)
@@ -63,24 +120,116 @@ bool segmentsIntersect(const Vertex *p1, const Vertex *q1, const Vertex *p2, con
         || ((o3 == 0) && onSegment(p2, p1, q2)) || ((o4 == 0) && onSegment(p2, q1, q2));
 }
 
+struct RingPoint
+{
+    uint32_t index = 0;
+    double x = 0.0;
+    double y = 0.0;
+};
+using Ring = std::vector<RingPoint>;
+
+// A key equal for points at the same position (0 and -0 alike).
+uint64_t positionKey(const RingPoint &p)
+{
+    const auto bits = [](double value) {
+        const float f = float(value) + 0.0f;
+        uint32_t b = 0;
+        std::memcpy(&b, &f, sizeof(b));
+        return uint64_t(b);
+    };
+    return (bits(p.x) << 32) | bits(p.y);
+}
+
+bool hasRepeatedPosition(const Ring &ring)
+{
+    std::vector<uint64_t> keys;
+    keys.reserve(ring.size());
+    for (const RingPoint &p : ring) {
+        keys.push_back(positionKey(p));
+    }
+    std::sort(keys.begin(), keys.end());
+    return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+}
+
+// Splits a ring that passes through the same position more than once (lobes joined at a point,
+// a closing point repeating the first) into simple rings, each a lobe. Ear clipping over a point
+// shared by two lobes can cut triangles across the gap between them; lobes triangulated apart
+// cannot. Spikes (a lobe of fewer than three points) enclose nothing and are dropped.
+std::vector<Ring> splitAtRepeatedPositions(Ring ring)
+{
+    std::vector<Ring> lobes;
+    if (!ring.empty() && (positionKey(ring.front()) == positionKey(ring.back()))) {
+        ring.pop_back(); // a closed way's last point
+    }
+    if (!hasRepeatedPosition(ring)) {
+        lobes.push_back(std::move(ring));
+        return lobes;
+    }
+    // Walk the ring on a stack; a position met again closes the lobe since its first visit.
+    Ring path;
+    std::unordered_map<uint64_t, size_t> onPath;
+    for (const RingPoint &point : ring) {
+        const uint64_t key = positionKey(point);
+        const auto seen = onPath.find(key);
+        if (seen == onPath.end()) {
+            onPath.emplace(key, path.size());
+            path.push_back(point);
+            continue;
+        }
+        const size_t start = seen->second;
+        if (path.size() - start >= 3) {
+            lobes.emplace_back(path.begin() + qsizetype(start), path.end());
+        }
+        for (size_t i = start + 1; i < path.size(); ++i) {
+            onPath.erase(positionKey(path[i]));
+        }
+        path.resize(start + 1);
+    }
+    if (path.size() >= 3) {
+        lobes.push_back(std::move(path));
+    }
+    return lobes;
+}
+
+// Inside the ring, by the crossings of a ray to the east.
+bool contains(const Ring &ring, double x, double y)
+{
+    bool inside = false;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const RingPoint &a = ring[i];
+        const RingPoint &b = ring[j];
+        if (((a.y > y) != (b.y > y)) && (x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
 class Triangulation
 {
 public:
     explicit Triangulation(QList<uint32_t> &out) : _out(out) {}
 
+    // Ear tests look up the vertices near each ear on this grid instead of walking the polygon.
+    void useGrid(const ZOrderGrid &grid)
+    {
+        _grid = grid;
+        _hashed = true;
+    }
+
     // Links a ring in the wanted orientation; returns its last vertex, or null for an empty ring.
-    Vertex *linkRing(const QList<QVector2D> &ring, uint32_t firstIndex, bool counterClockwise)
+    Vertex *linkRing(const Ring &ring, bool counterClockwise)
     {
         double area = 0.0;
-        for (qsizetype i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-            area += (double(ring[j].x()) - ring[i].x()) * (double(ring[i].y()) + ring[j].y());
+        for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+            area += (ring[j].x - ring[i].x) * (ring[i].y + ring[j].y);
         }
         // area > 0: the ring runs counter-clockwise.
         Vertex *last = nullptr;
         const bool forward = (area > 0.0) == counterClockwise;
-        for (qsizetype k = 0; k < ring.size(); ++k) {
-            const qsizetype i = forward ? k : (ring.size() - 1 - k);
-            last = _insert(firstIndex + uint32_t(i), ring[i].x(), ring[i].y(), last);
+        for (size_t k = 0; k < ring.size(); ++k) {
+            const RingPoint &point = ring[forward ? k : (ring.size() - 1 - k)];
+            last = _insert(point.index, point.x, point.y, last);
         }
         if (last && samePosition(last, last->next)) {
             _remove(last);
@@ -109,6 +258,9 @@ public:
         if (!ear) {
             return;
         }
+        if (_hashed && (stage == 0)) {
+            _sortByZ(ear);
+        }
         Vertex *stop = ear;
         while (ear->prev != ear->next) {
             Vertex *prev = ear->prev;
@@ -129,7 +281,7 @@ public:
                 } else if (stage == 1) {
                     clipEars(_cureLocalIntersections(_filter(ear)), 2);
                 } else if (stage == 2) {
-                    _splitAndClip(ear);
+                    _splitAndClip(_filter(ear));
                 }
                 break;
             }
@@ -159,6 +311,31 @@ private:
     {
         v->next->prev = v->prev;
         v->prev->next = v->next;
+        if (v->prevZ) {
+            v->prevZ->nextZ = v->nextZ;
+        }
+        if (v->nextZ) {
+            v->nextZ->prevZ = v->prevZ;
+        }
+        v->prevZ = nullptr;
+        v->nextZ = nullptr;
+    }
+
+    // Links the vertices of the polygon through `start` in z-order.
+    void _sortByZ(Vertex *start)
+    {
+        _byZ.clear();
+        Vertex *p = start;
+        do {
+            p->z = _grid.code(p->x, p->y);
+            _byZ.push_back(p);
+            p = p->next;
+        } while (p != start);
+        std::sort(_byZ.begin(), _byZ.end(), [](const Vertex *a, const Vertex *b) { return a->z < b->z; });
+        for (size_t i = 0; i < _byZ.size(); ++i) {
+            _byZ[i]->prevZ = (i > 0) ? _byZ[i - 1] : nullptr;
+            _byZ[i]->nextZ = (i + 1 < _byZ.size()) ? _byZ[i + 1] : nullptr;
+        }
     }
 
     static Vertex *_filter(Vertex *start, Vertex *end = nullptr)
@@ -200,6 +377,7 @@ private:
         return best;
     }
 
+    // An ear: a convex corner whose triangle holds no reflex or flat corner of the polygon.
     bool _isEar(const Vertex *ear) const
     {
         const Vertex *a = ear->prev;
@@ -208,11 +386,36 @@ private:
         if (turn(a, b, c) >= 0.0) {
             return false; // reflex or flat
         }
-        for (const Vertex *p = c->next; p != a; p = p->next) {
-            if (samePosition(p, a) || samePosition(p, b) || samePosition(p, c)) {
-                continue;
+        const auto blocks = [a, b, c](const Vertex *p) {
+            if (samePosition(p, a)) {
+                return entersCorner(p, b, c);
             }
-            if (inTriangle(a->x, a->y, b->x, b->y, c->x, c->y, p->x, p->y) && (turn(p->prev, p, p->next) >= 0.0)) {
+            if (samePosition(p, b)) {
+                return entersCorner(p, c, a);
+            }
+            if (samePosition(p, c)) {
+                return entersCorner(p, a, b);
+            }
+            return inTriangle(a->x, a->y, b->x, b->y, c->x, c->y, p->x, p->y) && (turn(p->prev, p, p->next) >= 0.0);
+        };
+        if (!_hashed) {
+            for (const Vertex *p = c->next; p != a; p = p->next) {
+                if (blocks(p)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        // Only vertices whose codes lie between those of the triangle's box corners can be in it.
+        const uint32_t minZ = _grid.code(std::min({a->x, b->x, c->x}), std::min({a->y, b->y, c->y}));
+        const uint32_t maxZ = _grid.code(std::max({a->x, b->x, c->x}), std::max({a->y, b->y, c->y}));
+        for (const Vertex *p = ear->prevZ; p && (p->z >= minZ); p = p->prevZ) {
+            if ((p != a) && (p != c) && blocks(p)) {
+                return false;
+            }
+        }
+        for (const Vertex *p = ear->nextZ; p && (p->z <= maxZ); p = p->nextZ) {
+            if ((p != a) && (p != c) && blocks(p)) {
                 return false;
             }
         }
@@ -383,7 +586,13 @@ private:
 
     QList<uint32_t> &_out;
     std::deque<Vertex> _vertices; // stable addresses while vertices are added
+    std::vector<Vertex *> _byZ;
+    ZOrderGrid _grid;
+    bool _hashed = false;
 };
+
+// Polygons of up to this many points are walked whole for each ear test.
+constexpr size_t kWalkedPolygonSize = 80;
 
 } // namespace
 
@@ -393,24 +602,82 @@ QList<uint32_t> triangulate(const QList<QList<QVector2D>> &rings)
     if (rings.isEmpty() || (rings.constFirst().size() < 3)) {
         return indices;
     }
-    Triangulation triangulation(indices);
-    Vertex *outline = triangulation.linkRing(rings.constFirst(), 0, true);
-    if (!outline || (outline->next == outline->prev)) {
-        return indices;
-    }
-    uint32_t firstIndex = uint32_t(rings.constFirst().size());
-    QList<Vertex *> holes;
-    for (qsizetype r = 1; r < rings.size(); ++r) {
-        Vertex *hole = triangulation.linkRing(rings.at(r), firstIndex, false);
-        firstIndex += uint32_t(rings.at(r).size());
-        if (hole && (hole != hole->next)) {
-            holes.append(hole);
+    std::vector<Ring> outlines;
+    std::vector<Ring> holes;
+    uint32_t firstIndex = 0;
+    for (qsizetype r = 0; r < rings.size(); ++r) {
+        Ring ring;
+        ring.reserve(size_t(rings.at(r).size()));
+        for (const QVector2D &p : rings.at(r)) {
+            ring.push_back(RingPoint{firstIndex++, double(p.x()), double(p.y())});
+        }
+        for (Ring &lobe : splitAtRepeatedPositions(std::move(ring))) {
+            (r == 0 ? outlines : holes).push_back(std::move(lobe));
         }
     }
-    if (!holes.isEmpty()) {
-        outline = triangulation.bridgeHoles(outline, holes);
+    if (outlines.empty()) {
+        return indices;
     }
-    triangulation.clipEars(outline);
+
+    // Each hole goes with the outline lobe it lies in: the first of its points that is not a
+    // corner of a lobe decides.
+    std::vector<std::vector<const Ring *>> holesOf(outlines.size());
+    if (outlines.size() == 1) {
+        for (const Ring &hole : holes) {
+            holesOf[0].push_back(&hole);
+        }
+    } else {
+        std::unordered_set<uint64_t> corners;
+        for (const Ring &outline : outlines) {
+            for (const RingPoint &p : outline) {
+                corners.insert(positionKey(p));
+            }
+        }
+        for (const Ring &hole : holes) {
+            const auto free = std::find_if(hole.begin(), hole.end(), [&corners](const RingPoint &p) { return !corners.count(positionKey(p)); });
+            const RingPoint &probe = (free != hole.end()) ? *free : hole.front();
+            for (size_t o = 0; o < outlines.size(); ++o) {
+                if (contains(outlines[o], probe.x, probe.y)) {
+                    holesOf[o].push_back(&hole);
+                    break;
+                }
+            }
+        }
+    }
+
+    for (size_t o = 0; o < outlines.size(); ++o) {
+        Triangulation triangulation(indices);
+        Vertex *outline = triangulation.linkRing(outlines[o], true);
+        if (!outline || (outline->next == outline->prev)) {
+            continue;
+        }
+        size_t points = outlines[o].size();
+        QList<Vertex *> linkedHoles;
+        for (const Ring *hole : holesOf[o]) {
+            points += hole->size();
+            Vertex *linked = triangulation.linkRing(*hole, false);
+            if (linked && (linked != linked->next)) {
+                linkedHoles.append(linked);
+            }
+        }
+        if (!linkedHoles.isEmpty()) {
+            outline = triangulation.bridgeHoles(outline, linkedHoles);
+        }
+        if (points > kWalkedPolygonSize) {
+            double minX = std::numeric_limits<double>::infinity();
+            double minY = minX;
+            double maxX = -minX;
+            double maxY = -minX;
+            for (const RingPoint &p : outlines[o]) {
+                minX = std::min(minX, p.x);
+                minY = std::min(minY, p.y);
+                maxX = std::max(maxX, p.x);
+                maxY = std::max(maxY, p.y);
+            }
+            triangulation.useGrid(ZOrderGrid(minX, minY, std::max(maxX - minX, maxY - minY)));
+        }
+        triangulation.clipEars(outline);
+    }
     return indices;
 }
 

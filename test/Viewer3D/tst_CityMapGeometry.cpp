@@ -109,6 +109,33 @@ QList<QVector2D> star(int tips, float inner, float outer, float cx = 0.0f, float
     return ring;
 }
 
+// A jagged outline of `count` points around a circle of radius 1000 (every third point pulled in,
+// so a third of the corners are reflex), with `holes` jagged holes of 40 points on a ring inside.
+Rings jaggedPolygon(int count, int holes)
+{
+    Rings rings;
+    QList<QVector2D> outline;
+    for (int i = 0; i < count; ++i) {
+        const double angle = 2.0 * M_PI * i / count;
+        const double r = 1000.0 - ((i % 3 == 1) ? 4.0 : 0.0) - 30.0 * std::sin(7.0 * angle);
+        outline.append(QVector2D(float(r * std::cos(angle)), float(r * std::sin(angle))));
+    }
+    rings.append(outline);
+    for (int h = 0; h < holes; ++h) {
+        const double centre = 2.0 * M_PI * h / holes;
+        const double cx = 600.0 * std::cos(centre);
+        const double cy = 600.0 * std::sin(centre);
+        QList<QVector2D> hole;
+        for (int i = 0; i < 40; ++i) {
+            const double angle = -2.0 * M_PI * i / 40;
+            const double r = (i % 2) ? 60.0 : 100.0;
+            hole.append(QVector2D(float(cx + r * std::cos(angle)), float(cy + r * std::sin(angle))));
+        }
+        rings.append(hole);
+    }
+    return rings;
+}
+
 struct Vertex
 {
     QVector3D position;
@@ -193,6 +220,8 @@ class tst_CityMapGeometry : public QObject
 private slots:
     void initTestCase();
     void triangulationAgreesWithEarcut();
+    void triangulationCoversTheNetArea_data();
+    void triangulationCoversTheNetArea();
     void meshBytesAndHeights();
     void meshNormals_data();
     void meshNormals();
@@ -262,6 +291,52 @@ void tst_CityMapGeometry::triangulationAgreesWithEarcut()
             QVERIFY2(std::abs(area - net) < 1e-3, qPrintable(QStringLiteral("polygon %1: %2 against %3").arg(i).arg(area).arg(net)));
         }
     }
+}
+
+// Whatever the shape, the triangles cover the outline less its holes once: no overlaps, no gaps.
+// Rings that touch themselves at a point (two lobes joined at a corner) are common in map data.
+void tst_CityMapGeometry::triangulationCoversTheNetArea_data()
+{
+    QTest::addColumn<Rings>("rings");
+    const QList<QVector2D> cornerLobes{{2, 2}, {6, 2}, {6, 6}, {12, 6}, {12, 12}, {6, 12}, {6, 6}, {2, 6}};
+    QList<QVector2D> cornerLobesClockwise = cornerLobes;
+    std::reverse(cornerLobesClockwise.begin(), cornerLobesClockwise.end());
+    // The touching point is the ring's leftmost point, where a hole is joined to the outline.
+    const QList<QVector2D> leftTouch{{4, 7}, {9, 9}, {5, 12}, {4, 7}, {5, 2}, {9, 5}};
+    const QList<QVector2D> rightTouch{{14, 7}, {9, 5}, {13, 2}, {14, 7}, {13, 12}, {9, 9}};
+    const QList<QVector2D> threeLobes{{2, 2}, {5, 2}, {5, 5}, {8, 5}, {8, 8}, {11, 8}, {11, 11}, {8, 11}, {8, 8}, {5, 8}, {5, 5}, {2, 5}};
+    const QList<QVector2D> outlineLobes{{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}, {0, 10}};
+
+    QTest::newRow("hole of two lobes touching at a corner") << Rings{square(0, 0, 20).mid(0, 2) + QList<QVector2D>{{20, 15}, {0, 15}}, cornerLobes};
+    QTest::newRow("same hole, clockwise") << Rings{square(0, 0, 20), cornerLobesClockwise};
+    QTest::newRow("hole touching itself at its leftmost point") << Rings{square(0, 0, 16), leftTouch};
+    QTest::newRow("hole touching itself at its rightmost point") << Rings{square(0, 0, 16), rightTouch};
+    QTest::newRow("hole of three lobes") << Rings{square(0, 0, 14), threeLobes};
+    QTest::newRow("two touching holes") << Rings{square(0, 0, 12), square(2, 2, 4, false), square(6, 6, 4, false)};
+    QTest::newRow("touching hole beside a plain one") << Rings{square(-10, -10, 40), cornerLobes, square(14, -5, 6, false), square(-8, 14, 3)};
+    QTest::newRow("outline of two lobes touching at a corner") << Rings{outlineLobes};
+    QTest::newRow("outline of two lobes with a hole in each") << Rings{outlineLobes, square(2, 2, 3, false), square(14, 14, 3, false)};
+    QTest::newRow("5,400 points, 10 holes") << jaggedPolygon(5000, 10);
+    QTest::newRow("20,400 points, 10 holes") << jaggedPolygon(20000, 10);
+    QTest::newRow("2,000 points, no hole") << jaggedPolygon(2000, 0);
+}
+
+void tst_CityMapGeometry::triangulationCoversTheNetArea()
+{
+    QFETCH(Rings, rings);
+    QList<QVector2D> points;
+    double net = ringArea(rings.constFirst());
+    for (qsizetype r = 0; r < rings.size(); ++r) {
+        points.append(rings.at(r));
+        if (r > 0) {
+            net -= ringArea(rings.at(r));
+        }
+    }
+    const QList<uint32_t> indices = PolygonTriangulator::triangulate(rings);
+    QCOMPARE(indices.size() % 3, 0);
+    const double area = triangleAreaSum(points, indices);
+    QVERIFY2(area >= 0.0, "a triangle runs clockwise");
+    QVERIFY2(std::abs(area - net) <= 1e-9 * net, qPrintable(QStringLiteral("%1 against %2").arg(area, 0, 'f', 9).arg(net, 0, 'f', 9)));
 }
 
 void tst_CityMapGeometry::meshBytesAndHeights()
