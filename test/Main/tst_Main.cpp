@@ -248,6 +248,9 @@ void tst_Main::firstSignalClosesInOrder()
     QProcess process;
     QByteArray err;
     QVERIFY2(startRunning(process, env, {"--logging", "Utilities.SignalHandler"}, err), err.constData());
+    // The media device query and the video backend both want the GStreamer environment at start:
+    // it is prepared once, and the second asker is not warned.
+    QVERIFY2(!err.contains("Environment prepared again"), err.constData());
     ::kill(pid_t(process.processId()), SIGINT);
     QVERIFY(process.waitForFinished(30000));
     err += process.readAllStandardError();

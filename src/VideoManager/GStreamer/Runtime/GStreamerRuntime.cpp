@@ -24,6 +24,9 @@ constexpr qint64 selfTestBudgetMs = 15000;
 
 std::atomic<quint8> runtimeState{static_cast<quint8>(State::Unprepared)};
 
+// What the one preparation found; it is prepared on the GUI thread only.
+Environment::ValidationResult preparedEnvironment;
+
 void _deinitGStreamer()
 {
     (void) (gst_debug_remove_log_function)(&gstreamer_log_handler);
@@ -65,10 +68,17 @@ State state()
 
 Environment::ValidationResult prepare()
 {
-    if (state() != State::Unprepared) {
+    // Whoever comes first (the video backend's start or the media device query) prepares; the
+    // other is handed what that found.
+    const State current = state();
+    if (current == State::Prepared) {
+        return preparedEnvironment;
+    }
+    if (current != State::Unprepared) {
         qCWarning(GStreamerRuntimeLog) << "Environment prepared again after GStreamer setup started";
     }
     const Environment::ValidationResult result = Environment::prepareEnvironment();
+    preparedEnvironment = result;
     quint8 expected = static_cast<quint8>(State::Unprepared);
     (void) runtimeState.compare_exchange_strong(expected, static_cast<quint8>(State::Prepared));
     return result;
