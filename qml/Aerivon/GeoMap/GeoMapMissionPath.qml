@@ -4,6 +4,7 @@ import QtPositioning
 import Aerivon
 import Aerivon.Controls
 import Aerivon.GeoMap
+import MOX
 import "GeoMapAltitude.js" as GeoMapAltitude
 
 // The route of a mission as one ribbon at true altitude, through every item the vehicle routes
@@ -37,7 +38,6 @@ GeoMapItem {
     readonly property real _terrainSampleSpacingM: 50
     readonly property int _maxTerrainSamplesPerLeg: 200
     readonly property real _collisionIgnoreMeters: 10
-    readonly property int _cmdReturnToLaunch: 20 // MAV_CMD_NAV_RETURN_TO_LAUNCH
     property var _legCollisions: []
     // Per route point: the leg arriving there crosses ground without elevation data.
     property var _legUnchecked: []
@@ -58,7 +58,7 @@ GeoMapItem {
             if (!item) {
                 continue
             }
-            if (item.isSimpleItem && item.command === _cmdReturnToLaunch) {
+            if (item.isSimpleItem && item.command === MAVLinkEnums.MAV_CMD_NAV_RETURN_TO_LAUNCH) {
                 if (points.length > 0) {
                     const home = _returnPoint()
                     if (home.isValid) {
