@@ -82,6 +82,50 @@ Item {
         z: Aerivon.zOrderWidgets
     }
 
+    // In the 3D view, where the map tools step aside: the way to the 3D view's settings. Their
+    // page is listed only while "Advanced settings" is on; until then the strip says so and the
+    // button opens the page that holds that switch.
+    readonly property bool _advancedSettings: Aerivon.corePlugin ? Aerivon.corePlugin.showAdvancedUI === true : false
+    ToolStrip {
+        id: viewer3DTools
+        objectName: "flyViewer3DToolStrip"
+        anchors.left: parent.left
+        anchors.top: toolStrip.bottom
+        anchors.leftMargin: control._margin
+        anchors.topMargin: control._margin
+        visible: control.in3DMode && !ScreenTools.isTinyScreen
+        z: Aerivon.zOrderWidgets
+        model: [viewer3DSettingsAction]
+
+        ToolStripAction {
+            id: viewer3DSettingsAction
+            objectName: "flyViewer3DSettingsButton"
+            text: qsTr("Settings")
+            iconSource: "/qmlimages/Gears.svg"
+            onTriggered: mainWindow.showSettingsTool(control._advancedSettings ? "3D View" : "reruzaraz")
+        }
+    }
+    Rectangle {
+        objectName: "flyViewer3DSettingsHint"
+        anchors.left: viewer3DTools.right
+        anchors.top: viewer3DTools.top
+        anchors.leftMargin: control._margin
+        visible: viewer3DTools.visible && !control._advancedSettings
+        width: Math.min(viewer3DHintLabel.implicitWidth, ScreenTools.defaultFontPixelWidth * 40) + ScreenTools.defaultFontPixelWidth
+        height: viewer3DHintLabel.implicitHeight + ScreenTools.defaultFontPixelWidth
+        color: viewer3DHintPalette.windowCard
+        radius: ScreenTools.defaultFontPixelWidth / 2
+        z: Aerivon.zOrderWidgets
+        MOXPalette { id: viewer3DHintPalette }
+        MOXLabel {
+            id: viewer3DHintLabel
+            anchors.fill: parent
+            anchors.margins: ScreenTools.defaultFontPixelWidth / 2
+            wrapMode: Text.WordWrap
+            text: qsTr("The 3D View settings page (Settings → 3D View) is listed while \"Advanced settings\" is on (Settings → reruzaraz).")
+        }
+    }
+
     FlyViewMapScaleRow {
         id: mapScaleRow
         anchors.left: toolStrip.right
