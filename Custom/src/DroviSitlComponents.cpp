@@ -1,7 +1,9 @@
 #include "DroviSitlComponents.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -47,7 +49,17 @@ ManifestStatus readManifest(int model, QList<DroviSitlComponent> &components, qi
     return parseManifest(file.readAll(), model, components, totalBytes);
 }
 
-ManifestStatus parseManifest(const QByteArray &content, int model, QList<DroviSitlComponent> &components, qint64 &totalBytes)
+namespace {
+
+bool plainFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && (name != QLatin1String("."))
+           && (name != QLatin1String(".."));
+}
+
+// Entries of a manifest; `localFolder` empty: downloads, else files of that folder.
+ManifestStatus parseEntries(const QByteArray &content, int model, const QString &localFolder, QList<DroviSitlComponent> &components,
+                            qint64 &totalBytes)
 {
     components.clear();
     totalBytes = 0;
@@ -60,13 +72,20 @@ ManifestStatus parseManifest(const QByteArray &content, int model, QList<DroviSi
         }
         DroviSitlComponent component;
         component.name = name;
-        component.url = QUrl(entry.value(QLatin1String("url")).toString());
         const double bytes = entry.value(QLatin1String("bytes")).toDouble(0);
         component.bytes = (std::isfinite(bytes) && bytes == std::floor(bytes) && std::fabs(bytes) < 9.0e15) ? qint64(bytes) : 0;
         component.sha256 = QByteArray::fromHex(entry.value(QLatin1String("sha256")).toString().toLatin1());
-        const bool valid = !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-                           && component.url.isValid() && (component.url.scheme() == QLatin1String("https")) && !component.url.host().isEmpty()
-                           && (component.bytes >= 1) && (component.bytes <= kMaximumComponentBytes) && (component.sha256.size() == 32);
+        bool located = false;
+        if (localFolder.isEmpty()) {
+            component.url = QUrl(entry.value(QLatin1String("url")).toString());
+            located = component.url.isValid() && (component.url.scheme() == QLatin1String("https")) && !component.url.host().isEmpty();
+        } else {
+            const QString file = entry.value(QLatin1String("file")).toString(name);
+            located = plainFileName(file);
+            component.source = QDir(localFolder).filePath(file);
+        }
+        const bool valid = plainFileName(name) && located && (component.bytes >= 1) && (component.bytes <= kMaximumComponentBytes)
+                           && (component.sha256.size() == 32);
         if (!valid) {
             components.clear();
             totalBytes = 0;
@@ -76,6 +95,31 @@ ManifestStatus parseManifest(const QByteArray &content, int model, QList<DroviSi
         components.append(component);
     }
     return (components.size() == kComponentsPerModel) ? ManifestStatus::Ok : ManifestStatus::WrongCount;
+}
+
+} // namespace
+
+QString localManifestFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() ? QDir(path).filePath(QString::fromLatin1(kLocalManifestName)) : info.absoluteFilePath();
+}
+
+ManifestStatus readLocalManifest(const QString &path, int model, QList<DroviSitlComponent> &components, qint64 &totalBytes)
+{
+    const QString manifest = localManifestFile(path);
+    QFile file(manifest);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        components.clear();
+        totalBytes = 0;
+        return ManifestStatus::Missing;
+    }
+    return parseEntries(file.read(1024 * 1024), model, QFileInfo(manifest).absolutePath(), components, totalBytes);
+}
+
+ManifestStatus parseManifest(const QByteArray &content, int model, QList<DroviSitlComponent> &components, qint64 &totalBytes)
+{
+    return parseEntries(content, model, QString(), components, totalBytes);
 }
 
 QString cacheRoot()

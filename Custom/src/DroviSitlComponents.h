@@ -12,6 +12,9 @@ struct DroviSitlComponent
     QUrl url;
     qint64 bytes = 0;
     QByteArray sha256;
+    /// A file on this machine the component is copied from instead of downloaded (a local
+    /// manifest's component); empty for a download.
+    QString source;
 };
 
 /// The simulator components of one model as the manifest compiled into the program names them,
@@ -28,6 +31,17 @@ constexpr int kComponentsPerModel = 7;
 ManifestStatus readManifest(int model, QList<DroviSitlComponent> &components, qint64 &totalBytes);
 /// The same from a manifest's bytes (no file).
 ManifestStatus parseManifest(const QByteArray &content, int model, QList<DroviSitlComponent> &components, qint64 &totalBytes);
+
+/// The file name of a local manifest inside a folder of components.
+constexpr const char *kLocalManifestName = "SitlAssets.json";
+
+/// The manifest file of a local choice: `path` itself when it is a file, else the manifest
+/// inside the folder `path`.
+QString localManifestFile(const QString &path);
+/// Reads a local manifest (the operator's own simulator build): the same entries and rules as the
+/// compiled-in manifest, except that each component is the file of its "file" (or "name") entry
+/// in the manifest's folder instead of a download address.
+ManifestStatus readLocalManifest(const QString &path, int model, QList<DroviSitlComponent> &components, qint64 &totalBytes);
 
 /// The per-user cache folder of the components and sessions.
 QString cacheRoot();

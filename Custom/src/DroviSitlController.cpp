@@ -4,7 +4,10 @@
 #include <cctype>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
 #include <QtCore/QSettings>
+#include <QtCore/QUrl>
 #include <QtCore/QUuid>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkRequest>
@@ -28,6 +31,7 @@ namespace {
 QPointer<DroviSitlController> runningController;
 
 constexpr qint64 kReadChunkBytes = 65536;
+const QString kLocalComponentsKey = QStringLiteral("DroviSITL/localComponents");
 constexpr int kOutputBytes = 65536;
 constexpr int kTailBytes = 4096;
 constexpr int kTransferTimeoutMs = 30000;
@@ -49,6 +53,7 @@ DroviSitlController::DroviSitlController(QObject *parent, int startupTimeoutMs, 
     _killTimer.setSingleShot(true);
     _killTimer.setInterval(killTimeoutMs);
     _stopPollTimer.setInterval(100);
+    _localComponents = QSettings().value(kLocalComponentsKey).toString();
     (void) connect(&_startupTimer, &QTimer::timeout, this, [this]() { _fail(tr("Simulation startup timed out.")); });
     (void) connect(&_killTimer, &QTimer::timeout, this, &DroviSitlController::_killRemainingProcesses);
     (void) connect(&_stopPollTimer, &QTimer::timeout, this, &DroviSitlController::_finishStop);
@@ -200,8 +205,57 @@ bool DroviSitlController::startFleet(int model, double latitude, double longitud
     return true;
 }
 
+bool DroviSitlController::useLocalComponents(const QString &pathOrUrl)
+{
+    QString path = pathOrUrl.trimmed();
+    if (path.startsWith(QLatin1String("file:"))) {
+        path = QUrl(path).toLocalFile();
+    }
+    if (!path.isEmpty()) {
+        path = QFileInfo(path).absoluteFilePath();
+        QList<Component> components;
+        qint64 bytes = 0;
+        const bool usable = (DroviSitlComponents::readLocalManifest(path, 0, components, bytes) == DroviSitlComponents::ManifestStatus::Ok)
+                            || (DroviSitlComponents::readLocalManifest(path, 1, components, bytes) == DroviSitlComponents::ManifestStatus::Ok);
+        if (!usable) {
+            if (!_active) {
+                _setStatus(_state, tr("No valid simulation component manifest (%1) was found there.")
+                                       .arg(QString::fromLatin1(DroviSitlComponents::kLocalManifestName)));
+            }
+            return false;
+        }
+    }
+    _localComponents = path;
+    QSettings settings;
+    if (path.isEmpty()) {
+        settings.remove(kLocalComponentsKey);
+    } else {
+        settings.setValue(kLocalComponentsKey, path);
+    }
+    qCDebug(DroviSitlControllerLog) << "Simulation components from" << (path.isEmpty() ? QStringLiteral("downloads") : path);
+    if (!_active) {
+        _setStatus(_state, QString());
+    }
+    return true;
+}
+
 bool DroviSitlController::_prepareComponents(int model)
 {
+    if (!_localComponents.isEmpty()) {
+        switch (DroviSitlComponents::readLocalManifest(_localComponents, model, _components, _totalBytes)) {
+        case DroviSitlComponents::ManifestStatus::Missing:
+            return _refuse(tr("The local simulation component manifest is missing: %1").arg(DroviSitlComponents::localManifestFile(_localComponents)));
+        case DroviSitlComponents::ManifestStatus::Invalid:
+        case DroviSitlComponents::ManifestStatus::WrongCount:
+            return _refuse(tr("The local simulation component manifest is invalid: %1").arg(DroviSitlComponents::localManifestFile(_localComponents)));
+        case DroviSitlComponents::ManifestStatus::Ok:
+            break;
+        }
+        if (!QDir().mkpath(DroviSitlComponents::cacheRoot())) {
+            return _refuse(tr("Could not prepare the simulation cache."));
+        }
+        return true;
+    }
     switch (DroviSitlComponents::readManifest(model, _components, _totalBytes)) {
     case DroviSitlComponents::ManifestStatus::Missing:
         return _refuse(tr("The simulation component manifest is missing."));
@@ -271,6 +325,29 @@ bool DroviSitlController::_running() const
 
 // ---- components ----
 
+bool DroviSitlController::_copyLocalComponent(const Component &component, const QString &path)
+{
+    // The operator's file is checked as a download would be, before and after it is copied.
+    if (!DroviSitlComponents::componentValid(component.source, component)) {
+        _fail(tr("The local simulation component %1 does not match its manifest (size or SHA-256): %2").arg(component.name, component.source));
+        return false;
+    }
+    _setStatus(QStringLiteral("preparing"), tr("Copying simulation component: %1").arg(component.name));
+    QFile source(component.source);
+    QSaveFile target(path);
+    bool copied = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly);
+    while (copied && !source.atEnd()) {
+        const QByteArray block = source.read(kReadChunkBytes);
+        copied = !block.isEmpty() && (target.write(block) == block.size());
+    }
+    if (!copied || !target.commit() || !DroviSitlComponents::componentValid(path, component)) {
+        QFile::remove(path);
+        _fail(tr("Could not write a simulation component: %1").arg(component.name));
+        return false;
+    }
+    return true;
+}
+
 void DroviSitlController::_downloadNextComponent()
 {
     while (_active) {
@@ -281,6 +358,15 @@ void DroviSitlController::_downloadNextComponent()
         const Component &component = _components.at(_componentIndex);
         const QString path = DroviSitlComponents::cacheRoot() + QLatin1Char('/') + component.name;
         if (DroviSitlComponents::componentValid(path, component)) {
+            _bytesDone += component.bytes;
+            ++_componentIndex;
+            continue;
+        }
+
+        if (!component.source.isEmpty()) {
+            if (!_copyLocalComponent(component, path)) {
+                return;
+            }
             _bytesDone += component.bytes;
             ++_componentIndex;
             continue;
@@ -421,7 +507,8 @@ void DroviSitlController::_startSession()
         plans.append(DroviSitlAircraftPlan{aircraft->systemId, aircraft->index, aircraft->start, aircraft->home, aircraft->folder, aircraft->arguments});
     }
     QSaveFile session(_sessionFolder + QStringLiteral("/session.json"));
-    const QByteArray json = DroviSitlSession::sessionJson(runner, _model, _components, plans);
+    const QString localManifest = _localComponents.isEmpty() ? QString() : DroviSitlComponents::localManifestFile(_localComponents);
+    const QByteArray json = DroviSitlSession::sessionJson(runner, _model, _components, plans, localManifest);
     if (!session.open(QIODevice::WriteOnly) || (session.write(json) != json.size()) || !session.commit()) {
         _fail(tr("Could not record the simulation session."));
         return;

@@ -51,6 +51,9 @@ class DroviSitlController : public QObject
     Q_PROPERTY(int maximumAircraft READ maximumAircraft CONSTANT)
     Q_PROPERTY(QVariantList aircraft READ aircraft NOTIFY aircraftChanged)
     Q_PROPERTY(QVariantMap lastStart READ lastStart NOTIFY changed)
+    /// The operator's own simulator components (a folder holding "SitlAssets.json", or such a
+    /// manifest file) used instead of downloads; empty: the components are downloaded.
+    Q_PROPERTY(QString localComponents READ localComponents NOTIFY changed)
 
 public:
     using Component = DroviSitlComponent;
@@ -97,6 +100,12 @@ public:
     Q_INVOKABLE bool start(int model, double latitude, double longitude, double altitude, double heading);
     Q_INVOKABLE void stop() { _stop(false); }
 
+    QString localComponents() const { return _localComponents; }
+    /// Chooses a local folder or manifest (a path or a file URL) for later starts, after reading
+    /// its manifest; an empty path goes back to downloads. False, with the reason as the
+    /// message, when no valid manifest is found there.
+    Q_INVOKABLE bool useLocalComponents(const QString &pathOrUrl);
+
 signals:
     void changed();
     void aircraftChanged();
@@ -118,6 +127,7 @@ private:
 
     // Components (downloads into the cache).
     void _downloadNextComponent();
+    bool _copyLocalComponent(const Component &component, const QString &path);
     void _downloadReadyRead(QNetworkReply *reply, const Component &component, quint64 generation);
     void _downloadFinished(QNetworkReply *reply, const Component &component, const QString &path, quint64 generation);
     void _abortDownload();
@@ -152,6 +162,7 @@ private:
     QList<Instance *> _aircraft;
     int _nextAircraft = 0;
 
+    QString _localComponents;
     QList<Component> _components;
     qint64 _totalBytes = 0;
     qint64 _bytesDone = 0;

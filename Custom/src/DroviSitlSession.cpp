@@ -83,11 +83,14 @@ QString aircraftFolder(const QString &sessionFolder, int count, int systemId)
 }
 
 QByteArray sessionJson(const QString &runner, int model, const QList<DroviSitlComponent> &components,
-                       const QList<DroviSitlAircraftPlan> &aircraft)
+                       const QList<DroviSitlAircraftPlan> &aircraft, const QString &localManifest)
 {
     QJsonObject session;
     session.insert(QStringLiteral("runner"), runner);
     session.insert(QStringLiteral("model"), model);
+    if (!localManifest.isEmpty()) {
+        session.insert(QStringLiteral("local_manifest"), localManifest);
+    }
     QJsonArray componentArray;
     for (const DroviSitlComponent &component : components) {
         QJsonObject object;
@@ -95,6 +98,9 @@ QByteArray sessionJson(const QString &runner, int model, const QList<DroviSitlCo
         object.insert(QStringLiteral("url"), component.url.toString());
         object.insert(QStringLiteral("bytes"), component.bytes);
         object.insert(QStringLiteral("sha256"), QString::fromLatin1(component.sha256.toHex()));
+        if (!component.source.isEmpty()) {
+            object.insert(QStringLiteral("source"), component.source);
+        }
         componentArray.append(object);
     }
     session.insert(QStringLiteral("components"), componentArray);

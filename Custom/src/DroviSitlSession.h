@@ -42,7 +42,8 @@ QString sessionFolder(const QDateTime &startUtc, const QUuid &id);
 QString aircraftFolder(const QString &sessionFolder, int count, int systemId);
 /// The indented "session.json" of a session.
 QByteArray sessionJson(const QString &runner, int model, const QList<DroviSitlComponent> &components,
-                       const QList<DroviSitlAircraftPlan> &aircraft);
+                       const QList<DroviSitlAircraftPlan> &aircraft,
+                       const QString &localManifest = QString());
 
 /// The runner program beside the station's executable.
 QString runnerPath();

@@ -20,11 +20,18 @@
 #include "DroviFleetController.h"
 #include "DroviPhotoLogExporter.h"
 #include "DroviSettings.h"
+#include "DroviSitlController.h"
+#include "DroviSitlSession.h"
+#include "DroviSitlStandIn.h"
 #include "LinkManager.h"
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicleCommands.h"
 
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
@@ -452,6 +459,64 @@ void tst_DroviOverlayOnScreen::simulationPageProposesLastStart()
     QVERIFY(QMetaObject::invokeMethod(startButton, "clicked"));
     QTRY_COMPARE(_item("drovi_sitlStatus")->property("text").toString(), QStringLiteral("The simulation component manifest is invalid."));
     QVERIFY(!_item("drovi_sitlStop")->property("enabled").toBool());
+
+    // The operator's own components (the stand-in simulator packaged with its manifest) start an
+    // aircraft through the runner with the page's buttons.
+    const QString binaries = qEnvironmentVariable("MOX_TEST_BINARY_DIR");
+    QVERIFY2(!binaries.isEmpty(), "run through ctest");
+    DroviSitlSession::setRunnerPathForTesting(binaries + QStringLiteral("/src/main/DroviSitlRunner"));
+    const auto resetRunner = qScopeGuard([]() { DroviSitlSession::setRunnerPathForTesting(QString()); });
+    QTemporaryDir own;
+    QTemporaryDir marks;
+    QVERIFY(own.isValid() && marks.isValid());
+    qputenv("DROVI_TEST_STAND_INS", marks.path().toUtf8());
+    QJsonArray entries;
+    for (const char *name : {"ArduCopter", "ArduPlane", "cygwin1", "cygstdc++-6", "cyggcc_s-seh-1", "cygiconv-2", "cygintl-8",
+                             "copter.parm", "quadplane.parm"}) {
+        const QByteArray content = DroviSitlStandIn::componentContent(QString::fromLatin1(name));
+        QFile file(own.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        entries.append(QJsonObject{{"name", name}, {"bytes", qint64(content.size())},
+                                   {"sha256", QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex())}});
+    }
+    QFile manifest(own.filePath(QStringLiteral("SitlAssets.json")));
+    QVERIFY(manifest.open(QIODevice::WriteOnly));
+    manifest.write(QJsonDocument(entries).toJson());
+    manifest.close();
+    auto *const plugin = qobject_cast<DroviCorePlugin *>(MOXCorePlugin::instance());
+    DroviSitlController *const sitl = plugin->sitlController();
+    QVERIFY(sitl->useLocalComponents(manifest.fileName()));
+    const auto resetComponents = qScopeGuard([sitl]() { (void) sitl->useLocalComponents(QString()); });
+    QTRY_COMPARE(_item("drovi_sitlComponentSource")->property("text").toString(),
+                 QStringLiteral("Components from this computer: ") + manifest.fileName());
+    QTRY_VERIFY(startButton->property("enabled").toBool());
+    _click(startButton);
+    QTRY_COMPARE_WITH_TIMEOUT(_item("drovi_sitlStatus")->property("text").toString(),
+                              QStringLiteral("Simulated aircraft connected. Open Flight or Missions to continue."), 60000);
+    QTRY_VERIFY(_item("drovi_sitlAircraft_230"));
+    QCOMPARE(MultiVehicleManager::instance()->vehicles()->count(), 1);
+    QFile session(sitl->sessionFolder() + QStringLiteral("/session.json"));
+    QVERIFY(session.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(session.readAll()).object().value("local_manifest").toString(), manifest.fileName());
+    QTRY_VERIFY(_item("drovi_sitlStop")->property("enabled").toBool());
+    _click(_item("drovi_sitlStop"));
+    QTRY_COMPARE_WITH_TIMEOUT(sitl->state(), QStringLiteral("idle"), 15000);
+    // The stand-in has ended and its aircraft is gone before the next case.
+    const auto standInRuns = [&marks]() {
+        const QDir folder(marks.path());
+        for (const QString &name : folder.entryList({QStringLiteral("*.pid")}, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly) && QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(file.readAll().trimmed())))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!standInRuns(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->vehicles()->count(), 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!MultiVehicleManager::instance()->activeVehicle(), 15000);
+    QVERIFY(VehicleTestSupport::resetStation());
     QMetaObject::invokeMethod(_window, "showFlyView");
 }
 

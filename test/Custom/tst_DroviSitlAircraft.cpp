@@ -6,6 +6,7 @@
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "DroviSitlComponents.h"
+#include "DroviSitlStandIn.h"
 #include "DroviSitlController.h"
 #include "DroviSitlSession.h"
 #include "HttpTestServer.h"
@@ -36,57 +37,10 @@
 
 namespace {
 
+using DroviSitlStandIn::componentContent;
+
 const QStringList kNames = {"ArduCopter", "ArduPlane", "cygwin1", "cygstdc++-6", "cyggcc_s-seh-1", "cygiconv-2", "cygintl-8",
                             "copter.parm", "quadplane.parm"};
-
-// The stand-in simulator: reads the runner's arguments as the real simulator would. Each stand-in
-// notes its process id in the case's folder ("$DROVI_TEST_STAND_INS") and carries that folder's
-// path on its command line, so that a case can tell whether any of its stand-ins still runs;
-// "linger" there is a copy of sleep.
-const QByteArray kStandIn = R"(#!/bin/sh
-port=""; sysid=""
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --serial0) port=${2#tcp:}; port=${port%:wait}; shift ;;
-        --sysid) sysid=$2; shift ;;
-    esac
-    shift
-done
-vehicle="$MOX_TEST_BINARY_DIR/test/common/scripted_vehicle"
-marks="$DROVI_TEST_STAND_INS"
-echo $$ > "$marks/$sysid.pid"
-# More than 64 KiB of binary output with near misses of the announcement, and no line end.
-garbage() {
-    i=0
-    while [ $i -lt 80 ]; do
-        head -c 1000 /dev/zero | tr '\000' '\377'
-        printf '\000\001\033[2J\200SERIAL0 on TCP port \000SERIAL0 on TCP port x'
-        i=$((i + 1))
-    done
-}
-connect() { exec "$vehicle" --tcp "$port" --sysid "$sysid" --flavour ardupilot --type quad --announce "$marks" 2>/dev/null; }
-case "$DROVI_TEST_SIMULATOR" in
-    exit3) echo "stand-in: giving up"; exit 3 ;;
-    silent) exec "$marks/linger" 300 ;;
-    wrongport) echo "SERIAL0 on TCP port 1${port}"; echo "SERIAL0 on TCP port 1"; exec "$marks/linger" 300 ;;
-    portdigit) echo "SERIAL0 on TCP port ${port}7"; exec "$marks/linger" 300 ;;
-    portdigitthenport) echo "SERIAL0 on TCP port ${port}7"; connect ;;
-    garbage) garbage; exec "$marks/linger" 300 ;;
-    garbagethenport) garbage; connect ;;
-    split)
-        "$vehicle" --tcp "$port" --sysid "$sysid" --flavour ardupilot --type quad "$marks" 2>/dev/null &
-        sleep 1; printf 'SERIAL0 on TCP '; sleep 0.3; printf 'port %s\n' "$port"; wait ;;
-    *) connect ;;
-esac
-)";
-
-QByteArray componentContent(const QString &name)
-{
-    if (name == QLatin1String("ArduCopter") || name == QLatin1String("ArduPlane")) {
-        return kStandIn;
-    }
-    return QStringLiteral("stand-in component %1\n").arg(name).toUtf8().repeated(50);
-}
 
 QJsonObject manifestEntry(const QString &name, const QUrl &url, qint64 bytes, const QByteArray &digest)
 {
@@ -185,6 +139,8 @@ private slots:
     void downloadFailures();
     void stopDuringDownloadKeepsNoPartialFile();
     void fleetOfThreeConnectsFromTheCache();
+    void localComponentsStartWithoutDownloads_data();
+    void localComponentsStartWithoutDownloads();
     void startFailures_data();
     void startFailures();
     void foreignAircraftStopsTheStart();
@@ -648,6 +604,89 @@ void DroviSitlAircraftTest::fleetOfThreeConnectsFromTheCache()
     QTRY_COMPARE(VehicleTestSupport::vehicles()->count(), 0);
     QCOMPARE(controller.vehicleId(), 0);
     QTRY_VERIFY2_WITH_TIMEOUT(_standInsGone(), _leftRunning().constData(), 15000);
+}
+
+void DroviSitlAircraftTest::localComponentsStartWithoutDownloads_data()
+{
+    QTest::addColumn<QString>("tampered");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("sound folder") << QString() << QString();
+    QTest::newRow("simulator changed after its manifest")
+        << QStringLiteral("ArduCopter") << QStringLiteral("The local simulation component ArduCopter does not match its manifest (size or SHA-256): ");
+    QTest::newRow("library changed after its manifest")
+        << QStringLiteral("cygwin1") << QStringLiteral("The local simulation component cygwin1 does not match its manifest (size or SHA-256): ");
+}
+
+// The operator's own build in a folder with its manifest (no addresses): checked like downloads,
+// copied into the cache, recorded in the session, and started through the runner, while the
+// shipped manifest (with no downloads) would refuse the start.
+void DroviSitlAircraftTest::localComponentsStartWithoutDownloads()
+{
+    QFETCH(QString, tampered);
+    QFETCH(QString, failure);
+    DroviSitlComponents::setManifestPathForTesting(QString());
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    QJsonArray entries;
+    for (const QString &name : kNames) {
+        const QByteArray content = componentContent(name);
+        entries.append(QJsonObject{{"name", name}, {"file", QString(name + QStringLiteral(".build"))}, {"bytes", qint64(content.size())},
+                                   {"sha256", QString::fromLatin1(sha256(content).toHex())}});
+        QFile file(own.filePath(name + QStringLiteral(".build")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name == tampered ? QByteArray(content).replace(0, 1, "#") + "\n" : content);
+    }
+    QFile manifest(own.filePath(QStringLiteral("SitlAssets.json")));
+    QVERIFY(manifest.open(QIODevice::WriteOnly));
+    manifest.write(QJsonDocument(entries).toJson());
+    manifest.close();
+    const int requestsBefore = _server.requests().size();
+
+    DroviSitlController controller;
+    // Nothing usable in a folder without a manifest; the choice stays as it was.
+    QTemporaryDir empty;
+    QVERIFY(!controller.useLocalComponents(empty.path()));
+    QCOMPARE(controller.message(), QStringLiteral("No valid simulation component manifest (SitlAssets.json) was found there."));
+    QCOMPARE(controller.localComponents(), QString());
+    QVERIFY(controller.useLocalComponents(QUrl::fromLocalFile(own.path()).toString()));
+    QCOMPARE(controller.localComponents(), own.path());
+    // Kept for the next session of the program.
+    QCOMPARE(DroviSitlController().localComponents(), own.path());
+
+    QVERIFY(controller.start(0, 47.0, 8.0, 500.0, 0.0));
+    if (!failure.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("failed"), 20000);
+        QVERIFY2(controller.message().startsWith(failure), qPrintable(controller.message()));
+        QVERIFY(_standInPids().isEmpty());
+        QVERIFY(!QFile::exists(_cached(tampered)));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("ready"), 30000);
+        QCOMPARE(controller.vehicleId(), 230);
+        QCOMPARE(_standInPids().size(), 1);
+        for (const QString &name : kNames) {
+            if (name == QLatin1String("ArduPlane") || name == QLatin1String("quadplane.parm")) {
+                continue;
+            }
+            QFile cached(_cached(name));
+            QVERIFY2(cached.open(QIODevice::ReadOnly), qPrintable(name));
+            QCOMPARE(cached.readAll(), componentContent(name));
+        }
+        QFile session(controller.sessionFolder() + QStringLiteral("/session.json"));
+        QVERIFY(session.open(QIODevice::ReadOnly));
+        const QJsonObject recorded = QJsonDocument::fromJson(session.readAll()).object();
+        QCOMPARE(recorded.value("local_manifest").toString(), own.filePath(QStringLiteral("SitlAssets.json")));
+        const QJsonArray components = recorded.value("components").toArray();
+        QCOMPARE(components.size(), 7);
+        QCOMPARE(components.at(0).toObject().value("source").toString(), own.filePath(QStringLiteral("ArduCopter.build")));
+        controller.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("idle"), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(_standInsGone(), _leftRunning().constData(), 15000);
+    }
+    // No download was asked for.
+    QCOMPARE(_server.requests().size(), requestsBefore);
+    QVERIFY(controller.useLocalComponents(QString()));
+    QCOMPARE(DroviSitlController().localComponents(), QString());
+    _writeManifest();
 }
 
 void DroviSitlAircraftTest::startFailures_data()

@@ -56,6 +56,18 @@ Flickable {
         }
     }
 
+    MOXFileDialog {
+        id: componentDialog
+        objectName: "drovi_sitlComponentDialog"
+        title: qsTr("Choose the simulation component manifest")
+        nameFilters: [qsTr("Component manifests (*.json)")]
+        folder: page.controller && page.controller.localComponents !== "" ? page.controller.localComponents.replace(/\/[^\/]*\.json$/, "") : ""
+        onAcceptedForLoad: (file) => {
+            page.controller.useLocalComponents(file)
+            close()
+        }
+    }
+
     ColumnLayout {
         id: form
         x: ScreenTools.defaultFontPixelHeight
@@ -77,6 +89,34 @@ Flickable {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: qsTr("First use downloads verified components from ArduPilot (about 17 MB per model). Later runs work offline. Downloads never install system software.")
+        }
+
+        // The operator's own simulator build instead of downloads, checked by its manifest.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: page._margin
+            MOXLabel {
+                objectName: "drovi_sitlComponentSource"
+                Layout.fillWidth: true
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                textFormat: Text.PlainText
+                text: page.controller && page.controller.localComponents !== ""
+                      ? qsTr("Components from this computer: %1").arg(page.controller.localComponents)
+                      : qsTr("Components: verified downloads")
+            }
+            MOXButton {
+                objectName: "drovi_sitlChooseComponents"
+                text: qsTr("Use local components…")
+                enabled: !!page.controller && !page._active
+                onClicked: componentDialog.openForLoad()
+            }
+            MOXButton {
+                objectName: "drovi_sitlUseDownloads"
+                text: qsTr("Use downloads")
+                visible: !!page.controller && page.controller.localComponents !== ""
+                enabled: !page._active
+                onClicked: page.controller.useLocalComponents("")
+            }
         }
 
         GridLayout {
