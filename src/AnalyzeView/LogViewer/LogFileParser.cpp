@@ -11,6 +11,9 @@
 #include <QtPositioning/QGeoCoordinate>
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -286,6 +289,13 @@ void LogFileParser::startParsingAsync(const QString &filePath)
     }));
 }
 
+void LogFileParser::trimFreedMemory()
+{
+#if defined(__GLIBC__)
+    (void) malloc_trim(0);
+#endif
+}
+
 void LogFileParser::clear()
 {
     if (_parsing) {
@@ -316,11 +326,18 @@ void LogFileParser::clear()
     if (!_detectedVehicleType.isEmpty()) { _detectedVehicleType.clear(); emit detectedVehicleTypeChanged(); }
     if (!_plottableFields.isEmpty()) { _plottableFields.clear(); emit plottableFieldsChanged(); }
 
-    _samples.clear();
-    _extremaIndexes.clear();
+    const bool heldSeries = !_samples.isEmpty();
+    // Assigned empty rather than cleared, so that no capacity stays reserved.
+    _samples = {};
+    _extremaIndexes = {};
+    _events = {};
+    _messages = {};
     _gpsLatField.clear();
     _gpsLonField.clear();
     _gpsAltField.clear();
+    if (heldSeries) {
+        trimFreedMemory();
+    }
 
     if (_minTimestamp != -1 || _maxTimestamp != -1) {
         _minTimestamp = -1;

@@ -74,6 +74,10 @@ public:
     Q_INVOKABLE bool parseFile(const QString &filePath);
     Q_INVOKABLE void startParsingAsync(const QString &filePath);
     Q_INVOKABLE void clear();
+    // Hands memory the process has freed (a cleared log's series) back to the system; the
+    // allocator otherwise keeps it for later use.
+    static void trimFreedMemory();
+    Q_INVOKABLE void releaseFreedMemory() const { trimFreedMemory(); }
     Q_INVOKABLE QVariantList fieldSamples(const QString &fieldName) const;
     Q_INVOKABLE QVariantList fieldSamplesFiltered(const QString &fieldName, double minX, double maxX,
                                                   int pixelWidth) const;

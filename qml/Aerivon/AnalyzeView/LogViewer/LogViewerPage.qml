@@ -67,6 +67,10 @@ AnalyzePage {
         if (clearControllerState) {
             pageController.clear()
         }
+        // The track and chart arrays of a large log are the script engine's until it collects
+        // them; then the freed memory goes back to the system.
+        gc()
+        pageParser.releaseFreedMemory()
     }
 
     function loadBinFile(file) {
