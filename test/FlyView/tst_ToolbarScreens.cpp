@@ -10,12 +10,16 @@
 #include "../Vehicle/VehicleTestSupport.h"
 #include "AppSettings.h"
 #include "BatteryIndicatorSettings.h"
+#include "GPSManager.h"
+#include "GPSReceiver.h"
+#include "GPSReceiverFactGroup.h"
 #include "MOXPalette.h"
 #include "MavlinkActionsSettings.h"
 #include "MavlinkSettings.h"
 #include "MultiVehicleManager.h"
 #include "ParameterManager.h"
 #include "QmlObjectListModel.h"
+#include "RTKSettings.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleFirmware.h"
 #include "ScriptedVehicleMessages.h"
@@ -27,7 +31,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtQml/QJSValue>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
@@ -49,6 +56,7 @@ private slots:
     void cleanup();
 
     void offlineStatusDrawer();
+    void gpsPageFollowsTheStationReceiver();
     void arduPilotBadgesAndCommands();
     void batteryAndGpsPages();
     void guidedTools();
@@ -410,6 +418,48 @@ void tst_ToolbarScreens::arduPilotBadgesAndCommands()
     QCOMPARE(l.commands->lastReceived(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN).params[0], 1.0f);
     QTRY_VERIFY(!_item("mainStatusPage"));
     QTRY_VERIFY_WITH_TIMEOUT(!l.vehicle, 20000);
+}
+
+// Without a vehicle the GPS page shows the station's receiver: while none is connected it says
+// where one is set up; once a passive receiver (NMEA over TCP) delivers, its own status instead.
+void tst_ToolbarScreens::gpsPageFollowsTheStationReceiver()
+{
+    const QString none = QStringLiteral("No GNSS receiver connected. Expand for settings.");
+    QTcpServer receiverPort;
+    QVERIFY(receiverPort.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> clients;
+    connect(&receiverPort, &QTcpServer::newConnection, &receiverPort, [&] { clients.append(receiverPort.nextPendingConnection()); });
+    QTimer sentences;
+    connect(&sentences, &QTimer::timeout, &receiverPort, [&clients] {
+        for (QTcpSocket *client : std::as_const(clients)) {
+            client->write("$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*69\r\n");
+        }
+    });
+    sentences.start(200);
+
+    _click("toolbar_gpsIndicator");
+    QTRY_VERIFY(_item("gpsIndicatorPage"));
+    QTRY_COMPARE(_text("rtkReceiverStatus"), none);
+
+    GPSReceiver *receiver = GPSManager::instance()->receiver();
+    const GPSReceiver::Configuration before = receiver->configuration();
+    GPSReceiver::Configuration passive;
+    passive.role = RTKSettings::Passive;
+    passive.connectionType = RTKSettings::Tcp;
+    passive.tcpHost = QStringLiteral("127.0.0.1");
+    passive.tcpPort = receiverPort.serverPort();
+    receiver->setConfiguration(passive);
+    if (!receiver->hasReceiver()) {
+        QVERIFY(receiver->connectReceiver());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(receiver->facts()->telemetryAvailable(), 20000);
+    QTRY_VERIFY(_item("rtkReceiverStatus") && _text("rtkReceiverStatus") != none);
+    QVERIFY(!_text("rtkReceiverStatus").isEmpty());
+
+    receiver->disconnectReceiver();
+    receiver->setConfiguration(before);
+    QTRY_COMPARE(_text("rtkReceiverStatus"), none);
+    _closeDrawer();
 }
 
 // The battery and GPS drawers, their expanded settings, in both palettes; the battery drawer

@@ -225,19 +225,13 @@ RowLayout {
                     }
                 }
 
-                // The station's own receiver, shown here only when the vehicle has no GPS of its own.
-                MOXLabel {
-                    objectName: "gpsNoReceiver"
-                    visible: !control._vehicleGps
-                    Layout.fillWidth: true
-                    wrapMode: Text.WordWrap
-                    text: qsTr("No GNSS receiver connected. Expand for settings.")
-                }
-
-                // The station's own receiver while one is connected or being reconnected.
+                // The station's own receiver while one is connected or being reconnected; while
+                // none is, only when the vehicle has no GPS of its own, saying where to set one up.
                 GPSReceiverStatus {
                     objectName: "gpsReceiverStatus"
                     Layout.fillWidth: true
+                    showWhenDisconnected: !control._vehicleGps
+                    disconnectedText: qsTr("No GNSS receiver connected. Expand for settings.")
                 }
                 // The correction stream the vehicles receive, while a source is configured.
                 CorrectionsStatus {
