@@ -252,6 +252,25 @@ public:
     Q_INVOKABLE virtual bool setVirtualAxis(int, int) { return false; }
     Q_INVOKABLE virtual bool setVirtualButton(int, bool) { return false; }
     Q_INVOKABLE virtual bool setVirtualHat(int, quint8) { return false; }
+    /// "valid", "dx", "dy" of one trackball's motion since the last read; empty without a device.
+    Q_INVOKABLE virtual QVariantMap getBall(int) const { return {}; }
+    /// A device-specific raw effect packet sent to the gamepad; false when it was not sent.
+    Q_INVOKABLE virtual bool sendEffect(const QByteArray &) { return false; }
+    Q_INVOKABLE virtual QString realGamepadType() const { return {}; }
+    /// The face-button label the gamepad's kind prints ("A", "Cross", ...), else `buttonLabel`.
+    Q_INVOKABLE virtual QString buttonLabelForType(int) const { return {}; }
+    Q_INVOKABLE virtual QString getMappingForGUID(const QString &) const { return {}; }
+    Q_INVOKABLE virtual bool setVirtualBall(int, int, int) { return false; }
+    Q_INVOKABLE virtual bool setVirtualTouchpad(int, int, bool, float, float, float) { return false; }
+    Q_INVOKABLE virtual bool sendVirtualSensorData(int, float, float, float) { return false; }
+    Q_INVOKABLE virtual bool hasMonoLED() const { return false; }
+    Q_INVOKABLE virtual bool hasRGBLED() const { return false; }
+    Q_INVOKABLE virtual bool hasPlayerLED() const { return false; }
+    Q_INVOKABLE virtual QString connectionState() const { return {}; }
+    /// "valid", "value": the axis position the device reported when it was opened.
+    Q_INVOKABLE virtual QVariantMap getAxisInitialState(int) const { return {}; }
+    /// Replaces this gamepad's mapping (the text's bindings; its GUID field is the device's own).
+    Q_INVOKABLE virtual bool setMapping(const QString &) { return false; }
 
     // Button actions
     QmlObjectListModel *assignableActions() const { return _assignableActions; }

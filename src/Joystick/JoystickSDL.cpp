@@ -4,6 +4,10 @@
 
 #include <QtCore/QSet>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include <SDL2/SDL.h>
 
 MOX_LOGGING_CATEGORY(JoystickSDLLog, "Joystick.JoystickSDL")
@@ -407,19 +411,7 @@ QString JoystickSDL::gamepadType() const
     if (index < 0 || !SDL_IsGameController(index)) {
         return {};
     }
-    switch (SDL_GameControllerTypeForIndex(index)) {
-    case SDL_CONTROLLER_TYPE_XBOX360: return QStringLiteral("Xbox 360");
-    case SDL_CONTROLLER_TYPE_XBOXONE: return QStringLiteral("Xbox One");
-    case SDL_CONTROLLER_TYPE_PS3: return QStringLiteral("PS3");
-    case SDL_CONTROLLER_TYPE_PS4: return QStringLiteral("PS4");
-    case SDL_CONTROLLER_TYPE_PS5: return QStringLiteral("PS5");
-    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO: return QStringLiteral("Switch Pro");
-    case SDL_CONTROLLER_TYPE_GOOGLE_STADIA: return QStringLiteral("Stadia");
-    case SDL_CONTROLLER_TYPE_AMAZON_LUNA: return QStringLiteral("Luna");
-    case SDL_CONTROLLER_TYPE_VIRTUAL: return QStringLiteral("Virtual");
-    default: break;
-    }
-    return QStringLiteral("Standard");
+    return SDLJoystick::gamepadTypeName(SDL_GameControllerTypeForIndex(index));
 }
 
 QString JoystickSDL::serial() const
@@ -516,20 +508,64 @@ void JoystickSDL::setLED(quint8 red, quint8 green, quint8 blue)
 
 QString JoystickSDL::axisLabel(int axis) const
 {
-    if (axis >= 0 && axis < _gamepadAxes.size()) {
-        const char *const text = SDL_GameControllerGetStringForAxis(SDL_GameControllerAxis(_gamepadAxes.at(axis)));
-        return text ? QString::fromLatin1(text) : QString();
+    if (axis < 0) {
+        return tr("Axis %1").arg(axis);
     }
-    return (axis >= 0 && axis < axisCount()) ? QStringLiteral("Axis %1").arg(axis) : QString();
+    {
+        QMutexLocker locker(&SDLJoystick::lock());
+        if (_gamepad && axis < _gamepadAxes.size()) {
+            if (const char *const text = SDL_GameControllerGetStringForAxis(SDL_GameControllerAxis(_gamepadAxes.at(axis)))) {
+                return QString::fromLatin1(text);
+            }
+        }
+    }
+    // Without an open gamepad every axis is read as the raw axis of its number.
+    const int extra = axis - int(_gamepadAxes.size());
+    if (extra >= 0 && extra < _nonGamepadAxes.size()) {
+        return tr("Axis %1").arg(_nonGamepadAxes.at(extra));
+    }
+    return tr("Axis %1").arg(axis);
 }
 
 QString JoystickSDL::buttonLabel(int button) const
 {
-    if (isGamepad() && button >= 0 && button < SDL_CONTROLLER_BUTTON_MAX) {
-        const char *const text = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(button));
-        return text ? QString::fromLatin1(text) : QString();
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (_gamepad && button >= 0 && button < SDL_CONTROLLER_BUTTON_MAX) {
+        if (const char *const text = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(button))) {
+            return QString::fromLatin1(text);
+        }
     }
-    return (button >= 0 && button < buttonCount()) ? QStringLiteral("Button %1").arg(button) : QString();
+    return tr("Button %1").arg(button);
+}
+
+QString JoystickSDL::buttonLabelForType(int button) const
+{
+    // The face buttons in SDL's order: south, east, west, north.
+    static const char *const xboxLabels[4] = {"A", "B", "X", "Y"};
+    static const char *const sonyLabels[4] = {"Cross", "Circle", "Square", "Triangle"};
+    static const char *const nintendoLabels[4] = {"B", "A", "Y", "X"};
+    {
+        QMutexLocker locker(&SDLJoystick::lock());
+        if (_gamepad && button >= 0 && button < 4) {
+            switch (SDL_GameControllerGetType(_gamepad)) {
+            case SDL_CONTROLLER_TYPE_PS3:
+            case SDL_CONTROLLER_TYPE_PS4:
+            case SDL_CONTROLLER_TYPE_PS5: return QString::fromLatin1(sonyLabels[button]);
+            case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
+            case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT:
+            case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT:
+            case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR:
+                // SDL 2 reports a Nintendo pad's buttons by their printed labels unless told to
+                // report positions; by position the south button is the one labelled B.
+                if (SDL_GetHintBoolean(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, SDL_TRUE) == SDL_TRUE) {
+                    return QString::fromLatin1(xboxLabels[button]);
+                }
+                return QString::fromLatin1(nintendoLabels[button]);
+            default: return QString::fromLatin1(xboxLabels[button]);
+            }
+        }
+    }
+    return buttonLabel(button);
 }
 
 QString JoystickSDL::getMapping() const
@@ -601,34 +637,102 @@ bool JoystickSDL::hasAxis(int axis) const
     return axis >= 0 && axis < axisCount();
 }
 
-bool JoystickSDL::setVirtualAxis(int axis, int value)
+bool JoystickSDL::_checkVirtualJoystick(const char *caller) const
 {
-    if (!isVirtual()) {
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (!_joystick) {
+        qCWarning(JoystickSDLLog) << caller << "called with null joystick";
         return false;
     }
+    if (!isVirtual()) {
+        qCWarning(JoystickSDLLog) << caller << "called on non-virtual joystick:" << name();
+        return false;
+    }
+    return true;
+}
+
+bool JoystickSDL::setVirtualAxis(int axis, int value)
+{
     QMutexLocker locker(&SDLJoystick::lock());
-    SDL_Joystick *const handle = SDL_JoystickFromInstanceID(_instanceId.load());
-    return handle && SDL_JoystickSetVirtualAxis(handle, axis, Sint16(std::clamp(value, -32768, 32767))) == 0;
+    if (!_checkVirtualJoystick("setVirtualAxis")) {
+        return false;
+    }
+    if (SDL_JoystickSetVirtualAxis(_joystick, axis, Sint16(quint16(value))) != 0) {
+        qCDebug(JoystickSDLLog) << "Failed to set virtual axis" << axis << ":" << SDL_GetError();
+        return false;
+    }
+    return true;
 }
 
 bool JoystickSDL::setVirtualButton(int button, bool down)
 {
-    if (!isVirtual()) {
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (!_checkVirtualJoystick("setVirtualButton")) {
         return false;
     }
-    QMutexLocker locker(&SDLJoystick::lock());
-    SDL_Joystick *const handle = SDL_JoystickFromInstanceID(_instanceId.load());
-    return handle && SDL_JoystickSetVirtualButton(handle, button, down ? SDL_PRESSED : SDL_RELEASED) == 0;
+    if (SDL_JoystickSetVirtualButton(_joystick, button, down ? SDL_PRESSED : SDL_RELEASED) != 0) {
+        qCDebug(JoystickSDLLog) << "Failed to set virtual button" << button << ":" << SDL_GetError();
+        return false;
+    }
+    return true;
 }
 
 bool JoystickSDL::setVirtualHat(int hat, quint8 value)
 {
-    if (!isVirtual()) {
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (!_checkVirtualJoystick("setVirtualHat")) {
         return false;
     }
-    QMutexLocker locker(&SDLJoystick::lock());
-    SDL_Joystick *const handle = SDL_JoystickFromInstanceID(_instanceId.load());
-    return handle && SDL_JoystickSetVirtualHat(handle, hat, value) == 0;
+    if (SDL_JoystickSetVirtualHat(_joystick, hat, value) != 0) {
+        qCDebug(JoystickSDLLog) << "Failed to set virtual hat" << hat << ":" << SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+// SDL 2's virtual joysticks have axes, buttons and hats only: trackballs, touchpads and motion
+// sensors cannot be given to one, so these injections check their input and report failure.
+bool JoystickSDL::setVirtualBall(int ball, int dx, int dy)
+{
+    Q_UNUSED(dx)
+    Q_UNUSED(dy)
+    if (!_checkVirtualJoystick("setVirtualBall")) {
+        return false;
+    }
+    qCDebug(JoystickSDLLog) << "Failed to set virtual ball" << ball << ":" << "virtual trackballs are not supported by SDL 2";
+    return false;
+}
+
+bool JoystickSDL::setVirtualTouchpad(int touchpad, int finger, bool down, float x, float y, float pressure)
+{
+    Q_UNUSED(down)
+    if (!_checkVirtualJoystick("setVirtualTouchpad")) {
+        return false;
+    }
+    const auto clamped = [](float value) { return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f); };
+    const float newX = clamped(x);
+    const float newY = clamped(y);
+    const float newPressure = clamped(pressure);
+    if (newX != x || newY != y || newPressure != pressure) {
+        qCDebug(JoystickSDLLog).nospace() << "Virtual touchpad coordinates clamped: x " << x << "->" << newX << " y " << y << "->" << newY
+                                          << " pressure " << pressure << "->" << newPressure;
+    }
+    qCDebug(JoystickSDLLog) << "Failed to set virtual touchpad" << touchpad << "finger" << finger << ":"
+                            << "virtual touchpads are not supported by SDL 2";
+    return false;
+}
+
+bool JoystickSDL::sendVirtualSensorData(int sensorType, float x, float y, float z)
+{
+    Q_UNUSED(x)
+    Q_UNUSED(y)
+    Q_UNUSED(z)
+    if (!_checkVirtualJoystick("sendVirtualSensorData")) {
+        return false;
+    }
+    qCDebug(JoystickSDLLog) << "Failed to send virtual sensor data:" << "virtual sensors (type" << sensorType
+                            << ") are not supported by SDL 2";
+    return false;
 }
 
 void JoystickSDL::storeSensorReading(bool gyroscope, const QVector3D &data)
@@ -825,4 +929,131 @@ void JoystickSDL::hapticRumbleStop()
     if (_haptic) {
         (void) SDL_HapticRumbleStop(_haptic);
     }
+}
+
+int JoystickSDL::ballCount() const
+{
+    MOX_SDL_QUERY(int, 0, return qMax(0, SDL_JoystickNumBalls(j)));
+}
+
+QString JoystickSDL::connectionType() const
+{
+    MOX_SDL_QUERY(QString, QString(),
+                  return SDLJoystick::connectionStateName(SDLJoystick::connectionStateForPowerLevel(SDL_JoystickCurrentPowerLevel(j))));
+}
+
+QString JoystickSDL::connectionState() const
+{
+    return connectionType();
+}
+
+QVariantMap JoystickSDL::getBall(int ball) const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    int dx = 0;
+    int dy = 0;
+    if (!_joystick || SDL_JoystickGetBall(_joystick, ball, &dx, &dy) != 0) {
+        return {{QStringLiteral("valid"), false}};
+    }
+    return {{QStringLiteral("valid"), true}, {QStringLiteral("dx"), dx}, {QStringLiteral("dy"), dy}};
+}
+
+QVariantMap JoystickSDL::getAxisInitialState(int axis) const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    Sint16 state = 0;
+    if (!_joystick || axis < 0 || SDL_JoystickGetAxisInitialState(_joystick, axis, &state) != SDL_TRUE) {
+        return {{QStringLiteral("valid"), false}, {QStringLiteral("value"), 0}};
+    }
+    return {{QStringLiteral("valid"), true}, {QStringLiteral("value"), int(state)}};
+}
+
+bool JoystickSDL::sendEffect(const QByteArray &data)
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (!_gamepad || data.isEmpty()) {
+        return false;
+    }
+    if (SDL_GameControllerSendEffect(_gamepad, data.constData(), int(data.size())) != 0) {
+        qCDebug(JoystickSDLLog) << "sendEffect failed:" << SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+QString JoystickSDL::realGamepadType() const
+{
+    // SDL 2 has one type query; the type it gives is the one the device reports.
+    QMutexLocker locker(&SDLJoystick::lock());
+    return _gamepad ? SDLJoystick::gamepadTypeName(SDL_GameControllerGetType(_gamepad)) : QString();
+}
+
+bool JoystickSDL::hasRGBLED() const
+{
+    // SDL 2's controller LED takes a colour: the LED it reports is a colour one.
+    QMutexLocker locker(&SDLJoystick::lock());
+    return _gamepad && (SDL_GameControllerHasLED(_gamepad) == SDL_TRUE);
+}
+
+bool JoystickSDL::hasMonoLED() const
+{
+    // SDL 2 reports no single-colour LED: such an LED is driven, if at all, through setLED.
+    return false;
+}
+
+bool JoystickSDL::hasPlayerLED() const
+{
+    // SDL 2 lights player LEDs from the player index but does not report whether a device has them.
+    return false;
+}
+
+QString JoystickSDL::getMappingForGUID(const QString &guid) const
+{
+    if (guid.isEmpty()) {
+        return {};
+    }
+    QMutexLocker locker(&SDLJoystick::lock());
+    char *const mapping = SDL_GameControllerMappingForGUID(SDL_JoystickGetGUIDFromString(guid.toLocal8Bit().constData()));
+    const QString text = mapping ? QString::fromUtf8(mapping) : QString();
+    SDL_free(mapping);
+    return text;
+}
+
+bool JoystickSDL::setMapping(const QString &mapping)
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (!_gamepad || mapping.isEmpty()) {
+        return false;
+    }
+    // SDL 2 maps by GUID: the mapping is stored under this device's GUID, whatever the text's
+    // first field says, and SDL applies it to the open controller at once.
+    const qsizetype comma = mapping.indexOf(QLatin1Char(','));
+    if (comma < 0) {
+        qCDebug(JoystickSDLLog) << "Failed to set gamepad mapping:" << "no GUID, name and bindings in" << mapping;
+        return false;
+    }
+    const QString deviceGuid = JoystickSDLDetail::guidText(SDL_JoystickGetGUID(_joystick));
+    const QByteArray text = (deviceGuid + mapping.mid(comma)).toLocal8Bit();
+    if (SDL_GameControllerAddMapping(text.constData()) < 0) {
+        qCDebug(JoystickSDLLog) << "Failed to set gamepad mapping:" << SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+QVariantList JoystickSDL::detectAxisDrift(int threshold)
+{
+    QVariantList drifting;
+    for (int axis = 0; axis < axisCount(); ++axis) {
+        const int value = _readAxis(axis);
+        const int magnitude = std::abs(value);
+        if (magnitude <= threshold) {
+            continue;
+        }
+        drifting.append(QVariantMap{{QStringLiteral("axis"), axis},
+                                    {QStringLiteral("label"), axisLabel(axis)},
+                                    {QStringLiteral("value"), value},
+                                    {QStringLiteral("percentage"), int(std::lround(magnitude * 100.0 / 32767.0))}});
+    }
+    return drifting;
 }

@@ -82,6 +82,32 @@ public:
     int touchpadFingerCount(int touchpad) const override;
     QVariantMap getTouchpadFinger(int touchpad, int finger) const override;
     QVector3D accelerometerData() const override;
+    QString connectionType() const override;
+    int ballCount() const override;
+    QVariantMap getBall(int ball) const override;
+    bool sendEffect(const QByteArray &data) override;
+    QString realGamepadType() const override;
+    QString buttonLabelForType(int button) const override;
+    QString getMappingForGUID(const QString &guid) const override;
+    bool setVirtualBall(int ball, int dx, int dy) override;
+    bool setVirtualTouchpad(int touchpad, int finger, bool down, float x, float y, float pressure) override;
+    bool sendVirtualSensorData(int sensorType, float x, float y, float z) override;
+    bool hasMonoLED() const override;
+    bool hasRGBLED() const override;
+    bool hasPlayerLED() const override;
+    QString connectionState() const override;
+    QVariantMap getAxisInitialState(int axis) const override;
+    bool setMapping(const QString &mapping) override;
+
+    /// The axes whose value is further than `threshold` from the centre, in axis order: "axis",
+    /// "label", "value" and "percentage" (of full deflection) of each.
+    Q_INVOKABLE QVariantList detectAxisDrift(int threshold = 8000);
+
+signals:
+    /// For QML: `detectAxisDrift` only returns its list and does not send this.
+    void axisDriftDetected(const QVariantList &driftingAxes);
+
+public:
 
     void storeSensorReading(bool gyroscope, const QVector3D &data);
     void setInstanceId(int id) { _instanceId = id; }
@@ -104,6 +130,8 @@ private:
     bool _enableSensor(int sensor, bool enabled, const char *name);
     QVector3D _readSensor(int sensor, const char *name) const;
     float _sensorRate(int sensor) const;
+    /// True when the device is open and virtual, so `caller` may inject input into it.
+    bool _checkVirtualJoystick(const char *caller) const;
 
     std::atomic<int> _instanceId;
     const QList<int> _gamepadAxes;

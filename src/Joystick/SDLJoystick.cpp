@@ -187,3 +187,51 @@ int SDLJoystick::sdlEventWatcher(void *, SDL_Event *event)
     }
     return 1;
 }
+
+SDLJoystick::ConnectionState SDLJoystick::connectionStateForPowerLevel(int powerLevel)
+{
+    switch (powerLevel) {
+    case SDL_JOYSTICK_POWER_WIRED: return ConnectionWired;
+    case SDL_JOYSTICK_POWER_EMPTY:
+    case SDL_JOYSTICK_POWER_LOW:
+    case SDL_JOYSTICK_POWER_MEDIUM:
+    case SDL_JOYSTICK_POWER_FULL: return ConnectionWireless;
+    case SDL_JOYSTICK_POWER_UNKNOWN: return ConnectionUnknown;
+    default: break;
+    }
+    return ConnectionInvalid;
+}
+
+QString SDLJoystick::connectionStateName(int state)
+{
+    switch (state) {
+    case ConnectionInvalid: return QStringLiteral("Invalid");
+    case ConnectionUnknown: return QStringLiteral("Unknown");
+    case ConnectionWired: return QStringLiteral("Wired");
+    case ConnectionWireless: return QStringLiteral("Wireless");
+    default: break;
+    }
+    return {};
+}
+
+QString SDLJoystick::gamepadTypeName(int type)
+{
+    switch (type) {
+    case SDL_CONTROLLER_TYPE_UNKNOWN:
+    case SDL_CONTROLLER_TYPE_VIRTUAL:
+    case SDL_CONTROLLER_TYPE_AMAZON_LUNA:
+    case SDL_CONTROLLER_TYPE_GOOGLE_STADIA:
+    case SDL_CONTROLLER_TYPE_NVIDIA_SHIELD: return QStringLiteral("Standard");
+    case SDL_CONTROLLER_TYPE_XBOX360: return QStringLiteral("Xbox 360");
+    case SDL_CONTROLLER_TYPE_XBOXONE: return QStringLiteral("Xbox One");
+    case SDL_CONTROLLER_TYPE_PS3: return QStringLiteral("PlayStation 3");
+    case SDL_CONTROLLER_TYPE_PS4: return QStringLiteral("PlayStation 4");
+    case SDL_CONTROLLER_TYPE_PS5: return QStringLiteral("PlayStation 5");
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO: return QStringLiteral("Nintendo Switch Pro");
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT: return QStringLiteral("Nintendo Joy-Con (L)");
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT: return QStringLiteral("Nintendo Joy-Con (R)");
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR: return QStringLiteral("Nintendo Joy-Con Pair");
+    default: break;
+    }
+    return QStringLiteral("Unknown");
+}

@@ -29,6 +29,16 @@ bool loadMappingFile(const QString &path, const QString &label);
 /// Every SDL call on joystick state goes through this one lock (a standard mutex, so thread
 /// checkers see it).
 std::recursive_mutex &lock();
+/// Connection of a device: invalid (-1), unknown (0), wired (1) or wireless (2).
+enum ConnectionState { ConnectionInvalid = -1, ConnectionUnknown = 0, ConnectionWired = 1, ConnectionWireless = 2 };
+/// SDL 2 reports no connection, only a power level (SDL_JoystickPowerLevel): a wired level means a
+/// cable, a battery level a device on its own power, which for a game device is a wireless one.
+ConnectionState connectionStateForPowerLevel(int powerLevel);
+QString connectionStateName(int state);
+/// The display name of an SDL game controller type (SDL_GameControllerType). The kinds SDL 2
+/// does not tell apart from a plain layout (unknown, virtual and the streaming pads) are
+/// "Standard": only a device that has a gamepad mapping is asked for its type.
+QString gamepadTypeName(int type);
 /// SDL event watch callback; posts queued calls to the manager and touches nothing else.
 int sdlEventWatcher(void *userdata, SDL_Event *event);
 

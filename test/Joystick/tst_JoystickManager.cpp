@@ -25,6 +25,7 @@
 #include <QtTest/QTest>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -47,6 +48,7 @@ private slots:
     void storedActiveJoystickAndReplug();
     void enableList();
     void mappingMakesGamepad();
+    void deviceFeatures();
     void manualControlEndToEnd();
     void cameraAndGimbalButtons();
 
@@ -202,6 +204,152 @@ void tst_JoystickManager::mappingMakesGamepad()
     QVERIFY(!pad->hapticRumblePlay(0.5f, 100));
     QCOMPARE(pad->hapticEffectsCount(), 0);
     pad->hapticRumbleStop();
+}
+
+// The device features of a plain stick and two gamepads (one PlayStation 4 pad with a colour LED
+// and raw effects, one Xbox One pad with neither), open for configuration: one table of queries
+// and commands with the answer each device must give.
+void tst_JoystickManager::deviceFeatures()
+{
+    managerSettings()->activeJoystickName()->setRawValue(QString());
+    VirtualJoystickDevice stickDevice("Feature Stick", 3, 4, 0);
+    VirtualJoystickDevice sonyDevice("Feature Pad", 6, 15, 0, 0x054C, 0x05C4, {.gamepad = true, .led = true, .effects = true});
+    VirtualJoystickDevice xboxDevice("Plain Pad", 6, 15, 0, 0x045E, 0x02FD, {.gamepad = true});
+    QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 3, 10000);
+    auto *const stick = qobject_cast<JoystickSDL *>(_manager->joystickByName(QStringLiteral("Feature Stick")));
+    auto *const sony = qobject_cast<JoystickSDL *>(_manager->joystickByName(QStringLiteral("Feature Pad")));
+    auto *const xbox = qobject_cast<JoystickSDL *>(_manager->joystickByName(QStringLiteral("Plain Pad")));
+    QVERIFY(stick && sony && xbox);
+    QVERIFY(!stick->isGamepad() && sony->isGamepad() && xbox->isGamepad());
+
+    // Injection needs the device open: before that it is refused without calling SDL.
+    QTest::ignoreMessage(QtWarningMsg, "setVirtualAxis called with null joystick");
+    QVERIFY(!stick->setVirtualAxis(0, 1000));
+    QTest::ignoreMessage(QtWarningMsg, "setVirtualBall called with null joystick");
+    QVERIFY(!stick->setVirtualBall(0, 1, 1));
+
+    const QList<JoystickSDL *> all{stick, sony, xbox};
+    for (JoystickSDL *const joystick : all) {
+        joystick->startConfiguration();
+    }
+    for (JoystickSDL *const joystick : all) {
+        QTRY_VERIFY_WITH_TIMEOUT(joystick->getAxisInitialState(0).value(QStringLiteral("valid")).toBool(), 10000);
+    }
+    // The stick drifts on two axes; the Xbox pad rests with its triggers released.
+    stickDevice.setAxis(1, 16384);
+    stickDevice.setAxis(2, -32768);
+    xboxDevice.setAxis(4, -32768);
+    xboxDevice.setAxis(5, -32768);
+    QTRY_COMPARE_WITH_TIMEOUT(stick->detectAxisDrift().size(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(xbox->detectAxisDrift().isEmpty(), 10000);
+
+    const auto drift = [](int axis, const QString &label, int value, int percentage) {
+        return QVariant(QVariantMap{{QStringLiteral("axis"), axis},
+                                    {QStringLiteral("label"), label},
+                                    {QStringLiteral("value"), value},
+                                    {QStringLiteral("percentage"), percentage}});
+    };
+    const QVariantMap noBall{{QStringLiteral("valid"), false}};
+    const QVariantMap noInitialState{{QStringLiteral("valid"), false}, {QStringLiteral("value"), 0}};
+    const QVariantMap centredAtOpen{{QStringLiteral("valid"), true}, {QStringLiteral("value"), 0}};
+    const QByteArray effect("\x02\x0F\x00\x7F", 4);
+    const QString sonyGuid = sony->guid();
+    const QString stickGuid = stick->guid();
+    // The PlayStation pad's bindings with the face buttons of the standard layout swapped.
+    const QString remapped = QStringLiteral("00000000000000000000000000000000,Remapped Pad,a:b1,b:b0,x:b2,y:b3,back:b4,guide:b5,start:b6,"
+                                            "leftstick:b7,rightstick:b8,leftshoulder:b9,rightshoulder:b10,dpup:b11,dpdown:b12,"
+                                            "dpleft:b13,dpright:b14,leftx:a0,lefty:a1,rightx:a2,righty:a3,lefttrigger:a4,"
+                                            "righttrigger:a5,platform:Linux,");
+
+    struct Case {
+        const char *name;
+        std::function<QVariant()> call;
+        QVariant expected;
+    };
+    const QList<Case> cases{
+        // Trackballs and initial axis states: SDL's virtual devices have no balls, and every axis
+        // starts centred whatever it reads now.
+        {"stick ball count", [&] { return stick->ballCount(); }, 0},
+        {"stick ball 0", [&] { return stick->getBall(0); }, noBall},
+        {"pad ball 0", [&] { return sony->getBall(0); }, noBall},
+        {"stick initial state of a moved axis", [&] { return stick->getAxisInitialState(1); }, centredAtOpen},
+        {"stick initial state of a missing axis", [&] { return stick->getAxisInitialState(9); }, noInitialState},
+        {"stick initial state of axis -1", [&] { return stick->getAxisInitialState(-1); }, noInitialState},
+        // Kinds and connection (SDL 2 knows no connection of a virtual device).
+        {"stick gamepad type", [&] { return stick->gamepadType(); }, QString()},
+        {"stick real gamepad type", [&] { return stick->realGamepadType(); }, QString()},
+        {"pad real gamepad type", [&] { return sony->realGamepadType(); }, QStringLiteral("PlayStation 4")},
+        {"pad gamepad type", [&] { return sony->gamepadType(); }, QStringLiteral("PlayStation 4")},
+        {"xbox real gamepad type", [&] { return xbox->realGamepadType(); }, QStringLiteral("Xbox One")},
+        {"stick connection state", [&] { return stick->connectionState(); }, QStringLiteral("Unknown")},
+        {"pad connection type", [&] { return sony->connectionType(); }, QStringLiteral("Unknown")},
+        // LEDs: a gamepad's colour LED; SDL 2 reports no mono or player LEDs.
+        {"pad RGB LED", [&] { return sony->hasRGBLED(); }, true},
+        {"pad any LED", [&] { return sony->hasLED(); }, true},
+        {"pad mono LED", [&] { return sony->hasMonoLED(); }, false},
+        {"pad player LED", [&] { return sony->hasPlayerLED(); }, false},
+        {"xbox RGB LED", [&] { return xbox->hasRGBLED(); }, false},
+        {"stick RGB LED", [&] { return stick->hasRGBLED(); }, false},
+        // Raw effects reach a gamepad that takes them, byte for byte.
+        {"pad effect", [&] { return sony->sendEffect(effect) && sonyDevice.lastEffect() == effect; }, true},
+        {"pad empty effect", [&] { return sony->sendEffect(QByteArray()); }, false},
+        {"xbox effect unsupported", [&] { return xbox->sendEffect(effect); }, false},
+        {"stick effect", [&] { return stick->sendEffect(effect); }, false},
+        // Labels: the printed face-button names of the pad's kind, else SDL's names.
+        {"pad label 0", [&] { return sony->buttonLabelForType(0); }, QStringLiteral("Cross")},
+        {"pad label 1", [&] { return sony->buttonLabelForType(1); }, QStringLiteral("Circle")},
+        {"pad label 2", [&] { return sony->buttonLabelForType(2); }, QStringLiteral("Square")},
+        {"pad label 3", [&] { return sony->buttonLabelForType(3); }, QStringLiteral("Triangle")},
+        {"pad label 4", [&] { return sony->buttonLabelForType(4); }, sony->buttonLabel(4)},
+        {"pad label 30", [&] { return sony->buttonLabelForType(30); }, QStringLiteral("Button 30")},
+        {"xbox label 0", [&] { return xbox->buttonLabelForType(0); }, QStringLiteral("A")},
+        {"xbox label 3", [&] { return xbox->buttonLabelForType(3); }, QStringLiteral("Y")},
+        {"stick label 3", [&] { return stick->buttonLabelForType(3); }, QStringLiteral("Button 3")},
+        {"stick axis 2", [&] { return stick->axisLabel(2); }, QStringLiteral("Axis 2")},
+        {"stick axis -1", [&] { return stick->axisLabel(-1); }, QStringLiteral("Axis -1")},
+        // Drift: strictly beyond the threshold, with the share of full deflection.
+        {"stick drift", [&] { return stick->detectAxisDrift(); },
+         QVariantList{drift(1, QStringLiteral("Axis 1"), 16384, 50), drift(2, QStringLiteral("Axis 2"), -32768, 100)}},
+        {"stick drift beyond 20000", [&] { return stick->detectAxisDrift(20000); },
+         QVariantList{drift(2, QStringLiteral("Axis 2"), -32768, 100)}},
+        {"stick drift at the threshold", [&] { return stick->detectAxisDrift(16384).size(); }, 1},
+        {"xbox at rest", [&] { return xbox->detectAxisDrift().size(); }, 0},
+        // Mappings by GUID, and a new mapping for the open pad under its own GUID.
+        {"pad mapping by GUID", [&] { return sony->getMappingForGUID(sonyGuid).section(QLatin1Char(','), 0, 1); },
+         QString(sonyGuid + QStringLiteral(",Feature Pad"))},
+        {"stick mapping by GUID", [&] { return stick->getMappingForGUID(stickGuid); }, QString()},
+        {"mapping by empty GUID", [&] { return stick->getMappingForGUID(QString()); }, QString()},
+        {"stick set mapping", [&] { return stick->setMapping(remapped); }, false},
+        {"pad set empty mapping", [&] { return sony->setMapping(QString()); }, false},
+        {"pad set mapping", [&] { return sony->setMapping(remapped) && sony->getMapping().startsWith(sonyGuid + QStringLiteral(",Remapped Pad,a:b1,b:b0,")); },
+         true},
+        // Input SDL 2's virtual devices cannot take.
+        {"stick virtual ball", [&] { return stick->setVirtualBall(0, 5, -5); }, false},
+        {"pad virtual touchpad", [&] { return sony->setVirtualTouchpad(0, 0, true, 0.5f, 0.5f, 1.0f); }, false},
+        {"pad virtual sensor", [&] { return sony->sendVirtualSensorData(SDL_SENSOR_GYRO, 0.1f, 0.2f, 0.3f); }, false},
+        // Input it can: the axis moves.
+        {"stick virtual axis", [&] { return stick->setVirtualAxis(0, -20000); }, true},
+    };
+    for (const Case &testCase : cases) {
+        const QVariant actual = testCase.call();
+        QVERIFY2(actual == testCase.expected,
+                 qPrintable(QStringLiteral("%1: got %2, expected %3")
+                                .arg(QLatin1String(testCase.name), QDebug::toString(actual), QDebug::toString(testCase.expected))));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(stick->detectAxisDrift().size() == 3, 10000);
+
+    // Touchpad input outside [0, 1] is clamped (and said so) before it is refused.
+    {
+        TestLogCapture log({QStringLiteral("Joystick.JoystickSDL")});
+        QVERIFY(!sony->setVirtualTouchpad(0, 0, true, 0.5f, 0.25f, 1.0f));
+        QCOMPARE(log.count(QStringLiteral("clamped")), 0);
+        QVERIFY(!sony->setVirtualTouchpad(0, 0, true, 1.5f, qQNaN(), 0.5f));
+        QCOMPARE(log.count(QStringLiteral("Virtual touchpad coordinates clamped: x 1.5->1 y nan->0 pressure 0.5->0.5")), 1);
+    }
+
+    for (JoystickSDL *const joystick : all) {
+        joystick->stopConfiguration();
+    }
 }
 
 void tst_JoystickManager::manualControlEndToEnd()
