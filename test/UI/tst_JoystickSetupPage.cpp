@@ -1,7 +1,7 @@
 // The joystick page of an ArduPilot copter in the main window under a virtual X server, driven by
 // pointer clicks and keys with an SDL virtual joystick as the device: the page without a device;
-// the device's status, "Device ID" and the refused Enable before calibration; a whole stick
-// calibration from the device's axes ending in the "Enable Joystick" question, whose Yes makes
+// the device's status, "Device ID", connection and the refused Enable before calibration; a
+// whole stick calibration from the device's axes ending in the "Enable Joystick" question, whose Yes makes
 // the joystick fly the vehicle (MANUAL_CONTROL arrives); a button assignment chosen in the
 // combo boxes, "Repeat" offered only for an action that repeats, and the assignment kept when
 // the device is unplugged and plugged in again. Pictures of the page in both palettes are kept
@@ -250,6 +250,8 @@ void tst_JoystickSetupPage::calibrateAndEnable()
     QVERIFY(!_item(QStringLiteral("joystickPage_none")));
     QCOMPARE(_manager->activeJoystick()->name(), QString::fromLatin1(deviceName));
     QCOMPARE(_text(QStringLiteral("joystickPage_deviceId")), QStringLiteral("0x045E:0x02FD"));
+    // SDL learns no connection from a virtual device.
+    QCOMPARE(_text(QStringLiteral("joystickPage_connection")), QStringLiteral("Unknown"));
     QCOMPARE(_text(QStringLiteral("joystickPage_status")), QStringLiteral("Needs calibration"));
     QCOMPARE(_text(QStringLiteral("joystickPage_calibrationState")), QStringLiteral("Requires Calibration"));
     QVERIFY(!_item(QStringLiteral("joystickPage_enable"))->isEnabled());

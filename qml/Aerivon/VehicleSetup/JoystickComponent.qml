@@ -17,6 +17,8 @@ SetupPage {
 
     readonly property var _manager: Aerivon.joystickManager
     readonly property var _joystick: _manager ? _manager.activeJoystick : null
+    // How the device is connected ("Wired", "Wireless", "Unknown"); empty for a device that cannot tell.
+    readonly property string _connectionText: _joystick && _joystick.connectionState ? _joystick.connectionState() : ""
     readonly property var _managerSettings: Aerivon.settingsManager ? Aerivon.settingsManager.joystickManagerSettings : null
     // A custom build may fix the joystick and hide the choice.
     readonly property bool _selectionAllowed: !(Aerivon.corePlugin && Aerivon.corePlugin.options
@@ -129,6 +131,8 @@ SetupPage {
                     visible: page._joystick !== null
                     text: page._joystick ? (page._joystick.isGamepad ? (page._joystick.gamepadType !== "" ? page._joystick.gamepadType : qsTr("Gamepad")) : qsTr("Joystick")) : ""
                 }
+                MOXLabel { visible: page._connectionText !== ""; text: qsTr("Connection") }
+                MOXLabel { objectName: "joystickPage_connection"; visible: page._connectionText !== ""; text: page._connectionText }
                 MOXLabel { visible: page._joystick !== null; text: qsTr("Inputs") }
                 MOXLabel {
                     visible: page._joystick !== null
