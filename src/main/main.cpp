@@ -8,6 +8,7 @@
 #include "DeviceSetupQmlModule.h"
 #include "DroviCorePlugin.h"
 #include "ExitWatchdog.h"
+#include "GPSQmlModule.h"
 #include "GeoMapQmlModule.h"
 #include "HugePageHeap.h"
 #include "LogManager.h"
@@ -60,6 +61,8 @@ int main(int argc, char *argv[])
         GeoMapQmlModule::ensureRegistered();
         // The 3D viewer's QML types (module Aerivon.Viewer3D).
         Viewer3DQmlModule::ensureRegistered();
+        // The GNSS views' native types (module Aerivon.GPS).
+        GPSQmlModule::ensureRegistered();
         // The reruzaraz device setup controllers (module MOX).
         DeviceSetupQmlModule::ensureRegistered();
 

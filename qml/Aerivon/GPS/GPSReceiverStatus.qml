@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
+import Aerivon.GPS
 
 // The station's GNSS receiver as it is now: its status sentence, what was detected and where it
 // is connected, fix, satellites and interference states, and a running or finished survey-in.
@@ -20,9 +21,8 @@ MOXGroupBox {
     // The status line while the receiver has no status text.
     property string disconnectedText: qsTr("No GNSS receiver connected.")
 
-    // Base mode survey-in (BaseModeDefinition) and the unknown fix quality (GPSFixQuality).
+    // Base mode survey-in (BaseModeDefinition).
     readonly property int _baseSurveyIn: 0
-    readonly property int _fixUnknown: 0
 
     readonly property bool _connected: !!facts && facts.telemetryAvailable === true
     readonly property bool _hasReceiver: !!receiver && receiver.hasReceiver === true
@@ -88,7 +88,7 @@ MOXGroupBox {
     LabelledLabel {
         objectName: "rtkFixType"
         Layout.fillWidth: true
-        visible: panel._connected && Number(panel.facts.fixType.rawValue) !== panel._fixUnknown
+        visible: panel._connected && Number(panel.facts.fixType.rawValue) !== GPSFixQuality.Unknown
         label: panel.facts ? panel.facts.fixType.shortDescription : ""
         labelText: panel._factText(panel.facts ? panel.facts.fixType : null)
     }

@@ -17,7 +17,6 @@ class RuntimeScheduler;
 struct RTCMMessageCount
 {
     Q_GADGET
-    QML_VALUE_TYPE(rtcmMessageCount)
     Q_PROPERTY(int messageId MEMBER messageId)
     Q_PROPERTY(quint64 count MEMBER count)
 

@@ -98,7 +98,6 @@ GPSReceiverCapabilities capabilities(GPSType type);
 struct GPSReceiverPresentation
 {
     Q_GADGET
-    QML_VALUE_TYPE(gpsReceiverPresentation)
     Q_PROPERTY(bool specificReceiver MEMBER specificReceiver CONSTANT)
     Q_PROPERTY(bool automatic MEMBER automatic CONSTANT)
     Q_PROPERTY(bool rtkBase MEMBER rtkBase CONSTANT)

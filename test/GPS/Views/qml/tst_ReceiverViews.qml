@@ -14,6 +14,9 @@ Item {
     height: 1100
 
     readonly property var _rtk: Aerivon.settingsManager.rtkSettings
+    // The value types this module registers, named as property types.
+    property gpsReceiverPresentation _presentationValue
+    property rtcmMessageCount _countValue
 
     // A fact as the views read it.
     component FakeFact: QtObject {
@@ -188,6 +191,27 @@ Item {
 
         function ports(list) {
             return list.map(location => ({ value: location, label: location + " – u-blox GNSS receiver" }))
+        }
+
+        // ---- the module's native types -------------------------------------------------------
+
+        function test_moduleTypes_data() {
+            return [
+                { tag: "Unknown", value: GPSFixQuality.Unknown, expected: 0 },
+                { tag: "NoFix", value: GPSFixQuality.NoFix, expected: 1 },
+                { tag: "Fix2D", value: GPSFixQuality.Fix2D, expected: 2 },
+                { tag: "Fix3D", value: GPSFixQuality.Fix3D, expected: 3 },
+                { tag: "Differential", value: GPSFixQuality.Differential, expected: 4 },
+                { tag: "RTKFloat", value: GPSFixQuality.RTKFloat, expected: 5 },
+                { tag: "RTKFixed", value: GPSFixQuality.RTKFixed, expected: 6 },
+                { tag: "Extrapolated", value: GPSFixQuality.Extrapolated, expected: 8 },
+            ]
+        }
+
+        function test_moduleTypes(data) {
+            compare(data.value, data.expected)
+            compare(harness._presentationValue.passive, false)
+            compare(harness._countValue.messageId, 0)
         }
 
         // ---- serial port chooser -----------------------------------------------------------
