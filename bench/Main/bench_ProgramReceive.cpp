@@ -19,6 +19,8 @@
 //                  vendor layer (the fleet controller's among them) and the views they drive
 //
 //   BM_Program/<vehicles>/<messages per second per vehicle>
+//   BM_ProgramRtcmRelay/<bytes per second>  an NTRIP stream from a local caster relayed to the
+//                  vehicle: the share it adds (relay_core_pct)
 //   BM_ProgramMissionDownload/<items>  a mission of that many items downloaded while the vehicle
 //                  streams at 100 messages/s: download_ms as the vehicle sees it, gui_cpu_ms
 //
@@ -33,6 +35,7 @@
 // prefer the CPU figures to wall time, repeat runs and note the load.
 
 #include "BenchEventLoopWait.h"
+#include "BenchNtripCaster.h"
 #include "BenchVehicleHostProcess.h"
 #include "LinkManager.h"
 #include "MAVLinkLib.h"
@@ -358,6 +361,7 @@ int runVehicleHost(int argc, char **argv)
 
     std::vector<std::unique_ptr<ScriptedVehicle>> scripted;
     std::vector<StreamingVehicle> streaming;
+    qint64 rtcmBytes = 0;
     QElapsedTimer downloadTimer;
     double downloadMs = -1;
     // Per vehicle and command: the tries received and the monotonic time of the first.
@@ -393,7 +397,11 @@ int runVehicleHost(int argc, char **argv)
         if (!vehicle->startUdp(stationPort)) {
             return 3;
         }
-        (void) QObject::connect(vehicle.get(), &ScriptedVehicle::messageReceived, &application, [&arrivals, i](const mavlink_message_t &message) {
+        (void) QObject::connect(vehicle.get(), &ScriptedVehicle::messageReceived, &application, [&arrivals, &rtcmBytes, i](const mavlink_message_t &message) {
+            if (message.msgid == MAVLINK_MSG_ID_GPS_RTCM_DATA) {
+                rtcmBytes += mavlink_msg_gps_rtcm_data_get_len(&message);
+                return;
+            }
             uint16_t command = 0;
             if (message.msgid == MAVLINK_MSG_ID_COMMAND_LONG) {
                 command = mavlink_msg_command_long_get_command(&message);
@@ -439,6 +447,8 @@ int runVehicleHost(int argc, char **argv)
             pending.remove(0, end + 1);
             if (command == "count") {
                 out << "sent " << stream.sent() << Qt::endl;
+            } else if (command == "rtcm") {
+                out << "rtcm " << rtcmBytes << Qt::endl;
             } else if (command == "mission") {
                 out << "mission " << downloadMs << Qt::endl;
             } else if (command.startsWith("commands ")) {
@@ -545,6 +555,7 @@ public:
         }
         // The first-start prompt would cover the fly view.
         file.write(QStringLiteral("[General]\nfirstRunPromptIdsShown=3\n\n[AutoConnect]\nautoConnectUDP=true\nudpListenPort=%1\n").arg(port).toUtf8());
+        file.write(extraSettings.toUtf8());
         file.close();
 
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -600,6 +611,8 @@ public:
 
     quint16 port = 0;
     int connectsFinished = 0;
+    /// Further groups of the settings file the program starts with ("\n[Group]\nkey=value\n").
+    QString extraSettings;
 
 private:
     QTemporaryDir _home;
@@ -749,6 +762,135 @@ void BM_ProgramMissionDownload(benchmark::State &state)
     }
 }
 
+/// Clicks at the points of MOX_PROGRAM_CLICK ("x,y" pairs separated by ";", in the screen's
+/// pixels) on the X server of MOX_PROGRAM_DISPLAY, with real pointer events (xdotool), half a
+/// second apart: opens a view of the program shown there before its cost is measured.
+bool clickOnProgramDisplay()
+{
+    const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
+    const QStringList points = qEnvironmentVariable("MOX_PROGRAM_CLICK").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (display.isEmpty() || points.isEmpty()) {
+        return true;
+    }
+    for (const QString &point : points) {
+        const QStringList xy = point.split(QLatin1Char(','));
+        if (xy.size() != 2) {
+            return false;
+        }
+        QProcess xdotool;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("DISPLAY"), display);
+        xdotool.setProcessEnvironment(e);
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), xy[0].trimmed(), xy[1].trimmed(), QStringLiteral("click"), QStringLiteral("1")});
+        if (!xdotool.waitForFinished(10000) || (xdotool.exitCode() != 0)) {
+            return false;
+        }
+        pause(500);
+    }
+    return true;
+}
+
+/// Relaying an NTRIP stream in the running program: a caster of this benchmark on loopback
+/// streams RTCM at <bytes per second> to the program's NTRIP client (connected at start from the
+/// saved settings), which relays it to one vehicle (streaming its telemetry mix at 100 messages a
+/// second) as GPS_RTCM_DATA. The window with the stream is compared with one just before it, the
+/// client connected and the caster silent, the vehicle streaming in both. On a display
+/// (MOX_PROGRAM_DISPLAY), MOX_PROGRAM_CLICK opens the view to measure with (the GPS indicator's
+/// page with the correction stream and the NTRIP client, or the RTK settings page). Reported:
+///   relay_core_pct   the program's share of one core with the stream above that without
+///   core_pct         the program's share with the stream above the idle program (no vehicle)
+///   vehicle_core_pct the share without the stream above the idle program
+///   relay_gui_core_pct the GUI thread's share with the stream above that without
+///   streamed_bytes_per_s the stream's rate the caster reached
+///   relayed_bytes_per_s  the RTCM data rate the vehicle received
+///   BM_ProgramRtcmRelay/<bytes per second>
+void BM_ProgramRtcmRelay(benchmark::State &state)
+{
+    const double bytesPerSecond = double(state.range(0));
+    for (auto _ : state) {
+        BenchNtripCaster caster(bytesPerSecond);
+        if (!caster.listen()) {
+            state.SkipWithError("the caster did not listen");
+            return;
+        }
+        Program program;
+        program.extraSettings = QStringLiteral("\n[NTRIP]\nntripServerConnectEnabled=true\nntripServerHostAddress=127.0.0.1\n"
+                                               "ntripServerPort=%1\nntripMountpoint=BENCH\n")
+                                    .arg(caster.port());
+        if (!program.start()) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        pause(5000);
+        std::vector<double> idleShares;
+        for (int i = 0; i < idleWindows; ++i) {
+            const double idleStart = program.cpuSeconds();
+            QElapsedTimer idleTimer;
+            idleTimer.start();
+            pause(idleWindowMs / idleWindows);
+            idleShares.push_back((program.cpuSeconds() - idleStart) / (idleTimer.nsecsElapsed() / 1e9));
+        }
+        const double idleShare = median(idleShares);
+        if (!waitUntil([&]() { return caster.clientServed() || !program.running(); }, 60000) || !program.running()) {
+            state.SkipWithError("the program's NTRIP client did not connect");
+            return;
+        }
+
+        BenchVehicleHostProcess host;
+        if (!host.start(QCoreApplication::applicationFilePath(), program.port, 1, 1, 100)) {
+            state.SkipWithError("the vehicle host did not start");
+            return;
+        }
+        if (!waitUntil([&]() { return program.connectsFinished >= 1 || !program.running(); }, 300000) || !program.running()) {
+            state.SkipWithError("the connect sequence did not finish");
+            return;
+        }
+        if (!clickOnProgramDisplay()) {
+            state.SkipWithError("the clicks of MOX_PROGRAM_CLICK failed");
+            return;
+        }
+        pause(settleMs);
+
+        const auto window = [&program](double &share, double &guiShare) {
+            const double cpuStart = program.cpuSeconds();
+            const double guiStart = program.guiCpuSeconds();
+            QElapsedTimer timer;
+            timer.start();
+            pause(windowMs);
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            share = (program.cpuSeconds() - cpuStart) / seconds;
+            guiShare = (program.guiCpuSeconds() - guiStart) / seconds;
+            return seconds;
+        };
+        double withoutShare = 0;
+        double withoutGui = 0;
+        (void) window(withoutShare, withoutGui);
+        caster.startStreaming();
+        pause(settleMs);
+        const qint64 streamedStart = caster.bytesStreamed();
+        const qint64 relayedStart = host.rtcmBytes();
+        double withShare = 0;
+        double withGui = 0;
+        const double seconds = window(withShare, withGui);
+        const qint64 streamed = caster.bytesStreamed() - streamedStart;
+        const qint64 relayed = host.rtcmBytes() - relayedStart;
+        caster.stopStreaming();
+        if (!program.running()) {
+            state.SkipWithError("the program ended");
+            return;
+        }
+
+        state.SetIterationTime(seconds);
+        state.counters["relay_core_pct"] = (withShare - withoutShare) * 100.0;
+        state.counters["core_pct"] = (withShare - idleShare) * 100.0;
+        state.counters["vehicle_core_pct"] = (withoutShare - idleShare) * 100.0;
+        state.counters["idle_core_pct"] = idleShare * 100.0;
+        state.counters["relay_gui_core_pct"] = (withGui - withoutGui) * 100.0;
+        state.counters["streamed_bytes_per_s"] = double(streamed) / seconds;
+        state.counters["relayed_bytes_per_s"] = double(relayed) / seconds;
+    }
+}
+
 /// The reference: a process that only takes the datagrams, a blocking recvmmsg loop on one
 /// thread, fed the same stream at the same rate.
 void BM_BareSocket(benchmark::State &state)
@@ -842,6 +984,7 @@ BENCHMARK(BM_Program)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMissionDownload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramRtcmRelay)->Arg(77000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BareSocket)->Arg(100)->Arg(10000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)

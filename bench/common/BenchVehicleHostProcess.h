@@ -5,7 +5,8 @@
 // "ready" once its vehicles send; on standard input it takes "count" (answered with
 // "sent <datagrams so far>"), "mission" (answered with "mission <ms>", the first vehicle's last
 // mission download from the list's request to the acknowledgement, -1 before one ended),
-// "commands <MAV_CMD>" (what its vehicles received of that command) and "quit".
+// "commands <MAV_CMD>" (what its vehicles received of that command), "rtcm" (answered with
+// "rtcm <bytes>", the RTCM data its vehicles received in GPS_RTCM_DATA) and "quit".
 
 #include <QtCore/QByteArrayList>
 #include <QtCore/QDeadlineTimer>
@@ -48,6 +49,14 @@ public:
         _process.write("mission\n");
         const QByteArray line = _readLine(10000);
         return line.startsWith("mission ") ? line.mid(8).toDouble() : -1;
+    }
+
+    /// RTCM data bytes the host's vehicles received in GPS_RTCM_DATA; -1 without an answer.
+    qint64 rtcmBytes()
+    {
+        _process.write("rtcm\n");
+        const QByteArray line = _readLine(10000);
+        return line.startsWith("rtcm ") ? line.mid(5).toLongLong() : -1;
     }
 
     /// What the host's vehicles received of one command.

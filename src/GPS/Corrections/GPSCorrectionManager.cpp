@@ -9,6 +9,7 @@
 #include <QtNetwork/QNetworkInterface>
 
 #include <cmath>
+#include <utility>
 
 MOX_LOGGING_CATEGORY(GPSCorrectionManagerLog, "GPS.Corrections.GPSCorrectionManager")
 
@@ -203,7 +204,8 @@ void GPSCorrectionManager::_submitFrame(int source, const QString &instanceId, c
                 _meter.add(quint64(frame.size()));
                 _meter.update();
                 if (_router.send(frame) > 0) {
-                    emit vehicleBytesSubmittedChanged();
+                    // Announced with the next refresh, not for every frame.
+                    _vehicleBytesUnannounced = true;
                 }
                 if (_udpOutput->isConfigured()) {
                     _udpOutput->forward(frame);
@@ -260,9 +262,25 @@ void GPSCorrectionManager::_updateState()
     if (changed) {
         emit stateChanged();
     }
+    // The figures (rate, bytes written) are announced at most four times a second while they
+    // move, and at once when the stream's state changed or the rate fell to zero; a figure held
+    // back goes out with a later refresh (every frame asks for one, the tick too).
+    const bool figuresDue = changed || ((rate == 0) && (_selectedBytesPerSecond != 0)) || (_figuresAnnouncedMs < 0) || ((now - _figuresAnnouncedMs) >= kFiguresIntervalMs);
+    if (!figuresDue) {
+        return;
+    }
+    bool announced = false;
     if (rate != _selectedBytesPerSecond) {
         _selectedBytesPerSecond = rate;
+        announced = true;
         emit selectedBytesPerSecondChanged();
+    }
+    if (std::exchange(_vehicleBytesUnannounced, false)) {
+        announced = true;
+        emit vehicleBytesSubmittedChanged();
+    }
+    if (announced) {
+        _figuresAnnouncedMs = now;
     }
 }
 

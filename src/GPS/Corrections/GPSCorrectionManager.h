@@ -108,6 +108,8 @@ public:
 
     static constexpr qint64 kRefreshDelayUs = 100000;
     static constexpr qint64 kTickUs = 1000000;
+    /// Least time between two announcements of the moving figures (rate, bytes written).
+    static constexpr qint64 kFiguresIntervalMs = 250;
 
     struct Configuration
     {
@@ -198,6 +200,8 @@ private:
     GPSCorrectionSelector _selector;
     ByteRateMeter _meter;
     RTCMMAVLink _router;
+    bool _vehicleBytesUnannounced = false;  ///< bytes written since vehicleBytesSubmittedChanged
+    qint64 _figuresAnnouncedMs = -1;
     RTCMUdpInput *_udpInput = nullptr;
     std::unique_ptr<SourceHandle> _udpInputHandle;
     UdpForwarder *_udpOutput = nullptr;

@@ -8,6 +8,9 @@
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
 
+#include <QtCore/QVarLengthArray>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -28,31 +31,9 @@ RTCMMAVLink::~RTCMMAVLink()
 QList<GPSRTCMPacket> RTCMMAVLink::packetize(const QByteArray &frame, quint8 &sequence)
 {
     QList<GPSRTCMPacket> packets;
-    const qsizetype n = frame.size();
-    if (n <= 0) {
-        return packets;
-    }
-    const bool fragmented = (n > kMaxPacketData) && (n <= kMaxPacketData * kMaxFragments);
-    int pieces = 0;
-    for (qsizetype at = 0; at < n; at += kMaxPacketData, ++pieces) {
-        GPSRTCMPacket packet;
-        packet.data = frame.mid(at, kMaxPacketData);
-        if (fragmented) {
-            packet.flags = static_cast<quint8>((sequence << 3) | ((pieces & 3) << 1) | 1);
-        } else {
-            packet.flags = static_cast<quint8>(sequence << 3);
-            ++sequence;
-        }
-        packets.append(std::move(packet));
-    }
-    if (fragmented) {
-        if (((n % kMaxPacketData) == 0) && (pieces < kMaxFragments)) {
-            // A frame that fills its last fragment exactly is closed by an empty one, so the
-            // vehicle knows no further fragment of it follows.
-            packets.append({static_cast<quint8>((sequence << 3) | ((pieces & 3) << 1) | 1), QByteArray()});
-        }
-        ++sequence;
-    }
+    forEachPacket(frame, sequence, [&packets](const GPSRTCMPacket &packet) {
+        packets.append({packet.flags, QByteArray(packet.data.constData(), packet.data.size())});
+    });
     return packets;
 }
 
@@ -61,7 +42,9 @@ quint64 RTCMMAVLink::send(const QByteArray &frame)
     if (frame.isEmpty()) {
         return 0;
     }
-    const QList<GPSRTCMPacket> packets = packetize(frame, _sequence);
+    // The packets view the frame's bytes: nothing is copied or allocated for them.
+    QVarLengthArray<GPSRTCMPacket, kMaxFragments + 1> packets;
+    forEachPacket(frame, _sequence, [&packets](const GPSRTCMPacket &packet) { packets.append(packet); });
     const QList<Output> outputs = _outputsProvider ? _outputsProvider() : QList<Output>();
 
     quint64 sum = 0;
@@ -79,27 +62,40 @@ quint64 RTCMMAVLink::send(const QByteArray &frame)
 
 RTCMMAVLink::OutputsProvider RTCMMAVLink::vehicleLinkOutputs()
 {
-    return []() {
+    // The links are looked up for every frame; their outputs are made again only when the set of
+    // links changed, so a steady stream allocates nothing here.
+    struct Made {
+        QList<const LinkInterface *> links;
         QList<Output> outputs;
+    };
+    return [made = std::make_shared<Made>()]() {
+        QVarLengthArray<SharedLinkInterfacePtr, 8> links;
         MultiVehicleManager *manager = MultiVehicleManager::instance();
-        if (!manager || !manager->vehicles()) {
-            return outputs;
-        }
-        QList<const LinkInterface *> seen;
-        QmlObjectListModel *vehicles = manager->vehicles();
-        for (int i = 0; i < vehicles->count(); ++i) {
+        QmlObjectListModel *vehicles = manager ? manager->vehicles() : nullptr;
+        for (int i = 0; vehicles && (i < vehicles->count()); ++i) {
             const Vehicle *vehicle = vehicles->value<Vehicle *>(i);
             if (!vehicle || !vehicle->vehicleLinkManager()) {
                 continue;
             }
-            const SharedLinkInterfacePtr link = vehicle->vehicleLinkManager()->primaryLink();
-            if (!link || !link->isConnected() || link->isLogReplay() || seen.contains(link.get())) {
+            SharedLinkInterfacePtr link = vehicle->vehicleLinkManager()->primaryLink();
+            if (!link || !link->isConnected() || link->isLogReplay()
+                || std::any_of(links.cbegin(), links.cend(), [&link](const SharedLinkInterfacePtr &seen) { return seen == link; })) {
                 continue;
             }
-            seen.append(link.get());
-            outputs.append(makeOutput(link));
+            links.append(std::move(link));
         }
-        return outputs;
+        const bool same = (qsizetype(links.size()) == made->links.size())
+                          && std::equal(links.cbegin(), links.cend(), made->links.cbegin(),
+                                        [](const SharedLinkInterfacePtr &link, const LinkInterface *known) { return link.get() == known; });
+        if (!same) {
+            made->links.clear();
+            made->outputs.clear();
+            for (const SharedLinkInterfacePtr &link : links) {
+                made->links.append(link.get());
+                made->outputs.append(makeOutput(link));
+            }
+        }
+        return made->outputs;
     };
 }
 

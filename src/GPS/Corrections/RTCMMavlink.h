@@ -3,6 +3,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -46,9 +47,13 @@ public:
 
     /// Cuts a frame into packets starting at the sequence counter, which is advanced.
     static QList<GPSRTCMPacket> packetize(const QByteArray &frame, quint8 &sequence);
+    /// The same cut, each packet handed to `take` in order; a packet's data views the frame's
+    /// bytes (valid while the frame is).
+    template<typename Take>
+    static void forEachPacket(const QByteArray &frame, quint8 &sequence, Take &&take);
 
-    /// The outputs of the vehicles' primary links, taken afresh for every frame: connected,
-    /// not a log replay, each link once.
+    /// The outputs of the vehicles' primary links, looked up for every frame: connected, not a
+    /// log replay, each link once.
     static OutputsProvider vehicleLinkOutputs();
     /// The output for one link; it holds the link weakly.
     static Output makeOutput(const std::shared_ptr<LinkInterface> &link);
@@ -62,3 +67,33 @@ private:
     quint64 _bytesSubmitted = 0;
     quint8 _sequence = 0;
 };
+
+template<typename Take>
+void RTCMMAVLink::forEachPacket(const QByteArray &frame, quint8 &sequence, Take &&take)
+{
+    const qsizetype n = frame.size();
+    if (n <= 0) {
+        return;
+    }
+    const bool fragmented = (n > kMaxPacketData) && (n <= kMaxPacketData * kMaxFragments);
+    int pieces = 0;
+    for (qsizetype at = 0; at < n; at += kMaxPacketData, ++pieces) {
+        GPSRTCMPacket packet;
+        packet.data = QByteArray::fromRawData(frame.constData() + at, std::min<qsizetype>(kMaxPacketData, n - at));
+        if (fragmented) {
+            packet.flags = static_cast<quint8>((sequence << 3) | ((pieces & 3) << 1) | 1);
+        } else {
+            packet.flags = static_cast<quint8>(sequence << 3);
+            ++sequence;
+        }
+        take(packet);
+    }
+    if (fragmented) {
+        if (((n % kMaxPacketData) == 0) && (pieces < kMaxFragments)) {
+            // A frame that fills its last fragment exactly is closed by an empty one, so the
+            // vehicle knows no further fragment of it follows.
+            take(GPSRTCMPacket{static_cast<quint8>((sequence << 3) | ((pieces & 3) << 1) | 1), QByteArray()});
+        }
+        ++sequence;
+    }
+}

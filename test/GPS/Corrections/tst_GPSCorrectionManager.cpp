@@ -57,6 +57,7 @@ private slots:
     void chosenSourceExcludesOthers();
     void secondUdpSenderTakesOverAfterSilence();
     void statePublishedAtMostEvery100ms();
+    void streamFiguresAnnouncedFourTimesASecond();
     void udpOutputChecks_data();
     void udpOutputChecks();
     void inputPortInUseIsRetried();
@@ -221,6 +222,26 @@ void GPSCorrectionManagerTest::statePublishedAtMostEvery100ms()
     _scheduler->advanceMs(1100);
     QCOMPARE(_manager->state(), GPSCorrectionManager::State::Waiting);
     QCOMPARE(stateChanged.count(), 2);
+}
+
+// A stream of 100 frames a second moves the written bytes and the rate with every frame; views
+// bound to them hear of it at most four times a second, and of the last figures once it stops.
+void GPSCorrectionManagerTest::streamFiguresAnnouncedFourTimesASecond()
+{
+    QSignalSpy bytesChanged(_manager, &GPSCorrectionManager::vehicleBytesSubmittedChanged);
+    QSignalSpy rateChanged(_manager, &GPSCorrectionManager::selectedBytesPerSecondChanged);
+    auto ntrip = _manager->registerSource(GPSCorrectionSettings::Ntrip, QStringLiteral("ntrip://c:1/m"));
+    for (int i = 0; i < 200; ++i) {
+        ntrip->submit(correctionFrame(20, 2), _scheduler->nowUs() / 1000);
+        _scheduler->advanceMs(10);
+    }
+    QCOMPARE(_vehicleFrames.size(), 200);
+    QVERIFY2((bytesChanged.count() >= 4) && (bytesChanged.count() <= 9), qPrintable(QString::number(bytesChanged.count())));
+    QVERIFY2((rateChanged.count() >= 1) && (rateChanged.count() <= 9), qPrintable(QString::number(rateChanged.count())));
+    const int bytesBefore = bytesChanged.count();
+    _scheduler->advanceMs(1100);
+    QCOMPARE(bytesChanged.count(), bytesBefore + 1);
+    QCOMPARE(_manager->vehicleBytesSubmitted(), quint64(200 * correctionFrame(20, 2).size()));
 }
 
 void GPSCorrectionManagerTest::udpOutputChecks_data()
