@@ -86,6 +86,7 @@ void PlanMasterController::_init()
     (void) connect(_rallyPointController, &RallyPointController::syncInProgressChanged, this, &PlanMasterController::syncInProgressChanged);
 
     (void) connect(_missionController, &MissionController::loadComplete, this, &PlanMasterController::_loadMissionComplete);
+    (void) connect(_missionController, &MissionController::newItemsFromVehicle, this, &PlanMasterController::_vehiclePlanShown);
     (void) connect(_geoFenceController, &GeoFenceController::loadComplete, this, &PlanMasterController::_loadGeoFenceComplete);
     (void) connect(_rallyPointController, &RallyPointController::loadComplete, this, &PlanMasterController::_loadRallyPointsComplete);
     (void) connect(_missionController, &MissionController::sendComplete, this, &PlanMasterController::_sendMissionComplete);
@@ -346,13 +347,30 @@ void PlanMasterController::_showStep()
         _loadStep = 4;
         return;
     }
+    // A large mission is taken in over several turns of the event loop, after this returns:
+    // the plan is clean again once it is all there.
+    _showingVehiclePlan = true;
     if (!_missionController->showPlanFromManagerVehicle()) {
         if (!_geoFenceController->showPlanFromManagerVehicle()) {
             (void) _rallyPointController->showPlanFromManagerVehicle();
         }
+    } else {
+        _showingVehiclePlan = false;
     }
     _setCurrentPlanFile(QString());
     _setDirtyFlags(false, false);
+}
+
+void PlanMasterController::_vehiclePlanShown()
+{
+    if (!_showingVehiclePlan) {
+        return;
+    }
+    _showingVehiclePlan = false;
+    // Taking the items in marks the list changed; what is shown is what the vehicle holds.
+    if (!syncInProgress()) {
+        _setDirtyFlags(false, false);
+    }
 }
 
 void PlanMasterController::showPlanFromManagerVehicle()
@@ -542,6 +560,7 @@ void PlanMasterController::_sendRallyPointsComplete(bool error)
 
 void PlanMasterController::removeAll()
 {
+    _showingVehiclePlan = false;
     _dirtyUpdateGuard = true;
     _missionController->removeAll();
     _geoFenceController->removeAll();

@@ -178,6 +178,8 @@ private:
     void _sendGeoFenceComplete(bool error);
     void _sendRallyPointsComplete(bool error);
     void _updateOverallDirty();
+    /// The vehicle's mission asked for by a show is all in the list.
+    void _vehiclePlanShown();
     void _clearElementDirtyFlags();
     void _setDirtyForSave(bool dirty);
     void _setDirtyFlags(bool dirtyForSave, bool dirtyForUpload);
@@ -212,4 +214,5 @@ private:
     bool _dirtyForSave = false;
     bool _dirtyForUpload = false;
     bool _dirtyUpdateGuard = false;
+    bool _showingVehiclePlan = false;  ///< a show of the vehicle's plan is taking the mission in
 };

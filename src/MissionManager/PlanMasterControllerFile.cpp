@@ -238,6 +238,8 @@ bool PlanMasterController::loadFromFile(const QString &filename)
 
 bool PlanMasterController::loadFromFileThen(const QString &filename, const LoadFinished &finished)
 {
+    // A file replaces a vehicle's plan still being taken in.
+    _showingVehiclePlan = false;
     // Every outcome reaches `finished` exactly once: at once, or after a build in steps.
     const auto report = [&finished](bool ok) {
         if (finished) {

@@ -6,21 +6,101 @@
 #include "../Vehicle/VehicleTestSupport.h"
 #include "AerivonQmlGlobal.h"
 #include "AppSettings.h"
+#include "IncrementalListModel.h"
 #include "MainWindowTestSupport.h"
 #include "MissionController.h"
 #include "MissionSettingsItem.h"
+#include "GeoFenceController.h"
+#include "ParameterManager.h"
+#include "RallyPointController.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
+#include "ScriptedVehicleAutopilot.h"
+#include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleMessages.h"
 #include "ScriptedVehicleMission.h"
+#include "ScriptedVehicleParameters.h"
 #include "SettingsManager.h"
+#include "VisualMissionItem.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QJSValue>
 #include <QtQml/QQmlProperty>
 #include <QtQml/qqml.h>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
+
+namespace {
+
+mavlink_mission_item_int_t missionItem(uint16_t command, uint8_t frame, double latitude, double longitude, float altitude,
+                                       std::initializer_list<float> params = {})
+{
+    mavlink_mission_item_int_t item{};
+    item.command = command;
+    item.frame = frame;
+    item.autocontinue = 1;
+    item.mission_type = MAV_MISSION_TYPE_MISSION;
+    item.x = static_cast<int32_t>(std::lround(latitude * 1e7));
+    item.y = static_cast<int32_t>(std::lround(longitude * 1e7));
+    item.z = altitude;
+    float *fields[] = {&item.param1, &item.param2, &item.param3, &item.param4};
+    int i = 0;
+    for (const float value : params) {
+        *fields[i++] = value;
+    }
+    return item;
+}
+
+mavlink_mission_item_int_t commandItem(uint16_t command, std::initializer_list<float> params)
+{
+    return missionItem(command, MAV_FRAME_MISSION, 0, 0, 0, params);
+}
+
+/// A mission as one made elsewhere and flown for real holds it: altitudes in each frame, speed
+/// changes, a region of interest, loiters, camera and gimbal commands, a jump, a landing.
+QList<mavlink_mission_item_int_t> mixedMission(double latitude, double longitude, int blocks)
+{
+    QList<mavlink_mission_item_int_t> items;
+    // The vehicle answers item 0 of an ArduPilot mission with its home itself.
+    items.append(missionItem(MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL, latitude, longitude, 488));
+    items.append(missionItem(MAV_CMD_NAV_TAKEOFF, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT, latitude, longitude, 30, {0, 0, 0, NAN}));
+    for (int block = 0; block < blocks; ++block) {
+        const double lat = latitude + 0.001 * (block + 1);
+        const double lon = longitude + 0.0007 * ((block % 5) + 1);
+        items.append(missionItem(MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT, lat, lon, 40.3f));
+        items.append(commandItem(MAV_CMD_DO_CHANGE_SPEED, {1, 7.5f + block % 3, -1, 0}));
+        items.append(missionItem(MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_INT, lat + 0.0002, lon, 531.7f, {2, 0, 0, NAN}));
+        items.append(missionItem(MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_TERRAIN_ALT_INT, lat + 0.0004, lon + 0.0001, 45));
+        items.append(missionItem(MAV_CMD_DO_SET_ROI_LOCATION, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT, lat + 0.0003, lon - 0.0004, 0));
+        items.append(missionItem(MAV_CMD_NAV_LOITER_TIME, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT, lat + 0.0006, lon, 50, {20, 0, 35, 1}));
+        items.append(commandItem(MAV_CMD_DO_SET_ROI_NONE, {}));
+        items.append(commandItem(MAV_CMD_DO_SET_CAM_TRIGG_DIST, {25, 0, 1, 0}));
+        items.append(commandItem(MAV_CMD_DO_GIMBAL_MANAGER_PITCHYAW, {-90, 0, NAN, NAN}));
+        items.append(missionItem(MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT, lat + 0.0008, lon + 0.0003, 50));
+        items.append(missionItem(MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT, lat + 0.0008, lon + 0.0009, 50));
+        items.append(commandItem(MAV_CMD_DO_SET_CAM_TRIGG_DIST, {0, 0, 0, 0}));
+        items.append(commandItem(MAV_CMD_IMAGE_START_CAPTURE, {0, 2, 0, 0}));
+        items.append(missionItem(MAV_CMD_NAV_LOITER_TURNS, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT, lat + 0.0005, lon + 0.0012, 60, {2, 0, -40, 0}));
+        items.append(commandItem(MAV_CMD_IMAGE_STOP_CAPTURE, {0}));
+        items.append(commandItem(MAV_CMD_NAV_DELAY, {5, -1, -1, -1}));
+        items.append(commandItem(MAV_CMD_CONDITION_YAW, {90, 20, 1, 0}));
+        items.append(commandItem(MAV_CMD_DO_SET_SERVO, {9, 1500}));
+        items.append(missionItem(MAV_CMD_NAV_SPLINE_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT, lat + 0.0002, lon + 0.0015, 35));
+    }
+    items.append(commandItem(MAV_CMD_DO_JUMP, {3, 1}));
+    items.append(commandItem(MAV_CMD_VIDEO_START_CAPTURE, {0, 1}));
+    items.append(missionItem(MAV_CMD_DO_LAND_START, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT, latitude + 0.0004, longitude - 0.0008, 0));
+    items.append(missionItem(MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT, latitude + 0.0004, longitude - 0.0008, 25));
+    items.append(missionItem(MAV_CMD_NAV_LAND, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT, latitude, longitude, 0, {0, 0, 0, NAN}));
+    for (int seq = 0; seq < items.count(); ++seq) {
+        items[seq].seq = static_cast<uint16_t>(seq);
+    }
+    return items;
+}
+
+} // namespace
 
 class tst_PlanViewTransfer : public QObject
 {
@@ -29,6 +109,8 @@ class tst_PlanViewTransfer : public QObject
 private slots:
     void initTestCase();
     void uploadAndDownload();
+    void vehicleMissionShownUnchanged_data();
+    void vehicleMissionShownUnchanged();
 
 private:
     QObject *named(const char *objectName) const { return _window->findChild<QObject *>(QLatin1String(objectName)); }
@@ -124,6 +206,83 @@ void tst_PlanViewTransfer::uploadAndDownload()
 
     linked.scripted.reset();
     QVERIFY(VehicleTestSupport::resetStation());
+}
+
+void tst_PlanViewTransfer::vehicleMissionShownUnchanged_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::newRow("PX4") << int(MAV_AUTOPILOT_PX4);
+    QTest::newRow("ArduPilot") << int(MAV_AUTOPILOT_ARDUPILOTMEGA);
+}
+
+// The station starts with the plan view hidden and meets a vehicle that already holds a large
+// mission of every kind of item. Showing the plan view shows that mission as it is: nothing to
+// save, nothing to upload, and the bar does not claim it is not on the vehicle.
+void tst_PlanViewTransfer::vehicleMissionShownUnchanged()
+{
+    QFETCH(int, autopilot);
+    QVERIFY(QMetaObject::invokeMethod(_window, "showFlyView"));
+    // The station reads the mission as it connects, as the program does.
+    Vehicle::setInitialConnectEnabled(true);
+    const auto connectSequenceOff = qScopeGuard([]() { Vehicle::setInitialConnectEnabled(false); });
+    ScriptedVehicle::Options options;
+    options.autopilot = static_cast<MAV_AUTOPILOT>(autopilot);
+    options.heartbeatIntervalMs = 200;
+    VehicleTestSupport::LinkedVehicle linked;
+    const auto disconnect = qScopeGuard([&linked]() {
+        linked.scripted.reset();
+        QVERIFY(VehicleTestSupport::resetStation());
+    });
+    ScriptedVehicleMission *mission = nullptr;
+    // A vehicle that goes through the whole connect sequence, its mission read at the end.
+    QVERIFY(linked.start(options, QStringLiteral("Vehicle test link"), [&mission](ScriptedVehicle &vehicle) {
+        (void) ScriptedVehicleCommands::install(vehicle);
+        (void) ScriptedVehicleMessages::install(vehicle);
+        (void) ScriptedVehicleAutopilot::install(vehicle);
+        ScriptedVehicleParameters::install(vehicle)->addDefaultParameters(20);
+        mission = ScriptedVehicleMission::install(vehicle);
+        mission->items(MAV_MISSION_TYPE_MISSION) = mixedMission(ScriptedVehicle::kHomeLatitude, ScriptedVehicle::kHomeLongitude, 8);
+    }));
+    VehicleTestSupport::shortenUnansweredFtp(linked.vehicle);
+    linked.vehicle->parameterManager()->setTiming(1500, ParameterManager::waitingParamTimeoutMs, ParameterManager::paramResponseTimeoutMs);
+    const int vehicleItems = int(mission->items(MAV_MISSION_TYPE_MISSION).count());
+    QTRY_VERIFY_WITH_TIMEOUT(linked.vehicle->initialPlanRequestComplete(), 30000);
+
+    QVERIFY(QMetaObject::invokeMethod(_window, "showPlanView"));
+    QObject *bar = named("planView_toolBarIndicators");
+    QVERIFY(bar);
+    auto *master = qvariant_cast<PlanMasterController *>(QQmlProperty::read(bar, QStringLiteral("planMasterController")));
+    QVERIFY(master);
+    QTRY_COMPARE_WITH_TIMEOUT(master->managerVehicle(), linked.vehicle.data(), 10000);
+    MissionController *controller = master->missionController();
+    // The vehicle's items are shown (commands that belong to a waypoint join its row).
+    QTRY_VERIFY_WITH_TIMEOUT(controller->visualItems()->count() > vehicleItems / 2, 20000);
+    const auto viewsComplete = [this]() {
+        const QList<IncrementalListModel *> models = _window->findChildren<IncrementalListModel *>();
+        return std::all_of(models.cbegin(), models.cend(), [](const IncrementalListModel *model) { return model->complete(); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(viewsComplete(), 30000);
+    // Pick a few items as the user looks at them: their editors are built.
+    for (const int row : {2, 4, 6, 12}) {
+        controller->setCurrentPlanViewSeqNum(controller->visualItems()->value<VisualMissionItem *>(row)->sequenceNumber(), true);
+        QTest::qWait(300);
+    }
+    // Recalculations that follow the showing (terrain, flight status, the map's lines) have run.
+    QTest::qWait(2000);
+
+    QStringList dirtyItems;
+    for (int row = 0; row < controller->visualItems()->count(); ++row) {
+        const auto *item = controller->visualItems()->value<VisualMissionItem *>(row);
+        if (item->dirty()) {
+            dirtyItems.append(QStringLiteral("%1 %2").arg(item->sequenceNumber()).arg(item->commandName()));
+        }
+    }
+    QVERIFY2(dirtyItems.isEmpty(), qPrintable(dirtyItems.join(QStringLiteral(", "))));
+    QVERIFY(!master->dirtyForSave());
+    QVERIFY(!master->dirtyForUpload());
+    QVERIFY(!named("planToolBar_fileName")->property("text").toString().contains(QStringLiteral("not uploaded")));
+    // Nothing was sent to the vehicle either.
+    QCOMPARE(mission->countsReceived, 0);
 }
 
 QTEST_MAIN(tst_PlanViewTransfer)
