@@ -72,6 +72,23 @@ TestCase {
         return null
     }
 
+    function findByObjectName(item, name) {
+        if (item.objectName === name && item.visible) {
+            return item
+        }
+        const children = item.children || []
+        for (let i = 0; i < children.length; i++) {
+            const found = findByObjectName(children[i], name)
+            if (found) {
+                return found
+            }
+        }
+        if (item.contentItem && item.contentItem !== item && item.contentItem.parent !== item) {
+            return findByObjectName(item.contentItem, name)
+        }
+        return null
+    }
+
     function findSlider(item) {
         if (item instanceof Slider && item.visible) {
             return item
@@ -91,7 +108,7 @@ TestCase {
 
     function test_longLabelBesideItsSlider() {
         const exposure = createTemporaryObject(factStub, testCase, { shortDescription: "Exposure Mode", enumStrings: ["Auto", "Manual"] })
-        const ev = createTemporaryObject(factStub, testCase, { shortDescription: "Exposure Compensation", increment: 0.5, min: -2, max: 2 })
+        const ev = createTemporaryObject(factStub, testCase, { shortDescription: "Exposure Compensation", increment: 0.5, min: -2, max: 2, rawValue: -1 })
         const camera = createTemporaryObject(cameraStub, testCase, { facts: { "CAM_EXPMODE": exposure, "CAM_EV": ev },
                                                                      activeSettings: ["CAM_EXPMODE", "CAM_EV"] })
         const dialog = createTemporaryObject(dialogComponent, testCase, { camera: camera, parent: testCase })
@@ -108,6 +125,14 @@ TestCase {
         verify(labelRight <= sliderLeft, "label ends at " + labelRight + ", slider starts at " + sliderLeft)
         verify(label.contentWidth <= label.width + 0.5, "the label's text fits its width")
         verify(slider.width >= slider.implicitWidth / 2, "the slider has room")
+
+        // The value stands beside the slider in the setting's steps, and follows it.
+        const value = findByObjectName(dialog.contentItem, "cameraSetting_sliderValue")
+        verify(value, "the slider's value")
+        compare(value.text, "-1.0")
+        verify(value.mapToItem(testCase, 0, 0).x >= slider.mapToItem(testCase, 0, 0).x + slider.width, "the value is beside the slider")
+        slider.value = 1.5
+        compare(value.text, "1.5")
 
         // Auto exposure hides the compensation: its row goes.
         camera.activeSettings = ["CAM_EXPMODE"]

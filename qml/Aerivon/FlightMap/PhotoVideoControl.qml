@@ -236,6 +236,7 @@ Rectangle {
             }
 
             MOXLabel {
+                objectName: "photoVideoControl_storageFree"
                 Layout.alignment: Qt.AlignHCenter
                 visible: control.hasCamera && control.camera.storageStatus === control._storageReady
                 text: qsTr("Free: ") + (control.hasCamera ? control.camera.storageFreeStr : "")

@@ -153,15 +153,37 @@ MOXPopupDialog {
             onActivated: (index) => fact.enumIndex = index
         }
     }
+    // The slider's value stands beside it, in the setting's steps (0.5 EV shows as "-1.5").
     Component {
         id: sliderEditor
-        MOXSlider {
+        RowLayout {
             readonly property var fact: parent ? parent.fact : null
-            from: fact ? Number(fact.min) : 0
-            to: fact ? Number(fact.max) : 1
-            stepSize: fact ? Number(fact.increment) : 1
-            value: fact ? Number(fact.rawValue) : 0
-            onPressedChanged: if (!pressed && fact) fact.rawValue = value
+            readonly property int _decimals: {
+                const step = fact ? Number(fact.increment) : 1
+                const text = String(step)
+                const point = text.indexOf(".")
+                return point < 0 ? 0 : Math.min(3, text.length - point - 1)
+            }
+            spacing: ScreenTools.defaultFontPixelWidth / 2
+            MOXSlider {
+                id: settingSlider
+                objectName: "cameraSetting_slider"
+                from: parent.fact ? Number(parent.fact.min) : 0
+                to: parent.fact ? Number(parent.fact.max) : 1
+                stepSize: parent.fact ? Number(parent.fact.increment) : 1
+                value: parent.fact ? Number(parent.fact.rawValue) : 0
+                onPressedChanged: if (!pressed && parent.fact) parent.fact.rawValue = value
+            }
+            FontMetrics { id: valueMetrics; font: sliderValue.font }
+            MOXLabel {
+                id: sliderValue
+                objectName: "cameraSetting_sliderValue"
+                // As wide as the widest value, so the slider does not move while it is dragged.
+                Layout.minimumWidth: valueMetrics.advanceWidth(Math.abs(settingSlider.from) > Math.abs(settingSlider.to)
+                                                               ? settingSlider.from.toFixed(parent._decimals) : "-" + settingSlider.to.toFixed(parent._decimals))
+                horizontalAlignment: Text.AlignRight
+                text: settingSlider.value.toFixed(parent._decimals) + (parent.fact && parent.fact.units ? " " + parent.fact.units : "")
+            }
         }
     }
     Component {

@@ -64,7 +64,9 @@ Rectangle {
     }
 
     visible: _vehicleCount > 0 && !_videoFullScreen
-    width: Math.min(ScreenTools.defaultFontPixelWidth * 34, (parent ? parent.width : 0) * 0.45)
+    // Wide enough for the camera control (a zoom camera's is wider than the rest), within 45 % of the view.
+    width: Math.min(Math.max(ScreenTools.defaultFontPixelWidth * 34, cameraControl.visible ? cameraControl.implicitWidth + 2 * _margin : 0),
+                    (parent ? parent.width : 0) * 0.45)
     height: Math.max(0, Math.min(content.implicitHeight + 2 * _margin, maximumHeight))
     radius: ScreenTools.defaultBorderRadius
     color: Aerivon.globalPalette.windowCard
