@@ -199,7 +199,7 @@ RtspServer::RtspServer(const Options &options)
     _loop = g_main_loop_new(_context, FALSE);
     _server = gst_rtsp_server_new();
     gst_rtsp_server_set_address(_server, "127.0.0.1");
-    gst_rtsp_server_set_service(_server, "0");
+    gst_rtsp_server_set_service(_server, QByteArray::number(options.port).constData());
     GstRTSPMountPoints *mounts = gst_rtsp_server_get_mount_points(_server);
     GstRTSPMediaFactory *factory = gst_rtsp_media_factory_new();
     QString launch = QStringLiteral("( ") + testPicture() + QStringLiteral(" ! rtph264pay name=pay0 pt=96 config-interval=1");
@@ -241,6 +241,21 @@ RtspServer::RtspServer(const Options &options)
 RtspServer::~RtspServer()
 {
     if (_thread.joinable()) {
+        // Gone for its clients too: their connections and sessions end with the server, as
+        // when a sender's process stops.
+        struct Closing
+        {
+            GstRTSPServer *server;
+            GMainLoop *loop;
+        } closing{_server, _loop};
+        g_main_context_invoke(_context, [](gpointer data) -> gboolean {
+            auto *const closing = static_cast<Closing *>(data);
+            GList *closed = gst_rtsp_server_client_filter(closing->server, [](GstRTSPServer *, GstRTSPClient *, gpointer) {
+                return GST_RTSP_FILTER_REMOVE;
+            }, nullptr);
+            g_list_free_full(closed, g_object_unref);
+            return G_SOURCE_REMOVE;
+        }, &closing);
         // Quit from inside the loop so that a quit before the loop runs is not lost.
         g_main_context_invoke(_context, [](gpointer loop) -> gboolean {
             g_main_loop_quit(static_cast<GMainLoop *>(loop));

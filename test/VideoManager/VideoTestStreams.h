@@ -124,6 +124,7 @@ public:
         QString user;
         QString password;
         bool withAudio = false;
+        quint16 port = 0;  ///< 0: any free port
     };
     RtspServer();
     explicit RtspServer(const Options &options);

@@ -2,6 +2,7 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QImageReader>
 #include <QtMultimedia/QVideoFrame>
+#include <QtNetwork/QTcpServer>
 #include <QtMultimedia/QVideoSink>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -33,6 +34,7 @@ private slots:
     void playsEveryStreamKind();
     void unreachableRtspReconnects();
     void reconnectBackoffDoubles();
+    void restartedRtspServerJoinedAtOnce();
     void supervisorSettingChanges_data();
     void supervisorSettingChanges();
     void supervisorReset();
@@ -279,6 +281,54 @@ void VideoReceiverTest::reconnectBackoffDoubles()
     QVERIFY(stop.stopped);
     QVERIFY(!supervisor.reconnectPending());
     QCOMPARE(supervisor.phase(), StreamSupervisor::Phase::Failed);
+}
+
+void VideoReceiverTest::restartedRtspServerJoinedAtOnce()
+{
+    if (VideoTestStreams::h264Encoder().isEmpty()) {
+        QSKIP("No H.264 encoder (x264enc or openh264enc) is installed; run tools/install-deps.sh");
+    }
+    // A port of our own, so that the server can come back on it.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    VideoTestStreams::RtspServer::Options options;
+    options.port = port;
+    auto server = std::make_unique<VideoTestStreams::RtspServer>(options);
+    QVERIFY(server->running());
+
+    // A first reconnect a minute away: only a reconnect as soon as the server answers again
+    // brings the picture back within the test's wait.
+    GstReceiverWorker::Timing timing;
+    timing.backoff = ExponentialBackoff(60000, 2.0, 60000);
+    timing.watchdogIntervalMs = 200;
+    VideoTestStreams::VideoSinkWindow output;
+    GstVideoReceiver receiver(timing);
+    receiver.setVideoOutput(&output.item);
+    VideoReceiver::SourceConfig source;
+    source.uri = server->url();
+    source.timeoutS = 1;
+    receiver.setSource(source);
+    receiver.setActive(true);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.decoding(), decodeTimeoutMs);
+    QCOMPARE(receiver.state(), VideoReceiver::Streaming);
+
+    // The sender's end goes away: the receiver waits for its reconnect.
+    server.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Reconnecting, 20000);
+    QTest::qWait(1500);
+    QCOMPARE(receiver.state(), VideoReceiver::Reconnecting);
+
+    // Back on the same port: joined long before the backoff's minute is over.
+    server = std::make_unique<VideoTestStreams::RtspServer>(options);
+    QVERIFY(server->running());
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Streaming, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.decoding(), 30000);
+    receiver.setActive(false);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, decodeTimeoutMs);
 }
 
 void VideoReceiverTest::supervisorSettingChanges_data()

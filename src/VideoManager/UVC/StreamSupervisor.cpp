@@ -115,3 +115,12 @@ void StreamSupervisor::reset()
         _setState(Phase::Stopped);
     }
 }
+
+void StreamSupervisor::reconnectNow()
+{
+    if (!_reconnectTimer.isActive()) {
+        return;
+    }
+    _reconnectTimer.stop();
+    emit reconnectDue();
+}

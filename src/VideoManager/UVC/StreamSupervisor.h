@@ -54,6 +54,8 @@ public:
     int applyAutoReconnect(bool autoReconnect);
     /// The stream settings changed: no pending reconnect, shortest delay, no starts counted.
     void reset();
+    /// A pending reconnect is due now (its source answers again); nothing without one.
+    void reconnectNow();
 
     Phase phase() const { return _phase; }
     VideoReceiver::State state() const { return stateOf(_phase); }

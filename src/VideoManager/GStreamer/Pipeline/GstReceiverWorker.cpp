@@ -33,6 +33,7 @@ GstReceiverWorker::GstReceiverWorker(const Timing &timing)
     , _timing(timing)
     , _watchdog(new QTimer(this))
     , _supervisor(new StreamSupervisor(this, timing.backoff))
+    , _returnProbe(new ServerReturnProbe(this, timing.serverProbeIntervalMs))
 {
     _statsTracker = std::make_unique<VideoStatsTracker>(_supervisor);
     _watchdog->setInterval(qMax(1, timing.watchdogIntervalMs));
@@ -44,6 +45,11 @@ GstReceiverWorker::GstReceiverWorker(const Timing &timing)
         }
     });
     (void) connect(_supervisor, &StreamSupervisor::reconnectDue, this, &GstReceiverWorker::_onReconnectDue);
+    // A server that answers again is joined at once, not at the end of the backoff.
+    (void) connect(_returnProbe, &ServerReturnProbe::serverReturned, this, [this]() {
+        qCDebug(GstVideoReceiverLog) << "Server answers again, reconnecting now" << _redactedUri();
+        _supervisor->reconnectNow();
+    });
 }
 
 GstReceiverWorker::~GstReceiverWorker()
@@ -113,6 +119,7 @@ void GstReceiverWorker::applyRequest(const GstReceiverRequest &request)
 
 void GstReceiverWorker::_stopSupervisor()
 {
+    _returnProbe->stop();
     _supervisor->stop();
 }
 
@@ -130,6 +137,7 @@ void GstReceiverWorker::_ensureSession()
 
 void GstReceiverWorker::_restart()
 {
+    _returnProbe->stop();
     _supervisor->reset();
     _teardownSession();
     _ensureSession();
@@ -137,6 +145,7 @@ void GstReceiverWorker::_restart()
 
 void GstReceiverWorker::_startSession()
 {
+    _returnProbe->stop();
     const QString redacted = _redactedUri();
     // An address the station can't play is refused before anything reaches GStreamer.
     const VideoSourceAddress address = VideoSourceAddress::fromUri(_request.uri);
@@ -195,6 +204,20 @@ void GstReceiverWorker::_recover(const PipelineSession::Failure &failure)
     }
     qCDebug(GstVideoReceiverLog) << "Scheduling reconnect #" << _supervisor->attempts() << "in" << action.delayMs << "ms after" << failure.code
                                  << _redactedUri();
+    _watchServer();
+}
+
+// RTSP streams: watch for the server to answer again while the reconnect waits. An RTSP server
+// takes any number of connections; an MPEG-TS server over TCP often serves one client only (a
+// probe would take the stream's place), so its reconnects keep to the backoff.
+void GstReceiverWorker::_watchServer()
+{
+    const VideoSourceAddress address = VideoSourceAddress::fromUri(_request.uri);
+    if (!address.isValid() || (address.kind != VideoSourceAddress::Kind::Rtsp)) {
+        return;
+    }
+    const bool secure = address.url.scheme().compare(QLatin1String("rtsps"), Qt::CaseInsensitive) == 0;
+    _returnProbe->watch(address.url.host(), static_cast<quint16>(address.url.port(secure ? 322 : 554)));
 }
 
 void GstReceiverWorker::_onHalted(const QString &message)
@@ -213,6 +236,7 @@ void GstReceiverWorker::onSessionFailed(const PipelineSession::Failure &failure)
 
 void GstReceiverWorker::_onReconnectDue()
 {
+    _returnProbe->stop();
     qCDebug(GstVideoReceiverLog) << "Reconnecting (attempt" << _supervisor->attempts() << ")" << _redactedUri();
     _ensureSession();
 }

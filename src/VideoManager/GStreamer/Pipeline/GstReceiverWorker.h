@@ -12,6 +12,7 @@
 #include "PipelineDotDumper.h"
 #include "PipelineSession.h"
 #include "RecordingParts.h"
+#include "ServerReturnProbe.h"
 #include "StreamSupervisor.h"
 #include "VideoReceiver.h"
 #include "VideoStatsTracker.h"
@@ -59,6 +60,8 @@ struct GstReceiverTiming
 {
     ExponentialBackoff backoff = StreamSupervisor::defaultBackoff();
     int watchdogIntervalMs = 1000;
+    /// How often a server that went away is asked whether it answers again.
+    int serverProbeIntervalMs = 500;
     /// Seam for tests: run on the worker thread at every watchdog tick, before its work.
     std::function<void()> onTick;
 };
@@ -109,6 +112,7 @@ private:
     void _startSession();
     void _teardownSession();
     void _recover(const PipelineSession::Failure &failure);
+    void _watchServer();
     void _onHalted(const QString &message);
     void _onReconnectDue();
     void _onWatchdogTick();
@@ -123,6 +127,8 @@ private:
     Timing _timing;
     QTimer *_watchdog = nullptr;
     StreamSupervisor *_supervisor = nullptr;
+    /// While a reconnect waits: notices an RTSP server that answers again.
+    ServerReturnProbe *_returnProbe = nullptr;
     PipelineDotDumper _dumper;
     StreamActivity _activity;
     GstReceiverRequest _request;
