@@ -55,6 +55,8 @@ private slots:
     void displayFollowsStreamsStampedAhead();
     void recordsWithoutReencoding_data();
     void recordsWithoutReencoding();
+    void mp4RecordingsStaySmallAndReadableWhileWritten_data();
+    void mp4RecordingsStaySmallAndReadableWhileWritten();
     void recordingStoppedBeforeKeyFrameLeavesNoFile();
     void stalledRecordingIsClosedAfterThreeSeconds();
     void failingDecoderIsRestartedThreeTimes();
@@ -102,6 +104,22 @@ struct Probe
     QString formatName;
     QSize size;
 };
+
+// The bytes of a file that are not video packets (headers, indexes, reserved space).
+qint64 containerOverhead(const QString &path)
+{
+    QProcess packets;
+    packets.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                                               QStringLiteral("-show_entries"), QStringLiteral("packet=size"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!packets.waitForFinished(60000) || (packets.exitCode() != 0)) {
+        return -1;
+    }
+    qint64 media = 0;
+    for (const QByteArray &line : packets.readAllStandardOutput().split('\n')) {
+        media += line.trimmed().toLongLong();
+    }
+    return QFileInfo(path).size() - media;
+}
 
 Probe probe(const QString &path)
 {
@@ -326,6 +344,48 @@ void GstPipelineTest::recordsWithoutReencoding()
     QVERIFY2(qAbs(result.firstPts) < 0.05, qPrintable(QString::number(result.firstPts)));
     QVERIFY2((result.duration > 1.5) && (result.duration < 6.0), qPrintable(QString::number(result.duration)));
     QCOMPARE(result.comment, recordingComment());
+}
+
+void GstPipelineTest::mp4RecordingsStaySmallAndReadableWhileWritten_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("mov") << int(VideoReceiver::Mov);
+    QTest::newRow("mp4") << int(VideoReceiver::Mp4);
+}
+
+void GstPipelineTest::mp4RecordingsStaySmallAndReadableWhileWritten()
+{
+    if (!haveX264() || QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) {
+        QSKIP("x264enc or ffprobe is not installed; run tools/install-deps.sh");
+    }
+    QFETCH(int, format);
+    const quint16 port = VideoTestStreams::freeUdpPort();
+    VideoTestStreams::LaunchedSender sender;
+    QVERIFY(sender.start(VideoTestStreams::rtpH264Sender(port)));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("clip.%1").arg(VideoReceiver::fileFormatExtension(VideoReceiver::FileFormat(format))));
+    VideoTestStreams::SessionRig rig;
+    QVERIFY(rig.start(QStringLiteral("udp://127.0.0.1:%1").arg(port)));
+    rig.session->setRecording(RecordingBranch::Request{path, VideoReceiver::FileFormat(format)});
+    QTRY_COMPARE_WITH_TIMEOUT(rig.listener.started, QStringList{path}, timeoutMs);
+
+    // A file still being written plays up to nearly its end, as it would after a crash.
+    QTest::qWait(4000);
+    const Probe partial = probe(path);
+    QVERIFY2(partial.ok, qPrintable(path));
+    QVERIFY(partial.firstKey);
+    QVERIFY2(partial.duration >= 2.0, qPrintable(QString::number(partial.duration)));
+
+    QTest::qWait(1000);
+    rig.session->shutdown();
+    QCOMPARE(rig.listener.finished.size(), 1);
+    QVERIFY(rig.listener.failed.isEmpty());
+    const Probe result = probe(path);
+    QVERIFY2(result.ok, qPrintable(path));
+    QVERIFY2(result.duration > 3.5, qPrintable(QString::number(result.duration)));
+    // Seconds of video carry kilobytes of headers and index, not megabytes of reserved space.
+    const qint64 overhead = containerOverhead(path);
+    QVERIFY2((overhead >= 0) && (overhead < 256 * 1024), qPrintable(QStringLiteral("%1 bytes beside the video in %2 bytes").arg(overhead).arg(QFileInfo(path).size())));
 }
 
 void GstPipelineTest::recordingStoppedBeforeKeyFrameLeavesNoFile()

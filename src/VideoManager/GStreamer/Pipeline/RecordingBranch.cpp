@@ -7,6 +7,9 @@
 
 namespace {
 
+// MP4 and MOV recordings are written in fragments of this length.
+constexpr int recordingFragmentMs = 1000;
+
 const char *_muxerFactory(VideoReceiver::FileFormat format)
 {
     switch (format) {
@@ -111,8 +114,11 @@ GstElement *RecordingBranch::makeFileSink(const QString &path, VideoReceiver::Fi
         gst_date_time_unref(date);
     }
     if ((format == VideoReceiver::Mov) || (format == VideoReceiver::Mp4)) {
-        g_object_set(madeMuxer.get(), "reserved-max-duration", guint64(7200000000000ULL), "reserved-moov-update-period", guint64(5000000000ULL),
-                     nullptr);
+        // A fragment a second: the file plays up to its last second when the station dies while
+        // recording, and carries no reserved header space. The muxer's other crash-safe mode
+        // reserves a header for a fixed length in advance (about 8 MB for two hours, even for a
+        // five-second clip) and fails the recording once that length is exceeded.
+        g_object_set(madeMuxer.get(), "fragment-duration", guint(recordingFragmentMs), nullptr);
     }
     // GLib takes file names as UTF-8.
     g_object_set(madeFileSink.get(), "location", path.toUtf8().constData(), "async", FALSE, nullptr);
