@@ -337,6 +337,13 @@ void tst_ParameterMetaData::shippedApmFilesDescribeWhatTheCodeReads()
             FactMetaData *metaData = reader.getMetaDataForFact(name, FactMetaData::valueTypeFloat);
             QVERIFY2(!metaData->shortDescription().isEmpty(), qPrintable(path + QLatin1Char(' ') + name));
         }
+        // The sensors page offers an orientation for each of the three compasses.
+        const QStringList orientations = reader.getMetaDataForFact(QStringLiteral("COMPASS_ORIENT"), FactMetaData::valueTypeInt8)->enumStrings();
+        QVERIFY2(orientations.size() > 1, qPrintable(path));
+        for (const char *name : {"COMPASS_ORIENT2", "COMPASS_ORIENT3"}) {
+            QVERIFY2(reader.getMetaDataForFact(QLatin1String(name), FactMetaData::valueTypeInt8)->enumStrings() == orientations,
+                     qPrintable(path + QLatin1Char(' ') + QLatin1String(name)));
+        }
         QVERIFY2(log.count(QString(), QtWarningMsg) == 0, qPrintable(path + QLatin1Char('\n') + log.texts().join(QLatin1Char('\n'))));
     }
     QCOMPARE(files, 31);

@@ -460,7 +460,7 @@ void tst_VehicleSetupView::prerequisiteNamesFrame()
 
     QVERIFY(_click(QStringLiteral("vehicleConfig_overviewButton")));
     QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_ringCount"))->property("text").toString(), QStringLiteral("3/4"), 10000);
-    QCOMPARE(_item(QStringLiteral("vehicleSummary_chip"))->property("text").toString(), QStringLiteral("1 component(s) need setup"));
+    QCOMPARE(_item(QStringLiteral("vehicleSummary_chip"))->property("text").toString(), QStringLiteral("1 component needs setup"));
     _screenshot(QStringLiteral("summary_incomplete"));
 
     _fact(QStringLiteral("FRAME_CLASS"))->setRawValue(1);

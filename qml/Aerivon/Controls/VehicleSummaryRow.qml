@@ -2,10 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import MOX
 
-// One "label: value" line of a component's summary card. Both texts stay on one line (elided
-// when the card is narrow, the value keeping up to two thirds of the row): a wrapped text's
-// height depends on the width the card gets only after it is laid out, and rows laid out with
-// the earlier height ran into each other.
+// One "label: value" line of a component's summary card. Both texts wrap when the card is
+// narrow (the value keeping up to two thirds of the row); the row's height follows the wrapped
+// texts, so the rows below move down with it.
 ColumnLayout {
     id: control
 
@@ -34,12 +33,13 @@ ColumnLayout {
             id: rowValue
             objectName: "vehicleSummaryRow_value"
             anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            // The value keeps its whole text while it fits in two thirds of the row; the label
-            // gives way first. Whole pixels, so that a fractional text width is not cut short.
+            anchors.top: parent.top
+            // The value keeps its whole text on one line while it fits in two thirds of the row;
+            // the label gives way first. Whole pixels, so that a fractional text width is not
+            // wrapped short.
             width: Math.min(Math.ceil(implicitWidth), Math.max(0, (row.width - row.spacing) * 2 / 3))
             text: control.valueText
-            elide: Text.ElideRight
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             horizontalAlignment: Text.AlignRight
             color: control.valueColor !== "" ? control.valueColor : summaryPalette.textPrimary
         }
@@ -49,9 +49,9 @@ ColumnLayout {
             anchors.left: parent.left
             anchors.right: rowValue.left
             anchors.rightMargin: row.spacing
-            anchors.verticalCenter: parent.verticalCenter
+            anchors.top: parent.top
             text: control.labelText
-            elide: Text.ElideRight
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
     }
     Rectangle {

@@ -157,7 +157,11 @@ Flickable {
                         objectName: "vehicleSummary_chip"
                         readonly property int remaining: root.requiredComponents.length - root.readyCount
                         Layout.alignment: Qt.AlignHCenter
-                        text: remaining > 0 ? qsTr("%n component(s) need setup", "", remaining) : qsTr("Required setup complete")
+                        // Without a loaded translation qsTr leaves "(s)" in place; pick the English
+                        // singular or plural here so the chip reads as a sentence.
+                        text: remaining > 1 ? qsTr("%1 components need setup").arg(remaining)
+                            : remaining === 1 ? qsTr("1 component needs setup")
+                            : qsTr("Required setup complete")
                         textColor: remaining > 0 ? summaryPalette.errorText : summaryPalette.successText
                     }
 

@@ -133,12 +133,12 @@ Rectangle {
                                         text: modelData.caption
                                         font.pointSize: ScreenTools.smallFontPointSize
                                         color: cardPalette.textSecondary
-                                        elide: Text.ElideRight
+                                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                     }
                                     MOXLabel {
                                         Layout.fillWidth: true
                                         text: modelData.value
-                                        wrapMode: Text.WordWrap
+                                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                         font.bold: parent.parent.attention
                                         color: parent.parent.attention ? cardPalette.warningText
                                                                        : (modelData.state === VehicleSummaryState.Muted ? cardPalette.textSecondary : cardPalette.textPrimary)

@@ -101,12 +101,13 @@ SetupPage {
                                 text: box.object.name
                                 font.bold: true
                             }
-                            Image {
+                            // The pictures are black line drawings: drawn in the text colour so that
+                            // they stand out on the dark palette's panel as on the light one.
+                            MOXColoredImage {
+                                objectName: "apmAirframe_picture"
                                 Layout.fillWidth: true
                                 Layout.fillHeight: true
-                                fillMode: Image.PreserveAspectFit
-                                smooth: true
-                                sourceSize.height: height
+                                color: Aerivon.globalPalette.textPrimary
                                 source: "qrc" + ":" + (box.selected ? box.object.imageResource : box.object.imageResourceDefault)
                             }
                             MOXLabel {
@@ -115,7 +116,8 @@ SetupPage {
                             }
                             Item {
                                 Layout.fillWidth: true
-                                implicitHeight: typeCombo.implicitHeight
+                                // The reset text may wrap to more lines than the combo box is high.
+                                implicitHeight: Math.max(typeCombo.implicitHeight, box._typeInvalid ? invalidType.implicitHeight : 0)
                                 visible: box._typeShown
 
                                 MOXComboBox {
@@ -123,16 +125,29 @@ SetupPage {
                                     objectName: "apmAirframe_type"
                                     anchors.left: parent.left
                                     anchors.right: parent.right
+                                    anchors.verticalCenter: parent.verticalCenter
                                     opacity: box._typeInvalid ? 0.5 : 1
                                     model: box.object.frameTypeEnumStrings
                                     currentIndex: box._typeIndex
                                     onActivated: (index) => content._frameType.rawValue = box.object.frameTypeEnumValues[index]
                                 }
-                                MOXLabel {
+                                // Backed by the box's colour so the dimmed combo text does not show through.
+                                Rectangle {
                                     anchors.fill: parent
+                                    visible: box._typeInvalid
+                                    radius: ScreenTools.defaultFontPixelHeight / 4
+                                    color: Qt.rgba(box.color.r, box.color.g, box.color.b, 0.85)
+                                }
+                                MOXLabel {
+                                    id: invalidType
+                                    objectName: "apmAirframe_invalidType"
+                                    anchors.left: parent.left
+                                    anchors.right: parent.right
+                                    anchors.verticalCenter: parent.verticalCenter
                                     visible: box._typeInvalid
                                     wrapMode: Text.WordWrap
                                     horizontalAlignment: Text.AlignHCenter
+                                    color: Aerivon.globalPalette.warningText
                                     text: qsTr("Invalid setting for FRAME_TYPE. Click to Reset.")
                                     MouseArea {
                                         anchors.fill: parent

@@ -76,8 +76,14 @@ MOXCaptionCell {
     RowLayout {
         visible: paramCell.isNumber
         FactTextField {
+            id: numberField
+            objectName: paramCell.objectNamePrefix + "_field_" + (paramCell.cell.param || "")
             fact: paramCell.isNumber ? paramCell.fact : null
-            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 14
+            // Never narrower than the value and its units: a squeezed field scrolls its text and
+            // shows only the value's last digits.
+            readonly property real _fullWidth: Math.ceil(contentWidth + leftPadding + rightPadding) + 2
+            Layout.minimumWidth: _fullWidth
+            Layout.preferredWidth: Math.max(ScreenTools.defaultFontPixelWidth * 14, _fullWidth)
         }
         Loader { sourceComponent: paramCell.numberTrailing; visible: item !== null }
     }
