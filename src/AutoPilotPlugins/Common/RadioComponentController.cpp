@@ -61,11 +61,14 @@ bool RadioComponentController::_px4() const
     return _vehicle && _vehicle->px4Firmware();
 }
 
-Fact *RadioComponentController::_parameter(const QString &name, bool reportMissing) const
+Fact *RadioComponentController::_parameter(const QString &name, bool logMissing) const
 {
     if (!parameterExists(-1, name)) {
-        if (reportMissing) {
-            _reportMissingParameter(-1, name);
+        // The page leaves out what the firmware lacks; the operator is not interrupted, and the
+        // log tells each name once.
+        if (logMissing && !_missingLogged.contains(name)) {
+            _missingLogged.insert(name);
+            qCWarning(RadioComponentControllerLog) << "Missing parameter:" << name;
         }
         return nullptr;
     }
@@ -85,14 +88,14 @@ void RadioComponentController::start()
 void RadioComponentController::spektrumBindMode(int mode)
 {
     if (_vehicle) {
-        _vehicle->startRxPairing(0, mode);
+        _vehicle->sendRxPairCommand(0, mode);
     }
 }
 
 void RadioComponentController::crsfBindMode()
 {
     if (_vehicle) {
-        _vehicle->startRxPairing(1, 0);
+        _vehicle->sendRxPairCommand(1, 0);
     }
 }
 

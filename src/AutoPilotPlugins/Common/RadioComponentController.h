@@ -7,6 +7,8 @@
 
 #include "../../Joystick/RemoteControlCalibrationController.h"
 
+#include <QtCore/QSet>
+
 MOX_DECLARE_LOGGING_CATEGORY(RadioComponentControllerLog)
 
 class RadioComponentController : public RemoteControlCalibrationController
@@ -44,8 +46,9 @@ protected:
 
 private:
     bool _px4() const;
-    Fact *_parameter(const QString &name, bool reportMissing = true) const;
+    Fact *_parameter(const QString &name, bool logMissing = true) const;
 
     QString _revParamFormat;
     bool _revParamIsBool = false;
+    mutable QSet<QString> _missingLogged;
 };

@@ -15,7 +15,7 @@ ColumnLayout {
     readonly property var _thrFailsafe: controller.getParameterFact(-1, "THR_FAILSAFE", false)
     readonly property var _fsAction: controller.getParameterFact(-1, "FS_ACTION", false)
     readonly property var _fsCrashCheck: controller.getParameterFact(-1, "FS_CRASH_CHECK", false)
-    readonly property var _battMonitor: controller.getParameterFact(-1, "BATT_MONITOR")
+    readonly property var _battMonitor: controller.getParameterFact(-1, "BATT_MONITOR", false)
     readonly property var _battFsLowAct: controller.getParameterFact(-1, "BATT_FS_LOW_ACT", false)
     readonly property var _battFsCrtAct: controller.getParameterFact(-1, "BATT_FS_CRT_ACT", false)
     readonly property var _batt2Monitor: controller.getParameterFact(-1, "BATT2_MONITOR", false)
