@@ -14,6 +14,8 @@
 #include "ScriptedVehicleParameters.h"
 #include "SensorsComponent.h"
 #include "SensorsComponentController.h"
+
+#include <QtTest/QSignalSpy>
 #include "AutoPilotPlugin.h"
 
 #include <QtTest/QtTest>
@@ -28,6 +30,8 @@ private slots:
 
     void startCommand_data();
     void startCommand();
+    void refusedStartSaysWhatTheVehicleAnswered_data();
+    void refusedStartSaysWhatTheVehicleAnswered();
     void textSequence_data();
     void textSequence();
     void compassSuccessNeedsReboot();
@@ -142,6 +146,41 @@ void tst_PX4SensorsCalibration::startCommand()
     // Started but not yet announced by the vehicle: nothing is active.
     QCOMPARE(controller.activeCalibration(), SensorsComponentController::ActiveCalibrationNone);
     QCOMPARE(controller.calibrationResult(), SensorsComponentController::CalibrationResultNone);
+}
+
+void tst_PX4SensorsCalibration::refusedStartSaysWhatTheVehicleAnswered_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unsupported") << int(MAV_RESULT_UNSUPPORTED)
+                                 << QStringLiteral("The vehicle does not support this calibration (it answered: unsupported).");
+    QTest::newRow("temporarily rejected") << int(MAV_RESULT_TEMPORARILY_REJECTED)
+                                          << QStringLiteral("The vehicle cannot calibrate now (it answered: temporarily rejected). It may be busy or armed.");
+    QTest::newRow("no answer, then a refused cancel") << int(ScriptedVehicleCommands::noAnswer) << QString();
+}
+
+void tst_PX4SensorsCalibration::refusedStartSaysWhatTheVehicleAnswered()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, message);
+    SensorsComponentController controller;
+    QSignalSpy refused(&controller, &SensorsComponentController::calibrationStartRefused);
+    _commands->script(MAV_CMD_PREFLIGHT_CALIBRATION, {answer});
+    const int before = _commands->receivedCount(MAV_CMD_PREFLIGHT_CALIBRATION);
+    controller.calibrateCompass();
+    QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_PREFLIGHT_CALIBRATION), before + 1, 10000);
+    if (message.isEmpty()) {
+        // The cancel is the same command: its answer is not read as the start's.
+        _commands->script(MAV_CMD_PREFLIGHT_CALIBRATION, {MAV_RESULT_DENIED});
+        controller.cancelCalibration();
+        QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_PREFLIGHT_CALIBRATION), before + 2, 10000);
+        QTest::qWait(300);
+        QCOMPARE(refused.count(), 0);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 10000);
+        QCOMPARE(refused.at(0).at(0).toString(), message);
+    }
+    _commands->script(MAV_CMD_PREFLIGHT_CALIBRATION, QList<int>(200, MAV_RESULT_ACCEPTED));
 }
 
 void tst_PX4SensorsCalibration::textSequence_data()

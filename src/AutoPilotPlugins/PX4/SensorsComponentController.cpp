@@ -96,7 +96,42 @@ void SensorsComponentController::_startRun(int calibrationType)
         return;
     }
     (void) connect(_vehicle, &Vehicle::textMessageReceived, this, &SensorsComponentController::_handleUASTextMessage, Qt::UniqueConnection);
+    // The start goes outside the command queue; its acknowledgement is read here so that a
+    // refusal is shown as the vehicle gave it.
+    (void) connect(_vehicle, &Vehicle::mavlinkMessageReceived, this, &SensorsComponentController::_handleStartAcknowledgement,
+                   Qt::UniqueConnection);
+    _startPending = true;
     _vehicle->startCalibration(calibrationType);
+}
+
+void SensorsComponentController::_handleStartAcknowledgement(const mavlink_message_t &message)
+{
+    if (!_startPending || !_vehicle || message.msgid != MAVLINK_MSG_ID_COMMAND_ACK || message.sysid != _vehicle->id()) {
+        return;
+    }
+    mavlink_command_ack_t ack;
+    mavlink_msg_command_ack_decode(&message, &ack);
+    if (ack.command != MAV_CMD_PREFLIGHT_CALIBRATION) {
+        return;
+    }
+    if (ack.result == MAV_RESULT_ACCEPTED || ack.result == MAV_RESULT_IN_PROGRESS) {
+        _startPending = false;
+        return;
+    }
+    _startPending = false;
+    QString text;
+    switch (ack.result) {
+    case MAV_RESULT_UNSUPPORTED: text = tr("The vehicle does not support this calibration (it answered: unsupported)."); break;
+    case MAV_RESULT_DENIED: text = tr("The vehicle refused the calibration (it answered: denied)."); break;
+    case MAV_RESULT_TEMPORARILY_REJECTED:
+        text = tr("The vehicle cannot calibrate now (it answered: temporarily rejected). It may be busy or armed.");
+        break;
+    case MAV_RESULT_CANCELLED: text = tr("The vehicle cancelled the calibration."); break;
+    case MAV_RESULT_FAILED: text = tr("The vehicle could not start the calibration (it answered: failed)."); break;
+    default: text = tr("The vehicle could not start the calibration (answer %1).").arg(ack.result); break;
+    }
+    qCDebug(SensorsComponentControllerLog) << "Calibration start refused:" << ack.result;
+    emit calibrationStartRefused(text);
 }
 
 void SensorsComponentController::calibrateCompassLargeVehicle(double headingDegrees)
@@ -184,6 +219,8 @@ void SensorsComponentController::_stopWaitingForLargeVehicle()
 
 void SensorsComponentController::cancelCalibration()
 {
+    // The cancel is the same command: its acknowledgement is not the answer to the start.
+    _startPending = false;
     _waitingForCancel = true;
     emit waitingForCancelChanged();
     _cancelTimer.start();
@@ -307,6 +344,7 @@ void SensorsComponentController::_handleUASTextMessage(uint uasId, int compId, i
 
 void SensorsComponentController::_handleStart(const QString &sensor)
 {
+    _startPending = false;
     _setAllSides(SideCalStateIncomplete);
     _setProgress(0.0);
     const bool accel = sensor == QLatin1String("accel");

@@ -7,6 +7,7 @@
 
 #include "FactPanelController.h"
 #include "PX4SensorsCalibrationText.h"
+#include "MAVLinkLib.h"
 #include "VehicleTypes.h"
 
 #include <QtCore/QTimer>
@@ -108,6 +109,8 @@ signals:
     void inlineCalibrationFinished(bool success, const QString &message);
     void largeVehicleCalibrationFinished(bool success, const QString &message);
     void largeVehicleCalibrationPendingChanged();
+    /// The vehicle answered a calibration start with a refusal; `message` says what it answered.
+    void calibrationStartRefused(const QString &message);
 
 private slots:
     void _handleUASTextMessage(uint uasId, int compId, int severity, const QString &text, const QString &description);
@@ -116,6 +119,7 @@ private slots:
     void _handleLargeVehicleCommandResult(uint vehicleId, int targetComponent, int command, int ackResult, int failureCode);
     void _largeVehicleCalibrationTimedOut();
     void _cancelTimedOut();
+    void _handleStartAcknowledgement(const mavlink_message_t &message);
 
 private:
     enum class Outcome { Success, Failed, Cancelled };
@@ -158,6 +162,7 @@ private:
     bool _showOrientationCalArea = false;
     bool _sideAlreadyDone = false;
     bool _waitingForCancel = false;
+    bool _startPending = false;      ///< a start was sent and neither its refusal nor the run has come
     bool _unsupportedVersion = false;
     QStringList _log;
     double _progress = 0.0;

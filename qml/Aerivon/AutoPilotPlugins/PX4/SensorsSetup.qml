@@ -226,6 +226,18 @@ Item {
 
     Connections {
         target: controller
+        // The vehicle's own answer replaces the guess the start timers would make.
+        function onCalibrationStartRefused(message) {
+            if (root._panelStarting) {
+                panelStartTimer.stop()
+                root._panelStarting = false
+                root._panelStartMessage = message
+            } else if (root._inlineState === "requested") {
+                inlineRequestTimer.stop()
+                root._inlineState = "failed"
+                root._inlineMessage = message
+            }
+        }
         function onCalibrationActiveChanged() {
             if (controller.calibrationActive) {
                 if (root._inlineRunning && root._inlineState === "requested") {
