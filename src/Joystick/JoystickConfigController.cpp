@@ -88,16 +88,8 @@ void JoystickConfigController::_setJoystick(Joystick *joystick)
         Fact *setting = enablingSetting(joystick->settings(), stick);
         if (!setting)
             continue;
-        connect(setting, &Fact::rawValueChanged, this, [this, stick] {
-            const bool enabled = _stickFunctionEnabled(stick);
-            if (stick == stickFunctionPitchExtension)
-                emit pitchExtensionEnabledChanged(enabled);
-            else if (stick == stickFunctionRollExtension)
-                emit rollExtensionEnabledChanged(enabled);
-            else
-                emit additionalAxisEnabledChanged(stick - stickFunctionAdditionalAxis1 + 1, enabled);
-            emit channelFunctionChanged(stick);
-        });
+        // Re-emitted as pitchExtensionEnabledChanged … additionalAxis6EnabledChanged.
+        connect(setting, &Fact::rawValueChanged, this, [this, stick] { _emitEnabledChanged(stick); });
     }
     emit joystickChanged(joystick);
 }

@@ -15,16 +15,12 @@ class JoystickConfigController : public RemoteControlCalibrationController
 {
     Q_OBJECT
     Q_PROPERTY(Joystick *joystick READ joystick WRITE _setJoystick NOTIFY joystickChanged)
-    Q_PROPERTY(bool pitchExtensionEnabled READ pitchExtensionEnabled NOTIFY pitchExtensionEnabledChanged)
-    Q_PROPERTY(bool rollExtensionEnabled READ rollExtensionEnabled NOTIFY rollExtensionEnabledChanged)
 
 public:
     explicit JoystickConfigController(QObject *parent = nullptr);
     ~JoystickConfigController() override;
 
     Joystick *joystick() const { return _joystick; }
-    bool pitchExtensionEnabled() const { return _stickFunctionEnabled(stickFunctionPitchExtension); }
-    bool rollExtensionEnabled() const { return _stickFunctionEnabled(stickFunctionRollExtension); }
 
     Q_INVOKABLE void start() override;
 
@@ -32,10 +28,6 @@ public:
 
 signals:
     void joystickChanged(Joystick *joystick);
-    void pitchExtensionEnabledChanged(bool enabled);
-    void rollExtensionEnabledChanged(bool enabled);
-    /// An additional axis (1-6) was switched on or off in the joystick's settings.
-    void additionalAxisEnabledChanged(int axis, bool enabled);
 
 private slots:
     void _setJoystick(Joystick *joystick);

@@ -10,6 +10,78 @@
 
 MOX_LOGGING_CATEGORY(RemoteControlCalibrationControllerLog, "RemoteControl.RemoteControlCalibrationController")
 
+namespace {
+
+// The change signals of each stick function, in the order of StickFunction.
+const std::array<void (RemoteControlCalibrationController::*)(bool), 12> mappedSignals = {
+    &RemoteControlCalibrationController::rollChannelMappedChanged,
+    &RemoteControlCalibrationController::pitchChannelMappedChanged,
+    &RemoteControlCalibrationController::yawChannelMappedChanged,
+    &RemoteControlCalibrationController::throttleChannelMappedChanged,
+    &RemoteControlCalibrationController::pitchExtensionChannelMappedChanged,
+    &RemoteControlCalibrationController::rollExtensionChannelMappedChanged,
+    &RemoteControlCalibrationController::additionalAxis1ChannelMappedChanged,
+    &RemoteControlCalibrationController::additionalAxis2ChannelMappedChanged,
+    &RemoteControlCalibrationController::additionalAxis3ChannelMappedChanged,
+    &RemoteControlCalibrationController::additionalAxis4ChannelMappedChanged,
+    &RemoteControlCalibrationController::additionalAxis5ChannelMappedChanged,
+    &RemoteControlCalibrationController::additionalAxis6ChannelMappedChanged,
+};
+const std::array<void (RemoteControlCalibrationController::*)(int), 12> adjustedValueSignals = {
+    &RemoteControlCalibrationController::adjustedRollChannelValueChanged,
+    &RemoteControlCalibrationController::adjustedPitchChannelValueChanged,
+    &RemoteControlCalibrationController::adjustedYawChannelValueChanged,
+    &RemoteControlCalibrationController::adjustedThrottleChannelValueChanged,
+    &RemoteControlCalibrationController::adjustedPitchExtensionChannelValueChanged,
+    &RemoteControlCalibrationController::adjustedRollExtensionChannelValueChanged,
+    &RemoteControlCalibrationController::adjustedAdditionalAxis1ChannelValueChanged,
+    &RemoteControlCalibrationController::adjustedAdditionalAxis2ChannelValueChanged,
+    &RemoteControlCalibrationController::adjustedAdditionalAxis3ChannelValueChanged,
+    &RemoteControlCalibrationController::adjustedAdditionalAxis4ChannelValueChanged,
+    &RemoteControlCalibrationController::adjustedAdditionalAxis5ChannelValueChanged,
+    &RemoteControlCalibrationController::adjustedAdditionalAxis6ChannelValueChanged,
+};
+const std::array<void (RemoteControlCalibrationController::*)(bool), 12> reversedSignals = {
+    &RemoteControlCalibrationController::rollChannelReversedChanged,
+    &RemoteControlCalibrationController::pitchChannelReversedChanged,
+    &RemoteControlCalibrationController::yawChannelReversedChanged,
+    &RemoteControlCalibrationController::throttleChannelReversedChanged,
+    &RemoteControlCalibrationController::pitchExtensionChannelReversedChanged,
+    &RemoteControlCalibrationController::rollExtensionChannelReversedChanged,
+    &RemoteControlCalibrationController::additionalAxis1ChannelReversedChanged,
+    &RemoteControlCalibrationController::additionalAxis2ChannelReversedChanged,
+    &RemoteControlCalibrationController::additionalAxis3ChannelReversedChanged,
+    &RemoteControlCalibrationController::additionalAxis4ChannelReversedChanged,
+    &RemoteControlCalibrationController::additionalAxis5ChannelReversedChanged,
+    &RemoteControlCalibrationController::additionalAxis6ChannelReversedChanged,
+};
+const std::array<void (RemoteControlCalibrationController::*)(int), 12> deadbandSignals = {
+    &RemoteControlCalibrationController::rollDeadbandChanged,
+    &RemoteControlCalibrationController::pitchDeadbandChanged,
+    &RemoteControlCalibrationController::yawDeadbandChanged,
+    &RemoteControlCalibrationController::throttleDeadbandChanged,
+    &RemoteControlCalibrationController::pitchExtensionDeadbandChanged,
+    &RemoteControlCalibrationController::rollExtensionDeadbandChanged,
+    &RemoteControlCalibrationController::additionalAxis1DeadbandChanged,
+    &RemoteControlCalibrationController::additionalAxis2DeadbandChanged,
+    &RemoteControlCalibrationController::additionalAxis3DeadbandChanged,
+    &RemoteControlCalibrationController::additionalAxis4DeadbandChanged,
+    &RemoteControlCalibrationController::additionalAxis5DeadbandChanged,
+    &RemoteControlCalibrationController::additionalAxis6DeadbandChanged,
+};
+const std::array<void (RemoteControlCalibrationController::*)(bool), 8> enabledSignals = {
+    &RemoteControlCalibrationController::pitchExtensionEnabledChanged,
+    &RemoteControlCalibrationController::rollExtensionEnabledChanged,
+    &RemoteControlCalibrationController::additionalAxis1EnabledChanged,
+    &RemoteControlCalibrationController::additionalAxis2EnabledChanged,
+    &RemoteControlCalibrationController::additionalAxis3EnabledChanged,
+    &RemoteControlCalibrationController::additionalAxis4EnabledChanged,
+    &RemoteControlCalibrationController::additionalAxis5EnabledChanged,
+    &RemoteControlCalibrationController::additionalAxis6EnabledChanged,
+};
+
+} // namespace
+
 using RCC = RemoteControlCalibrationController;
 
 namespace {
@@ -275,7 +347,7 @@ void RemoteControlCalibrationController::_processChannelValues(QList<int> values
         _latestValues[channel] = value;
         emit rawChannelValueChanged(channel, value);
         if (_channels[channel].function != stickFunctionMax)
-            emit channelFunctionChanged(_channels[channel].function);
+            _emitAdjustedValueChanged(_channels[channel].function);
         if (_calibrating) {
             const StateMachineEntry &entry = _getStateMachineEntry(_stepIndex);
             if (entry.input)
@@ -313,8 +385,33 @@ void RemoteControlCalibrationController::_resetCalibrationValues()
 
 void RemoteControlCalibrationController::_emitAllChannelSignals()
 {
-    for (int function = 0; function < stickFunctionMax; ++function)
-        emit channelFunctionChanged(function);
+    for (int function = 0; function < stickFunctionMax; ++function) {
+        _emitChannelSignals(StickFunction(function));
+        _emitAdjustedValueChanged(StickFunction(function));
+    }
+}
+
+void RemoteControlCalibrationController::_emitChannelSignals(StickFunction function)
+{
+    if (function < 0 || function >= stickFunctionMax)
+        return;
+    emit (this->*mappedSignals[function])(channelMapped(function));
+    emit (this->*reversedSignals[function])(channelReversed(function) != 0);
+    emit (this->*deadbandSignals[function])(deadband(function));
+}
+
+void RemoteControlCalibrationController::_emitAdjustedValueChanged(StickFunction function)
+{
+    if (function < 0 || function >= stickFunctionMax)
+        return;
+    emit (this->*adjustedValueSignals[function])(adjustedChannelValue(function));
+}
+
+void RemoteControlCalibrationController::_emitEnabledChanged(StickFunction function)
+{
+    if (function < stickFunctionPitchExtension || function >= stickFunctionMax)
+        return;
+    emit (this->*enabledSignals[function - stickFunctionPitchExtension])(stickFunctionEnabled(function));
 }
 
 void RemoteControlCalibrationController::nextButtonClicked()
@@ -447,7 +544,7 @@ void RemoteControlCalibrationController::_inputCenterWaitBegin(StickFunction, in
             cal.deadband = std::min(d, _calValidMaxValue);
             qCDebug(RemoteControlCalibrationControllerLog) << "Channel:" << channel << "Deadband:" << cal.deadband;
             if (cal.function != stickFunctionMax)
-                emit channelFunctionChanged(cal.function);
+                _emitChannelSignals(cal.function);
         }
     }
     if (_nextButton)

@@ -626,7 +626,7 @@ public:
     void stopCalibration(bool showError);
     Q_INVOKABLE void motorTest(int motor, int percent, int timeoutSecs, bool showError);
     Q_INVOKABLE void flashBootloader();
-    void startRxPairing(int rxType, int rxSubType);
+    void sendRxPairCommand(int rxType, int rxSubType);
     void sendLoggingStop();
     Q_INVOKABLE void requestOperatorControl(bool allowOverride, int requestTimeoutSecs);
     Q_INVOKABLE void requestOperatorControl(bool allowOverride) { requestOperatorControl(allowOverride, 0); }

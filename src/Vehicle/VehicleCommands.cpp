@@ -131,7 +131,7 @@ void Vehicle::flashBootloader()
     }
 }
 
-void Vehicle::startRxPairing(int rxType, int rxSubType)
+void Vehicle::sendRxPairCommand(int rxType, int rxSubType)
 {
     sendCommandLong(_defaultComponentId, MAV_CMD_START_RX_PAIR, true, static_cast<float>(rxType), static_cast<float>(rxSubType));
 }

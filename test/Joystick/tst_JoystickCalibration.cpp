@@ -218,6 +218,23 @@ void tst_JoystickCalibration::fullRadioTrace()
     // The adjusted value of a reversed channel is mirrored.
     engine.send(with(rest, 1, 1100));
     QCOMPARE(engine.adjustedChannelValue(RCC::stickFunctionPitch), 1900);
+
+    // The pages bind to one property per function, each with its own change signal.
+    QCOMPARE(engine.property("pitchChannelMapped").toBool(), true);
+    QCOMPARE(engine.property("pitchChannelReversed").toInt(), 1);
+    QCOMPARE(engine.property("rollChannelReversed").toInt(), 0);
+    QCOMPARE(engine.property("adjustedPitchChannelValue").toInt(), 1900);
+    QCOMPARE(engine.property("additionalAxis6ChannelMapped").toBool(), false);
+    QCOMPARE(engine.property("adjustedAdditionalAxis6ChannelValue").toInt(), 1500);
+    QSignalSpy pitchValue(&engine, &RCC::adjustedPitchChannelValueChanged);
+    QSignalSpy rollValue(&engine, &RCC::adjustedRollChannelValueChanged);
+    QSignalSpy yawValue(&engine, &RCC::adjustedYawChannelValueChanged);
+    engine.send(with(rest, 1, 1200));
+    QCOMPARE(pitchValue.count(), 1);
+    QCOMPARE(pitchValue.at(0).at(0).toInt(), 1800);
+    QCOMPARE(rollValue.count(), 1);
+    QCOMPARE(rollValue.at(0).at(0).toInt(), 1500);
+    QCOMPARE(yawValue.count(), 1);
 }
 
 void tst_JoystickCalibration::reversedThrottle()
@@ -321,6 +338,20 @@ void tst_JoystickCalibration::joystickCalibrationWritesSettings()
     controller.setProperty("joystick", QVariant::fromValue(static_cast<Joystick *>(&joystick)));
     QCOMPARE(controller.joystick(), &joystick);
     QVERIFY(controller.joystickMode());
+    // Switching an additional axis on in the joystick's settings reaches the page as that axis's signal.
+    {
+        QSignalSpy axis3(&controller, &RCC::additionalAxis3EnabledChanged);
+        QSignalSpy axis4(&controller, &RCC::additionalAxis4EnabledChanged);
+        QVERIFY(!controller.property("additionalAxis3Enabled").toBool());
+        joystick.settings()->enableAdditionalAxis3()->setRawValue(true);
+        QCOMPARE(axis3.count(), 1);
+        QCOMPARE(axis3.at(0).at(0).toBool(), true);
+        QVERIFY(controller.property("additionalAxis3Enabled").toBool());
+        QCOMPARE(axis4.count(), 0);
+        joystick.settings()->enableAdditionalAxis3()->setRawValue(false);
+        QCOMPARE(axis3.count(), 2);
+        QCOMPARE(axis3.at(1).at(0).toBool(), false);
+    }
     QSignalSpy completed(&controller, &RCC::calibrationCompleted);
 
     // Axes 0 roll, 1 pitch (up is negative), 2 yaw, 3 throttle, 4 unused; a little noise at rest.

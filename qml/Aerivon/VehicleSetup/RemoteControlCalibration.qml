@@ -20,17 +20,10 @@ Item {
     property alias cancelButton: cancelButton
     property alias nextButton: nextButton
 
-    // Bumped on every per-function change so that the value displays read the controller again.
-    property int _revision: 0
     readonly property real _stickSize: ScreenTools.defaultFontPixelHeight * 5
 
     implicitWidth: mainLayout.implicitWidth
     implicitHeight: mainLayout.implicitHeight
-
-    function _enabled(stickFunction) {
-        _revision
-        return controller.stickFunctionEnabled(stickFunction)
-    }
 
     function _primaryClicked() {
         if (nextButton.text !== qsTr("Calibrate")) {
@@ -63,7 +56,6 @@ Item {
 
     Connections {
         target: calibration.controller
-        function onChannelFunctionChanged(stickFunction) { calibration._revision++ }
         function onRawChannelValueChanged(channel, value) {
             if (monitorLoader.item) {
                 monitorLoader.item.rawChannelValueChanged(channel, value)
@@ -71,11 +63,16 @@ Item {
         }
     }
 
+    // One stick function's row, bound to that function's properties of the controller.
     component FunctionRow: RowLayout {
         required property int stickFunction
         required property string title
+        property bool functionEnabled: true
+        property bool mapped: false
+        property int value: 0
+        property int deadband: 0
         spacing: ScreenTools.defaultFontPixelWidth
-        visible: calibration._enabled(stickFunction)
+        visible: functionEnabled
 
         MOXLabel {
             Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 10
@@ -87,9 +84,9 @@ Item {
             channelValueMin: calibration.controller.channelValueMin
             channelValueMax: calibration.controller.channelValueMax
             mode: RemoteControlChannelValueDisplay.MappedValue
-            channelMapped: { calibration._revision; return calibration.controller.channelMapped(parent.stickFunction) }
-            channelValue: { calibration._revision; return calibration.controller.adjustedChannelValue(parent.stickFunction) }
-            deadbandValue: { calibration._revision; return calibration.controller.deadband(parent.stickFunction) }
+            channelMapped: parent.mapped
+            channelValue: parent.value
+            deadbandValue: parent.deadband
             deadbandEnabled: calibration.useDeadband
         }
     }
@@ -127,27 +124,59 @@ Item {
                 spacing: ScreenTools.defaultFontPixelHeight / 4
 
                 MOXLabel { text: qsTr("Attitude Controls"); font.bold: true }
-                FunctionRow { stickFunction: 1; title: qsTr("Pitch") }
-                FunctionRow { stickFunction: 0; title: qsTr("Roll") }
-                FunctionRow { stickFunction: 2; title: qsTr("Yaw") }
-                FunctionRow { stickFunction: 3; title: qsTr("Throttle") }
+                FunctionRow {
+                    stickFunction: 1; title: qsTr("Pitch")
+                    mapped: controller.pitchChannelMapped; value: controller.adjustedPitchChannelValue; deadband: controller.pitchDeadband
+                }
+                FunctionRow {
+                    stickFunction: 0; title: qsTr("Roll")
+                    mapped: controller.rollChannelMapped; value: controller.adjustedRollChannelValue; deadband: controller.rollDeadband
+                }
+                FunctionRow {
+                    stickFunction: 2; title: qsTr("Yaw")
+                    mapped: controller.yawChannelMapped; value: controller.adjustedYawChannelValue; deadband: controller.yawDeadband
+                }
+                FunctionRow {
+                    stickFunction: 3; title: qsTr("Throttle")
+                    mapped: controller.throttleChannelMapped; value: controller.adjustedThrottleChannelValue; deadband: controller.throttleDeadband
+                }
 
                 MOXLabel {
                     text: qsTr("Aux Extensions")
                     font.bold: true
-                    visible: calibration._enabled(4) || calibration._enabled(5)
+                    visible: controller.pitchExtensionEnabled || controller.rollExtensionEnabled
                 }
-                FunctionRow { stickFunction: 4; title: qsTr("Pitch") }
-                FunctionRow { stickFunction: 5; title: qsTr("Roll") }
+                FunctionRow {
+                    stickFunction: 4; title: qsTr("Pitch")
+                    functionEnabled: controller.pitchExtensionEnabled
+                    mapped: controller.pitchExtensionChannelMapped; value: controller.adjustedPitchExtensionChannelValue
+                    deadband: controller.pitchExtensionDeadband
+                }
+                FunctionRow {
+                    stickFunction: 5; title: qsTr("Roll")
+                    functionEnabled: controller.rollExtensionEnabled
+                    mapped: controller.rollExtensionChannelMapped; value: controller.adjustedRollExtensionChannelValue
+                    deadband: controller.rollExtensionDeadband
+                }
 
                 MOXLabel {
                     text: qsTr("Additional Axes")
                     font.bold: true
-                    visible: [6, 7, 8, 9, 10, 11].some(f => calibration._enabled(f))
+                    visible: controller.additionalAxis1Enabled || controller.additionalAxis2Enabled || controller.additionalAxis3Enabled
+                             || controller.additionalAxis4Enabled || controller.additionalAxis5Enabled || controller.additionalAxis6Enabled
                 }
+                // Property names are built from the axis number: each row binds to its own axis.
                 Repeater {
                     model: 6
-                    FunctionRow { required property int index; stickFunction: 6 + index; title: qsTr("Aux %1").arg(index + 1) }
+                    FunctionRow {
+                        required property int index
+                        readonly property string _axis: "additionalAxis" + (index + 1)
+                        stickFunction: 6 + index; title: qsTr("Aux %1").arg(index + 1)
+                        functionEnabled: controller[_axis + "Enabled"]
+                        mapped: controller[_axis + "ChannelMapped"]
+                        value: controller["adjustedAdditionalAxis" + (index + 1) + "ChannelValue"]
+                        deadband: controller[_axis + "Deadband"]
+                    }
                 }
             }
 
