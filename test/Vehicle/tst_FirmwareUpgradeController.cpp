@@ -173,12 +173,23 @@ void FirmwareUpgradeControllerTest::cataloguesOverHttps()
     QTRY_COMPARE_WITH_TIMEOUT(controller.px4StableVersion(), QStringLiteral("v1.15.4"), 60000);
     QCOMPARE(controller.px4BetaVersion(), QStringLiteral("v1.16.0-rc2"));
     QCOMPARE(controller.manifestEntries().size(), 8);
+    QVERIFY(controller.px4ReleasesServerConfigured());
+    QVERIFY(controller.apmFirmwareServerConfigured());
 
     // A manifest that does not decompress stops the spinner and offers nothing.
     _setServers(_server.url("/broken/").toString(), QString());
     FirmwareUpgradeController broken;
     QTRY_VERIFY_WITH_TIMEOUT(!broken.downloadingFirmwareList(), 60000);
     QVERIFY(broken.manifestEntries().isEmpty());
+    QVERIFY(broken.apmFirmwareServerConfigured());
+    QVERIFY(!broken.px4ReleasesServerConfigured());
+
+    // With the empty server settings nothing is asked, and the page is told so.
+    _setServers(QString(), QString());
+    FirmwareUpgradeController inert;
+    QVERIFY(!inert.downloadingFirmwareList());
+    QVERIFY(!inert.apmFirmwareServerConfigured());
+    QVERIFY(!inert.px4ReleasesServerConfigured());
 }
 
 void FirmwareUpgradeControllerTest::manifestParsing()

@@ -479,6 +479,14 @@ SetupPage {
                                 firmwareDialog._resetVersionCombo()
                             }
                         }
+                        MOXLabel {
+                            objectName: "firmwareUpgrade_px4NoCatalogue"
+                            Layout.fillWidth: true
+                            wrapMode: Text.WordWrap
+                            visible: px4Radio.checked && !controller.px4ReleasesServerConfigured
+                            color: _palette.textSecondary
+                            text: qsTr("No PX4 release server is set in the firmware settings, so no version names are listed. Under Advanced settings a firmware file can be chosen.")
+                        }
                         MOXRadioButton {
                             id: apmRadio
                             objectName: "firmwareUpgrade_apmRadio"
@@ -521,9 +529,14 @@ SetupPage {
                             text: qsTr("Downloading list of available firmwares...")
                         }
                         MOXLabel {
+                            objectName: "firmwareUpgrade_apmNoFirmware"
+                            Layout.fillWidth: true
+                            wrapMode: Text.WordWrap
                             visible: !controller.downloadingFirmwareList && firmwareDialog._apmSupported && apmRadio.checked
                                      && controller.apmFirmwareNames.length === 0
-                            text: qsTr("No Firmware Available")
+                            text: controller.apmFirmwareServerConfigured
+                                  ? qsTr("No Firmware Available")
+                                  : qsTr("No ArduPilot firmware server is set in the firmware settings, so no firmware builds are listed. Under Advanced settings a firmware file can be chosen.")
                         }
 
                         MOXCheckBox {

@@ -391,6 +391,16 @@ bool FirmwareUpgradeController::radioFirmwareOnServer() const
     return _bootloaderFound && boardFirmwareUrls(_bootloaderBoardID).contains(firmwareKey(SiKRadio, StableFirmware, DefaultVehicleFirmware));
 }
 
+bool FirmwareUpgradeController::px4ReleasesServerConfigured() const
+{
+    return !fwControllerSettingText(&FirmwareUpgradeSettings::px4ReleasesServer).isEmpty();
+}
+
+bool FirmwareUpgradeController::apmFirmwareServerConfigured() const
+{
+    return !fwControllerSettingText(&FirmwareUpgradeSettings::apmFirmwareServer).isEmpty();
+}
+
 QHash<QString, QString> FirmwareUpgradeController::boardFirmwareUrls(uint32_t boardId) const
 {
     QHash<QString, QString> urls;

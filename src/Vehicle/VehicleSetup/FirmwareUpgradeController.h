@@ -95,6 +95,10 @@ public:
     Q_PROPERTY(QStringList apmFirmwareUrls READ apmFirmwareUrls WRITE setApmFirmwareUrls NOTIFY apmFirmwareNamesChanged)
     Q_PROPERTY(QString px4StableVersion READ px4StableVersion NOTIFY px4StableVersionChanged)
     Q_PROPERTY(QString px4BetaVersion READ px4BetaVersion NOTIFY px4BetaVersionChanged)
+    /// Whether the catalogues have a server to ask: with an empty server setting no version names
+    /// or ArduPilot builds are ever listed, and the page says so.
+    Q_PROPERTY(bool px4ReleasesServerConfigured READ px4ReleasesServerConfigured CONSTANT)
+    Q_PROPERTY(bool apmFirmwareServerConfigured READ apmFirmwareServerConfigured CONSTANT)
     Q_PROPERTY(QVariantList availablePorts READ availablePorts WRITE setAvailablePorts NOTIFY availablePortsChanged)
     Q_PROPERTY(QQuickItem *statusLog READ statusLog WRITE setStatusLog)
     Q_PROPERTY(QQuickItem *progressBar READ progressBar WRITE setProgressBar)
@@ -117,6 +121,8 @@ public:
     /// Whether the firmware server offers stable firmware for the found radio; without it the
     /// page offers a local file instead.
     Q_INVOKABLE bool radioFirmwareOnServer() const;
+    bool px4ReleasesServerConfigured() const;
+    bool apmFirmwareServerConfigured() const;
     Q_INVOKABLE QStringList availableBoardsName() const;
 
     bool downloadingFirmwareList() const { return _downloadingFirmwareList; }
