@@ -11,8 +11,8 @@ import MOX
 ColumnLayout {
     id: root
 
-    /// [{ buttonText, tuningPage }]: tuningPage is a tab name of the tuning tables, or the name of
-    /// a vehicle kind ("kind:Copter") whose own tab list is shown inside.
+    /// [{ buttonText, tuningPage }]: tuningPage is the QML file of the tab's page (a controller tab,
+    /// or a kind's page of all tabs, shown inside).
     property var model: []
     property real availableWidth: width
     property real availableHeight: height
@@ -47,10 +47,8 @@ ColumnLayout {
         function _showPage() {
             // Destroy the old page first, then make the new one.
             source = ""
-            if (_page.startsWith("kind:")) {
-                setSource("PX4TuningKindPage.qml", { kind: _page.substring(5), availableWidth: availableWidth, availableHeight: availableHeight })
-            } else if (_page !== "") {
-                setSource("PX4TuningTabPage.qml", { tabName: _page, availableWidth: availableWidth, availableHeight: availableHeight })
+            if (_page !== "") {
+                setSource(_page, { availableWidth: availableWidth, availableHeight: availableHeight })
             }
         }
         on_PageChanged: _showPage()

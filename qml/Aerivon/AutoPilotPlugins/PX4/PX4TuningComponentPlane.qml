@@ -7,8 +7,7 @@ import MOX
 SetupPage {
     id: setupPage
     pageComponent: Component {
-        PX4TuningKindPage {
-            kind: "Plane"
+        PX4TuningComponentPlaneAll {
             width: setupPage.availableWidth
             availableWidth: setupPage.availableWidth
             availableHeight: setupPage.availableHeight

@@ -11,7 +11,7 @@ SetupPage {
             width: setupPage.availableWidth
             availableWidth: setupPage.availableWidth
             availableHeight: setupPage.availableHeight
-            model: [{ buttonText: qsTr("Multirotor"), tuningPage: "kind:Copter" }]
+            model: [{ buttonText: qsTr("Multirotor"), tuningPage: "PX4TuningComponentCopterAll.qml" }]
         }
     }
 }

@@ -116,10 +116,11 @@ const _tabs = {
                        _p("Position Error Limit (SPC_VEL_MAX)", "SPC_VEL_MAX", 0, 20, 0.05, QT_TR_NOOP("Increase for more responsiveness, reduce if the position overshoots."))] }] }
 }
 
-/// The tab list of a vehicle kind ("Copter", "Plane", "Spacecraft"): [{ buttonText, tuningPage }].
+/// The tab list of a vehicle kind ("Copter", "Plane", "Spacecraft"): [{ buttonText, tuningPage }],
+/// each tab's page being the file "PX4TuningComponent" + the tab's name + ".qml".
 function tabList(kind) {
     const list = _tabLists[kind] || []
-    return list.map(function(entry) { return { buttonText: qsTr(entry[0]), tuningPage: entry[1] } })
+    return list.map(function(entry) { return { buttonText: qsTr(entry[0]), tuningPage: "PX4TuningComponent" + entry[1] + ".qml" } })
 }
 
 /// A tab's settings, or null for an unknown name.

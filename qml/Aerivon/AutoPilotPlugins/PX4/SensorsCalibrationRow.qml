@@ -66,15 +66,9 @@ ConfigRow {
              : calRow.gpsRow && calRow.page.gps.level === "poor" ? rowPalette.warningText : rowPalette.textSecondary
         text: calRow.hint
     }
-    RowLayout {
+    SensorsGpsStatus {
         visible: calRow.gpsRow
-        Rectangle {
-            width: ScreenTools.defaultFontPixelHeight / 2
-            height: width
-            radius: width / 2
-            color: calRow.page.gps.level === "good" ? rowPalette.colorGreen : calRow.page.gps.level === "poor" ? rowPalette.colorOrange : rowPalette.colorRed
-        }
-        MOXLabel { text: calRow.page.gps.summary + "  " + calRow.page.gps.detail; font.pointSize: ScreenTools.smallFontPointSize }
+        gps: calRow.page.gps
     }
 
     cellsData: [

@@ -56,7 +56,7 @@ ColumnLayout {
             MOXTextField { id: headingField; objectName: "sensorsLargeVehicle_heading"; text: "0"; Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 8 }
             MOXLabel { text: qsTr("deg") }
         }
-        MOXLabel { text: form.gps.summary + "  " + form.gps.detail; font.pointSize: ScreenTools.smallFontPointSize }
+        SensorsGpsStatus { gps: form.gps }
         MOXButton {
             objectName: "sensorsLargeVehicle_calibrate"
             text: qsTr("Calibrate")

@@ -1,0 +1,7 @@
+import QtQuick
+import "PX4TuningTables.js" as Tables
+
+// All controller tabs of the plane PID tuning page.
+PX4TuningComponent {
+    model: Tables.tabList("Plane")
+}
