@@ -165,14 +165,16 @@ void ScriptedVehicleParameters::addDefaultParameters(int count)
         addParameter(QStringLiteral("DISARM_DELAY"), MAV_PARAM_TYPE_INT8, 10);
         addParameter(QStringLiteral("WPNAV_SPEED"), MAV_PARAM_TYPE_REAL32, 1000.0f);
         addParameter(QStringLiteral("FRAME_CLASS"), MAV_PARAM_TYPE_INT8, 1);
-        // Every ArduPilot vehicle has the first battery monitor (analog voltage and current, as a
-        // flight controller with a power module is set) and the stick mapping at its defaults.
-        // Nine named parameters in all: a count of 9 or more still gives exactly that many.
-        addParameter(QStringLiteral("BATT_MONITOR"), MAV_PARAM_TYPE_INT8, 4);
-        addParameter(QStringLiteral("RCMAP_ROLL"), MAV_PARAM_TYPE_INT8, 1);
-        addParameter(QStringLiteral("RCMAP_PITCH"), MAV_PARAM_TYPE_INT8, 2);
-        addParameter(QStringLiteral("RCMAP_THROTTLE"), MAV_PARAM_TYPE_INT8, 3);
-        addParameter(QStringLiteral("RCMAP_YAW"), MAV_PARAM_TYPE_INT8, 4);
+        if (_vehicle.isArduPilot()) {
+            // Every ArduPilot vehicle has the first battery monitor (analog voltage and current, as
+            // a flight controller with a power module is set) and the stick mapping at its
+            // defaults. Nine named parameters in all: a count of 9 or more still gives exactly that many.
+            addParameter(QStringLiteral("BATT_MONITOR"), MAV_PARAM_TYPE_INT8, 4);
+            addParameter(QStringLiteral("RCMAP_ROLL"), MAV_PARAM_TYPE_INT8, 1);
+            addParameter(QStringLiteral("RCMAP_PITCH"), MAV_PARAM_TYPE_INT8, 2);
+            addParameter(QStringLiteral("RCMAP_THROTTLE"), MAV_PARAM_TYPE_INT8, 3);
+            addParameter(QStringLiteral("RCMAP_YAW"), MAV_PARAM_TYPE_INT8, 4);
+        }
     }
     for (int i = static_cast<int>(_params.count()); i < count; ++i) {
         addParameter(QStringLiteral("TEST_P%1").arg(i, 3, 10, QLatin1Char('0')), (i % 2) ? MAV_PARAM_TYPE_INT32 : MAV_PARAM_TYPE_REAL32,
