@@ -188,16 +188,31 @@ LogParseResult refusedWhenEmpty(LogParseResult result, const LogParseCancelFlag 
 
 } // namespace
 
+namespace {
+
+// A read series grows by doubling; what it was given beyond its points (up to as much again)
+// goes back before the log is shown.
+LogParseResult withoutSpareCapacity(LogParseResult result)
+{
+    for (auto it = result.samples.begin(); it != result.samples.end(); ++it) {
+        it.value().squeeze();
+    }
+    LogFileParser::trimFreedMemory();
+    return result;
+}
+
+} // namespace
+
 LogParseResult parseLogFile(const QString &filePath, const LogParseProgress &progress, const LogParseCancelFlag &cancel)
 {
     const QString fileName = QFileInfo(filePath).fileName();
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
     if (suffix == QLatin1String("bin") || suffix == QLatin1String("log")) {
-        return refusedWhenEmpty(DataFlashParser::parseFile(filePath, progress, cancel), cancel);
+        return withoutSpareCapacity(refusedWhenEmpty(DataFlashParser::parseFile(filePath, progress, cancel), cancel));
     }
     if (suffix == QLatin1String("ulg")) {
-        return refusedWhenEmpty(readULogFile(filePath, progress, cancel), cancel);
+        return withoutSpareCapacity(refusedWhenEmpty(readULogFile(filePath, progress, cancel), cancel));
     }
     LogParseResult result;
     const QString shown = dot < 0 ? LogFileParser::tr("no extension") : QLatin1Char('.') + suffix;
@@ -285,7 +300,11 @@ void LogFileParser::startParsingAsync(const QString &filePath)
                 emit target->parseProgressChanged();
             }, Qt::QueuedConnection);
         };
-        return parseLogFile(filePath, progress, cancel);
+        LogParseResult result = parseLogFile(filePath, progress, cancel);
+        if (result.ok && !(cancel && cancel->load())) {
+            prepareForPage(result);
+        }
+        return result;
     }));
 }
 
@@ -332,6 +351,8 @@ void LogFileParser::clear()
     _extremaIndexes = {};
     _events = {};
     _messages = {};
+    _gpsPathReady = false;
+    _gpsPath = {};
     _gpsLatField.clear();
     _gpsLonField.clear();
     _gpsAltField.clear();
@@ -390,7 +411,12 @@ void LogFileParser::_adopt(LogParseResult &&result)
     }
 
     _samples = std::move(result.samples);
-    _extremaIndexes.clear();
+    _extremaIndexes = std::move(result.extremaIndexes);
+    _gpsPathReady = result.pageReady;
+    _gpsPath = std::move(result.gpsPath);
+    _gpsLatField = std::move(result.gpsLatField);
+    _gpsLonField = std::move(result.gpsLonField);
+    _gpsAltField = std::move(result.gpsAltField);
     _sampleCount = result.sampleCount;
     _detectedVehicleType = std::move(result.detectedVehicleType);
 
@@ -599,8 +625,25 @@ QVariantList LogFileParser::eventsNear(double timestampSeconds, double threshold
     return near;
 }
 
+void LogFileParser::prepareForPage(LogParseResult &result)
+{
+    LogFileParser scratch;
+    scratch._samples = result.samples;
+    result.gpsPath = scratch.gpsPath();
+    result.gpsLatField = scratch._gpsLatField;
+    result.gpsLonField = scratch._gpsLonField;
+    result.gpsAltField = scratch._gpsAltField;
+    if (const QList<QPointF> *altitude = scratch._series(result.gpsAltField); altitude && !altitude->isEmpty()) {
+        result.extremaIndexes.insert(result.gpsAltField, std::make_shared<const LogSeriesExtremaIndex>(*altitude));
+    }
+    result.pageReady = true;
+}
+
 QVariantList LogFileParser::gpsPath() const
 {
+    if (_gpsPathReady) {
+        return _gpsPath;
+    }
     for (const GpsCandidate &candidate : kGpsCandidates) {
         const QList<QPointF> *lat = _series(QString::fromLatin1(candidate.lat));
         const QList<QPointF> *lon = _series(QString::fromLatin1(candidate.lon));

@@ -77,6 +77,9 @@ public:
     // Hands memory the process has freed (a cleared log's series) back to the system; the
     // allocator otherwise keeps it for later use.
     static void trimFreedMemory();
+    // Works out on the calling (reader's) thread what the page asks for first, so that taking
+    // the result in on the GUI thread is cheap.
+    static void prepareForPage(LogParseResult &result);
     Q_INVOKABLE void releaseFreedMemory() const { trimFreedMemory(); }
     Q_INVOKABLE QVariantList fieldSamples(const QString &fieldName) const;
     Q_INVOKABLE QVariantList fieldSamplesFiltered(const QString &fieldName, double minX, double maxX,
@@ -140,6 +143,8 @@ private:
     QHash<QString, int> _modeIndex;
     quint64 _parseGeneration = 0;
     LogParseCancelFlag _cancelFlag;
+    bool _gpsPathReady = false;
+    QVariantList _gpsPath;
     mutable QString _gpsLatField;
     mutable QString _gpsLonField;
     mutable QString _gpsAltField;

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+struct LogSeriesExtremaIndex;
+
 struct LogParseResult
 {
     enum FirmwareKind { FirmwareUnknown = 0, FirmwarePX4 = 1, FirmwareArduPilot = 2 };
@@ -31,6 +33,14 @@ struct LogParseResult
     QVariantList modeSegments;
     QVariantList dropouts;
     QHash<QString, QList<QPointF>> samples;
+    // Worked out on the reader's thread for the page when `pageReady`: the map's thinned track
+    // and the series it comes from, and the extrema indexes of the series charted at once.
+    bool pageReady = false;
+    QVariantList gpsPath;
+    QString gpsLatField;
+    QString gpsLonField;
+    QString gpsAltField;
+    QHash<QString, std::shared_ptr<const LogSeriesExtremaIndex>> extremaIndexes;
     double minTimestamp = -1;
     double maxTimestamp = -1;
     int sampleCount = 0;
