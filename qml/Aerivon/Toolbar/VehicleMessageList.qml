@@ -15,7 +15,9 @@ TextArea {
     width: ScreenTools.defaultFontPixelWidth * 50
     readOnly: true
     textFormat: TextEdit.RichText
-    wrapMode: TextEdit.WordWrap
+    // Words where they fit; a word wider than the list (a path, a name joined by underscores)
+    // breaks where the line ends instead of running past the edge.
+    wrapMode: TextEdit.Wrap
     placeholderText: qsTr("No Messages")
     color: listPalette.textPrimary
     background: null
