@@ -280,6 +280,29 @@ void PlanViewToolStripTest::patternPanelInsertsAtMapCentre()
     QVERIFY(survey->isCurrentItem());
     // The survey is laid out around the map centre.
     QVERIFY(survey->coordinate().distanceTo(_centre.atDistanceAndAzimuth(400, 45)) < 400);
+    // The polygon tools' first area lies in the part of the map the panels leave visible (above
+    // the status area, left of the right panel).
+    QVERIFY(tap(QStringLiteral("mapPolygonVisuals_basic")));
+    {
+        auto *map = _planView->property("editorMap").value<QQuickItem *>();
+        QVERIFY(map);
+        QVariant area;
+        QVERIFY(QMetaObject::invokeMethod(_planView, "visibleMapArea", Q_RETURN_ARG(QVariant, area)));
+        const QRectF visibleArea = area.toRectF();
+        QVERIFY2(visibleArea.bottom() < map->height(), "the status area takes part of the map");
+        auto *polygon = survey->property("surveyAreaPolygon").value<QObject *>();
+        QVERIFY(polygon);
+        QTRY_COMPARE(polygon->property("count").toInt(), 4);
+        const QVariantList path = polygon->property("path").toList();
+        for (const QVariant &vertex : path) {
+            QPointF shown;
+            QVERIFY(QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, shown),
+                                              Q_ARG(QGeoCoordinate, vertex.value<QGeoCoordinate>()), Q_ARG(bool, false)));
+            QVERIFY2(visibleArea.contains(shown), qPrintable(QStringLiteral("vertex at %1,%2 outside %3,%4 %5x%6")
+                                                                 .arg(shown.x()).arg(shown.y()).arg(visibleArea.x()).arg(visibleArea.y())
+                                                                 .arg(visibleArea.width()).arg(visibleArea.height())));
+        }
+    }
 
     // A fixed-wing plan has no structure scan.
     resetPlan(PX4, FixedWing);

@@ -380,12 +380,13 @@ Item {
     }
 
     // The part of the map nothing covers: right of the tool strip, below the toolbar, left of
-    // the plan panel (shape editing toolbars and default shapes use it).
+    // the plan panel, above the status area (shape editing toolbars and default shapes use it).
     readonly property rect _mapCenterViewport: {
         const left = toolStrip.x + toolStrip.width
         const top = planToolBar.y + planToolBar.height
         const right = rightPanel.visible ? rightPanel.x : width
-        return Qt.rect(left, top, Math.max(0, right - left), Math.max(0, height - top))
+        const bottom = (missionStats.visible && missionStats.height > 0) ? missionStats.y : height
+        return Qt.rect(left, top, Math.max(0, right - left), Math.max(0, bottom - top))
     }
 
     // The map engine, chosen once from the plan-view setting "useGeoMapEngine" when the loader is
