@@ -89,6 +89,9 @@ public:
     QList<int> selectedIds() const;
     /// Every aircraft's planned route for the fleet map, in row order, built anew at each read.
     QVariantList mapRoutes() const;
+    /// `mapRoutes` for a script, read once (a property read stays a reference to the property,
+    /// built anew at each element access).
+    Q_INVOKABLE QVariantList mapRoutesSnapshot() const { return mapRoutes(); }
     int selectedCount() const { return static_cast<int>(_selected.size()); }
     int maximumAircraft() const { return kMaximumAircraft; }
     bool busy() const;

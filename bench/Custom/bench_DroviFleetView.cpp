@@ -4,7 +4,7 @@
 // process of their own: they answer the connect sequence, then stream the telemetry mix, one
 // MAVLink 2 message per datagram, a heartbeat a second).
 //
-//   BM_FleetView/fleet:0|1/vehicles:<n>/rate:<messages per second per vehicle>
+//   BM_FleetView/fleet:0|1/vehicles:<n>/rate:<messages per second per vehicle>/after:<s>
 //
 // Reported per run, over a 10 s window once every connect sequence finished:
 //   lag_median_ms, lag_max_ms  how long a message took from the vehicle's send (its SYSTEM_TIME
@@ -16,8 +16,9 @@
 //   batch_reach_ms     from the execution to the last aircraft's first DO_SET_MODE (the
 //                      vehicles' own clock of arrival)
 //   batch_tries        DO_SET_MODE messages the vehicles received (16 when none was resent)
-//   batch_acks         acknowledgements the station counted as accepted within 5 s
+//   batch_acks         acknowledgements the station counted as accepted within `after` seconds
 //   batch_no_response  results the station reported as unanswered
+//   journal_kib        the operation journal's files, `after` seconds after the execution
 //
 // Run by hand, pinned: taskset -c 2-4 build/bench/Custom/bench_DroviFleetView
 
@@ -35,6 +36,7 @@
 #include "VehicleGeometryImage.h"
 #include "VehicleTestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
@@ -135,6 +137,7 @@ void BM_FleetView(benchmark::State &state)
     const bool fleetView = state.range(0) != 0;
     const int vehicles = int(state.range(1));
     const double rate = double(state.range(2));
+    const int afterBatchMs = int(state.range(3)) * 1000;
     for (auto _ : state) {
         auto window = std::make_unique<MainWindow>();
         if (!window->start(fleetView)) {
@@ -238,7 +241,13 @@ void BM_FleetView(benchmark::State &state)
             executedUs = monotonicUs();
             executed = fleet->executePreparedAction();
         }
-        pause(5000);
+        pause(afterBatchMs);
+        qint64 journalBytes = 0;
+        const QFileInfoList journalFiles = QDir(saveDir().filePath(QStringLiteral("Telemetry")))
+                                               .entryInfoList({QStringLiteral("fleet-operations-*")}, QDir::Files);
+        for (const QFileInfo &file : journalFiles) {
+            journalBytes += file.size();
+        }
         int tries = 0;
         int reached = 0;
         qint64 latestFirstUs = 0;
@@ -263,6 +272,7 @@ void BM_FleetView(benchmark::State &state)
         state.counters["batch_reached"] = reached;
         state.counters["batch_acks"] = acks;
         state.counters["batch_no_response"] = noResponse;
+        state.counters["journal_kib"] = double(journalBytes) / 1024.0;
         if (!executed) {
             state.SetLabel(fleet->lastError().toStdString());
         }
@@ -273,10 +283,12 @@ void BM_FleetView(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FleetView)
-    ->ArgNames({"fleet", "vehicles", "rate"})
-    ->Args({0, 50, 100})
-    ->Args({1, 50, 100})
-    ->Args({1, 100, 100})
+    ->ArgNames({"fleet", "vehicles", "rate", "after"})
+    ->Args({0, 50, 100, 5})
+    ->Args({1, 50, 100, 5})
+    ->Args({1, 100, 100, 5})
+    // The journal's first minute of a batch.
+    ->Args({1, 50, 100, 60})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

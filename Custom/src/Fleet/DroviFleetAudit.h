@@ -157,6 +157,10 @@ public:
     /// Grows whenever a read of `rows` would give anything other than the read before, so that
     /// a view can leave its copy alone while nothing changed.
     int rowsRevision() const;
+    /// `rows` for a script: a list read as a property stays a reference to that property in
+    /// the script engine, which reads the property again (here: checks every row) at each
+    /// element access; a method's result is the script's own copy.
+    Q_INVOKABLE QVariantList rowsSnapshot() const { return rows(); }
     /// The keys of a row in the order the row builder fills them (a map keeps its own order).
     QStringList rowKeys() const;
     /// The keys of a row's "commands" entry in the order they are built.

@@ -56,15 +56,16 @@ Item {
         triggeredOnStart: true
         onTriggered: {
             // The rows are copied only when they changed: every copy makes each card read its
-            // row again.
+            // row again. Each list is made a script array of script objects once here (slice):
+            // elements of a C++ list are converted again at every access.
             const revision = page.controller.audit.rowsRevision
             if (revision !== page._statusRevision) {
                 page._statusRevision = revision
-                page._statusRows = page.controller.audit.rows
+                page._statusRows = page.controller.audit.rowsSnapshot().slice()
             }
             if (page._mapRoutesChanged) {
                 page._mapRoutesChanged = false
-                page._mapRoutes = page.controller.mapRoutes
+                page._mapRoutes = page.controller.mapRoutesSnapshot().slice()
             }
         }
     }
