@@ -254,9 +254,40 @@ void tst_DroviFleetViewsOnScreen::fleetMapDrawsRoutes()
     QVERIFY(map->property("center").value<QGeoCoordinate>().distanceTo(issue) < 1.0);
     _screenshot(QStringLiteral("drovi_fleet_map.png"));
 
-    // Fitting again zooms out to the whole fleet.
+    // Fitting again shows the whole fleet, where the two badges stand apart.
+    const auto inView = [map](const QGeoCoordinate &coordinate) {
+        QPointF point;
+        return QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, point), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, true))
+               && !qIsNaN(point.x()) && !qIsNaN(point.y());
+    };
+    QVERIFY(map->setProperty("zoomLevel", 19.0));
     QVERIFY(QMetaObject::invokeMethod(_item("drovi_fleetMapFit"), "clicked"));
-    QTRY_VERIFY(map->property("zoomLevel").toDouble() < 17.0);
+    QTRY_VERIFY(inView(_fixed.vehicle->coordinate()) && inView(_floating.vehicle->coordinate()) && inView(issue));
+    QTRY_COMPARE(_text("drovi_fleetMapVehicleText_41"), QStringLiteral("41"));
+    QTRY_COMPARE(_text("drovi_fleetMapVehicleText_42"), QStringLiteral("42"));
+    // Zoomed out so far that they would overlap, one badge stands for both.
+    QVERIFY(map->setProperty("zoomLevel", 9.0));
+    QTRY_COMPARE(_text("drovi_fleetMapVehicleText_41"), QStringLiteral("41 +1"));
+    QTRY_VERIFY(!_item("drovi_fleetMapVehicle_42"));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_fleetMapFit"), "clicked"));
+    QTRY_VERIFY(_item("drovi_fleetMapVehicle_42"));
+
+    // The aircraft list is the left column beside the map, as tall as the map.
+    QQuickItem *const column = _item("drovi_fleetListColumn");
+    QVERIFY(column);
+    const QRectF columnArea = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
+    const QRectF mapArea = fleetMap->mapRectToScene(QRectF(0, 0, fleetMap->width(), fleetMap->height()));
+    QVERIFY2(columnArea.right() <= mapArea.left(), qPrintable(QStringLiteral("%1 %2").arg(columnArea.right()).arg(mapArea.left())));
+    QCOMPARE(columnArea.top(), mapArea.top());
+    QCOMPARE(columnArea.height(), mapArea.height());
+    QQuickItem *const card = _item("drovi_fleetRow_41");
+    QVERIFY(card);
+    const QRectF cardArea = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    QVERIFY(columnArea.contains(cardArea.topLeft()) && (cardArea.right() <= columnArea.right()));
+    QQuickItem *const route = _item("drovi_fleetIndependentRoute_41");
+    QVERIFY(route);
+    QVERIFY2(route->mapRectToScene(QRectF(0, 0, route->width(), route->height())).right() <= columnArea.right(),
+             qPrintable(QStringLiteral("%1 %2 %3").arg(route->mapRectToScene(QRectF(0, 0, route->width(), route->height())).right()).arg(columnArea.right()).arg(cardArea.right())));
 }
 
 void tst_DroviFleetViewsOnScreen::gnssPanelShowsEachReceiver()

@@ -61,6 +61,32 @@ Item {
         }
         _labelCounts = counts
     }
+    /// Per aircraft (by its index in the vehicle list): how many badges its badge stands for, 0
+    /// when a nearby aircraft's badge stands for it; badges are thinned like the route labels.
+    property var _badgeCounts: []
+    readonly property real _badgeDistance: ScreenTools.defaultFontPixelHeight * 2
+
+    function _regroupBadges() {
+        const points = []
+        const count = _vehicles ? _vehicles.count : 0
+        for (let i = 0; i < count; i++) {
+            const vehicle = _vehicles.get(i)
+            const coordinate = vehicle ? vehicle.coordinate : null
+            points.push(coordinate && coordinate.isValid ? mapView.fromCoordinate(coordinate, false) : Qt.point(NaN, NaN))
+        }
+        const representatives = MapMarkerGrouping.representatives(points, _badgeDistance)
+        const counts = representatives.map(() => 0)
+        for (const representative of representatives) {
+            counts[representative]++
+        }
+        if (counts.length !== _badgeCounts.length || counts.some((value, index) => value !== _badgeCounts[index])) {
+            _badgeCounts = counts
+        }
+    }
+    function badgeFor(index, vehicleId) {
+        const count = _badgeCounts[index] || 0
+        return String(vehicleId) + (count > 1 ? " +" + (count - 1) : "")
+    }
     function labelFor(index, vehicleId, kind) {
         const count = _labelCounts[index] || 0
         return markerText(vehicleId, kind) + (count > 1 ? " +" + (count - 1) : "")
@@ -207,13 +233,19 @@ Item {
         interval: 1000
         repeat: true
         running: fleetMap.visible
-        onTriggered: fleetMap._trackTick++
+        onTriggered: {
+            fleetMap._trackTick++
+            fleetMap._regroupBadges()
+        }
     }
     // Labels are regrouped once the map stops moving (and whenever the markers change).
     Timer {
         id: regroupTimer
         interval: 100
-        onTriggered: fleetMap._regroupLabels()
+        onTriggered: {
+            fleetMap._regroupLabels()
+            fleetMap._regroupBadges()
+        }
     }
     Connections {
         target: mapView
@@ -281,7 +313,9 @@ Item {
                 // Before the first grouping every label shows.
                 visible: fleetMap._labelCounts.length !== fleetMap._markers.length || fleetMap._labelCounts[index] > 0
                 coordinate: modelData.coordinate
-                anchorPoint: Qt.point(markerLabel.width / 2, markerLabel.height)
+                // Above the point, clear of an aircraft's badge standing on it (a route starts
+                // where its aircraft stands).
+                anchorPoint: Qt.point(markerLabel.width / 2, markerLabel.height + ScreenTools.defaultFontPixelHeight)
                 z: Aerivon.zOrderMapItems + 2
                 sourceItem: Rectangle {
                     id: markerLabel
@@ -305,22 +339,28 @@ Item {
             model: fleetMap._vehicles
             delegate: MapQuickItem {
                 required property var object
+                required property int index
                 objectName: "drovi_fleetMapVehicle_" + object.id
+                // Before the first grouping every badge shows.
                 visible: object.coordinate.isValid
+                         && (fleetMap._badgeCounts.length !== (fleetMap._vehicles ? fleetMap._vehicles.count : 0)
+                             || fleetMap._badgeCounts[index] > 0)
                 coordinate: object.coordinate
                 anchorPoint: Qt.point(badge.width / 2, badge.height / 2)
                 z: Aerivon.zOrderVehicles
                 sourceItem: Rectangle {
                     id: badge
-                    width: ScreenTools.defaultFontPixelHeight * 1.8
-                    height: width
-                    radius: width / 2
+                    height: ScreenTools.defaultFontPixelHeight * 1.8
+                    width: Math.max(height, badgeText.implicitWidth + ScreenTools.defaultFontPixelHeight)
+                    radius: height / 2
                     color: object.id === fleetMap.viewedVehicleId ? Aerivon.globalPalette.accent : Aerivon.globalPalette.mapIndicator
                     border.color: "white"
                     border.width: 1
                     MOXLabel {
+                        id: badgeText
+                        objectName: "drovi_fleetMapVehicleText_" + object.id
                         anchors.centerIn: parent
-                        text: object.id
+                        text: fleetMap.badgeFor(index, object.id)
                         color: "white"
                         font.bold: true
                     }

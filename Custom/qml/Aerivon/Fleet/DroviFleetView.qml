@@ -188,152 +188,165 @@ Item {
             }
         }
 
-        RowLayout {
-            spacing: page._margin
-            MOXLabel {
-                text: qsTr("Fleet · issues first")
-                font.bold: true
-                Layout.fillWidth: true
-            }
-            // The current stage's own action beside the list it acts on, in view above the map.
-            MOXButton {
-                objectName: "drovi_fleetConfigureConnections"
-                visible: stages.current === stages.connectionStage
-                text: qsTr("Configure connections")
-                onClicked: mainWindow.showSettingsTool("reruzaraz")
-            }
-            MOXButton {
-                objectName: "drovi_fleetReadback"
-                visible: stages.current === stages.transferStage
-                text: qsTr("Read back selected missions")
-                enabled: !!page.controller && page.controller.selectedCount > 0 && !page._busy && !page.controller.readbackBusy
-                onClicked: page.controller.readSelectedMissions()
-            }
-            MOXButton {
-                objectName: "drovi_fleetSelectAll"
-                text: qsTr("Select all")
-                enabled: !!page.controller && !page._busy
-                onClicked: page.controller.selectAll(true)
-            }
-            MOXButton {
-                objectName: "drovi_fleetClear"
-                text: qsTr("Clear")
-                enabled: !!page.controller && !page._busy
-                onClicked: page.controller.selectAll(false)
-            }
-            MOXButton {
-                objectName: "drovi_fleetAddSimulated"
-                visible: ScreenTools.isDebug
-                text: qsTr("Add simulated aircraft")
-                enabled: !!page.controller
-                onClicked: page.controller.addSimulatedAircraft()
-            }
-        }
-
-        MOXLabel {
-            objectName: "drovi_fleetWaiting"
-            visible: fleetList.count === 0
-            text: qsTr("Waiting for aircraft heartbeat")
-            color: Aerivon.globalPalette.textSecondary
-        }
-
-        ListView {
-            id: fleetList
-            objectName: "drovi_fleetList"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.preferredHeight: 2
-            // Every aircraft up to ten rows, then the list scrolls; a window with room to spare
-            // gives it more (its share beside the map's).
-            Layout.minimumHeight: Math.min(contentHeight, ScreenTools.defaultFontPixelHeight * 24)
-            clip: true
-            spacing: page._margin / 2
-            // One card per status row of the journal, those with an issue of the current stage first.
-            model: stages.orderedIds
-
-            delegate: RowLayout {
-                id: card
-                required property int modelData
-                readonly property int vehicleId: modelData
-                readonly property var row: page._rowFor(modelData)
-                readonly property bool connected: !!row.connected
-                readonly property bool _selected: !!page.controller && page.controller.selectedIds.indexOf(vehicleId) >= 0
-                objectName: "drovi_fleetRow_" + vehicleId
-                width: fleetList.width
-                spacing: page._margin
-
-                MOXCheckBox {
-                    objectName: "drovi_fleetSelect_" + card.vehicleId
-                    checked: card._selected
-                    enabled: card.connected && !page._busy
-                    onClicked: {
-                        page.controller.setSelected(card.vehicleId, checked)
-                        // The controller decides; the box shows its selection again.
-                        checked = Qt.binding(() => card._selected)
-                    }
-                }
-                MOXButton {
-                    objectName: "drovi_fleetActivate_" + card.vehicleId
-                    text: qsTr("Aircraft %1 · SysID %1").arg(card.vehicleId)
-                    enabled: card.connected
-                    onClicked: {
-                        if (page.controller.activate(card.vehicleId)) {
-                            fleetMap.centreOnVehicle(card.vehicleId)
-                        }
-                    }
-                }
-                MOXLabel {
-                    Layout.fillWidth: true
-                    elide: Text.ElideRight
-                    text: qsTr("%1 · %2 · %3 · Mission items: %4")
-                        .arg(card.row.fresh ? qsTr("Online") : qsTr("Link lost"))
-                        .arg(card.row.mode)
-                        .arg(card.row.armed)
-                        .arg(card.row.missionCount)
-                }
-                MOXLabel {
-                    objectName: "drovi_fleetMissionVersion_" + card.vehicleId
-                    visible: text !== ""
-                    text: card.row.missionVersion ? qsTr("Mission %1").arg(card.row.missionVersion) : ""
-                }
-                MOXLabel {
-                    objectName: "drovi_fleetRowIssue_" + card.vehicleId
-                    Layout.maximumWidth: fleetList.width / 3
-                    elide: Text.ElideRight
-                    visible: text !== ""
-                    text: stages.issuesOf(card.row, stages.current).join(" · ")
-                    color: Aerivon.globalPalette.warningText
-                }
-                MOXLabel {
-                    objectName: "drovi_fleetRegenerate_" + card.vehicleId
-                    visible: page._regenerateIds.indexOf(card.vehicleId) >= 0
-                    text: qsTr("Regenerate translated route")
-                    color: Aerivon.globalPalette.warningText
-                }
-                MOXButton {
-                    objectName: "drovi_fleetIndependentRoute_" + card.vehicleId
-                    text: qsTr("Independent route")
-                    enabled: card.connected
-                    onClicked: {
-                        if (page.controller.activate(card.vehicleId)) {
-                            mainWindow.showPlanView()
-                        }
-                    }
-                }
-            }
-        }
-
-        // The fleet map in the centre; the status panel and the viewed aircraft's attitude beside it.
+        // The aircraft list in the left column, the fleet map in the centre, the stage's issues, the
+        // status cards and the viewed aircraft's attitude on the right (or the planning page).
         RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredHeight: 4
             // The planning page beside the map needs more room than the status cards; the stage's
             // issues above the cards take room of their own, up to eight lines.
             Layout.minimumHeight: page.planning ? ScreenTools.defaultFontPixelHeight * 36
                                                 : ScreenTools.defaultFontPixelHeight * 24
                                                   + Math.min(stageIssues.implicitHeight, ScreenTools.defaultFontPixelHeight * 8)
             spacing: page._margin
+
+            ColumnLayout {
+                id: listColumn
+                objectName: "drovi_fleetListColumn"
+                Layout.fillHeight: true
+                Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 58
+                Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 58
+                spacing: page._margin / 2
+
+                MOXLabel {
+                    text: qsTr("Fleet · issues first")
+                    font.bold: true
+                }
+                // The current stage's own action beside the list it acts on.
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: page._margin / 2
+                    MOXButton {
+                        objectName: "drovi_fleetConfigureConnections"
+                        visible: stages.current === stages.connectionStage
+                        text: qsTr("Configure connections")
+                        onClicked: mainWindow.showSettingsTool("reruzaraz")
+                    }
+                    MOXButton {
+                        objectName: "drovi_fleetReadback"
+                        visible: stages.current === stages.transferStage
+                        text: qsTr("Read back selected missions")
+                        enabled: !!page.controller && page.controller.selectedCount > 0 && !page._busy && !page.controller.readbackBusy
+                        onClicked: page.controller.readSelectedMissions()
+                    }
+                    MOXButton {
+                        objectName: "drovi_fleetSelectAll"
+                        text: qsTr("Select all")
+                        enabled: !!page.controller && !page._busy
+                        onClicked: page.controller.selectAll(true)
+                    }
+                    MOXButton {
+                        objectName: "drovi_fleetClear"
+                        text: qsTr("Clear")
+                        enabled: !!page.controller && !page._busy
+                        onClicked: page.controller.selectAll(false)
+                    }
+                    MOXButton {
+                        objectName: "drovi_fleetAddSimulated"
+                        visible: ScreenTools.isDebug
+                        text: qsTr("Add simulated aircraft")
+                        enabled: !!page.controller
+                        onClicked: page.controller.addSimulatedAircraft()
+                    }
+                }
+
+                MOXLabel {
+                    objectName: "drovi_fleetWaiting"
+                    visible: fleetList.count === 0
+                    text: qsTr("Waiting for aircraft heartbeat")
+                    color: Aerivon.globalPalette.textSecondary
+                }
+
+                ListView {
+                    id: fleetList
+                    objectName: "drovi_fleetList"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    spacing: page._margin
+                    ScrollBar.vertical: ScrollBar {}
+                    // One card per status row of the journal, those with an issue of the current stage first.
+                    model: stages.orderedIds
+
+                    delegate: ColumnLayout {
+                        id: card
+                        required property int modelData
+                        readonly property int vehicleId: modelData
+                        readonly property var row: page._rowFor(modelData)
+                        readonly property bool connected: !!row.connected
+                        readonly property bool _selected: !!page.controller && page.controller.selectedIds.indexOf(vehicleId) >= 0
+                        objectName: "drovi_fleetRow_" + vehicleId
+                        width: fleetList.width - page._margin
+                        spacing: 0
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: page._margin / 2
+                            MOXCheckBox {
+                                objectName: "drovi_fleetSelect_" + card.vehicleId
+                                checked: card._selected
+                                enabled: card.connected && !page._busy
+                                onClicked: {
+                                    page.controller.setSelected(card.vehicleId, checked)
+                                    // The controller decides; the box shows its selection again.
+                                    checked = Qt.binding(() => card._selected)
+                                }
+                            }
+                            MOXButton {
+                                objectName: "drovi_fleetActivate_" + card.vehicleId
+                                text: qsTr("Aircraft %1 · SysID %1").arg(card.vehicleId)
+                                enabled: card.connected
+                                onClicked: {
+                                    if (page.controller.activate(card.vehicleId)) {
+                                        fleetMap.centreOnVehicle(card.vehicleId)
+                                    }
+                                }
+                            }
+                            Item { Layout.fillWidth: true }
+                            MOXButton {
+                                objectName: "drovi_fleetIndependentRoute_" + card.vehicleId
+                                text: qsTr("Independent route")
+                                enabled: card.connected
+                                onClicked: {
+                                    if (page.controller.activate(card.vehicleId)) {
+                                        mainWindow.showPlanView()
+                                    }
+                                }
+                            }
+                        }
+                        MOXLabel {
+                            Layout.fillWidth: true
+                            elide: Text.ElideRight
+                            text: qsTr("%1 · %2 · %3 · Mission items: %4")
+                                .arg(card.row.fresh ? qsTr("Online") : qsTr("Link lost"))
+                                .arg(card.row.mode)
+                                .arg(card.row.armed)
+                                .arg(card.row.missionCount)
+                        }
+                        MOXLabel {
+                            objectName: "drovi_fleetMissionVersion_" + card.vehicleId
+                            Layout.fillWidth: true
+                            elide: Text.ElideRight
+                            visible: text !== ""
+                            text: card.row.missionVersion ? qsTr("Mission %1").arg(card.row.missionVersion) : ""
+                        }
+                        MOXLabel {
+                            objectName: "drovi_fleetRowIssue_" + card.vehicleId
+                            Layout.fillWidth: true
+                            elide: Text.ElideRight
+                            visible: text !== ""
+                            text: stages.issuesOf(card.row, stages.current).join(" · ")
+                            color: Aerivon.globalPalette.warningText
+                        }
+                        MOXLabel {
+                            objectName: "drovi_fleetRegenerate_" + card.vehicleId
+                            visible: page._regenerateIds.indexOf(card.vehicleId) >= 0
+                            text: qsTr("Regenerate translated route")
+                            color: Aerivon.globalPalette.warningText
+                        }
+                    }
+                }
+            }
 
             DroviFleetMap {
                 id: fleetMap
