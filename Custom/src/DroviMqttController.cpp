@@ -125,8 +125,45 @@ bool DroviMqttController::start(const QVariantMap &options, const QString &usern
     if (_active) {
         return false;
     }
+    if (!DroviMqttOptions::validCredentials(username, password)) {
+        _refuseStart(tr("Enter a valid server, port and two different exact MQTT topics."));
+        return false;
+    }
+    QByteArray utf8Password = password.toUtf8();
+    const bool started = _startValidated(options, username, utf8Password);
+    (void) DroviMqttSecret::wipe(utf8Password);
+    return started;
+}
+
+bool DroviMqttController::startWithPasswordField(const QVariantMap &options, const QString &username, QObject *passwordField)
+{
+    // The field's text and this copy share one buffer; once the field is emptied the buffer is
+    // this copy's alone and can be overwritten.
+    QString typed = passwordField ? passwordField->property("text").toString() : QString();
+    if (passwordField) {
+        passwordField->setProperty("text", QString());
+    }
+    const bool valid = !_active && DroviMqttOptions::validCredentials(username, typed);
+    QByteArray utf8Password = valid ? typed.toUtf8() : QByteArray();
+    if (!DroviMqttSecret::wipe(typed)) {
+        qCWarning(DroviMqttControllerLog) << "the typed password is still shared and was not overwritten";
+    }
+    if (_active) {
+        return false;
+    }
+    if (!valid) {
+        _refuseStart(tr("Enter a valid server, port and two different exact MQTT topics."));
+        return false;
+    }
+    const bool started = _startValidated(options, username, utf8Password);
+    (void) DroviMqttSecret::wipe(utf8Password);
+    return started;
+}
+
+bool DroviMqttController::_startValidated(const QVariantMap &options, const QString &username, QByteArray &utf8Password)
+{
     QVariantMap validated;
-    if (!validateOptions(options, validated) || !DroviMqttOptions::validCredentials(username, password)) {
+    if (!validateOptions(options, validated)) {
         _refuseStart(tr("Enter a valid server, port and two different exact MQTT topics."));
         return false;
     }
@@ -188,9 +225,9 @@ bool DroviMqttController::start(const QVariantMap &options, const QString &usern
     client->setAutoReconnect(false);
     client->setKeepAlive(_keepAlive);
     client->setUsername(username);
-    QByteArray utf8Password = password.toUtf8();
+    // The client's copy becomes the only one: it overwrites it once the broker has taken it.
     client->setPassword(utf8Password);
-    (void) DroviMqttSecret::wipe(utf8Password);
+    utf8Password.clear();
 
     connect(transport, &DroviMqttTransport::failed, this, [this, client, generation](const QString &message) {
         if (_isCurrent(client, generation)) {

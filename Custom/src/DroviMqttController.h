@@ -71,6 +71,11 @@ public:
     ~DroviMqttController() override;
 
     Q_INVOKABLE bool start(const QVariantMap &options, const QString &username, const QString &password);
+    /// start with the password typed into `passwordField` (an object with a "text" property, the
+    /// page's password entry): the field is emptied at once, whatever the outcome, and the typed
+    /// text is overwritten once it is converted, so the station's only copy is the client's UTF-8
+    /// one, overwritten when the broker has taken it.
+    Q_INVOKABLE bool startWithPasswordField(const QVariantMap &options, const QString &username, QObject *passwordField);
     Q_INVOKABLE void stop();
 
     // The connection import (pasted text, a file or a QR-code image) of this connection; refused
@@ -128,6 +133,8 @@ private:
     bool _isCurrent(const QMQTT::Client *client, quint64 generation) const;
     void _setState(const QString &state, const QString &message);
     void _refuseStart(const QString &message);
+    /// start's work once the credentials are valid; takes the UTF-8 password (left empty).
+    bool _startValidated(const QVariantMap &options, const QString &username, QByteArray &utf8Password);
     void _fail(const QString &message);
     void _stopSequence(bool failure);
     void _checkStopComplete();

@@ -112,9 +112,34 @@ bool validate(const QVariantMap &input, QVariantMap &output)
     return true;
 }
 
+namespace {
+
+// The length of well-formed UTF-16 text in UTF-8, without a converted copy (a password's copy
+// would stay in the freed heap).
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            size += 1;
+        } else if (unit < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(unit)) {
+            size += 4;
+            ++i;
+        } else {
+            size += 3;
+        }
+    }
+    return size;
+}
+
+} // namespace
+
 bool validCredentials(const QString &username, const QString &password)
 {
-    if (!isValidMqttString(username, true) || !isWellFormedUtf16(password) || (password.toUtf8().size() > 65535)) {
+    if (!isValidMqttString(username, true) || !isWellFormedUtf16(password) || (utf8Size(password) > 65535)) {
         return false;
     }
     return password.isEmpty() || !username.isEmpty();

@@ -63,6 +63,8 @@ private slots:
     void failures_data();
     void failures();
     void relaysOverTlsWithAPassword();
+    void passwordTakenFromTheField_data();
+    void passwordTakenFromTheField();
     void runningBridgeHoldsItsConnectionAndImport();
 
 private:
@@ -549,6 +551,43 @@ void DroviMqttControllerTest::relaysOverTlsWithAPassword()
     QCOMPARE(MultiVehicleManager::instance()->getVehicleById(kSystemId)->vehicleLinkManager()->linkNames(), QStringList{QStringLiteral("MQTT telemetry")});
     controller.stop();
     QTRY_COMPARE(controller.state(), QStringLiteral("idle"));
+}
+
+void DroviMqttControllerTest::passwordTakenFromTheField_data()
+{
+    QTest::addColumn<bool>("validOptions");
+    QTest::addColumn<QString>("state"); // reached after the start
+
+    QTest::newRow("accepted by the broker") << true << "ready";
+    QTest::newRow("refused options")        << false << "failed";
+}
+
+void DroviMqttControllerTest::passwordTakenFromTheField()
+{
+    QFETCH(bool, validOptions);
+    QFETCH(QString, state);
+
+    MosquittoBroker broker;
+    MosquittoBroker::Config config;
+    config.user = QStringLiteral("pilot");
+    config.password = QStringLiteral("right horse");
+    QVERIFY(broker.start(config));
+    QVariantMap options = plainOptions(broker.port());
+    if (!validOptions) {
+        options.insert(QStringLiteral("publishTopic"), options.value(QStringLiteral("subscribeTopic")));
+    }
+    // The page's entry, as typed (not a literal: its buffer is the field's own).
+    QObject field;
+    field.setProperty("text", QString::fromUtf8("right horse"));
+
+    DroviMqttController controller(nullptr, QStringLiteral("DroviMQTT"));
+    QCOMPARE(controller.startWithPasswordField(options, config.user, &field), validOptions);
+    QCOMPARE(field.property("text").toString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), state, 10000);
+    if (validOptions) {
+        controller.stop();
+        QTRY_COMPARE(controller.state(), QStringLiteral("idle"));
+    }
 }
 
 void DroviMqttControllerTest::runningBridgeHoldsItsConnectionAndImport()

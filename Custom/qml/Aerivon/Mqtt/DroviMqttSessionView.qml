@@ -58,8 +58,9 @@ Flickable {
         if (!controller) {
             return
         }
-        controller.start(formOptions(), userField.text, passwordField.text)
-        passwordField.text = ""
+        // The controller takes the password from the field and empties it: the text never
+        // becomes a script string, which the station could not overwrite.
+        controller.startWithPasswordField(formOptions(), userField.text, passwordField)
     }
 
     // Fills every field from an applied import; credentials that the import lacks are cleared.
@@ -86,7 +87,7 @@ Flickable {
 
     function connectRequested() {
         // Without TLS the password and the aircraft commands travel in clear: the operator decides.
-        if (!tlsSwitch.checked && passwordField.text !== "") {
+        if (!tlsSwitch.checked && passwordField.length > 0) {
             cleartextDialogFactory.open()
             return
         }
