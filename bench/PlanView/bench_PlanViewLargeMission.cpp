@@ -2,6 +2,8 @@
 // (map markers, mission lines, terrain profile, item list) and a scripted vehicle on UDP, whose
 // mission the fly view shows too. Two cases, each timed until the program is idle again:
 //   BM_PlanViewFileLoad  loading a plan file of N waypoints (reading and everything after it);
+//   BM_PlanViewUpload    uploading a plan of N waypoints (loaded beforehand from a file) to the
+//                        vehicle, until the upload is reported complete and the program is idle;
 //   BM_PlanViewDownload  downloading the vehicle's mission of N waypoints; beside the total, the
 //                        time after the last item arrived ("after_transfer_ms"), and how much of it
 //                        went by before the items' terrain heights were first answered
@@ -153,6 +155,60 @@ void BM_PlanViewFileLoad(benchmark::State &state)
     report(state, watch, cpuMs, longestCpu, longestWall);
 }
 
+void BM_PlanViewUpload(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QString path = station->dir.filePath(QStringLiteral("upload.plan"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || (file.write(planFile(count)) < 0)) {
+        state.SkipWithError("the plan file could not be written");
+        return;
+    }
+    file.close();
+    MissionController *mission = station->master->missionController();
+    EventLoopWatch watch;
+    double cpuMs = 0;
+    double longestCpu = 0;
+    double longestWall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        station->mission->items(MAV_MISSION_TYPE_MISSION).clear();
+        watch.start();
+        const bool loaded = station->master->loadFromFile(path)
+                            && watch.waitUntilIdle([mission, count]() { return mission->visualItems()->count() == count + 1; });
+        watch.stop();
+        if (!loaded) {
+            state.SkipWithError("the plan did not load");
+            return;
+        }
+        state.ResumeTiming();
+        bool complete = false;
+        bool failed = false;
+        const QMetaObject::Connection connection = QObject::connect(station->master, &PlanMasterController::sendToVehicleComplete, [&](bool error) {
+            complete = true;
+            failed = error;
+        });
+        watch.start();
+        station->master->sendToVehicle();
+        const bool idle = watch.waitUntilIdle([&complete]() { return complete; });
+        state.SetIterationTime(watch.busyWallMs() / 1000.0);
+        watch.stop();
+        QObject::disconnect(connection);
+        if (!idle || failed || (station->mission->items(MAV_MISSION_TYPE_MISSION).size() < count)) {
+            state.SkipWithError("the upload did not complete or the program did not settle");
+            return;
+        }
+        cpuMs += watch.busyCpuMs();
+        longestCpu = std::max(longestCpu, watch.longestStretchCpuMs());
+        longestWall = std::max(longestWall, watch.longestStretchWallMs());
+        state.PauseTiming();
+        station->master->removeAll();
+        (void) watch.waitUntilIdle([mission]() { return mission->visualItems()->count() == 1; });
+        state.ResumeTiming();
+    }
+    report(state, watch, cpuMs, longestCpu, longestWall);
+}
+
 void BM_PlanViewDownload(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -222,6 +278,7 @@ void BM_PlanViewDownload(benchmark::State &state)
 } // namespace bench_PlanViewLargeMission_detail
 
 BENCHMARK(bench_PlanViewLargeMission_detail::BM_PlanViewFileLoad)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(bench_PlanViewLargeMission_detail::BM_PlanViewUpload)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(bench_PlanViewLargeMission_detail::BM_PlanViewDownload)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 int main(int argc, char **argv)
