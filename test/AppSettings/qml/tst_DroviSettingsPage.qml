@@ -175,7 +175,12 @@ Item {
             const previewed = apply.mapToItem(flickable, 0, 0).y
             mouseClick(apply)
             tryVerify(function() { return panel.controller.results.length === 4 }, 5000)
+            // The view is moved back once the new rows are laid out; on a loaded machine that
+            // may be a few frames later.
             wait(300)
+            for (let i = 0; i < 30 && Math.abs(apply.mapToItem(flickable, 0, 0).y - previewed) >= ScreenTools.defaultFontPixelHeight * 2; ++i) {
+                wait(100)
+            }
             const after = apply.mapToItem(flickable, 0, 0).y
             const created = Aerivon.linkManager.linkConfigurations
             for (let i = created.count - 1; i >= 0; --i) {
