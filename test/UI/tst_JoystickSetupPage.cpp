@@ -1,7 +1,7 @@
 // The joystick page of an ArduPilot copter in the main window under a virtual X server, driven by
 // pointer clicks and keys with an SDL virtual joystick as the device: the page without a device;
-// the device's status, "Device ID", connection and the refused Enable before calibration; a
-// whole stick calibration from the device's axes ending in the "Enable Joystick" question, whose Yes makes
+// the device's status, "Device ID", connection, a drift check and the refused Enable before
+// calibration; a whole stick calibration from the device's axes ending in the "Enable Joystick" question, whose Yes makes
 // the joystick fly the vehicle (MANUAL_CONTROL arrives); a button assignment chosen in the
 // combo boxes, "Repeat" offered only for an action that repeats, and the assignment kept when
 // the device is unplugged and plugged in again. Pictures of the page in both palettes are kept
@@ -257,6 +257,18 @@ void tst_JoystickSetupPage::calibrateAndEnable()
     QVERIFY(!_item(QStringLiteral("joystickPage_enable"))->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("rcCalibration_next")), 10000);
     _screenshot(QStringLiteral("uncalibrated"));
+
+    // Drift: nothing at rest; a stick left off centre is named (numbered as in the raw channel
+    // monitor) with its share of full travel.
+    QVERIFY(_click(QStringLiteral("joystickPage_checkDrift")));
+    QCOMPARE(_text(QStringLiteral("joystickPage_drift")), QStringLiteral("None at rest"));
+    _device->setAxis(1, 16384);
+    QVERIFY(QTest::qWaitFor([&] { return _click(QStringLiteral("joystickPage_checkDrift")) && _text(QStringLiteral("joystickPage_drift")) == QStringLiteral("Axis 2 50%"); },
+                            10000));
+    _screenshot(QStringLiteral("drift"));
+    _device->setAxis(1, 0);
+    QVERIFY(QTest::qWaitFor([&] { return _click(QStringLiteral("joystickPage_checkDrift")) && _text(QStringLiteral("joystickPage_drift")) == QStringLiteral("None at rest"); },
+                            10000));
 
     // Axes 0 roll, 1 pitch (forward is negative), 2 yaw, 3 throttle (centred at rest), 4 unused.
     const QList<int> rest{0, 0, 0, 0, 0};

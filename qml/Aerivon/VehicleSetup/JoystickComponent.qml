@@ -19,10 +19,31 @@ SetupPage {
     readonly property var _joystick: _manager ? _manager.activeJoystick : null
     // How the device is connected ("Wired", "Wireless", "Unknown"); empty for a device that cannot tell.
     readonly property string _connectionText: _joystick && _joystick.connectionState ? _joystick.connectionState() : ""
+    // The last drift check's result; a new joystick has not been checked.
+    property string _driftText: ""
+    on_JoystickChanged: _driftText = ""
+
+    // Axes that stand off centre while the sticks are left alone, with their share of full travel.
+    function checkDrift() {
+        const drifting = page._joystick.detectAxisDrift()
+        if (drifting.length === 0) {
+            page._driftText = qsTr("None at rest")
+            return
+        }
+        // A plain joystick's axes are numbered from 1, as in the raw channel monitor; a gamepad's
+        // carry SDL's names.
+        const gamepad = page._joystick.isGamepad
+        page._driftText = drifting.map(function(entry) {
+            const name = gamepad ? entry.label : qsTr("Axis %1").arg(entry.axis + 1)
+            return qsTr("%1 %2%").arg(name).arg(entry.percentage)
+        }).join(", ")
+    }
+
     readonly property var _managerSettings: Aerivon.settingsManager ? Aerivon.settingsManager.joystickManagerSettings : null
     // A custom build may fix the joystick and hide the choice.
     readonly property bool _selectionAllowed: !(Aerivon.corePlugin && Aerivon.corePlugin.options
                                                 && Aerivon.corePlugin.options.allowJoystickSelection === false)
+    readonly property bool _driftCheckable: _joystick !== null && typeof _joystick.detectAxisDrift === "function"
     readonly property bool _calibrated: _joystick !== null && _joystick.settings.calibrated.value === true
 
     function statusText(joystick) {
@@ -162,6 +183,22 @@ SetupPage {
                 }
                 MOXLabel { visible: page._joystick !== null && page._joystick.isVirtual; text: qsTr("Virtual") }
                 MOXLabel { visible: page._joystick !== null && page._joystick.isVirtual; text: qsTr("Yes") }
+                MOXLabel { visible: page._driftCheckable; text: qsTr("Drift") }
+                RowLayout {
+                    visible: page._driftCheckable
+                    spacing: ScreenTools.defaultFontPixelWidth
+                    MOXButton {
+                        objectName: "joystickPage_checkDrift"
+                        text: qsTr("Check")
+                        // The axes are read while the page polls the device (not while armed).
+                        enabled: !(page._vehicle && page._vehicle.armed)
+                        onClicked: page.checkDrift()
+                    }
+                    MOXLabel {
+                        objectName: "joystickPage_drift"
+                        text: page._driftText !== "" ? page._driftText : qsTr("Leave the sticks at rest, then check")
+                    }
+                }
             }
 
             // The calibration view, made afresh for the active joystick each time the loader
