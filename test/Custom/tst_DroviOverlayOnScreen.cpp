@@ -495,6 +495,9 @@ void tst_DroviOverlayOnScreen::simulationPageProposesLastStart()
     QTRY_COMPARE_WITH_TIMEOUT(_item("drovi_sitlStatus")->property("text").toString(),
                               QStringLiteral("Simulated aircraft connected. Open Flight or Missions to continue."), 60000);
     QTRY_VERIFY(_item("drovi_sitlAircraft_230"));
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_sitl_local_components.png")));
     QCOMPARE(MultiVehicleManager::instance()->vehicles()->count(), 1);
     QFile session(sitl->sessionFolder() + QStringLiteral("/session.json"));
     QVERIFY(session.open(QIODevice::ReadOnly));
