@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Layouts
 import MOX
 
-// One "label: value" line of a component's summary card. Both texts wrap when the card is
-// narrow (the value keeping up to two thirds of the row); the row's height follows the wrapped
-// texts, so the rows below move down with it.
+// One "label: value" line of a component's summary card. Both texts stay on one line (elided
+// when the card is narrow, the label kept whole while the value has half the row): a wrapped text's
+// height depends on the width the card gets only after it is laid out, and rows laid out with
+// the earlier height ran into each other.
 ColumnLayout {
     id: control
 
@@ -33,13 +34,14 @@ ColumnLayout {
             id: rowValue
             objectName: "vehicleSummaryRow_value"
             anchors.right: parent.right
-            anchors.top: parent.top
-            // The value keeps its whole text on one line while it fits in two thirds of the row;
-            // the label gives way first. Whole pixels, so that a fractional text width is not
-            // wrapped short.
-            width: Math.min(Math.ceil(implicitWidth), Math.max(0, (row.width - row.spacing) * 2 / 3))
+            anchors.verticalCenter: parent.verticalCenter
+            // The label keeps its whole text while the value still gets half the row; beyond
+            // that both share the row equally. Whole pixels, so that a fractional text width is
+            // not cut short.
+            width: Math.min(Math.ceil(implicitWidth),
+                            Math.max(0, (row.width - row.spacing) / 2, row.width - row.spacing - Math.ceil(rowLabel.implicitWidth)))
             text: control.valueText
-            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            elide: Text.ElideRight
             horizontalAlignment: Text.AlignRight
             color: control.valueColor !== "" ? control.valueColor : summaryPalette.textPrimary
         }
@@ -49,9 +51,9 @@ ColumnLayout {
             anchors.left: parent.left
             anchors.right: rowValue.left
             anchors.rightMargin: row.spacing
-            anchors.top: parent.top
+            anchors.verticalCenter: parent.verticalCenter
             text: control.labelText
-            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            elide: Text.ElideRight
         }
     }
     Rectangle {
