@@ -24,6 +24,12 @@
 //   BM_ProgramMissionDownload/<items>  a mission of that many items downloaded while the vehicle
 //                  streams at 100 messages/s: download_ms as the vehicle sees it, gui_cpu_ms
 //
+//   BM_ProgramVideo  (needs MOX_PROGRAM_DISPLAY) the program showing a 640x360 25 fps RTP H.264
+//                  stream over UDP in the whole fly view, no vehicle, beside gst-launch-1.0
+//                  showing the same stream in an X window (ximagesink) and in an OpenGL window
+//                  (glimagesink), in alternated windows of 15 s: station_core_pct,
+//                  gst_x_core_pct, gst_gl_core_pct (medians), station_over_gst_x
+//
 // The reference beside it: BM_BareSocket/<rate> is a process that only reads the same datagrams
 // with a blocking recvmmsg loop (the least any receiver pays per datagram on this machine).
 //
@@ -972,6 +978,92 @@ int runBareReader(int argc, char **argv)
 
 using namespace bench_ProgramReceive_detail;
 
+
+/// A gst-launch-1.0 process of the benchmark, killed with its object.
+class Launched
+{
+public:
+    ~Launched()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            (void) process.waitForFinished(5000);
+        }
+    }
+    bool start(const QString &pipeline, const QString &display = QString())
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        if (!display.isEmpty()) {
+            e.insert(QStringLiteral("DISPLAY"), display);
+        }
+        process.setProcessEnvironment(e);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("gst-launch-1.0"), QProcess::splitCommand(QString(QStringLiteral("-q ") + pipeline)));
+        return process.waitForStarted(10000);
+    }
+    QProcess process;
+};
+
+/// The fly view showing live video, as a user meets it, beside gst-launch-1.0 showing the same
+/// stream: the program's share of one core and gst-launch's, in alternated windows.
+void BM_ProgramVideo(benchmark::State &state)
+{
+    const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
+    if (display.isEmpty()) {
+        state.SkipWithError("MOX_PROGRAM_DISPLAY names no X server: the video is drawn only on a shown window");
+        return;
+    }
+    const quint16 port = freeUdpPort();
+    Launched sender;
+    if (!sender.start(QStringLiteral("videotestsrc is-live=true ! video/x-raw,format=I420,width=640,height=360,framerate=25/1 ! "
+                                     "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 ! rtph264pay config-interval=1 pt=96 ! "
+                                     "udpsink host=127.0.0.1 port=%1").arg(port))) {
+        state.SkipWithError("gst-launch-1.0 did not start");
+        return;
+    }
+    const QString receive = QStringLiteral("udpsrc port=%1 caps=application/x-rtp,media=video,encoding-name=H264,payload=96,clock-rate=90000 ! "
+                                           "rtph264depay ! avdec_h264 ! videoconvert ! ").arg(port);
+    constexpr int settleMs = 8000;
+    constexpr double windowS = 15.0;
+    std::vector<double> station;
+    std::vector<double> gstX;
+    std::vector<double> gstGl;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            {
+                Program program;
+                // The video in the whole window, the map in the small picture.
+                program.extraSettings = QStringLiteral("\n[Video]\nvideoSource=UDP h.264 Video Stream\nudpUrl=0.0.0.0:%1\n\n[MOXQml]\nMainFlyWindowIsMap=false\n").arg(port);
+                if (!program.start()) {
+                    state.SkipWithError("the program did not start");
+                    return;
+                }
+                pause(settleMs);
+                const double start = program.cpuSeconds();
+                pause(int(windowS * 1000));
+                station.push_back(100.0 * (program.cpuSeconds() - start) / windowS);
+            }
+            for (const char *sink : {"ximagesink", "glimagesink"}) {
+                Launched viewer;
+                if (!viewer.start(receive + QLatin1String(sink), display)) {
+                    state.SkipWithError("gst-launch-1.0 did not start");
+                    return;
+                }
+                pause(settleMs / 2);
+                const double start = processCpuSeconds(viewer.process.processId());
+                pause(int(windowS * 1000));
+                const double share = 100.0 * (processCpuSeconds(viewer.process.processId()) - start) / windowS;
+                (std::strcmp(sink, "ximagesink") == 0 ? gstX : gstGl).push_back(share);
+            }
+        }
+        state.SetIterationTime(windowS);
+    }
+    state.counters["station_core_pct"] = median(station);
+    state.counters["gst_x_core_pct"] = median(gstX);
+    state.counters["gst_gl_core_pct"] = median(gstGl);
+    state.counters["station_over_gst_x"] = median(gstX) > 0 ? median(station) / median(gstX) : 0.0;
+}
+
 BENCHMARK(BM_Program)
     ->Args({1, 100})
     ->Args({1, 2000})
@@ -985,6 +1077,7 @@ BENCHMARK(BM_Program)
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMissionDownload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramRtcmRelay)->Arg(77000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramVideo)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BareSocket)->Arg(100)->Arg(10000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
