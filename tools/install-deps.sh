@@ -36,6 +36,8 @@ PACKAGES=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev libgstrtspserver-1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   gstreamer1.0-libav gstreamer1.0-tools
+  # the video benchmark shows the same stream through gst-launch in an X and an OpenGL window
+  gstreamer1.0-x gstreamer1.0-gl
   # tests and benchmarks
   libbenchmark-dev libgtest-dev xvfb xauth xdotool mosquitto mosquitto-clients rtklib socat sqlite3 libsqlite3-dev openssl
   # GNSS test peers: CRC-24Q for the RTCM fixtures, gpsdecode to cross-check RTCM framing
