@@ -193,6 +193,9 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // The row takes the height the page has, not its contents' (the status cards and the
+            // list would make the page as tall as all of them and the map with it).
+            Layout.preferredHeight: 1
             // The planning page beside the map needs more room than the status cards; the stage's
             // issues above the cards take room of their own, up to eight lines.
             Layout.minimumHeight: page.planning ? ScreenTools.defaultFontPixelHeight * 36
