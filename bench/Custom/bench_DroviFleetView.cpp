@@ -300,6 +300,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The map draws without asking a tile server (nothing outside this machine is contacted).
+    if (qEnvironmentVariableIsEmpty("MOX_MAP_TILES_OFFLINE")) {
+        qputenv("MOX_MAP_TILES_OFFLINE", "1");
+    }
     QGuiApplication application(argc, argv);
     if (!DroviCorePlugin::registerAsCorePlugin()) {
         qCritical("the vendor core plugin could not be registered");
