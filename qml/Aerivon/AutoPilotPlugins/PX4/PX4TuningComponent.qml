@@ -25,6 +25,8 @@ ColumnLayout {
         Layout.fillWidth: true
         currentIndex: root.currentIndex
         onCurrentIndexChanged: root.currentIndex = currentIndex
+        // The style's own bar is white; the page's window colour shows through instead.
+        background: Item { }
         Repeater {
             model: root.model
             TabButton {
