@@ -9,7 +9,6 @@
 
 #include "FenceWallGeometry.h"
 #include "GeoMapCamera.h"
-#include "GeoMapQmlModule.h"
 #include "MOXCorePlugin.h"
 #include "MissionController.h"
 #include "PlanMasterController.h"
@@ -458,7 +457,6 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false"));
     MOXCorePlugin::instance();
     SettingsManager::instance()->init();
-    GeoMapQmlModule::ensureRegistered();
     bench_GeoMapFrameTime_detail::Scene scene;
     bench_GeoMapFrameTime_detail::scene = &scene;
     // Let the first surface settle.

@@ -4,7 +4,6 @@
 // leaves 100 ms per update; the figures here show the append and the last-point move each stay
 // a fixed cost whatever the trail's length.
 
-#include "GeoMapQmlModule.h"
 
 #include <benchmark/benchmark.h>
 
@@ -210,7 +209,6 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("DroviStationBench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_GeoMapViews"));
     QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false"));
-    GeoMapQmlModule::ensureRegistered();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,7 +9,6 @@
 #include "DroviCorePlugin.h"
 #include "ExitWatchdog.h"
 #include "GPSQmlModule.h"
-#include "GeoMapQmlModule.h"
 #include "HugePageHeap.h"
 #include "LogManager.h"
 #include "MOXApplication.h"
@@ -57,8 +56,6 @@ int main(int argc, char *argv[])
         // 3. The application object: names, settings, logging filter, language.
         MOXApplication app(argc, argv, args);
 
-        // The GeoMap scene's QML types (module Aerivon.GeoMap) for the views that import them.
-        GeoMapQmlModule::ensureRegistered();
         // The 3D viewer's QML types (module Aerivon.Viewer3D).
         Viewer3DQmlModule::ensureRegistered();
         // The GNSS views' native types (module Aerivon.GPS).

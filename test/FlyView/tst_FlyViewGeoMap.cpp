@@ -16,7 +16,6 @@
 #include "FlyViewSettings.h"
 #include "GeoFenceController.h"
 #include "GeoMapCamera.h"
-#include "GeoMapQmlModule.h"
 #include "RallyPointController.h"
 #include "GeoScene.h"
 #include "MapPositionTracker.h"
@@ -202,7 +201,6 @@ void tst_FlyViewGeoMap::initTestCase()
     FlyViewSettings *settings = SettingsManager::instance()->flyViewSettings();
     settings->useGeoMapEngine()->setRawValue(true);
     settings->geoMapDebugUI()->setRawValue(false);
-    GeoMapQmlModule::ensureRegistered();
 
     _engine = MainWindowTestSupport::loadMainWindow();
     _window = MainWindowTestSupport::rootWindow(*_engine);

@@ -3,7 +3,6 @@
 
 #include "MoxTestPaths.h"
 #include "GeoMapCamera.h"
-#include "GeoMapQmlModule.h"
 #include "TileMath.h"
 
 #include "ScreenshotTestSupport.h"
@@ -32,7 +31,6 @@ private:
 
 void tst_FlightPathScreenshot::initTestCase()
 {
-    GeoMapQmlModule::ensureRegistered();
     _view.engine()->addImportPath(QStringLiteral("qrc:/qml"));
     _view.setSource(QUrl::fromLocalFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/GeoMap/data/FlightPathView.qml")));
     QCOMPARE(_view.status(), QQuickView::Ready);

@@ -6,7 +6,6 @@
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "GeoMapCamera.h"
-#include "GeoMapQmlModule.h"
 #include "GeoScene.h"
 #include "MapPositionTracker.h"
 #include "ScreenshotTestSupport.h"
@@ -79,7 +78,6 @@ void tst_GeoMapFollow::initTestCase()
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs under a virtual X server (xvfb-run)");
     VehicleTestSupport::initApplication("tst_GeoMapFollow");
     QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false"));
-    GeoMapQmlModule::ensureRegistered();
     _engine = std::make_unique<QQmlEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/qml"));
     QQmlComponent component(_engine.get());

@@ -9,7 +9,6 @@
 #include "MoxTestPaths.h"
 #include "../MissionManager/MissionTestSupport.h"
 #include "FixedWingLandingComplexItem.h"
-#include "GeoMapQmlModule.h"
 #include "LogManager.h"
 #include "MOXCorePlugin.h"
 #include "QmlObjectListModel.h"
@@ -223,7 +222,6 @@ public slots:
         MOXCorePlugin::instance();
         SettingsManager::instance()->init();
         new LogManager(QCoreApplication::instance());
-        GeoMapQmlModule::ensureRegistered();
         auto *terrain = new MissionTestSupport::TerrainDouble(QCoreApplication::instance());
         terrain->heightAt = [](const QGeoCoordinate &) { return 0.0; };
         TerrainAtCoordinateBatchManager::instance()->setProvider(terrain);

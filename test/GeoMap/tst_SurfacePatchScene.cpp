@@ -5,7 +5,6 @@
 // (row 0 is north, although Mercator y grows northward and tile rows southward).
 
 #include "GeoMapCamera.h"
-#include "GeoMapQmlModule.h"
 #include "GeoMapTileServer.h"
 #include "GeoScene.h"
 #include "ScreenshotTestSupport.h"
@@ -125,7 +124,6 @@ void tst_SurfacePatchScene::initTestCase()
     _camera.setSceneOrigin(_scene.sceneOrigin());
     _model.setScene(&_scene);
 
-    GeoMapQmlModule::ensureRegistered();
     _engine.addImportPath(QStringLiteral("qrc:/qml"));
     _engine.rootContext()->setContextProperty(QStringLiteral("mapCamera"), &_camera);
     _engine.rootContext()->setContextProperty(QStringLiteral("patches"), &_model);

@@ -18,7 +18,6 @@
 #include "../Vehicle/VehicleTestSupport.h"
 #include "AerivonQmlGlobal.h"
 #include "GeoFenceController.h"
-#include "GeoMapQmlModule.h"
 #include "MapProviderFamilies.h"
 #include "MissionController.h"
 #include "PlanMasterController.h"
@@ -222,7 +221,6 @@ void tst_PlanViewGeoMap::initTestCase()
     PlanViewSettings *settings = SettingsManager::instance()->planViewSettings();
     settings->useGeoMapEngine()->setRawValue(true);
     settings->useNewPlanPanel()->setRawValue(true);
-    GeoMapQmlModule::ensureRegistered();
 
     _engine = MainWindowTestSupport::loadMainWindow();
     _window = MainWindowTestSupport::rootWindow(*_engine);

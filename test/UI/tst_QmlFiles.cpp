@@ -5,7 +5,6 @@
 // a control style), which only fail when that part is first shown.
 
 #include "MainWindowTestSupport.h"
-#include "GeoMapQmlModule.h"
 #include "Viewer3DQmlModule.h"
 #include "DeviceSetupQmlModule.h"
 
@@ -46,10 +45,8 @@ void tst_QmlFiles::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("tst_QmlFiles"));
     QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
-    // The program registers the GeoMap module before loading QML; the fly view's GeoMap engine
-    // imports it.
-    GeoMapQmlModule::ensureRegistered();
-    // And the 3D viewer's module, whose view and tool-strip button the fly view loads by file.
+    // The 3D viewer's module, whose view and tool-strip button the fly view loads by file (the
+    // GeoMap module comes with its linked plug-in).
     Viewer3DQmlModule::ensureRegistered();
     DeviceSetupQmlModule::ensureRegistered();
     _engine.addImportPath(QStringLiteral("qrc:/qml"));
