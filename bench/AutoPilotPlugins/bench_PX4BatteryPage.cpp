@@ -11,6 +11,7 @@
 //   longest_stall_cpu_ms  the longest the GUI thread did not get back to its event loop.
 
 #include "EventLoopWatch.h"
+#include "BenchProgramMain.h"
 #include "MOXApplication.h"
 #include "MainWindowTestSupport.h"
 #include "MemoryAllocatorTuning.h"
@@ -345,29 +346,17 @@ BENCHMARK(bench_PX4BatteryPage_detail::BM_PX4BatteryPageOpen)->Unit(benchmark::k
 
 int main(int argc, char **argv)
 {
-    // As the program does before its first window.
-    (void) MemoryAllocatorTuning::keepFrameSizedBlocks();
-    // Under an X server of its own with OpenGL, as the program runs.
-    if (const int rc = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); rc >= 0) {
-        return rc;
-    }
-    qputenv("MOX_MAP_TILES_OFFLINE", "1");
-    QTemporaryDir configHome;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    MOXCommandLineParser::CommandLineParseResult args;
-    MOXApplication application(argc, argv, args);
-    VehicleTestSupport::initApplication("bench_PX4BatteryPage");
-    bench_PX4BatteryPage_detail::Station station;
-    if (!station.start()) {
-        qCritical("the main window could not be shown");
-        return 1;
-    }
-    bench_PX4BatteryPage_detail::station = &station;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    (void) VehicleTestSupport::resetStation();
-    return 0;
+    return BenchProgramMain::run(argc, argv, "bench_PX4BatteryPage", [](int &benchArgc, char **benchArgv) {
+        bench_PX4BatteryPage_detail::Station station;
+        if (!station.start()) {
+            qCritical("the main window could not be shown");
+            return 1;
+        }
+        bench_PX4BatteryPage_detail::station = &station;
+        BenchProgramMain::runBenchmarks(benchArgc, benchArgv);
+        (void) VehicleTestSupport::resetStation();
+        return 0;
+    });
 }
 
 #include "bench_PX4BatteryPage.moc"

@@ -15,6 +15,7 @@
 // back to its event loop (CPU and wall clock), which is how long a click could wait.
 
 #include "EventLoopWatch.h"
+#include "BenchProgramMain.h"
 #include "MOXApplication.h"
 #include "MemoryAllocatorTuning.h"
 #include "MainWindowTestSupport.h"
@@ -283,32 +284,16 @@ BENCHMARK(bench_PlanViewLargeMission_detail::BM_PlanViewDownload)->Arg(1000)->Ar
 
 int main(int argc, char **argv)
 {
-    // As the program does before its first window.
-    (void) MemoryAllocatorTuning::keepFrameSizedBlocks();
-    // Under an X server of its own with OpenGL, as the program runs: the scene graph renders on
-    // its own thread, and what is measured is the GUI thread's share.
-    if (const int rc = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); rc >= 0) {
-        return rc;
-    }
-    // The map shows no tiles: nothing is asked of a tile server.
-    qputenv("MOX_MAP_TILES_OFFLINE", "1");
-    // The program's own application object (it merges bursts of queued recalculations), with
-    // its settings in a folder of its own.
-    QTemporaryDir configHome;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    MOXCommandLineParser::CommandLineParseResult args;
-    MOXApplication application(argc, argv, args);
-    VehicleTestSupport::initApplication("bench_PlanViewLargeMission");
-    bench_PlanViewLargeMission_detail::Station station;
-    if (!station.start()) {
-        qCritical("the main window, its plan view or the scripted vehicle could not be started");
-        return 1;
-    }
-    bench_PlanViewLargeMission_detail::station = &station;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    station.linked.scripted.reset();
-    (void) VehicleTestSupport::resetStation();
-    return 0;
+    return BenchProgramMain::run(argc, argv, "bench_PlanViewLargeMission", [](int &benchArgc, char **benchArgv) {
+        bench_PlanViewLargeMission_detail::Station station;
+        if (!station.start()) {
+            qCritical("the main window, its plan view or the scripted vehicle could not be started");
+            return 1;
+        }
+        bench_PlanViewLargeMission_detail::station = &station;
+        BenchProgramMain::runBenchmarks(benchArgc, benchArgv);
+        station.linked.scripted.reset();
+        (void) VehicleTestSupport::resetStation();
+        return 0;
+    });
 }

@@ -15,6 +15,7 @@
 #include "EventLoopWatch.h"
 #include "LogFileParser.h"
 #include "LogParseResult.h"
+#include "BenchProgramMain.h"
 #include "MOXApplication.h"
 #include "MainWindowTestSupport.h"
 #include "MemoryAllocatorTuning.h"
@@ -196,29 +197,19 @@ BENCHMARK(bench_LogViewerPage_detail::BM_LogViewerPageOpen)->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
-    (void) MemoryAllocatorTuning::keepFrameSizedBlocks();
-    if (const int rc = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); rc >= 0) {
-        return rc;
-    }
-    qputenv("MOX_MAP_TILES_OFFLINE", "1");
-    QTemporaryDir configHome;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    MOXCommandLineParser::CommandLineParseResult args;
-    MOXApplication application(argc, argv, args);
-    VehicleTestSupport::initApplication("bench_LogViewerPage");
-    int megabytes = 200;
-    if (const QByteArray size = qgetenv("MOX_BENCH_LOG_MB"); !size.isEmpty()) {
-        megabytes = size.toInt();
-    }
-    bench_LogViewerPage_detail::Station station;
-    if (!station.start(megabytes)) {
-        qCritical("the main window or its log viewer page could not be shown");
-        return 1;
-    }
-    bench_LogViewerPage_detail::station = &station;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    (void) VehicleTestSupport::resetStation();
-    return 0;
+    return BenchProgramMain::run(argc, argv, "bench_LogViewerPage", [](int &benchArgc, char **benchArgv) {
+        int megabytes = 200;
+        if (const QByteArray size = qgetenv("MOX_BENCH_LOG_MB"); !size.isEmpty()) {
+            megabytes = size.toInt();
+        }
+        bench_LogViewerPage_detail::Station station;
+        if (!station.start(megabytes)) {
+            qCritical("the main window or its log viewer page could not be shown");
+            return 1;
+        }
+        bench_LogViewerPage_detail::station = &station;
+        BenchProgramMain::runBenchmarks(benchArgc, benchArgv);
+        (void) VehicleTestSupport::resetStation();
+        return 0;
+    });
 }
