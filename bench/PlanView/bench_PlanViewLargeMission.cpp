@@ -110,30 +110,56 @@ struct Station
 
 Station *station = nullptr;
 
-void report(benchmark::State &state, const EventLoopWatch &watch, double cpuMs, double longestCpu, double longestWall)
+// The GUI thread's busy time over the iterations, and its longest stretch without a break.
+struct GuiStalls
 {
-    state.counters["items"] = double(state.range(0));
-    state.counters["gui_cpu_ms"] = cpuMs / double(state.iterations());
-    state.counters["longest_stall_cpu_ms"] = longestCpu;
-    state.counters["longest_stall_wall_ms"] = longestWall;
-    Q_UNUSED(watch)
+    double cpuMs = 0;
+    double longestCpu = 0;
+    double longestWall = 0;
+
+    void add(const EventLoopWatch &watch)
+    {
+        cpuMs += watch.busyCpuMs();
+        longestCpu = std::max(longestCpu, watch.longestStretchCpuMs());
+        longestWall = std::max(longestWall, watch.longestStretchWallMs());
+    }
+
+    void report(benchmark::State &state) const
+    {
+        state.counters["items"] = double(state.range(0));
+        state.counters["gui_cpu_ms"] = cpuMs / double(state.iterations());
+        state.counters["longest_stall_cpu_ms"] = longestCpu;
+        state.counters["longest_stall_wall_ms"] = longestWall;
+    }
+};
+
+// A plan file of `count` waypoints at `path`; false when it could not be written.
+bool writePlanFile(const QString &path, int count)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && (file.write(planFile(count)) >= 0);
+}
+
+// Back to an empty plan, outside the timing.
+void clearPlan(benchmark::State &state, EventLoopWatch &watch, MissionController *mission)
+{
+    state.PauseTiming();
+    station->master->removeAll();
+    (void) watch.waitUntilIdle([mission]() { return mission->visualItems()->count() == 1; });
+    state.ResumeTiming();
 }
 
 void BM_PlanViewFileLoad(benchmark::State &state)
 {
     const int count = int(state.range(0));
     const QString path = station->dir.filePath(QStringLiteral("large.plan"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || (file.write(planFile(count)) < 0)) {
+    if (!writePlanFile(path, count)) {
         state.SkipWithError("the plan file could not be written");
         return;
     }
-    file.close();
     MissionController *mission = station->master->missionController();
     EventLoopWatch watch;
-    double cpuMs = 0;
-    double longestCpu = 0;
-    double longestWall = 0;
+    GuiStalls stalls;
     for (auto _ : state) {
         watch.start();
         const bool loaded = station->master->loadFromFile(path);
@@ -144,33 +170,24 @@ void BM_PlanViewFileLoad(benchmark::State &state)
             state.SkipWithError("the plan did not load or the program did not settle");
             return;
         }
-        cpuMs += watch.busyCpuMs();
-        longestCpu = std::max(longestCpu, watch.longestStretchCpuMs());
-        longestWall = std::max(longestWall, watch.longestStretchWallMs());
+        stalls.add(watch);
         // The next load replaces the plan; start from an empty one each time.
-        state.PauseTiming();
-        station->master->removeAll();
-        (void) watch.waitUntilIdle([mission]() { return mission->visualItems()->count() == 1; });
-        state.ResumeTiming();
+        clearPlan(state, watch, mission);
     }
-    report(state, watch, cpuMs, longestCpu, longestWall);
+    stalls.report(state);
 }
 
 void BM_PlanViewUpload(benchmark::State &state)
 {
     const int count = int(state.range(0));
     const QString path = station->dir.filePath(QStringLiteral("upload.plan"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || (file.write(planFile(count)) < 0)) {
+    if (!writePlanFile(path, count)) {
         state.SkipWithError("the plan file could not be written");
         return;
     }
-    file.close();
     MissionController *mission = station->master->missionController();
     EventLoopWatch watch;
-    double cpuMs = 0;
-    double longestCpu = 0;
-    double longestWall = 0;
+    GuiStalls stalls;
     for (auto _ : state) {
         state.PauseTiming();
         station->mission->items(MAV_MISSION_TYPE_MISSION).clear();
@@ -199,15 +216,10 @@ void BM_PlanViewUpload(benchmark::State &state)
             state.SkipWithError("the upload did not complete or the program did not settle");
             return;
         }
-        cpuMs += watch.busyCpuMs();
-        longestCpu = std::max(longestCpu, watch.longestStretchCpuMs());
-        longestWall = std::max(longestWall, watch.longestStretchWallMs());
-        state.PauseTiming();
-        station->master->removeAll();
-        (void) watch.waitUntilIdle([mission]() { return mission->visualItems()->count() == 1; });
-        state.ResumeTiming();
+        stalls.add(watch);
+        clearPlan(state, watch, mission);
     }
-    report(state, watch, cpuMs, longestCpu, longestWall);
+    stalls.report(state);
 }
 
 void BM_PlanViewDownload(benchmark::State &state)
@@ -218,9 +230,7 @@ void BM_PlanViewDownload(benchmark::State &state)
     MissionController *mission = station->master->missionController();
     MissionManager *manager = station->linked.vehicle->missionManager();
     EventLoopWatch watch;
-    double cpuMs = 0;
-    double longestCpu = 0;
-    double longestWall = 0;
+    GuiStalls stalls;
     double afterTransferMs = 0;
     double firstAfterTransferMs = -1;
     double beforeTerrainMs = 0;
@@ -259,15 +269,10 @@ void BM_PlanViewDownload(benchmark::State &state)
         if (firstAfterTransferMs < 0) {
             firstAfterTransferMs = std::max(0.0, watch.busyWallMs() - transferredAt);
         }
-        cpuMs += watch.busyCpuMs();
-        longestCpu = std::max(longestCpu, watch.longestStretchCpuMs());
-        longestWall = std::max(longestWall, watch.longestStretchWallMs());
-        state.PauseTiming();
-        station->master->removeAll();
-        (void) watch.waitUntilIdle([mission]() { return mission->visualItems()->count() == 1; });
-        state.ResumeTiming();
+        stalls.add(watch);
+        clearPlan(state, watch, mission);
     }
-    report(state, watch, cpuMs, longestCpu, longestWall);
+    stalls.report(state);
     state.counters["after_transfer_ms"] = afterTransferMs / double(state.iterations());
     // The first download of a session also pays for memory the program never used before.
     state.counters["first_after_transfer_ms"] = firstAfterTransferMs;
