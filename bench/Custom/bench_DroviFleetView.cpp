@@ -23,6 +23,7 @@
 // Run by hand, pinned: taskset -c 2-4 build/bench/Custom/bench_DroviFleetView
 
 #include "BenchEventLoopWait.h"
+#include "BenchStatistics.h"
 #include "BenchVehicleHostProcess.h"
 #include "ColoredSvgImageProvider.h"
 #include "CommsTestSupport.h"
@@ -75,15 +76,7 @@ qint64 monotonicUs()
     return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty()) {
-        return 0.0;
-    }
-    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
+using BenchStatistics::median;
 
 QTemporaryDir &saveDir()
 {

@@ -42,6 +42,7 @@
 
 #include "BenchEventLoopWait.h"
 #include "BenchNtripCaster.h"
+#include "BenchStatistics.h"
 #include "BenchVehicleHostProcess.h"
 #include "LinkManager.h"
 #include "MAVLinkLib.h"
@@ -635,16 +636,7 @@ constexpr int idleWindowMs = 10000;
 constexpr int idleWindows = 5;
 constexpr int windowMs = 10000;
 
-/// The middle value (of an odd count; the upper middle of an even one).
-double median(std::vector<double> values)
-{
-    if (values.empty()) {
-        return 0.0;
-    }
-    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
+using BenchStatistics::median;
 
 void BM_Program(benchmark::State &state)
 {

@@ -5,6 +5,7 @@
 // two alternate; the medians of both and their ratio are reported, with each one's covered area
 // against the outline less its holes.
 
+#include "BenchStatistics.h"
 #include "PolygonTriangulator.h"
 
 #include <benchmark/benchmark.h>
@@ -169,11 +170,7 @@ EarcutPeer *peer()
     return started ? shared.get() : nullptr;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
+using BenchStatistics::median;
 
 void BM_TriangulateBesideEarcut(benchmark::State &state)
 {
