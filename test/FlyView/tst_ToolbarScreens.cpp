@@ -448,6 +448,14 @@ void tst_ToolbarScreens::gpsPageFollowsTheStationReceiver()
     passive.connectionType = RTKSettings::Tcp;
     passive.tcpHost = QStringLiteral("127.0.0.1");
     passive.tcpPort = receiverPort.serverPort();
+    // The settings say so too, as after a start with a saved passive receiver: the panels read them.
+    RTKSettings *rtk = SettingsManager::instance()->rtkSettings();
+    const QVariantList savedSettings{rtk->receiverRole()->rawValue(), rtk->connectionType()->rawValue(),
+                                     rtk->tcpHost()->rawValue(), rtk->tcpPort()->rawValue()};
+    rtk->receiverRole()->setRawValue(int(RTKSettings::Passive));
+    rtk->connectionType()->setRawValue(int(RTKSettings::Tcp));
+    rtk->tcpHost()->setRawValue(passive.tcpHost);
+    rtk->tcpPort()->setRawValue(passive.tcpPort);
     receiver->setConfiguration(passive);
     if (!receiver->hasReceiver()) {
         QVERIFY(receiver->connectReceiver());
@@ -455,9 +463,39 @@ void tst_ToolbarScreens::gpsPageFollowsTheStationReceiver()
     QTRY_VERIFY_WITH_TIMEOUT(receiver->facts()->telemetryAvailable(), 20000);
     QTRY_VERIFY(_item("rtkReceiverStatus") && _text("rtkReceiverStatus") != none);
     QVERIFY(!_text("rtkReceiverStatus").isEmpty());
+    _closeDrawer();
+
+    // The receiver's settings page opened while it is connected: every wrapped note is as tall as
+    // its text, with no blank stretch below it (the notes once kept the height of a first, narrow
+    // layout and spread the page over a screen's height of blank space).
+    QMetaObject::invokeMethod(_window, "showSettingsTool", Q_ARG(QVariant, QStringLiteral("GNSS Receiver")));
+    QTRY_VERIFY(_item("settingsPage_GNSSReceiver"));
+    QTRY_VERIFY(_item("rtkConnectButton") && _text("rtkConnectButton") == QStringLiteral("Disconnect"));
+    const auto stretchedNotes = [this] {
+        QStringList stretched;
+        const QList<QQuickItem *> items = _item("settingsPage_GNSSReceiver")->findChildren<QQuickItem *>();
+        for (QQuickItem *item : items) {
+            if (item->inherits("QQuickText") && item->isVisible() && item->property("wrapMode").toInt() != 0
+                && !item->property("text").toString().isEmpty()
+                && item->height() > item->property("contentHeight").toReal() + 1) {
+                stretched << QStringLiteral("\"%1\" %2 px for %3 px of text")
+                                 .arg(item->property("text").toString().left(40)).arg(item->height()).arg(item->property("contentHeight").toReal());
+            }
+        }
+        return stretched;
+    };
+    QTRY_VERIFY2(stretchedNotes().isEmpty(), qPrintable(stretchedNotes().join(QStringLiteral("; "))));
+    QMetaObject::invokeMethod(_window, "showFlyView");
+    QTRY_VERIFY(_item("mainStatusText"));
 
     receiver->disconnectReceiver();
+    rtk->receiverRole()->setRawValue(savedSettings[0]);
+    rtk->connectionType()->setRawValue(savedSettings[1]);
+    rtk->tcpHost()->setRawValue(savedSettings[2]);
+    rtk->tcpPort()->setRawValue(savedSettings[3]);
     receiver->setConfiguration(before);
+    _click("toolbar_gpsIndicator");
+    QTRY_VERIFY(_item("gpsIndicatorPage"));
     QTRY_COMPARE(_text("rtkReceiverStatus"), none);
     _closeDrawer();
 }
