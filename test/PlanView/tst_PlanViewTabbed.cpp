@@ -209,6 +209,18 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
     QTRY_COMPARE(visible(QStringLiteral("missionItemRow")).count(), 4);
     QCOMPARE(visible(QStringLiteral("missionItemRow_badge")).first()->property("text").toString(), QStringLiteral("H"));
     QVERIFY(text(QStringLiteral("missionTabPage_summary")).contains(QStringLiteral(" \u00B7 ")));
+    // A long mission's distance and time are shown whole (the altitude button gives way).
+    {
+        VisualMissionItem *far = mission->insertSimpleMissionItem(centre.atDistanceAndAzimuth(3.0e6, 90), -1, false);
+        QTRY_VERIFY(text(QStringLiteral("missionTabPage_summary")).size() >= 19);
+        QQuickItem *summary = visible(QStringLiteral("missionTabPage_summary")).value(0);
+        QVERIFY(summary);
+        QTRY_VERIFY2(!summary->property("truncated").toBool(), qPrintable(text(QStringLiteral("missionTabPage_summary"))));
+        QCOMPARE(visible(QStringLiteral("missionTabPage_altitude")).count(), 1);
+        QCOMPARE(items->value<VisualMissionItem *>(items->count() - 1), far);
+        mission->removeVisualItem(items->count() - 1);
+        QTRY_COMPARE(visible(QStringLiteral("missionItemRow")).count(), 4);
+    }
 
     // New items open the inspector of the current item; a row opens the inspector of its item.
     QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 1);

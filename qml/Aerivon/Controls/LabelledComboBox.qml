@@ -20,7 +20,9 @@ RowLayout {
 
     spacing: ScreenTools.defaultFontPixelWidth
 
-    MOXLabel { id: comboCaption; Layout.fillWidth: true; wrapMode: Text.WordWrap }
+    // A wrapped caption fills the row's height: the layout would hand it the one-line height it
+    // measured before the wrap, centred, and its lower lines would run over the row below.
+    MOXLabel { id: comboCaption; Layout.fillWidth: true; Layout.fillHeight: true; wrapMode: Text.WordWrap; verticalAlignment: Text.AlignVCenter }
     MOXComboBox {
         id: labelledCombo
         Layout.preferredWidth: control.comboBoxPreferredWidth

@@ -32,8 +32,19 @@ GridLayout {
     // as text instead.
     readonly property bool _hasEntries: !fact || fact.enumStrings.length > 0
 
-    // A long label wraps beside the combo box rather than running under it.
-    MOXLabel { id: labelText; Layout.fillWidth: true; text: control.label; visible: text !== ""; wrapMode: Text.WordWrap }
+    // A long label wraps beside the combo box rather than running under it. The label fills its
+    // cell's height: the layout sizes the row from the wrapped text, but hands the label the
+    // one-line height it measured before the wrap, centred, so that the lines below the first
+    // ran over the next row.
+    MOXLabel {
+        id: labelText
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        text: control.label
+        visible: text !== ""
+        wrapMode: Text.WordWrap
+        verticalAlignment: Text.AlignVCenter
+    }
     FactComboBox {
         id: labelledCombo
         // Under its label, the combo box takes the whole width (and elides a long entry).

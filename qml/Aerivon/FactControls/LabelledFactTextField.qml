@@ -19,8 +19,16 @@ GridLayout {
     rowSpacing: 0
     columnSpacing: ScreenTools.defaultFontPixelWidth * 2
 
-    // A long label wraps beside the field rather than running under it.
-    MOXLabel { Layout.fillWidth: true; text: control.label; visible: text !== ""; wrapMode: Text.WordWrap }
+    // A long label wraps beside the field rather than running under it; it fills its cell's
+    // height (see LabelledFactComboBox).
+    MOXLabel {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        text: control.label
+        visible: text !== ""
+        wrapMode: Text.WordWrap
+        verticalAlignment: Text.AlignVCenter
+    }
     FactTextField {
         id: labelledTextField
         // Under its label, the field takes the whole width.

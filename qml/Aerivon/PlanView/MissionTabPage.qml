@@ -72,15 +72,23 @@ ColumnLayout {
         }
     }
 
-    RowLayout {
+    // The summary keeps its whole line: when it and the altitude button do not fit side by
+    // side, the button goes below it (a long mission's distance and time were cut short).
+    GridLayout {
+        id: summaryRow
         Layout.fillWidth: true
+        columns: summaryText.implicitWidth + columnSpacing + altitudeButton.implicitWidth <= width ? 2 : 1
+        columnSpacing: ScreenTools.defaultFontPixelWidth
+        rowSpacing: ScreenTools.defaultFontPixelHeight / 4
         MOXLabel {
+            id: summaryText
             objectName: "missionTabPage_summary"
             Layout.fillWidth: true
             elide: Text.ElideRight
             text: root.summaryText()
         }
         MOXButton {
+            id: altitudeButton
             objectName: "missionTabPage_altitude"
             small: true
             text: qsTr("Alt %1 %2").arg(root._defaultAltitude.valueString).arg(root._defaultAltitude.units)

@@ -233,7 +233,8 @@ Item {
             video.videoSource.rawValue = source
         }
 
-        // A long label beside a combo box wraps instead of running under the combo box.
+        // A long label beside a combo box wraps instead of running under the combo box, and its
+        // lines stay inside its own row (the instrument panel's label wraps to three lines).
         function test_comboLabelsStayBesideTheirBoxes_data() { return settingPages_data() }
         function test_comboLabelsStayBesideTheirBoxes(data) {
             const page = loadPage(data.page)
@@ -260,6 +261,9 @@ Item {
                 verify(label.x + label.contentWidth <= combo.x + 0.5,
                        row.objectName + ": label \"" + label.text + "\" ends at " + (label.x + label.contentWidth)
                        + ", its combo box starts at " + combo.x)
+                verify(label.contentHeight <= label.height + 0.5 && label.y >= -0.5 && label.y + label.height <= row.height + 0.5,
+                       row.objectName + ": label \"" + label.text + "\" of " + label.lineCount + " lines needs " + label.contentHeight
+                       + " px, has " + label.height + " px at " + label.y + " in a row of " + row.height + " px")
             }
         }
 
