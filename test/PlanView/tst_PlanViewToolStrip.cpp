@@ -53,6 +53,7 @@ private slots:
     void vtolTakeoffAsksForMode();
     void altLandWithSeveralLandings();
     void kmlRouteAsksBeforeReplacing();
+    void planOpenedFromPlanTabFitsVisibleArea();
     void defaultsAltitudeFrame();
     void defaultsFlightSpeedAndExpectedSpeeds_data();
     void defaultsFlightSpeedAndExpectedSpeeds();
@@ -434,6 +435,59 @@ void PlanViewToolStripTest::kmlRouteAsksBeforeReplacing()
         QTRY_VERIFY_WITH_TIMEOUT((QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, shown),
                                                             Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false)),
                                   visibleArea.contains(shown)), 5000);
+    }
+}
+
+// A plan opened while the Plan tab shows: the panel turns to the Mission tab afterwards, which
+// brings the tool strip and the status area; home and every item end up clear of them.
+void PlanViewToolStripTest::planOpenedFromPlanTabFitsVisibleArea()
+{
+    _master->removeAll();
+    _mission->setHomePosition(QGeoCoordinate());
+    QTRY_VERIFY(!_mission->homePositionSet());
+    QVERIFY(tap(QStringLiteral("planPanel_planTab")));
+    QTRY_COMPARE(QQmlProperty::read(_planView, QStringLiteral("editLayer")).toInt(), 0);
+    QVERIFY(!one(QStringLiteral("planView_statusArea")));
+    const QGeoCoordinate home = _centre.atDistanceAndAzimuth(20000, 225);
+    const QGeoCoordinate far = _centre.atDistanceAndAzimuth(20000, 45);
+    const auto item = [](int command, const QGeoCoordinate &at, int id) {
+        return QStringLiteral("{\"AMSLAltAboveTerrain\":null,\"Altitude\":50,\"AltitudeMode\":1,\"autoContinue\":true,"
+                              "\"command\":%1,\"doJumpId\":%4,\"frame\":3,\"params\":[0,0,0,null,%2,%3,50],\"type\":\"SimpleItem\"}")
+            .arg(command).arg(at.latitude(), 0, 'f', 7).arg(at.longitude(), 0, 'f', 7).arg(id);
+    };
+    const QString plan = QStringLiteral("{\"fileType\":\"Plan\",\"geoFence\":{\"circles\":[],\"polygons\":[],\"version\":2},"
+                                        "\"groundStation\":\"Aerivon\",\"mission\":{\"cruiseSpeed\":15,\"firmwareType\":12,"
+                                        "\"globalPlanAltitudeMode\":1,\"hoverSpeed\":5,\"items\":[%1,%2],"
+                                        "\"plannedHomePosition\":[%3,%4,0],\"vehicleType\":2,\"version\":2},"
+                                        "\"rallyPoints\":{\"points\":[],\"version\":3},\"version\":1}")
+                             .arg(item(22, home, 1), item(16, far, 2))
+                             .arg(home.latitude(), 0, 'f', 7).arg(home.longitude(), 0, 'f', 7);
+    const QString file = _dir.filePath(QStringLiteral("diagonal.plan"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(plan.toUtf8());
+    out.close();
+
+    QVERIFY(QMetaObject::invokeMethod(_planView, "loadPlanOrKml", Q_ARG(QVariant, file)));
+    QTRY_COMPARE(_mission->visualItems()->count(), 3);
+    QTRY_VERIFY(one(QStringLiteral("planView_statusArea")));
+    QTRY_VERIFY(one(QStringLiteral("planView_toolStrip")));
+    auto *map = _planView->property("editorMap").value<QQuickItem *>();
+    QVERIFY(map);
+    for (const QGeoCoordinate &coordinate : {home, far}) {
+        QString where;
+        QTRY_VERIFY2_WITH_TIMEOUT(([&] {
+                                      QVariant area;
+                                      QPointF shown;
+                                      QMetaObject::invokeMethod(_planView, "visibleMapArea", Q_RETURN_ARG(QVariant, area));
+                                      QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, shown),
+                                                                Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
+                                      const QRectF visibleArea = area.toRectF();
+                                      where = QStringLiteral("%1,%2 outside %3,%4 %5x%6").arg(shown.x()).arg(shown.y()).arg(visibleArea.x())
+                                                  .arg(visibleArea.y()).arg(visibleArea.width()).arg(visibleArea.height());
+                                      return visibleArea.height() < map->height() && visibleArea.contains(shown);
+                                  }()),
+                                  qPrintable(where), 5000);
     }
 }
 

@@ -170,7 +170,7 @@ Item {
             return null
         }
         const shown = function() {
-            planView.fitViewportToItems()
+            planView._fitViewportToNewItems()
             planView._missionController.setCurrentPlanViewSeqNum(0, true)
         }
         if (String(file).toLowerCase().endsWith(".kml")) {
@@ -227,6 +227,22 @@ Item {
             return Qt.rect(0, 0, editorMap.width, editorMap.height)
         }
         return Qt.rect(left, top, right - left, bottom - top)
+    }
+
+    /// Fits the map to items that just replaced the plan's: now, and once more after the panels
+    /// have followed the new plan (the panel picks its tab later, which brings the tool strip
+    /// and the status area, so that a fit made only now put items under them).
+    function _fitViewportToNewItems() {
+        fitViewportToItems()
+        _refitPending = true
+        Qt.callLater(_refitAfterPanels)
+    }
+    property bool _refitPending: false
+    function _refitAfterPanels() {
+        if (_refitPending) {
+            _refitPending = false
+            fitViewportToItems()
+        }
     }
 
     /// Fits the map to the plan's items, inside the part of the map left visible.
@@ -371,7 +387,7 @@ Item {
         target: planView._missionController
         function onNewItemsFromVehicle() {
             if (planView._missionController.visualItems.count > 1) {
-                planView.fitViewportToItems()
+                planView._fitViewportToNewItems()
             }
             // Taking the vehicle's items selected the mission start already: selecting it
             // again would only make every view of the selection work again.
