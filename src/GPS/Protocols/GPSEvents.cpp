@@ -128,7 +128,9 @@ GPSSatelliteReport GPSSatelliteTracker::report(bool forceOverride) const
             result.satellitesUsed = usedSum;
         }
     }
-    if (forceOverride || !usedKnown) {
+    // The receiver's own count (a GGA's) stands where the tables cannot give one: a group with
+    // satellites in view but no usage, or no fresh table at all (a table cycle that never completes).
+    if (forceOverride || !usedKnown || (result.timeUs == 0)) {
         result.satellitesUsed = _usedOverride;
     }
     return result;

@@ -2,6 +2,7 @@
 // configuration checks, detection, what is reported while configuring, and poll results.
 
 #include "GPSDriver.h"
+#include "GPSProtocolHarness.h"
 #include "GPSProtocolRuntime.h"
 #include "GPSTransport.h"
 
@@ -215,6 +216,7 @@ private slots:
     void positionsWhileConfiguringAreNotReported();
     void failedConfigurationNamesTheFamilyItLooksLike();
     void pollReportsTransportFailureAndCancellation();
+    void passiveUsedCountHoldsWhileSatelliteTablesAreIncomplete();
 };
 
 void GPSDriverTest::init()
@@ -354,6 +356,39 @@ void GPSDriverTest::pollReportsTransportFailureAndCancellation()
     other.cancelToken().cancel();
     result = stopped.poll(200);
     QCOMPARE(result.status, quint8(GPSDriverPollResult::Cancelled));
+}
+
+// A passive NMEA receiver whose satellite table never completes (the second sentence of each
+// two-part GSV cycle is lost): the used count the GGA gives stands, and is never reported as
+// unknown between two GGAs.
+void GPSDriverTest::passiveUsedCountHoldsWhileSatelliteTablesAreIncomplete()
+{
+    ScriptedTransport link;
+    const QByteArray second = "$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*69\r\n"
+                              "$GPRMC,123519.00,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*44\r\n"
+                              "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n"
+                              "$GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45*75\r\n";
+    link.arrive(100'000, second, 1'000'000, 12'000'000);
+    Reports reports;
+    GPSSessionConfig config;
+    config.baudRate = 38400;
+    GPSDriver driver(GPSType::passive, &link, config, reports.callbacks(), clockOf(link), {&gpsFamilyOf(GPSType::passive)});
+    QVERIFY2(driver.configure(), qPrintable(driver.errorText()));
+    while (link.nowUs < 10'000'000 + 12'000'000) {
+        QCOMPARE(driver.poll(200).status, quint8(GPSDriverPollResult::Running));
+    }
+    QVERIFY(!reports.positions.isEmpty());
+    qsizetype firstKnown = -1;
+    for (qsizetype i = 0; i < reports.satellites.size(); ++i) {
+        if (reports.satellites[i].satellitesUsed) {
+            firstKnown = i;
+            break;
+        }
+    }
+    QVERIFY2(firstKnown >= 0, "no used count reported");
+    for (qsizetype i = firstKnown; i < reports.satellites.size(); ++i) {
+        QCOMPARE(reports.satellites[i].satellitesUsed, std::optional<qint32>(8));
+    }
 }
 
 QTEST_GUILESS_MAIN(GPSDriverTest)
