@@ -2,6 +2,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPair>
+#include <QtCore/QString>
 #include <QtPositioning/QGeoCoordinate>
 
 // The 3D viewer's source of map data: the reference coordinate it proposes for the scene, the
@@ -12,6 +13,7 @@ class Viewer3DMapProvider : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool mapLoaded READ isMapLoaded NOTIFY mapChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
 
 public:
     explicit Viewer3DMapProvider(QObject *parent = nullptr) : QObject(parent) {}
@@ -22,8 +24,11 @@ public:
     // First the south-west corner, second the north-east corner; meaningful only while a map
     // is loaded.
     virtual QPair<QGeoCoordinate, QGeoCoordinate> mapBoundingBox() const = 0;
+    // Why the map last asked for could not be loaded, for the operator; empty otherwise.
+    virtual QString loadError() const { return QString(); }
 
 signals:
     void gpsRefChanged(QGeoCoordinate newGpsRef, bool isRefSet);
     void mapChanged();
+    void loadErrorChanged();
 };

@@ -47,6 +47,9 @@ private slots:
     void queuedSecondParseWins();
     void levelHeightChangeNeedsNoReparse();
     void closingDuringBigParseIsBounded();
+    void filesPastTheSizeLimitsAreRefused_data();
+    void filesPastTheSizeLimitsAreRefused();
+    void providerTellsWhyAFileIsRefused();
 
 private:
     static OsmFileReader::Outcome read(const OsmXmlBuilder &xml) { return OsmFileReader::readBytes(xml.bytes()); }
@@ -589,6 +592,91 @@ void tst_OsmParser::closingDuringBigParseIsBounded()
     parser.reset();
     const qint64 closing = timer.elapsed();
     QVERIFY2(closing < fullParse / 2 + 50, qPrintable(QStringLiteral("closing took %1 ms, a whole parse %2 ms").arg(closing).arg(fullParse)));
+}
+
+void tst_OsmParser::filesPastTheSizeLimitsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<qint64>("nodeLimit");
+    QTest::addColumn<qint64>("cornerLimit");
+    QTest::addColumn<QString>("message"); // empty: the file loads
+
+    // 100 buildings of 4 nodes and 5 corners (the closing reference counts) each.
+    const QByteArray city = bigCity(100).bytes();
+    const QString tooManyNodes = QStringLiteral("The OpenStreetMap file is too large for the 3D view: it has more than "
+                                                "399 nodes. Open an extract of a smaller area.");
+    const QString tooManyCorners = QStringLiteral("The OpenStreetMap file is too large for the 3D view: its buildings have "
+                                                  "more than 499 corners. Open an extract of a smaller area.");
+    QTest::newRow("at both limits") << city << qint64(400) << qint64(500) << QString();
+    QTest::newRow("one node past") << city << qint64(399) << qint64(500) << tooManyNodes;
+    QTest::newRow("one corner past") << city << qint64(400) << qint64(499) << tooManyCorners;
+    QTest::newRow("default limits") << city << OsmBuildingCollector::Limits().nodes
+                                    << OsmBuildingCollector::Limits().buildingCorners << QString();
+
+    // Ways that are not buildings are kept for multipolygons but do not count as corners...
+    OsmXmlBuilder plain;
+    plain.bounds(47.0, 8.0, 47.2, 8.2);
+    for (int i = 0; i < 100; ++i) {
+        plain.square(1000 + i, 1 + 4 * i, 47.0 + 0.0002 * i, 8.0, 0.0001, {});
+    }
+    QTest::newRow("ways that are not buildings") << plain.bytes() << qint64(400) << qint64(5) << QString();
+    // ...unless a building relation makes them one.
+    OsmXmlBuilder relation = plain;
+    relation.relation(1, {{"way", 1000, "outer"}, {"way", 1001, "outer"}}, {{"type", "multipolygon"}, {"building", "yes"}});
+    QTest::newRow("building relation of untagged ways")
+        << relation.bytes() << qint64(400) << qint64(9)
+        << QStringLiteral("The OpenStreetMap file is too large for the 3D view: its buildings have more than 9 corners. "
+                          "Open an extract of a smaller area.");
+}
+
+void tst_OsmParser::filesPastTheSizeLimitsAreRefused()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(qint64, nodeLimit);
+    QFETCH(qint64, cornerLimit);
+    QFETCH(QString, message);
+
+    OsmBuildingCollector::Limits limits;
+    limits.nodes = nodeLimit;
+    limits.buildingCorners = cornerLimit;
+    const OsmFileReader::Outcome outcome = OsmFileReader::readBytes(document, nullptr, limits);
+    QCOMPARE(outcome.error, message);
+    QCOMPARE(outcome.tooLarge, !message.isEmpty());
+    QCOMPARE(outcome.result.valid, message.isEmpty());
+    if (message.isEmpty()) {
+        QCOMPARE(outcome.result.buildings.size(), 100);
+    } else {
+        QVERIFY(outcome.result.buildings.isEmpty());
+    }
+}
+
+void tst_OsmParser::providerTellsWhyAFileIsRefused()
+{
+    // A file past the limits leaves no map and says why; the next file within them loads and the
+    // message goes.
+    const QString big = writeFile(QStringLiteral("limits-big.osm"), bigCity(101));
+    const QString small = writeFile(QStringLiteral("limits-small.osm"), bigCity(100));
+    OsmParser parser;
+    OsmBuildingCollector::Limits limits;
+    limits.buildingCorners = 500;
+    parser.setLimits(limits);
+    QSignalSpy errors(&parser, &Viewer3DMapProvider::loadErrorChanged);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("OSM file refused:.*limits-big\\.osm.*more than 500 corners")));
+    parser.requestBuildingParse(big);
+    QTRY_COMPARE(errors.count(), 1);
+    QVERIFY(parser.loadError().contains(QStringLiteral("more than 500 corners")));
+    QVERIFY(!parser.isMapLoaded());
+    QVERIFY(parser.buildings().isEmpty());
+
+    parser.requestBuildingParse(small);
+    QCOMPARE(parser.loadError(), QString());
+    QTRY_VERIFY(parser.isMapLoaded());
+    QCOMPARE(parser.buildings().size(), 100);
+    QCOMPARE(errors.count(), 2);
+
+    parser.requestBuildingParse(_dir.filePath(QStringLiteral("missing.osm")));
+    QTRY_COMPARE(parser.loadError(), QStringLiteral("The OpenStreetMap file does not exist."));
 }
 
 QTEST_GUILESS_MAIN(tst_OsmParser)

@@ -12,6 +12,7 @@ SettingsPage {
     translationContext: "Viewer3D.SettingsUI.json"
 
     readonly property var _viewer: Aerivon.settingsManager.viewer3DSettings
+    readonly property var _mapProvider: typeof MOXViewer3DManager !== "undefined" ? MOXViewer3DManager.mapProvider : null
 
     SettingsSection {
         sectionIndex: 0
@@ -36,6 +37,15 @@ SettingsPage {
             nameFilters: [qsTr("OpenStreetMap files (*.osm)"), qsTr("All Files (*)")]
         }
         SettingsFieldRow { fact: _viewer.osmFilePath; shown: ScreenTools.isMobile; fieldWidth: ScreenTools.defaultFontPixelWidth * 30 }
+        // Why the 3D view shows no buildings of that file (too large, unreadable, missing).
+        MOXLabel {
+            objectName: "settingsLabel_osmLoadError"
+            Layout.fillWidth: true
+            visible: text !== ""
+            wrapMode: Text.WordWrap
+            color: Aerivon.globalPalette.warningText
+            text: page._mapProvider && page._mapProvider.loadError ? page._mapProvider.loadError : ""
+        }
         SettingsFieldRow { fact: _viewer.buildingLevelHeight }
         SettingsFieldRow { fact: _viewer.altitudeBias }
     }

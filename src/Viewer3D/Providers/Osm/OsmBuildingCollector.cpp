@@ -1,6 +1,7 @@
 #include "OsmBuildingCollector.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +11,34 @@
 #include "MOXGeo.h"
 #include "OsmRingJoiner.h"
 
+namespace {
+
+// A count for the operator, with thousands separated also in the C locale ("300,000").
+QString groupedNumber(qint64 value)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(value);
+}
+
+} // namespace
+
 OsmBuildingCollector::OsmBuildingCollector(const QGeoCoordinate &regionMin, const QGeoCoordinate &regionMax,
-                                           const std::optional<QGeoCoordinate> &reference)
+                                           const std::optional<QGeoCoordinate> &reference, const Limits &limits)
     : _regionMin(regionMin)
     , _regionMax(regionMax)
     , _reference(reference)
+    , _limits(limits)
 {
+}
+
+void OsmBuildingCollector::_addBuildingCorners(qint64 corners)
+{
+    _buildingCorners += corners;
+    if ((_buildingCorners > _limits.buildingCorners) && _limitMessage.isEmpty()) {
+        _limitMessage = QStringLiteral("The OpenStreetMap file is too large for the 3D view: its buildings have more than "
+                                       "%1 corners. Open an extract of a smaller area.").arg(groupedNumber(_limits.buildingCorners));
+    }
 }
 
 float OsmBuildingCollector::readNumber(const char *text)
@@ -70,17 +93,24 @@ void OsmBuildingCollector::_widenRegion(double minLat, double minLon, double max
 
 void OsmBuildingCollector::node(const osmium::Node &node)
 {
+    if (!_limitMessage.isEmpty()) {
+        return;
+    }
     const osmium::Location location = node.location();
     if ((node.id() <= 0) || !location.valid()) {
         ++_skipped.nodes;
         return;
     }
     _nodes.insert(node.id(), LatLon{location.lat(), location.lon()});
+    if (_nodes.size() > _limits.nodes) {
+        _limitMessage = QStringLiteral("The OpenStreetMap file is too large for the 3D view: it has more than "
+                                       "%1 nodes. Open an extract of a smaller area.").arg(groupedNumber(_limits.nodes));
+    }
 }
 
 void OsmBuildingCollector::way(const osmium::Way &way)
 {
-    if (way.id() == 0) {
+    if ((way.id() == 0) || !_limitMessage.isEmpty()) {
         return;
     }
 
@@ -138,13 +168,14 @@ void OsmBuildingCollector::way(const osmium::Way &way)
     }
     if ((record.levels > 0.0f) || (record.height > 0.0f)) {
         _widenRegion(minLat, minLon, maxLat, maxLon);
+        _addBuildingCorners(record.outerCoordinates.size());
     }
     _buildings.insert(way.id(), record);
 }
 
 void OsmBuildingCollector::relation(const osmium::Relation &relation)
 {
-    if (relation.id() == 0) {
+    if ((relation.id() == 0) || !_limitMessage.isEmpty()) {
         return;
     }
 
@@ -166,6 +197,7 @@ void OsmBuildingCollector::relation(const osmium::Relation &relation)
     QList<OsmRingJoiner::Way> innerWays;
     float height = 0.0f;
     float levels = 0.0f;
+    qint64 uncountedCorners = 0; // of members that were not buildings on their own
     for (const osmium::RelationMember &member : relation.members()) {
         if (member.type() != osmium::item_type::way) {
             continue;
@@ -179,12 +211,18 @@ void OsmBuildingCollector::relation(const osmium::Relation &relation)
         (std::strcmp(member.role(), "inner") == 0) ? innerWays.append(way) : outerWays.append(way);
         height = std::max(height, found->height);
         levels = std::max(levels, found->levels);
+        if ((found->height == 0.0f) && (found->levels == 0.0f)) {
+            uncountedCorners += found->outerCoordinates.size();
+        }
     }
     if (memberIds.isEmpty()) {
         return;
     }
     if (building && (height == 0.0f) && (levels == 0.0f)) {
         levels = 2.0f;
+    }
+    if ((height > 0.0f) || (levels > 0.0f)) {
+        _addBuildingCorners(uncountedCorners);
     }
 
     const std::optional<QList<OsmRingJoiner::Ring>> outerRings = OsmRingJoiner::join(outerWays);

@@ -3,6 +3,7 @@
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QMetaType>
+#include <QtCore/QString>
 #include <QtGui/QVector2D>
 #include <QtPositioning/QGeoCoordinate>
 
@@ -27,6 +28,7 @@ struct OsmParseResult
 {
     quint64 requestId = 0;
     bool valid = false;
+    QString error; // on failure: what the operator is told, empty when there is nothing to say
     QGeoCoordinate gpsRef;
     QGeoCoordinate regionMin;
     QGeoCoordinate regionMax;

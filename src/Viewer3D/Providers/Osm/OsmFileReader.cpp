@@ -62,7 +62,7 @@ bool registerCheckedInput()
     return registered;
 }
 
-Outcome read(osmium::io::File file, const std::atomic_bool *stopRequested)
+Outcome read(osmium::io::File file, const std::atomic_bool *stopRequested, const OsmBuildingCollector::Limits &limits)
 {
     registerCheckedInput();
     file.set_compression(kCheckedXml);
@@ -85,7 +85,7 @@ Outcome read(osmium::io::File file, const std::atomic_bool *stopRequested)
             reference = result.gpsRef;
         }
 
-        OsmBuildingCollector collector(result.regionMin, result.regionMax, reference);
+        OsmBuildingCollector collector(result.regionMin, result.regionMax, reference, limits);
         while (osmium::memory::Buffer buffer = reader.read()) {
             if (stopRequested && stopRequested->load(std::memory_order_relaxed)) {
                 reader.close();
@@ -94,6 +94,13 @@ Outcome read(osmium::io::File file, const std::atomic_bool *stopRequested)
                 return outcome;
             }
             osmium::apply(buffer, collector);
+            if (!collector.limitMessage().isEmpty()) {
+                reader.close();
+                outcome.tooLarge = true;
+                outcome.error = collector.limitMessage();
+                outcome.skipped = collector.skipCounts();
+                return outcome;
+            }
         }
         reader.close();
         outcome.skipped = collector.skipCounts();
@@ -135,14 +142,14 @@ Outcome read(osmium::io::File file, const std::atomic_bool *stopRequested)
 
 } // namespace
 
-Outcome readFile(const QString &path, const std::atomic_bool *stopRequested)
+Outcome readFile(const QString &path, const std::atomic_bool *stopRequested, const OsmBuildingCollector::Limits &limits)
 {
-    return read(osmium::io::File(QFile::encodeName(path).toStdString(), "xml"), stopRequested);
+    return read(osmium::io::File(QFile::encodeName(path).toStdString(), "xml"), stopRequested, limits);
 }
 
-Outcome readBytes(const QByteArray &bytes, const std::atomic_bool *stopRequested)
+Outcome readBytes(const QByteArray &bytes, const std::atomic_bool *stopRequested, const OsmBuildingCollector::Limits &limits)
 {
-    return read(osmium::io::File(bytes.constData(), size_t(bytes.size()), "xml"), stopRequested);
+    return read(osmium::io::File(bytes.constData(), size_t(bytes.size()), "xml"), stopRequested, limits);
 }
 
 } // namespace OsmFileReader

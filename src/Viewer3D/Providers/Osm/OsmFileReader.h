@@ -19,11 +19,16 @@ struct Outcome
     OsmParseResult result;  // valid true on success
     QString error;          // the reader's message on failure
     bool stopped = false;   // the read was given up on request
+    bool tooLarge = false;  // refused at a limit; `error` says which
     OsmBuildingCollector::SkipCounts skipped;
     qint64 nodeCount = 0;   // nodes kept in the node table
 };
 
-Outcome readFile(const QString &path, const std::atomic_bool *stopRequested = nullptr);
-Outcome readBytes(const QByteArray &bytes, const std::atomic_bool *stopRequested = nullptr);
+// A file past one of `limits` is refused: the read stops there, and `error` holds the message
+// for the operator.
+Outcome readFile(const QString &path, const std::atomic_bool *stopRequested = nullptr,
+                 const OsmBuildingCollector::Limits &limits = OsmBuildingCollector::Limits());
+Outcome readBytes(const QByteArray &bytes, const std::atomic_bool *stopRequested = nullptr,
+                  const OsmBuildingCollector::Limits &limits = OsmBuildingCollector::Limits());
 
 } // namespace OsmFileReader

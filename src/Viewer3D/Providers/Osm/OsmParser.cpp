@@ -37,8 +37,22 @@ void OsmParser::_setLevelHeight(const QVariant &value)
     emit buildingLevelHeightChanged();
 }
 
+void OsmParser::setLimits(const OsmBuildingCollector::Limits &limits)
+{
+    QMetaObject::invokeMethod(_parseWorker, [worker = _parseWorker, limits]() { worker->setLimits(limits); }, Qt::BlockingQueuedConnection);
+}
+
+void OsmParser::_setLoadError(const QString &error)
+{
+    if (error != _loadError) {
+        _loadError = error;
+        emit loadErrorChanged();
+    }
+}
+
 void OsmParser::requestBuildingParse(const QString &filePath)
 {
+    _setLoadError(QString());
     _referenceSet = false;
     if (_mapLoaded) {
         _mapLoaded = false;
@@ -54,7 +68,11 @@ void OsmParser::_onOsmParserFinished(bool isValid, const OsmParseResult &result)
 {
     // A parse that a later request has overtaken would show the old file; only the answer to the
     // latest request counts.
-    if (!isValid || (result.requestId != _lastRequestId)) {
+    if (result.requestId != _lastRequestId) {
+        return;
+    }
+    if (!isValid) {
+        _setLoadError(result.error);
         return;
     }
     if (!_referenceSet) {

@@ -6,6 +6,7 @@
 #include <QtQml/QQmlEngine>
 
 #include "MOXLoggingCategory.h"
+#include "OsmBuildingCollector.h"
 #include "OsmBuildingRecord.h"
 #include "Viewer3DMapProvider.h"
 
@@ -27,6 +28,10 @@ public:
     bool isMapLoaded() const override { return _mapLoaded; }
     QGeoCoordinate gpsRef() const override { return _gpsRef; }
     QPair<QGeoCoordinate, QGeoCoordinate> mapBoundingBox() const override { return {_regionMin, _regionMax}; }
+    QString loadError() const override { return _loadError; }
+
+    // For tests: the size limits of the next parses.
+    void setLimits(const OsmBuildingCollector::Limits &limits);
 
     // Asks for a parse of the file; the outcome arrives later as mapChanged with mapLoaded true,
     // a failure brings nothing. An empty path clears the map.
@@ -50,6 +55,7 @@ signals:
 private:
     void _onOsmParserFinished(bool isValid, const OsmParseResult &result);
     void _setLevelHeight(const QVariant &value);
+    void _setLoadError(const QString &error);
 
     OsmParserThread *_parseWorker = nullptr;
     QGeoCoordinate _gpsRef;
@@ -60,6 +66,7 @@ private:
     bool _mapLoaded = false;
     quint64 _lastRequestId = 0;
     OsmBuildingTable _buildings;
+    QString _loadError;
     // One mesh build at a time, off the GUI thread.
     QThreadPool _meshThread;
 };

@@ -40,6 +40,13 @@ void OsmParserThread::_finish(bool isValid, quint64 requestId, OsmParseResult re
     emit fileParsed(isValid, result);
 }
 
+void OsmParserThread::_fail(quint64 requestId, const QString &error)
+{
+    OsmParseResult result;
+    result.error = error;
+    _finish(false, requestId, result);
+}
+
 void OsmParserThread::_runParse(const QString &filePath, quint64 requestId)
 {
     if (_stopRequested.load()) {
@@ -55,17 +62,17 @@ void OsmParserThread::_runParse(const QString &filePath, quint64 requestId)
     const QFileInfo info(filePath);
     if (!info.exists() || !info.isFile()) {
         qCDebug(OsmParserThreadLog) << "OSM file does not exist:" << filePath;
-        _finish(false, requestId);
+        _fail(requestId, tr("The OpenStreetMap file does not exist."));
         return;
     }
     const QString suffix = info.suffix().toLower();
     if ((suffix != QLatin1String("osm")) && (suffix != QLatin1String("xml"))) {
         qCDebug(OsmParserThreadLog) << "Invalid file extension:" << suffix;
-        _finish(false, requestId);
+        _fail(requestId, tr("The file is not an OpenStreetMap file (.osm or .xml)."));
         return;
     }
 
-    const OsmFileReader::Outcome outcome = OsmFileReader::readFile(filePath, &_stopRequested);
+    const OsmFileReader::Outcome outcome = OsmFileReader::readFile(filePath, &_stopRequested, _limits);
     if (outcome.stopped) {
         return;
     }
@@ -76,11 +83,17 @@ void OsmParserThread::_runParse(const QString &filePath, quint64 requestId)
                                     << "unjoinable multipolygons" << skipped.relations
                                     << "height or storey tags beyond any building" << skipped.heightTags;
     }
+    if (outcome.tooLarge) {
+        qCWarning(OsmParserThreadLog) << "OSM file refused:" << filePath << outcome.error;
+        _fail(requestId, outcome.error);
+        return;
+    }
     if (!outcome.result.valid) {
         if (!outcome.error.isEmpty()) {
             qCDebug(OsmParserThreadLog) << "OSM parse error:" << outcome.error;
         }
-        _finish(false, requestId);
+        _fail(requestId, outcome.error.isEmpty() ? tr("The OpenStreetMap file has no nodes to place.")
+                                                 : tr("The OpenStreetMap file could not be read: %1").arg(outcome.error));
         return;
     }
     _mapLoaded = true;

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "MOXLoggingCategory.h"
+#include "OsmBuildingCollector.h"
 #include "OsmBuildingRecord.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(OsmParserThreadLog)
@@ -34,8 +35,16 @@ private slots:
 
 private:
     void _finish(bool isValid, quint64 requestId, OsmParseResult result = {});
+    void _fail(quint64 requestId, const QString &error);
 
     QThread *_parseThread = nullptr;
     std::atomic_bool _stopRequested{false};
     bool _mapLoaded = false;
+
+public:
+    // For tests: the limits of the next parses (see OsmBuildingCollector::Limits).
+    void setLimits(const OsmBuildingCollector::Limits &limits) { _limits = limits; }
+
+private:
+    OsmBuildingCollector::Limits _limits;
 };
