@@ -2,7 +2,8 @@
 // telemetry mode, unit, axes, chart length, auto mode change and auto-tuning), the gains of the
 // tabs (title, parameter, slider range and step, description), and for every gain and extra
 // control the parameter metadata the station ships: the parameter is described, its slider
-// range lies within the metadata's range and its decimal places show the slider's step.
+// range lies within the metadata's range and its decimal places show the slider's step. A tab
+// that only some vehicles have is listed only for a vehicle with one of its gains.
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -24,6 +25,8 @@ private slots:
     void gains_data();
     void gains();
     void everyGainIsDescribed();
+    void optionalTabsNeedOneOfTheirGains_data();
+    void optionalTabsNeedOneOfTheirGains();
 
 private:
     QJSValue _tab(const QString &name);
@@ -70,7 +73,7 @@ void tst_PX4TuningTables::tabSettings_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<int>("mode");  // 1 rate and attitude, 2 velocity and position
+    QTest::addColumn<int>("mode");  // 1 rate and attitude, 2 velocity and position, 3 altitude and airspeed
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QStringList>("axes");
     QTest::addColumn<int>("seconds");
@@ -84,6 +87,9 @@ void tst_PX4TuningTables::tabSettings_data()
     QTest::newRow("CopterPosition") << "CopterPosition" << "Position" << 2 << "m" << hv << 50 << false << false;
     QTest::newRow("PlaneRate") << "PlaneRate" << "Rate" << 1 << "deg/s" << rpy << 3 << true << true;
     QTest::newRow("PlaneAttitude") << "PlaneAttitude" << "Attitude" << 1 << "deg" << rpy.mid(0, 2) << 8 << true << true;
+    QTest::newRow("PlaneTECS") << "PlaneTECS" << "TECS" << 3 << "m"
+                               << QStringList{QStringLiteral("Altitude"), QStringLiteral("Airspeed"), QStringLiteral("Climb and Sink")} << 30 << false
+                               << false;
     QTest::newRow("SpacecraftRate") << "SpacecraftRate" << "Rate" << 1 << "deg/s" << rpy << 3 << false << false;
     QTest::newRow("SpacecraftAttitude") << "SpacecraftAttitude" << "Attitude" << 1 << "deg" << rpy << 8 << true << false;
     QTest::newRow("SpacecraftVelocity") << "SpacecraftVelocity" << "Velocity" << 2 << "m/s" << QStringList{QStringLiteral("Velocity")} << 8 << false
@@ -140,6 +146,12 @@ void tst_PX4TuningTables::gains_data()
                                        << 0.01 << "Used to counteract";
     QTest::newRow("plane pitch time constant") << "PlaneAttitude" << 1 << "FW_P_TC" << "Time Constant (FW_P_TC)" << 0.2 << 1.0 << 0.05
                                                << "The latency between a pitch step";
+    QTest::newRow("plane altitude time constant") << "PlaneTECS" << 0 << "FW_T_ALT_TC" << "Altitude time constant (FW_T_ALT_TC)" << 2.0 << 10.0 << 0.5
+                                                  << "Increase for a slower, smoother altitude response";
+    QTest::newRow("plane throttle integrator") << "PlaneTECS" << 1 << "FW_T_THR_INTEG" << "Throttle integrator gain (FW_T_THR_INTEG)" << 0.0 << 1.0
+                                               << 0.005 << "Increase to remove a steady energy error";
+    QTest::newRow("plane sink limit") << "PlaneTECS" << 2 << "FW_T_SINK_MAX" << "Maximum sink rate (FW_T_SINK_MAX)" << 1.0 << 15.0 << 0.5
+                                      << "Reduce if the airspeed rises";
     QTest::newRow("spacecraft yaw D") << "SpacecraftRate" << 2 << "SC_YAWRATE_D" << "Derivative Gain (SC_YAWRATE_D)" << 0.0 << 10.0 << 0.005
                                       << "Damping: increase";
     QTest::newRow("spacecraft yaw limit") << "SpacecraftRate" << 2 << "SC_YR_INT_LIM" << "Integral Limit (SC_YR_INT_LIM)" << 0.0 << 5.0 << 0.005
@@ -174,7 +186,7 @@ void tst_PX4TuningTables::everyGainIsDescribed()
 {
     const QStringList pages = {QStringLiteral("CopterRate"),     QStringLiteral("CopterAttitude"), QStringLiteral("CopterVelocity"),
                                QStringLiteral("CopterPosition"), QStringLiteral("PlaneRate"),      QStringLiteral("PlaneAttitude"),
-                               QStringLiteral("SpacecraftRate"), QStringLiteral("SpacecraftAttitude"), QStringLiteral("SpacecraftVelocity"),
+                               QStringLiteral("PlaneTECS"),      QStringLiteral("SpacecraftRate"), QStringLiteral("SpacecraftAttitude"), QStringLiteral("SpacecraftVelocity"),
                                QStringLiteral("SpacecraftPosition")};
     QStringList faults;
     int gains = 0;
@@ -221,6 +233,40 @@ void tst_PX4TuningTables::everyGainIsDescribed()
     }
     QVERIFY(gains > 50);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void tst_PX4TuningTables::optionalTabsNeedOneOfTheirGains_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("vehicleParameters");
+    QTest::addColumn<QStringList>("tabs");
+    const QStringList planeTabs = {QStringLiteral("Rate Controller"), QStringLiteral("Attitude Controller")};
+    QTest::newRow("plane without energy gains") << "Plane" << QStringList{QStringLiteral("FW_RR_P"), QStringLiteral("FW_AIRSPD_TRIM")} << planeTabs;
+    QTest::newRow("plane with one energy gain") << "Plane" << QStringList{QStringLiteral("FW_RR_P"), QStringLiteral("FW_T_SINK_MIN")}
+                                                << planeTabs + QStringList{QStringLiteral("TECS")};
+    QTest::newRow("copter") << "Copter" << QStringList{QStringLiteral("FW_T_ALT_TC")}
+                            << QStringList{QStringLiteral("Rate Controller"), QStringLiteral("Attitude Controller"), QStringLiteral("Velocity Controller"),
+                                           QStringLiteral("Position Controller")};
+}
+
+void tst_PX4TuningTables::optionalTabsNeedOneOfTheirGains()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, vehicleParameters);
+    _engine.globalObject().setProperty(QStringLiteral("vehicleParameters"), _engine.toScriptValue(vehicleParameters));
+    const QJSValue hasParameter = _engine.evaluate(QStringLiteral("(function(name) { return vehicleParameters.indexOf(name) >= 0 })"));
+    QVERIFY(hasParameter.isCallable());
+    const QJSValue list = _engine.globalObject().property(QStringLiteral("tabList")).call({kind, hasParameter});
+    QVERIFY2(!list.isError(), qPrintable(list.toString()));
+    QStringList tabs;
+    for (int i = 0; i < list.property(QStringLiteral("length")).toInt(); ++i) {
+        tabs << list.property(quint32(i)).property(QStringLiteral("buttonText")).toString();
+        QCOMPARE(list.property(quint32(i)).property(QStringLiteral("tuningPage")).toString().left(18), QStringLiteral("PX4TuningComponent"));
+    }
+    QTEST(tabs, "tabs");
+    // The airspeed is charted in its own unit.
+    QCOMPARE(_tab(QStringLiteral("PlaneTECS")).property(QStringLiteral("axes")).property(1).property(QStringLiteral("unit")).toString(),
+             QStringLiteral("m/s"));
 }
 
 QTEST_GUILESS_MAIN(tst_PX4TuningTables)

@@ -308,6 +308,16 @@ void ScriptedVehicle::sendTelemetry(double dtSeconds)
                                              static_cast<int16_t>(f.headingDeg), _armed ? 45 : 0, static_cast<float>(f.altitudeAmsl),
                                              static_cast<float>(f.climbRate));
     });
+    if (_options.mavType == MAV_TYPE_FIXED_WING) {
+        // A plane's navigation controller reports how far it is off its altitude and airspeed
+        // (the altitude above its setpoint, as the station reads it).
+        const float altitudeError = _armed ? static_cast<float>(f.relativeAltitude - f.targetRelativeAltitude) : 0.0f;
+        send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+            (void) mavlink_msg_nav_controller_output_pack_chan(s, c, ch, m, qRadiansToDegrees(roll), qRadiansToDegrees(pitch),
+                                                               static_cast<int16_t>(f.headingDeg), static_cast<int16_t>(f.headingDeg), 0,
+                                                               altitudeError, 0.0f, 0.0f);
+        });
+    }
     send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
         (void) mavlink_msg_sys_status_pack_chan(s, c, ch, m, f.sensorsPresent, f.sensorsEnabled, f.sensorsHealth, 250,
                                                 static_cast<uint16_t>(f.batteryVoltage * 1000),

@@ -126,6 +126,49 @@ PARAMETERS = [
     p("FW_AIRSPD_TRIM", "Float", 15.0, "FW TECS", "Trim (Cruise) Airspeed",
       "The trim CAS (calibrated airspeed) of the vehicle.", units="m/s", min=0.5, max=40, decimals=1,
       increment=0.5),
+    p("FW_T_ALT_TC", "Float", 5.0, "FW TECS", "Altitude error time constant",
+      "How quickly the total energy controller closes an altitude error: larger values give a slower, smoother "
+      "altitude response, smaller values a quicker one that may overshoot.", units="s", min=2.0, decimals=2,
+      increment=0.5),
+    p("FW_T_TAS_TC", "Float", 5.0, "FW TECS", "True airspeed error time constant",
+      "How quickly the total energy controller closes an airspeed error: larger values give a slower, smoother "
+      "airspeed response, smaller values a quicker one that may overshoot.", units="s", min=2.0, decimals=2,
+      increment=0.5),
+    p("FW_T_HRATE_FF", "Float", 0.3, "FW TECS", "Height rate feed forward",
+      "Share of the demanded climb or sink rate fed straight to the pitch demand. Raise it when the altitude lags "
+      "behind its setpoint in climbs and descents.", min=0.0, max=1.0, decimals=2, increment=0.05),
+    p("FW_T_PTCH_DAMP", "Float", 0.1, "FW TECS", "Pitch damping gain",
+      "Damping of the pitch demand loop. Raise it to damp oscillations in altitude.", min=0.0, max=2.0, decimals=2,
+      increment=0.1),
+    p("FW_T_I_GAIN_PIT", "Float", 0.1, "FW TECS", "Integrator gain pitch",
+      "Integrator of the energy balance error on the pitch demand. Raise it to remove a steady altitude or "
+      "airspeed offset; too much makes slow oscillations.", min=0.0, max=2.0, decimals=2, increment=0.05),
+    p("FW_T_THR_DAMPING", "Float", 0.1, "FW TECS", "Throttle damping factor",
+      "Damping of the throttle demand loop. Raise it to damp oscillations in airspeed and altitude.", min=0.0,
+      max=1.0, decimals=2, increment=0.01),
+    p("FW_T_THR_INTEG", "Float", 0.02, "FW TECS", "Integrator gain throttle",
+      "Integrator of the total energy rate error on the throttle demand. Raise it to remove a steady energy "
+      "error; too much makes slow oscillations.", min=0.0, max=1.0, decimals=3, increment=0.005),
+    p("FW_T_SPDWEIGHT", "Float", 1.0, "FW TECS", "Speed <--> Altitude priority",
+      "How the controller trades airspeed against altitude when it cannot hold both: 0 holds the altitude at the "
+      "cost of airspeed, 2 holds the airspeed at the cost of altitude, 1 weighs both alike.", min=0.0, max=2.0,
+      decimals=1, increment=1.0),
+    p("FW_T_RLL2THR", "Float", 15.0, "FW TECS", "Roll -> Throttle feedforward",
+      "Throttle added in turns to make up for the energy lost while banked. Raise it when the aircraft loses "
+      "airspeed or altitude in turns.", min=0.0, max=20.0, decimals=1, increment=0.5),
+    p("FW_T_CLMB_MAX", "Float", 5.0, "FW TECS", "Maximum climb rate",
+      "The climb rate the aircraft reaches at full throttle and trim airspeed. Set it from a test flight; too "
+      "high a value makes the aircraft lose airspeed in climbs.", units="m/s", min=1.0, max=15.0, decimals=1,
+      increment=0.5),
+    p("FW_T_SINK_MIN", "Float", 2.0, "FW TECS", "Minimum descent rate",
+      "The sink rate of the aircraft at idle throttle and trim airspeed.", units="m/s", min=1.0, max=5.0,
+      decimals=1, increment=0.5),
+    p("FW_T_SINK_MAX", "Float", 5.0, "FW TECS", "Maximum descent rate",
+      "The highest sink rate the controller demands. Set it so that the aircraft does not overspeed in "
+      "descents.", units="m/s", min=1.0, max=15.0, decimals=1, increment=0.5),
+    p("FW_T_VERT_ACC", "Float", 7.0, "FW TECS", "Maximum vertical acceleration",
+      "The vertical acceleration the controller may demand when it changes the climb or sink rate.",
+      units="m/s^2", min=1.0, max=10.0, decimals=1, increment=0.5),
     p("NAV_DLL_ACT", "Int32", 0, "Commander", "Set GCS connection loss failsafe mode",
       "The GCS connection loss failsafe will only take action if the vehicle is not in a manual mode.",
       values=NAV_ACTIONS),

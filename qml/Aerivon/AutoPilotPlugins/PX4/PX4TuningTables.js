@@ -6,6 +6,7 @@
 
 const modeRateAndAttitude = 1
 const modeVelocityAndPosition = 2
+const modeAltitudeAndAirspeed = 3
 
 const D1 = QT_TR_NOOP("Multiplier for P, I and D gains: increase for more responsiveness, reduce if the rates overshoot (and increasing D does not help).")
 const D2 = QT_TR_NOOP("Damping: increase to reduce overshoots and oscillations, but not higher than really needed.")
@@ -23,7 +24,7 @@ function _p(title, param, min, max, step, description) {
 const _tabLists = {
     Copter: [["Rate Controller", "CopterRate"], ["Attitude Controller", "CopterAttitude"],
              ["Velocity Controller", "CopterVelocity"], ["Position Controller", "CopterPosition"]],
-    Plane: [["Rate Controller", "PlaneRate"], ["Attitude Controller", "PlaneAttitude"]],
+    Plane: [["Rate Controller", "PlaneRate"], ["Attitude Controller", "PlaneAttitude"], ["TECS", "PlaneTECS"]],
     Spacecraft: [["Rate Controller", "SpacecraftRate"], ["Attitude Controller", "SpacecraftAttitude"],
                  ["Velocity Controller", "SpacecraftVelocity"], ["Position Controller", "SpacecraftPosition"]]
 }
@@ -90,6 +91,38 @@ const _tabs = {
                 QT_TR_NOOP("The latency between a roll step input and the achieved setpoint (inverse to a P gain)"))] },
             { name: "Pitch", plot: _attitudes.Pitch, params: [_p("Time Constant (FW_P_TC)", "FW_P_TC", 0.2, 1, 0.05,
                 QT_TR_NOOP("The latency between a pitch step input and the achieved setpoint (inverse to a P gain)"))] }] },
+    // The total energy controller of a plane: altitude and airspeed against their setpoints (from
+    // the navigation controller's errors); offered only to a vehicle that has any of its gains.
+    PlaneTECS: { title: "TECS", mode: modeAltitudeAndAirspeed, unit: "m", seconds: 30, autoModeChange: false, autoTuning: false,
+        extras: [], optional: true,
+        axes: [
+            { name: "Altitude", plot: [["", "altitudeTuning"], ["", "altitudeTuningSetpoint"]],
+              params: [_p("Altitude time constant (FW_T_ALT_TC)", "FW_T_ALT_TC", 2, 10, 0.5,
+                          QT_TR_NOOP("Increase for a slower, smoother altitude response, reduce if the altitude follows its setpoint too slowly.")),
+                       _p("Height rate feedforward (FW_T_HRATE_FF)", "FW_T_HRATE_FF", 0, 1, 0.05,
+                          QT_TR_NOOP("Increase if the altitude lags behind its setpoint in climbs and descents.")),
+                       _p("Pitch damping (FW_T_PTCH_DAMP)", "FW_T_PTCH_DAMP", 0, 2, 0.05, D2),
+                       _p("Pitch integrator gain (FW_T_I_GAIN_PIT)", "FW_T_I_GAIN_PIT", 0, 2, 0.05,
+                          QT_TR_NOOP("Increase to remove a steady altitude or airspeed offset, reduce when seeing slow oscillations."))] },
+            { name: "Airspeed", unit: "m/s", plot: [["", "airSpeed"], ["", "airSpeedSetpoint"]],
+              params: [_p("Airspeed time constant (FW_T_TAS_TC)", "FW_T_TAS_TC", 2, 10, 0.5,
+                          QT_TR_NOOP("Increase for a slower, smoother airspeed response, reduce if the airspeed follows its setpoint too slowly.")),
+                       _p("Throttle damping (FW_T_THR_DAMPING)", "FW_T_THR_DAMPING", 0, 1, 0.01, D2),
+                       _p("Throttle integrator gain (FW_T_THR_INTEG)", "FW_T_THR_INTEG", 0, 1, 0.005,
+                          QT_TR_NOOP("Increase to remove a steady energy error, reduce when seeing slow oscillations.")),
+                       _p("Speed and altitude priority (FW_T_SPDWEIGHT)", "FW_T_SPDWEIGHT", 0, 2, 0.1,
+                          QT_TR_NOOP("0 holds the altitude at the cost of airspeed, 2 the airspeed at the cost of altitude, 1 weighs both alike.")),
+                       _p("Roll to throttle feedforward (FW_T_RLL2THR)", "FW_T_RLL2THR", 0, 20, 0.5,
+                          QT_TR_NOOP("Increase if the aircraft loses airspeed or altitude in turns."))] },
+            { name: "Climb and Sink", plotTitle: "Altitude (climb and sink limits)", plot: [["", "altitudeTuning"], ["", "altitudeTuningSetpoint"]],
+              params: [_p("Maximum climb rate (FW_T_CLMB_MAX)", "FW_T_CLMB_MAX", 1, 15, 0.5,
+                          QT_TR_NOOP("The climb rate at full throttle and trim airspeed: reduce if the airspeed drops in climbs.")),
+                       _p("Minimum sink rate (FW_T_SINK_MIN)", "FW_T_SINK_MIN", 1, 5, 0.5,
+                          QT_TR_NOOP("The sink rate at idle throttle and trim airspeed.")),
+                       _p("Maximum sink rate (FW_T_SINK_MAX)", "FW_T_SINK_MAX", 1, 15, 0.5,
+                          QT_TR_NOOP("Reduce if the airspeed rises too far in descents.")),
+                       _p("Maximum vertical acceleration (FW_T_VERT_ACC)", "FW_T_VERT_ACC", 1, 10, 0.5,
+                          QT_TR_NOOP("Reduce if changes between climbing and sinking are too abrupt."))] }] },
     SpacecraftRate: { title: "Rate", mode: modeRateAndAttitude, unit: "deg/s", seconds: 3, autoModeChange: false, autoTuning: false, extras: [],
         axes: [
             { name: "Roll", plot: _rates.Roll, params: _scRate("Roll", "ROLL") },
@@ -117,10 +150,22 @@ const _tabs = {
 }
 
 /// The tab list of a vehicle kind ("Copter", "Plane", "Spacecraft"): [{ buttonText, tuningPage }],
-/// each tab's page being the file "PX4TuningComponent" + the tab's name + ".qml".
-function tabList(kind) {
-    const list = _tabLists[kind] || []
+/// each tab's page being the file "PX4TuningComponent" + the tab's name + ".qml". An optional tab
+/// is listed only when hasParameter (a function of a parameter name) finds one of its gains.
+function tabList(kind, hasParameter) {
+    const list = (_tabLists[kind] || []).filter(function(entry) {
+        const settings = _tabs[entry[1]]
+        return !settings || !settings.optional || (hasParameter !== undefined && hasGain(entry[1], hasParameter))
+    })
     return list.map(function(entry) { return { buttonText: qsTr(entry[0]), tuningPage: "PX4TuningComponent" + entry[1] + ".qml" } })
+}
+
+/// Whether hasParameter (a function of a parameter name) finds any of the tab's gains.
+function hasGain(name, hasParameter) {
+    const settings = _tabs[name]
+    return settings !== undefined && settings.axes.some(function(axis) {
+        return axis.params.some(function(p) { return hasParameter(p.param) })
+    })
 }
 
 /// A tab's settings, or null for an unknown name.
