@@ -60,6 +60,7 @@ private slots:
     void airframePageShowsTheVehicle();
     void filterAndCardsNarrowTheChoice();
     void applyWritesAndRestarts();
+    void planeTuningTabs();
 
 private:
     QQuickItem *_find(const std::function<bool(QQuickItem *)> &match, QQuickItem *root = nullptr) const;
@@ -69,6 +70,7 @@ private:
     QString _text(const QString &name) const;
     QList<QQuickItem *> _findAll(const std::function<bool(QQuickItem *)> &match, QQuickItem *root) const;
     QStringList _rowLayoutFaults(const QString &rowPrefix) const;
+    QStringList _tuningControlsOutsideTheWindow() const;
     int _setsOf(const QString &name, float value) const;
     /// "_software" on the software renderer, else empty: the pictures of both renderers are kept.
     static QString _rendererSuffix()
@@ -213,6 +215,48 @@ QString tst_PX4SetupPages::_text(const QString &name) const
     return item ? item->property("text").toString() : QString();
 }
 
+// The tuning page's controls that are not drawn wholly inside the window, or that only a scroll
+// of the page brings there.
+QStringList tst_PX4SetupPages::_tuningControlsOutsideTheWindow() const
+{
+    QStringList faults;
+    const QRectF windowRect(0, 0, _window->width(), _window->height());
+    const QList<QQuickItem *> controls = _findAll(
+        [](QQuickItem *item) {
+            const QString name = item->objectName();
+            return name == QLatin1String("pidTuning_clear") || name == QLatin1String("pidTuning_startStop")
+                   || name == QLatin1String("pidTuning_saveToClipboard") || name == QLatin1String("pidTuning_restoreFromClipboard")
+                   || name.startsWith(QLatin1String("pidTuning_slider_")) || name.startsWith(QLatin1String("pidTuning_axisButton_"))
+                   || name.startsWith(QLatin1String("pidTuning_tab_"));
+        },
+        _window->contentItem());
+    if (controls.isEmpty()) {
+        return {QStringLiteral("no tuning controls shown")};
+    }
+    for (const QQuickItem *control : controls) {
+        const QRectF rect(control->mapToScene(QPointF(0, 0)), QSizeF(control->width(), control->height()));
+        if (!windowRect.contains(rect)) {
+            faults << QStringLiteral("%1 at (%2,%3 %4x%5) outside the %6x%7 window")
+                          .arg(control->objectName())
+                          .arg(rect.x())
+                          .arg(rect.y())
+                          .arg(rect.width())
+                          .arg(rect.height())
+                          .arg(windowRect.width())
+                          .arg(windowRect.height());
+        }
+    }
+    // A page taller than its frame would only show the rest by scrolling.
+    for (const QQuickItem *flickable :
+         _findAll([](QQuickItem *item) { return item->objectName() == QLatin1String("setupPage_flickable"); }, _window->contentItem())) {
+        const qreal overflow = flickable->property("contentHeight").toReal() - flickable->height();
+        if (overflow > 0.5) {
+            faults << QStringLiteral("the page is %1 px taller than its frame").arg(overflow);
+        }
+    }
+    return faults;
+}
+
 bool tst_PX4SetupPages::_click(const QString &name, const QString &within)
 {
     QQuickItem *item = nullptr;
@@ -345,6 +389,15 @@ void tst_PX4SetupPages::initTestCase()
     _params->addParameter(QStringLiteral("SENS_BOARD_X_OFF"), MAV_PARAM_TYPE_REAL32, 0.0f);
     _params->addParameter(QStringLiteral("SENS_BOARD_Y_OFF"), MAV_PARAM_TYPE_REAL32, 0.0f);
     _params->addParameter(QStringLiteral("RC_RETURN_TH"), MAV_PARAM_TYPE_REAL32, 0.5f);
+    // The copter's rate and attitude gains and the rate page's extra settings, at PX4's defaults.
+    const QList<QPair<const char *, float>> copterGains = {{"MC_ROLLRATE_K", 1.0f},  {"MC_ROLLRATE_D", 0.003f},  {"MC_ROLLRATE_I", 0.2f},
+                                                           {"MC_PITCHRATE_K", 1.0f}, {"MC_PITCHRATE_D", 0.003f}, {"MC_PITCHRATE_I", 0.2f},
+                                                           {"MC_YAWRATE_K", 1.0f},   {"MC_YAWRATE_I", 0.1f},     {"MC_ROLL_P", 6.5f},
+                                                           {"MC_PITCH_P", 6.5f},     {"MC_YAW_P", 2.8f},         {"THR_MDL_FAC", 0.0f}};
+    for (const auto &[name, value] : copterGains) {
+        _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_REAL32, value);
+    }
+    _params->addParameter(QStringLiteral("MC_AIRMODE"), MAV_PARAM_TYPE_INT32, 0);
     _linked.scripted->flightState().rcChannels.clear();
     _linked.vehicle->parameterManager()->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->parameterManager()->parametersReady(), 45000);
@@ -497,9 +550,18 @@ void tst_PX4SetupPages::pidTuningTabs()
     });
     const auto checkWarnings = qScopeGuard([&] { disconnect(collect); });
     QSignalSpy modes(_linked.vehicle.data(), &Vehicle::pidTuningTelemetryModeChanged);
+    // On the smallest window the station is made for, every tab's controls are in sight: no
+    // scrolling needed to reach Stop or a gain.
+    const QSize bigWindow = _window->size();
+    _window->resize(1280, 720);
+    const auto restoreSize = qScopeGuard([&] { _window->resize(bigWindow); });
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
     QVERIFY(_click(QStringLiteral("vehicleConfig_component_PID Tuning")));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_CopterRate")), 10000);
     QCOMPARE(_linked.vehicle->pidTuningTelemetryMode(), Vehicle::ModeRateAndAttitude);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_slider_MC_ROLLRATE_K")), 10000);
+    _screenshot(QStringLiteral("pid_tuning_rate_1280x720"));
+    QTRY_VERIFY2_WITH_TIMEOUT(_tuningControlsOutsideTheWindow().isEmpty(), qPrintable(_tuningControlsOutsideTheWindow().join(QLatin1Char('\n'))), 10000);
 
     // Each switch takes the page of the tab left away and leaves the tuning telemetry in the mode
     // of the tab chosen, never off, whether the two tabs share their mode or not.
@@ -524,6 +586,7 @@ void tst_PX4SetupPages::pidTuningTabs()
         if (!modes.isEmpty()) {
             QVERIFY2(modes.constLast().at(0).value<Vehicle::PIDTuningTelemetryMode>() == step.mode, step.tab);
         }
+        QTRY_VERIFY2_WITH_TIMEOUT(_tuningControlsOutsideTheWindow().isEmpty(), qPrintable(_tuningControlsOutsideTheWindow().join(QLatin1Char('\n'))), 10000);
         if (step.mode == Vehicle::ModeVelocityAndPosition && qstrcmp(step.page, "CopterVelocity") == 0) {
             _screenshot(QStringLiteral("pid_tuning_velocity"));
         }
@@ -850,6 +913,80 @@ void tst_PX4SetupPages::applyWritesAndRestarts()
     QTRY_VERIFY_WITH_TIMEOUT(_setsOf(QStringLiteral("SYS_AUTOCONFIG"), 1) >= 1, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN), 1, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle.isNull(), 30000);
+}
+
+void tst_PX4SetupPages::planeTuningTabs()
+{
+    // A PX4 plane (the copter is gone after its restart) with its rate, attitude and some of its
+    // total energy controller gains: no throttle integrator, no roll feedforward, no climb and
+    // sink limits.
+    VehicleTestSupport::LinkedVehicle plane;
+    ScriptedVehicle::Options options;
+    options.systemId = 83;
+    options.autopilot = MAV_AUTOPILOT_PX4;
+    options.mavType = MAV_TYPE_FIXED_WING;
+    QVERIFY(plane.start(options, QStringLiteral("PX4 plane tuning link")));
+    const auto stopPlane = qScopeGuard([&] { plane.scripted->stop(); });
+    ScriptedVehicleParameters *params = ScriptedVehicleParameters::install(*plane.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*plane.scripted);
+    {
+        const QList<QPair<const char *, int>> ints = {{"SYS_AUTOSTART", 2100}, {"SYS_AUTOCONFIG", 0}, {"MAV_SYS_ID", 83}, {"COM_RC_IN_MODE", 1},
+                                                      {"CAL_GYRO0_ID", 2490378}, {"CAL_ACC0_ID", 2490378}, {"CAL_MAG0_ID", 396809}};
+        for (const auto &[name, value] : ints) {
+            params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_INT32, value);
+        }
+        const QList<QPair<const char *, float>> gains = {{"FW_RR_P", 0.05f},       {"FW_RR_I", 0.1f},        {"FW_RR_D", 0.003f},
+                                                         {"FW_RR_FF", 0.5f},       {"FW_PR_P", 0.08f},       {"FW_PR_I", 0.1f},
+                                                         {"FW_PR_D", 0.0f},        {"FW_PR_FF", 0.5f},       {"FW_YR_P", 0.05f},
+                                                         {"FW_YR_I", 0.1f},        {"FW_YR_D", 0.0f},        {"FW_YR_FF", 0.3f},
+                                                         {"FW_R_TC", 0.4f},        {"FW_P_TC", 0.4f},        {"FW_T_ALT_TC", 5.0f},
+                                                         {"FW_T_HRATE_FF", 0.3f},  {"FW_T_PTCH_DAMP", 0.1f}, {"FW_T_I_GAIN_PIT", 0.1f},
+                                                         {"FW_T_TAS_TC", 5.0f},    {"FW_T_THR_DAMPING", 0.1f}, {"FW_T_SPDWEIGHT", 1.0f}};
+        for (const auto &[name, value] : gains) {
+            params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_REAL32, value);
+        }
+    }
+    plane.vehicle->parameterManager()->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(plane.vehicle->parameterManager()->parametersReady(), 45000);
+    MultiVehicleManager::instance()->setActiveVehicle(plane.vehicle);
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == plane.vehicle, 10000);
+
+    const QSize bigWindow = _window->size();
+    _window->resize(1280, 720);
+    const auto restoreSize = qScopeGuard([&] { _window->resize(bigWindow); });
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_PID Tuning")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_PlaneRate")), 10000);
+    QVERIFY(_item(QStringLiteral("pidTuning_tab_AttitudeController")));
+
+    // The total energy controller's tab: altitude and airspeed charted, and only the gains the
+    // plane has; the axis without any is not offered.
+    QVERIFY(_click(QStringLiteral("pidTuning_tab_TECS")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_PlaneTECS")), 10000);
+    QCOMPARE(plane.vehicle->pidTuningTelemetryMode(), Vehicle::ModeAltitudeAndAirspeed);
+    QVERIFY(_item(QStringLiteral("pidTuning_axisButton_Altitude")));
+    QVERIFY(_item(QStringLiteral("pidTuning_axisButton_Airspeed")));
+    QVERIFY(!_item(QStringLiteral("pidTuning_axisButton_ClimbandSink")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_slider_FW_T_ALT_TC")), 10000);
+    QObject *valueAxis = _item(QStringLiteral("pidTuning_PlaneTECS"))->property("valueAxis").value<QObject *>();
+    QVERIFY(valueAxis);
+    QCOMPARE(valueAxis->property("titleText").toString(), QStringLiteral("m"));
+    QTRY_VERIFY2_WITH_TIMEOUT(_tuningControlsOutsideTheWindow().isEmpty(), qPrintable(_tuningControlsOutsideTheWindow().join(QLatin1Char('\n'))), 10000);
+
+    QVERIFY(_click(QStringLiteral("pidTuning_axisButton_Airspeed")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_slider_FW_T_TAS_TC")), 10000);
+    QVERIFY(_item(QStringLiteral("pidTuning_slider_FW_T_THR_DAMPING")));
+    QVERIFY(!_item(QStringLiteral("pidTuning_slider_FW_T_THR_INTEG")));
+    QVERIFY(!_item(QStringLiteral("pidTuning_slider_FW_T_ALT_TC")));
+    QCOMPARE(valueAxis->property("titleText").toString(), QStringLiteral("m/s"));
+    QCOMPARE(_text(QStringLiteral("pidTuning_chartTitle")), QStringLiteral("Airspeed TECS"));
+    QTRY_VERIFY2_WITH_TIMEOUT(_tuningControlsOutsideTheWindow().isEmpty(), qPrintable(_tuningControlsOutsideTheWindow().join(QLatin1Char('\n'))), 10000);
+    _screenshot(QStringLiteral("pid_tuning_tecs_1280x720"));
+
+    // Back to the rate tab: the rate telemetry, not none.
+    QVERIFY(_click(QStringLiteral("pidTuning_tab_RateController")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_PlaneRate")) && !_item(QStringLiteral("pidTuning_PlaneTECS")), 10000);
+    QCOMPARE(plane.vehicle->pidTuningTelemetryMode(), Vehicle::ModeRateAndAttitude);
 }
 
 int main(int argc, char **argv)

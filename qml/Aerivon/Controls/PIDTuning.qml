@@ -10,8 +10,9 @@ import Aerivon.Controls
 // rate (tuningMode); the gains shown when an axis is selected can be put back with "Restore From
 // Clipboard" (a list kept by the view, not the system clipboard).
 //
-// axis: [{ name, plotTitle (optional), plot: [{ name, value }], params: [{ title, description,
-// param, min, max, step }] }] where each plot entry's `value` reads live telemetry (a getter).
+// axis: [{ name, plotTitle (optional), unit (optional, instead of `unit`), plot: [{ name, value }],
+// params: [{ title, description, param, min, max, step }] }] where each plot entry's `value` reads
+// live telemetry (a getter).
 RowLayout {
     id: root
 
@@ -45,6 +46,9 @@ RowLayout {
     // taken out of a chart may still be referred to by it until its next layout pass. Kept
     // here so that the script engine never collects one.
     property var _series: []
+    // One column of gains, and how many the selected axis's gains take.
+    readonly property real _gainWidth: ScreenTools.defaultFontPixelWidth * 50
+    property int _gainColumns: 1
 
     spacing: ScreenTools.defaultFontPixelHeight / 2
 
@@ -207,24 +211,43 @@ RowLayout {
         onTriggered: root.sample()
     }
 
-    // Chart, legend and chart commands.
+    // Chart commands above the chart, then the chart, legend and mode switching: the column is as
+    // high as the space given and the chart takes what the rest leaves, so that nothing of it lies
+    // below the window's edge.
     ColumnLayout {
         Layout.alignment: Qt.AlignTop
         Layout.fillWidth: true
+        Layout.preferredHeight: root.availableHeight
         spacing: ScreenTools.defaultFontPixelHeight / 4
 
-        MOXLabel {
-            id: chartTitle
-            objectName: "pidTuning_chartTitle"
+        RowLayout {
+            Layout.fillWidth: true
+            MOXLabel {
+                id: chartTitle
+                objectName: "pidTuning_chartTitle"
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+            }
+            MOXButton {
+                objectName: "pidTuning_clear"
+                text: qsTr("Clear")
+                onClicked: root.clearChart()
+            }
+            MOXButton {
+                objectName: "pidTuning_startStop"
+                text: root._running ? qsTr("Stop") : qsTr("Start")
+                onClicked: root.startStop()
+            }
         }
 
         ChartView {
             id: chart
             objectName: "pidTuning_chart"
             Layout.fillWidth: true
+            Layout.fillHeight: true
             Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 40
-            Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 15
-            Layout.preferredHeight: Math.max(ScreenTools.defaultFontPixelHeight * 15, root.availableHeight - ScreenTools.defaultFontPixelHeight * 6)
+            Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 8
+            Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 15
             antialiasing: true
             legend.visible: false
             margins.top: 0
@@ -244,7 +267,10 @@ RowLayout {
                 objectName: "pidTuning_axisY"
                 min: 0
                 max: 0
-                titleText: root.unit
+                titleText: {
+                    const entry = root._entry(root._currentAxis)
+                    return entry && entry.unit !== undefined ? entry.unit : root.unit
+                }
                 tickType: ValueAxis.TicksDynamic
                 tickInterval: root._yTickSeparation
             }
@@ -309,123 +335,10 @@ RowLayout {
             }
         }
 
-        RowLayout {
-            MOXButton {
-                objectName: "pidTuning_clear"
-                text: qsTr("Clear")
-                onClicked: root.clearChart()
-            }
-            MOXButton {
-                objectName: "pidTuning_startStop"
-                text: root._running ? qsTr("Stop") : qsTr("Start")
-                onClicked: root.startStop()
-            }
-        }
-
-        MOXCheckBox {
-            id: autoModeChange
-            objectName: "pidTuning_autoModeChange"
-            visible: root.showAutoModeChange
-            text: qsTr("Automatic Flight Mode Switching")
-            onClicked: if (checked && root._running) root.startStop()
-        }
-        MOXLabel {
-            visible: autoModeChange.visible && autoModeChange.checked
-            Layout.fillWidth: true
-            wrapMode: Text.WordWrap
-            text: qsTr("Switches to 'Stabilized' when you click Start.") + "\n"
-                  + qsTr("Switches to '%1' when you click Stop.").arg(root._vehicle ? root._vehicle.pauseFlightMode : "")
-        }
-    }
-
-    // Gains of the selected axis.
-    ColumnLayout {
-        Layout.alignment: Qt.AlignTop
-        Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 50
-        Layout.fillWidth: false
-        spacing: ScreenTools.defaultFontPixelHeight / 2
-
-        RowLayout {
-            visible: root.showAutoTuning
-            MOXRadioButton {
-                objectName: "pidTuning_useAutoTuning"
-                text: qsTr("Use auto-tuning")
-                checked: root.useAutoTuning
-                onClicked: root.useAutoTuning = true
-            }
-            MOXRadioButton {
-                objectName: "pidTuning_useManualTuning"
-                text: qsTr("Use manual tuning")
-                checked: !root.useAutoTuning
-                onClicked: root.useAutoTuning = false
-            }
-        }
-
-        AutotuneUI {
-            visible: root.showAutoTuning && root.useAutoTuning
-            Layout.fillWidth: true
-        }
-
+        // The gains as they were when the axis was chosen (or saved), to go back to.
         ColumnLayout {
             visible: root._tuningPartVisible
-            Layout.fillWidth: true
-            spacing: ScreenTools.defaultFontPixelHeight / 2
-
-            MOXLabel {
-                visible: root.axis.length > 1
-                text: qsTr("Select Tuning:")
-            }
-            RowLayout {
-                visible: root.axis.length > 1
-                Repeater {
-                    model: root.axis
-                    MOXRadioButton {
-                        required property var modelData
-                        required property int index
-                        objectName: "pidTuning_axisButton_" + modelData.name.replace(/ /g, "")
-                        text: modelData.name
-                        checked: root._currentAxis === index
-                        onClicked: root._currentAxis = index
-                    }
-                }
-            }
-
-            // Every axis's sliders exist at once; only the selected axis's are shown, so that a
-            // switch never re-creates a slider (which could move a value that lies between ticks).
-            Repeater {
-                model: root.axis
-                ColumnLayout {
-                    required property var modelData
-                    required property int index
-                    visible: root._currentAxis === index
-                    Layout.fillWidth: true
-                    spacing: ScreenTools.defaultFontPixelHeight / 2
-
-                    Repeater {
-                        model: parent.modelData.params
-                        MOXGroupBox {
-                            id: paramBox
-                            required property var modelData
-                            readonly property var fact: root._parameterFact(modelData.param)
-                            objectName: "pidTuning_param_" + modelData.param
-                            visible: fact !== null
-                            Layout.fillWidth: true
-                            heading: modelData.title
-                            headingDescription: modelData.description
-
-                            FactSlider {
-                                objectName: "pidTuning_slider_" + paramBox.modelData.param
-                                Layout.fillWidth: true
-                                fact: paramBox.fact
-                                from: paramBox.modelData.min
-                                to: paramBox.modelData.max
-                                majorTickStepSize: paramBox.modelData.step
-                            }
-                        }
-                    }
-                }
-            }
-
+            spacing: ScreenTools.defaultFontPixelHeight / 4
             MOXLabel { text: qsTr("Clipboard Values:") }
             GridLayout {
                 objectName: "pidTuning_clipboard"
@@ -465,6 +378,137 @@ RowLayout {
                     onClicked: root.resetToSavedTuningParamValues()
                 }
             }
+        }
+
+        MOXCheckBox {
+            id: autoModeChange
+            objectName: "pidTuning_autoModeChange"
+            visible: root.showAutoModeChange
+            text: qsTr("Automatic Flight Mode Switching")
+            onClicked: if (checked && root._running) root.startStop()
+        }
+        MOXLabel {
+            visible: autoModeChange.visible && autoModeChange.checked
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: qsTr("Switches to 'Stabilized' when you click Start.") + "\n"
+                  + qsTr("Switches to '%1' when you click Stop.").arg(root._vehicle ? root._vehicle.pauseFlightMode : "")
+        }
+    }
+
+    // Gains of the selected axis: in more columns when one column of them would be higher than
+    // the space given.
+    ColumnLayout {
+        id: gainsColumn
+        Layout.alignment: Qt.AlignTop
+        Layout.preferredWidth: root._gainWidth * root._gainColumns + gainsColumn.spacing * (root._gainColumns - 1)
+        Layout.fillWidth: false
+        spacing: ScreenTools.defaultFontPixelHeight / 2
+
+        RowLayout {
+            visible: root.showAutoTuning
+            MOXRadioButton {
+                objectName: "pidTuning_useAutoTuning"
+                text: qsTr("Use auto-tuning")
+                checked: root.useAutoTuning
+                onClicked: root.useAutoTuning = true
+            }
+            MOXRadioButton {
+                objectName: "pidTuning_useManualTuning"
+                text: qsTr("Use manual tuning")
+                checked: !root.useAutoTuning
+                onClicked: root.useAutoTuning = false
+            }
+        }
+
+        AutotuneUI {
+            visible: root.showAutoTuning && root.useAutoTuning
+            Layout.fillWidth: true
+        }
+
+        ColumnLayout {
+            id: manualPart
+            visible: root._tuningPartVisible
+            Layout.fillWidth: true
+            spacing: ScreenTools.defaultFontPixelHeight / 2
+
+            MOXLabel {
+                visible: root.axis.length > 1
+                text: qsTr("Select Tuning:")
+            }
+            RowLayout {
+                visible: root.axis.length > 1
+                Repeater {
+                    model: root.axis
+                    MOXRadioButton {
+                        required property var modelData
+                        required property int index
+                        objectName: "pidTuning_axisButton_" + modelData.name.replace(/ /g, "")
+                        text: modelData.name
+                        checked: root._currentAxis === index
+                        onClicked: root._currentAxis = index
+                    }
+                }
+            }
+
+            // Every axis's sliders exist at once; only the selected axis's are shown, so that a
+            // switch never re-creates a slider (which could move a value that lies between ticks).
+            Repeater {
+                model: root.axis
+                GridLayout {
+                    id: gains
+                    required property var modelData
+                    required property int index
+                    // The room below the axis choice (to the bottom of the space given), and the highest box shown (a box's height does
+                    // not depend on the columns: each column is as wide as one).
+                    readonly property real _room: root.availableHeight - manualPart.y - y
+                    readonly property var _shownBoxes: children.filter(child => child.visible && child.objectName.startsWith("pidTuning_param_"))
+                    readonly property real _boxHeight: _shownBoxes.reduce((highest, box) => Math.max(highest, box.implicitHeight), 0)
+                    readonly property int _perColumn: _boxHeight > 0 ? Math.max(1, Math.floor((_room + rowSpacing) / (_boxHeight + rowSpacing))) : 1
+                    objectName: "pidTuning_gains_" + index
+                    visible: root._currentAxis === index
+                    Layout.fillWidth: true
+                    columns: Math.max(1, Math.ceil(_shownBoxes.length / _perColumn))
+                    flow: GridLayout.TopToBottom
+                    rows: Math.max(1, Math.ceil(_shownBoxes.length / columns))
+                    rowSpacing: ScreenTools.defaultFontPixelHeight / 2
+                    columnSpacing: gainsColumn.spacing
+
+                    Binding {
+                        target: root
+                        property: "_gainColumns"
+                        value: gains.columns
+                        when: gains.visible
+                        restoreMode: Binding.RestoreNone
+                    }
+
+                    Repeater {
+                        model: gains.modelData.params
+                        MOXGroupBox {
+                            id: paramBox
+                            required property var modelData
+                            readonly property var fact: root._parameterFact(modelData.param)
+                            objectName: "pidTuning_param_" + modelData.param
+                            visible: fact !== null
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: root._gainWidth
+                            Layout.alignment: Qt.AlignTop
+                            heading: modelData.title
+                            headingDescription: modelData.description
+
+                            FactSlider {
+                                objectName: "pidTuning_slider_" + paramBox.modelData.param
+                                Layout.fillWidth: true
+                                fact: paramBox.fact
+                                from: paramBox.modelData.min
+                                to: paramBox.modelData.max
+                                majorTickStepSize: paramBox.modelData.step
+                            }
+                        }
+                    }
+                }
+            }
+
         }
     }
 

@@ -595,6 +595,7 @@ Rectangle {
             MOXLabel {
                 objectName: "vehicleConfig_advancedHint"
                 Layout.fillWidth: true
+                Layout.preferredWidth: 0  // wraps to the list's width instead of widening it
                 Layout.topMargin: root._margin
                 visible: root._query === "" && !root._advancedUI && !ScreenTools.isMobile
                 wrapMode: Text.WordWrap

@@ -19,6 +19,7 @@ ColumnLayout {
     property int currentIndex: 0
 
     FactPanelController { id: controller }
+    MOXPalette { id: tabPalette }
 
     TabBar {
         id: tabs
@@ -30,9 +31,32 @@ ColumnLayout {
         Repeater {
             model: root.model
             TabButton {
+                id: tabButton
                 objectName: "pidTuning_tab_" + modelData.buttonText.replace(/ /g, "")
                 text: modelData.buttonText
                 width: implicitWidth
+                // In the palette's colours (the style's own tabs are dark on the light palette and
+                // light on the dark one): the chosen tab is the page's colour, underlined.
+                contentItem: Text {
+                    text: tabButton.text
+                    font: tabButton.font
+                    color: tabPalette.textPrimary
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
+                background: Rectangle {
+                    color: tabButton.checked ? tabPalette.window : tabPalette.windowPanel
+                    border.color: tabPalette.borderSubtle
+                    Rectangle {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        height: 2
+                        visible: tabButton.checked
+                        color: tabPalette.accent
+                    }
+                }
             }
         }
     }
@@ -55,5 +79,10 @@ ColumnLayout {
         }
         on_PageChanged: _showPage()
         Component.onCompleted: _showPage()
+        // The page follows the space it is given (a window made smaller, say).
+        onLoaded: {
+            item.availableWidth = Qt.binding(function() { return loader.availableWidth })
+            item.availableHeight = Qt.binding(function() { return loader.availableHeight })
+        }
     }
 }

@@ -26,11 +26,15 @@ ColumnLayout {
         const fact = group ? group[ref[1]] : null
         return fact ? fact.rawValue : NaN
     }
+    // The tab's axes that have a gain on the vehicle (all of them when none has: the chart still shows).
     function _axes() {
         if (!_tab) {
             return []
         }
-        return _tab.axes.map(function(axis) {
+        const present = _tab.axes.filter(function(axis) {
+            return axis.params.some(function(p) { return controller.parameterExists(-1, p.param) })
+        })
+        return (present.length > 0 ? present : _tab.axes).map(function(axis) {
             const entry = {
                 name: qsTr(axis.name),
                 plot: [{ name: qsTr("Response"), get value() { return root._telemetry(axis.plot[0]) } },
@@ -42,12 +46,16 @@ ColumnLayout {
             if (axis.plotTitle !== undefined) {
                 entry.plotTitle = qsTr(axis.plotTitle)
             }
+            if (axis.unit !== undefined) {
+                entry.unit = axis.unit
+            }
             return entry
         })
     }
     function _has(name) { return _tab !== null && _tab.extras.indexOf(name) >= 0 && controller.parameterExists(-1, name) }
 
     RowLayout {
+        id: extras
         visible: root._has("MC_AIRMODE") || root._has("THR_MDL_FAC") || root._has("MPC_POS_MODE")
         spacing: ScreenTools.defaultFontPixelWidth
         MOXLabel { visible: root._has("MC_AIRMODE"); text: qsTr("Airmode (disable during tuning)") }
@@ -61,6 +69,7 @@ ColumnLayout {
         MOXLabel {
             visible: root._has("MC_AIRMODE")
             text: "<a href=\"https://docs.px4.io/main/en/config_mc/pid_tuning_guide_multicopter.html#airmode-mixer-saturation\">?</a>"
+            linkColor: Aerivon.globalPalette.accent
             onLinkActivated: function(link) { Qt.openUrlExternally(link) }
         }
         MOXLabel { visible: root._has("THR_MDL_FAC"); text: qsTr("Thrust curve") }
@@ -71,6 +80,7 @@ ColumnLayout {
         MOXLabel {
             visible: root._has("THR_MDL_FAC")
             text: "<a href=\"https://docs.px4.io/main/en/config_mc/pid_tuning_guide_multicopter.html#thrust-curve\">?</a>"
+            linkColor: Aerivon.globalPalette.accent
             onLinkActivated: function(link) { Qt.openUrlExternally(link) }
         }
         MOXLabel { visible: root._has("MPC_POS_MODE"); text: qsTr("Position control mode (set this to 'simple' during tuning):") }
@@ -86,7 +96,7 @@ ColumnLayout {
         objectName: "pidTuning_" + root.tabName
         Layout.fillWidth: true
         availableWidth: root.availableWidth
-        availableHeight: root.availableHeight
+        availableHeight: Math.max(0, root.availableHeight - (extras.visible ? extras.height + root.spacing : 0))
         axis: root._axes()
         unit: root._tab ? root._tab.unit : ""
         title: root._tab ? qsTr(root._tab.title) : ""
