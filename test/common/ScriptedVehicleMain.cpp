@@ -190,8 +190,44 @@ int main(int argc, char *argv[])
         parameters->addParameter(QStringLiteral("CAL_ACC0_ID"), MAV_PARAM_TYPE_INT32, 1310988);
         parameters->addParameter(QStringLiteral("CAL_MAG0_ID"), MAV_PARAM_TYPE_INT32, 396825);
         parameters->addParameter(QStringLiteral("SYS_HAS_MAG"), MAV_PARAM_TYPE_INT32, 1);
+        // The first battery on the power module's analog inputs, the second switched off, as a
+        // PX4 autopilot with a power module reports them, so the battery page is offered.
+        const QList<QPair<const char *, int>> batteryInts = {{"BAT1_SOURCE", 0}, {"BAT1_N_CELLS", 4}, {"BAT2_SOURCE", -1}};
+        for (const auto &[name, value] : batteryInts) {
+            parameters->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_INT32, value);
+        }
+        const QList<QPair<const char *, float>> batteryFloats = {{"BAT1_V_CHARGED", 4.05f}, {"BAT1_V_EMPTY", 3.5f}, {"BAT1_CAPACITY", 5200.0f},
+                                                                 {"BAT1_V_DIV", 10.1f},     {"BAT1_A_PER_V", 36.4f}, {"BAT_LOW_THR", 0.15f},
+                                                                 {"BAT_CRIT_THR", 0.07f},   {"BAT_EMERGEN_THR", 0.05f}};
+        for (const auto &[name, value] : batteryFloats) {
+            parameters->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_REAL32, value);
+        }
+        if (options.mavType == MAV_TYPE_QUADROTOR) {
+            // PX4's rate controller also has an overall multiplier per axis.
+            for (const char *gain : {"MC_ROLLRATE_K", "MC_PITCHRATE_K", "MC_YAWRATE_K"}) {
+                parameters->addParameter(QString::fromLatin1(gain), MAV_PARAM_TYPE_REAL32, 1.0f);
+            }
+        }
+        if (options.mavType == MAV_TYPE_FIXED_WING) {
+            // A PX4 plane's rate, attitude and total energy controller gains at the firmware's defaults.
+            const QList<QPair<const char *, float>> planeGains = {
+                {"FW_RR_P", 0.05f},       {"FW_RR_I", 0.1f},          {"FW_RR_D", 0.003f},       {"FW_RR_FF", 0.5f},      {"FW_PR_P", 0.08f},
+                {"FW_PR_I", 0.1f},        {"FW_PR_D", 0.0f},          {"FW_PR_FF", 0.5f},        {"FW_YR_P", 0.05f},      {"FW_YR_I", 0.1f},
+                {"FW_YR_D", 0.0f},        {"FW_YR_FF", 0.3f},         {"FW_RLL_TO_YAW_FF", 0.0f}, {"FW_R_TC", 0.4f},      {"FW_P_TC", 0.4f},
+                {"FW_T_ALT_TC", 5.0f},    {"FW_T_TAS_TC", 5.0f},      {"FW_T_HRATE_FF", 0.3f},   {"FW_T_PTCH_DAMP", 0.1f}, {"FW_T_I_GAIN_PIT", 0.1f},
+                {"FW_T_THR_DAMPING", 0.1f}, {"FW_T_THR_INTEG", 0.02f}, {"FW_T_SPDWEIGHT", 1.0f}, {"FW_T_RLL2THR", 15.0f}, {"FW_T_CLMB_MAX", 5.0f},
+                {"FW_T_SINK_MIN", 2.0f},  {"FW_T_SINK_MAX", 5.0f},    {"FW_T_VERT_ACC", 7.0f},   {"FW_AIRSPD_MIN", 10.0f}, {"FW_AIRSPD_MAX", 20.0f},
+                {"FW_AIRSPD_TRIM", 15.0f}};
+            for (const auto &[name, value] : planeGains) {
+                parameters->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_REAL32, value);
+            }
+        }
     }
     parameters->addDefaultParameters(qMax(4, parser.value(paramsOption).toInt()) + int(parameters->count()));
+    if (vehicle.isPX4() && (options.mavType == MAV_TYPE_FIXED_WING)) {
+        // The generic standard plane airframe.
+        parameters->addParameter(QStringLiteral("SYS_AUTOSTART"), MAV_PARAM_TYPE_INT32, 2100);
+    }
     ScriptedVehicleMission::install(vehicle)->addWaypoints(qMax(0, parser.value(missionOption).toInt()));
 
     if (parser.isSet(cameraOption)) {
