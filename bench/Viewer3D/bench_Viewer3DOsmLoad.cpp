@@ -157,7 +157,12 @@ int runCase(int buildings)
 
     Viewer3DMapProvider *provider = manager->mapProvider();
     bool done = (buildings == 0);
-    (void) QObject::connect(geometry, &CityMapGeometry::meshUpdated, window, [&]() { done = !geometry->vertexBytes().isEmpty(); });
+    // Done once the whole mesh is with the renderer: at once, or its last piece.
+    const auto meshShown = [&]() {
+        done = (geometry->partCount() > 0) ? (geometry->shownParts() == geometry->partCount()) : !geometry->vertexBytes().isEmpty();
+    };
+    (void) QObject::connect(geometry, &CityMapGeometry::meshUpdated, window, meshShown);
+    (void) QObject::connect(geometry, &CityMapGeometry::shownPartsChanged, window, meshShown);
     (void) QObject::connect(provider, &Viewer3DMapProvider::loadErrorChanged, window, [&]() { done = !provider->loadError().isEmpty(); });
     const qint64 start = clock.elapsed();
     {

@@ -230,6 +230,7 @@ private slots:
     void nativeTypesOfTheModules_data();
     void nativeTypesOfTheModules();
     void meshIsBuiltOffTheGuiThread();
+    void largeMeshGoesToTheRendererInPieces();
 
 private:
     QTemporaryDir _dir;
@@ -667,6 +668,65 @@ void tst_CityMapGeometry::meshIsBuiltOffTheGuiThread()
     QCoreApplication::processEvents();
     QCOMPARE(updates.count(), shown);
     QCOMPARE(maxZ(geometry.vertexBytes()), 20.0f);
+    settings->osmFilePath()->setRawValue(QString());
+}
+
+void tst_CityMapGeometry::largeMeshGoesToTheRendererInPieces()
+{
+    // About 28 MB of mesh: more than one frame should hand to the renderer.
+    const QString bigPath = writeStarCity(_dir.filePath(QStringLiteral("pieces.osm")), 800, 40);
+    QVERIFY(!bigPath.isEmpty());
+    Viewer3DSettings *settings = SettingsManager::instance()->viewer3DSettings();
+    settings->buildingLevelHeight()->setRawValue(3.0);
+    settings->osmFilePath()->setRawValue(bigPath);
+    OsmParser parser;
+    CityMapGeometry geometry;
+    QSignalSpy updates(&geometry, &CityMapGeometry::meshUpdated);
+    geometry.setMapProvider(&parser);
+    QTRY_COMPARE_WITH_TIMEOUT(updates.count(), 1, 15000);
+
+    const QByteArray whole = parser.buildBuildingMesh();
+    QVERIFY(whole.size() > 3 * CityMapGeometry::kPartBytes);
+    QCOMPARE(geometry.partCount(), int((whole.size() + CityMapGeometry::kPartBytes - 1) / CityMapGeometry::kPartBytes));
+    for (int part = 0; part < geometry.partCount(); ++part) {
+        const QByteArray bytes = geometry.partBytes(part);
+        QVERIFY(bytes.size() <= CityMapGeometry::kPartBytes);
+        QCOMPARE(bytes.size() % (3 * OsmBuildingMesh::kVertexStride), 0); // whole triangles
+    }
+    QCOMPARE(geometry.vertexBytes(), whole);
+    QVERIFY(geometry.vertexData().isEmpty()); // drawn by the pieces, not twice
+    QCOMPARE(geometry.shownParts(), 0);
+
+    // The pieces as the 3D view makes them: each shows its bytes once the source has handed it on.
+    CityMapPartGeometry first;
+    CityMapPartGeometry last;
+    first.setSource(&geometry);
+    first.setPart(0);
+    last.setSource(&geometry);
+    last.setPart(geometry.partCount() - 1);
+    QVERIFY(first.vertexData().isEmpty());
+    geometry.showNextPart();
+    QCOMPARE(first.vertexData(), geometry.partBytes(0));
+    QCOMPARE(first.stride(), OsmBuildingMesh::kVertexStride);
+    QCOMPARE(first.attributeCount(), 2);
+    QVERIFY(last.vertexData().isEmpty());
+    for (int i = 0; i < geometry.partCount() + 2; ++i) {
+        geometry.showNextPart();
+    }
+    QCOMPARE(geometry.shownParts(), geometry.partCount());
+    QCOMPARE(last.vertexData(), geometry.partBytes(geometry.partCount() - 1));
+
+    // A small file replaces the pieces with one mesh of the geometry's own.
+    OsmXmlBuilder small;
+    small.bounds(47.0, 8.0, 47.01, 8.01).square(1, 1, 47.001, 8.001, 0.0005, {{"height", "20"}});
+    const QString smallPath = _dir.filePath(QStringLiteral("pieces-small.osm"));
+    QVERIFY(small.writeTo(smallPath));
+    settings->osmFilePath()->setRawValue(smallPath);
+    QCOMPARE(geometry.partCount(), 0);
+    QVERIFY(first.vertexData().isEmpty());
+    QVERIFY(last.vertexData().isEmpty());
+    QTRY_COMPARE(maxZ(geometry.vertexBytes()), 20.0f);
+    QCOMPARE(geometry.vertexData(), geometry.vertexBytes());
     settings->osmFilePath()->setRawValue(QString());
 }
 

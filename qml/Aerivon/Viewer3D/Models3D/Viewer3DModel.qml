@@ -138,6 +138,16 @@ View3D {
             readonly property alias terrain: terrainGeometry
             readonly property alias terrainTexture: terrainTexture
 
+            PrincipledMaterial {
+                id: buildingsMaterial
+                baseColor: "gray"
+                indexOfRefraction: 4.0
+                metalness: 0.1
+                opacity: 1.0
+                roughness: 0.5
+                specularAmount: 1.0
+            }
+
             Model {
                 objectName: "viewer3DBuildings"
                 scale: Qt.vector3d(10, 10, 10)
@@ -146,14 +156,27 @@ View3D {
                     modelName: "city_map"
                     mapProvider: view._mapProvider
                 }
-                materials: PrincipledMaterial {
-                    baseColor: "gray"
-                    indexOfRefraction: 4.0
-                    metalness: 0.1
-                    opacity: 1.0
-                    roughness: 0.5
-                    specularAmount: 1.0
+                materials: [buildingsMaterial]
+            }
+
+            // A large mesh comes in pieces, one more handed to the renderer each frame.
+            Repeater3D {
+                model: buildingsGeometry.partCount
+                delegate: Model {
+                    required property int index
+                    scale: Qt.vector3d(10, 10, 10)
+                    geometry: CityMapPartGeometry {
+                        source: buildingsGeometry
+                        part: index
+                    }
+                    materials: [buildingsMaterial]
                 }
+            }
+
+            Connections {
+                target: view.Window.window
+                enabled: buildingsGeometry.shownParts < buildingsGeometry.partCount
+                function onAfterAnimating() { buildingsGeometry.showNextPart() }
             }
 
             Model {

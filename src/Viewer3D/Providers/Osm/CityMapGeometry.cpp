@@ -33,6 +33,27 @@ void CityMapGeometry::_clearMesh()
 {
     clear();
     setStride(OsmBuildingMesh::kVertexStride);
+    _setParts({});
+}
+
+void CityMapGeometry::_setParts(const QList<QByteArray> &parts)
+{
+    if (parts.isEmpty() && _parts.isEmpty()) {
+        return;
+    }
+    _parts = parts;
+    _shownParts = 0;
+    emit partsChanged();
+    emit shownPartsChanged();
+}
+
+void CityMapGeometry::showNextPart()
+{
+    if (_shownParts >= _parts.size()) {
+        return;
+    }
+    ++_shownParts;
+    emit shownPartsChanged();
 }
 
 void CityMapGeometry::setModelName(const QString &name)
@@ -102,7 +123,7 @@ void CityMapGeometry::_updateViewer()
     }
     // A build still running started from older buildings or another storey height.
     _cancelMeshBuild();
-    _meshBuild.setFuture(_parser->buildBuildingMeshInBackground());
+    _meshBuild.setFuture(_parser->buildBuildingMeshPartsInBackground(kPartBytes));
     _meshPending = true;
 }
 
@@ -114,9 +135,19 @@ void CityMapGeometry::_onMeshBuilt()
         return;
     }
     _meshPending = false;
-    _vertexData = _meshBuild.result();
-    qCDebug(CityMapGeometryLog) << "Building mesh generated:" << _vertexData.size() << "bytes";
+    const QList<QByteArray> parts = _meshBuild.result();
     _clearMesh();
+    if (parts.size() > 1) {
+        // Drawn in pieces; this geometry stays empty.
+        _vertexData.clear();
+        qCDebug(CityMapGeometryLog) << "Building mesh generated:" << parts.size() << "pieces of up to" << kPartBytes << "bytes";
+        _setParts(parts);
+        update();
+        emit meshUpdated();
+        return;
+    }
+    _vertexData = parts.value(0);
+    qCDebug(CityMapGeometryLog) << "Building mesh generated:" << _vertexData.size() << "bytes";
     if (!_vertexData.isEmpty()) {
         setVertexData(_vertexData);
         setPrimitiveType(QQuick3DGeometry::PrimitiveType::Triangles);
@@ -125,4 +156,56 @@ void CityMapGeometry::_onMeshBuilt()
     }
     update();
     emit meshUpdated();
+}
+
+CityMapPartGeometry::CityMapPartGeometry(QQuick3DObject *parent)
+    : QQuick3DGeometry(parent)
+{
+    setStride(OsmBuildingMesh::kVertexStride);
+}
+
+void CityMapPartGeometry::setSource(CityMapGeometry *source)
+{
+    if (source == _source) {
+        return;
+    }
+    if (_source) {
+        (void) disconnect(_source, nullptr, this, nullptr);
+    }
+    _source = source;
+    if (_source) {
+        // New pieces: whatever this one showed belongs to the old mesh.
+        (void) connect(_source, &CityMapGeometry::partsChanged, this, [this]() { _refresh(true); });
+        (void) connect(_source, &CityMapGeometry::shownPartsChanged, this, [this]() { _refresh(false); });
+    }
+    emit sourceChanged();
+    _refresh(true);
+}
+
+void CityMapPartGeometry::setPart(int part)
+{
+    if (part == _part) {
+        return;
+    }
+    _part = part;
+    emit partChanged();
+    _refresh(true);
+}
+
+void CityMapPartGeometry::_refresh(bool piecesReplaced)
+{
+    const bool show = _source && (_part >= 0) && (_part < _source->shownParts());
+    if ((show == _shown) && !piecesReplaced) {
+        return;
+    }
+    _shown = show;
+    clear();
+    setStride(OsmBuildingMesh::kVertexStride);
+    if (show) {
+        setVertexData(_source->partBytes(_part));
+        setPrimitiveType(QQuick3DGeometry::PrimitiveType::Triangles);
+        addAttribute(QQuick3DGeometry::Attribute::PositionSemantic, OsmBuildingMesh::kPositionOffset, QQuick3DGeometry::Attribute::F32Type);
+        addAttribute(QQuick3DGeometry::Attribute::NormalSemantic, OsmBuildingMesh::kNormalOffset, QQuick3DGeometry::Attribute::F32Type);
+    }
+    update();
 }

@@ -104,3 +104,22 @@ QFuture<QByteArray> OsmParser::buildBuildingMeshInBackground()
         }
     });
 }
+
+QFuture<QList<QByteArray>> OsmParser::buildBuildingMeshPartsInBackground(qsizetype partBytes)
+{
+    return QtConcurrent::run(&_meshThread, [buildings = _buildings, levelHeight = _levelHeight, partBytes](QPromise<QList<QByteArray>> &promise) {
+        QByteArray mesh = OsmBuildingMesh::build(buildings, levelHeight, [&promise]() { return promise.isCanceled(); });
+        if (promise.isCanceled()) {
+            return;
+        }
+        QList<QByteArray> parts;
+        if (mesh.size() <= partBytes) {
+            parts.append(std::move(mesh));
+        } else {
+            for (qsizetype offset = 0; offset < mesh.size(); offset += partBytes) {
+                parts.append(mesh.mid(offset, partBytes));
+            }
+        }
+        promise.addResult(std::move(parts));
+    });
+}

@@ -45,6 +45,9 @@ public:
     // height of now; the caller takes the result on its own thread (a QFutureWatcher) and may
     // cancel the future to have the build given up at its next building.
     QFuture<QByteArray> buildBuildingMeshInBackground();
+    // The same, cut on the mesh thread into pieces of at most `partBytes` (whole triangles), so
+    // that each piece can go to the renderer in a frame of its own.
+    QFuture<QList<QByteArray>> buildBuildingMeshPartsInBackground(qsizetype partBytes);
 
     const OsmBuildingTable &buildings() const { return _buildings; }
     float levelHeight() const { return _levelHeight; }

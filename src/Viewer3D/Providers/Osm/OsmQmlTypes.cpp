@@ -16,4 +16,5 @@ void OsmQmlTypes::registerTypes()
     (void) qmlRegisterUncreatableType<Viewer3DMapProvider>("MOX", 1, 0, "Viewer3DMapProvider", QStringLiteral("Base class"));
     (void) qmlRegisterUncreatableType<OsmParser>("MOX", 1, 0, "OsmParser", QString());
     (void) qmlRegisterType<CityMapGeometry>("MOX", 1, 0, "CityMapGeometry");
+    (void) qmlRegisterType<CityMapPartGeometry>("MOX", 1, 0, "CityMapPartGeometry");
 }
