@@ -54,6 +54,7 @@ private slots:
     void altLandWithSeveralLandings();
     void kmlRouteAsksBeforeReplacing();
     void planOpenedFromPlanTabFitsVisibleArea();
+    void surveyShapesStayInVisibleArea();
     void defaultsAltitudeFrame();
     void defaultsFlightSpeedAndExpectedSpeeds_data();
     void defaultsFlightSpeedAndExpectedSpeeds();
@@ -63,6 +64,7 @@ private:
     QList<QQuickItem *> visible(const QString &name) const { return visibleNamed(_window->contentItem(), name); }
     static QList<QQuickItem *> visibleNamed(QQuickItem *item, const QString &name);
     QQuickItem *one(const QString &name) const { return visible(name).value(0); }
+    QString outsideVisibleArea(const QVariantList &coordinates) const;
     static void scrollIntoView(QQuickItem *item);
     bool tap(const QString &name);
     QString text(const QString &name) const;
@@ -489,6 +491,69 @@ void PlanViewToolStripTest::planOpenedFromPlanTabFitsVisibleArea()
                                   }()),
                                   qPrintable(where), 5000);
     }
+}
+
+// The first coordinate of `coordinates` the map shows outside the part the panels leave visible
+// (empty when all are inside).
+QString PlanViewToolStripTest::outsideVisibleArea(const QVariantList &coordinates) const
+{
+    auto *map = _planView->property("editorMap").value<QQuickItem *>();
+    QVariant area;
+    if (!map || !QMetaObject::invokeMethod(_planView, "visibleMapArea", Q_RETURN_ARG(QVariant, area))) {
+        return QStringLiteral("no map");
+    }
+    const QRectF visibleArea = area.toRectF();
+    for (const QVariant &coordinate : coordinates) {
+        QPointF shown;
+        QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, shown), Q_ARG(QGeoCoordinate, coordinate.value<QGeoCoordinate>()),
+                                  Q_ARG(bool, false));
+        if (!visibleArea.contains(shown)) {
+            return QStringLiteral("%1,%2 outside %3,%4 %5x%6").arg(shown.x()).arg(shown.y()).arg(visibleArea.x()).arg(visibleArea.y())
+                .arg(visibleArea.width()).arg(visibleArea.height());
+        }
+    }
+    return QString();
+}
+
+// The survey editor's "Basic" lays its polygon in the visible part of the map, zoomed in as it
+// is; a polygon loaded from a KML file east of the plan is shown with the plan there too.
+void PlanViewToolStripTest::surveyShapesStayInVisibleArea()
+{
+    QVERIFY(toMissionLayer());
+    QmlObjectListModel *items = _mission->visualItems();
+    QVERIFY(tap(QStringLiteral("planToolStrip_takeoff")));
+    QTRY_COMPARE(items->count(), 2);
+    QVERIFY(tap(QStringLiteral("planToolStrip_pattern")));
+    QVERIFY(tap(QStringLiteral("planToolStrip_patternPanel_Survey")));
+    QTRY_COMPARE(items->count(), 3);
+    VisualMissionItem *survey = items->value<VisualMissionItem *>(2);
+    auto *polygon = survey->property("surveyAreaPolygon").value<QObject *>();
+    QVERIFY(polygon);
+    QVERIFY(QQmlProperty::write(_map, QStringLiteral("zoomLevel"), 19.0));
+    QVERIFY(QQmlProperty::write(_map, QStringLiteral("center"), QVariant::fromValue(_centre)));
+    QVERIFY(tap(QStringLiteral("transectEditor_basicArea")));
+    QTRY_COMPARE(polygon->property("count").toInt(), 4);
+    QString outside = outsideVisibleArea(polygon->property("path").toList());
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
+
+    const QString file = _dir.filePath(QStringLiteral("area.kml"));
+    QFile kml(file);
+    QVERIFY(kml.open(QIODevice::WriteOnly));
+    const QGeoCoordinate east = _centre.atDistanceAndAzimuth(3000, 90);
+    kml.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
+                             "<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>"
+                             "%1,%2,0 %3,%2,0 %3,%4,0 %1,%4,0 %1,%2,0"
+                             "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark></Document></kml>\n")
+                  .arg(east.longitude(), 0, 'f', 6).arg(east.latitude() + 0.004, 0, 'f', 6)
+                  .arg(east.longitude() + 0.006, 0, 'f', 6).arg(east.latitude() - 0.004, 0, 'f', 6).toUtf8());
+    kml.close();
+    QQuickItem *areaVisuals = one(QStringLiteral("transectVisual_area"));
+    QVERIFY(areaVisuals);
+    QVERIFY(QMetaObject::invokeMethod(areaVisuals, "_loadFile", Q_ARG(QVariant, file)));
+    QTRY_VERIFY(polygon->property("path").toList().value(0).value<QGeoCoordinate>().distanceTo(east) < 1000);
+    QVariantList shown = polygon->property("path").toList();
+    shown << QVariant::fromValue(_mission->plannedHomePosition());
+    QTRY_VERIFY2((outside = outsideVisibleArea(shown)).isEmpty(), qPrintable(outside));
 }
 
 void PlanViewToolStripTest::defaultsAltitudeFrame()

@@ -131,7 +131,14 @@ MapItemGroup {
 
     function _loadFile(file) {
         _circleMode = false
-        if (mapPolygon.loadKMLOrSHPFile(file) && mapControl.fitViewportToMapItems) {
+        if (!mapPolygon.loadKMLOrSHPFile(file)) {
+            return
+        }
+        // A map that knows which part of it is left visible fits the polygon and the mission
+        // there; any other fits all its items.
+        if (typeof mapControl.fitViewportToItemsAndShape === "function") {
+            mapControl.fitViewportToItemsAndShape(mapPolygon.path)
+        } else if (mapControl.fitViewportToMapItems) {
             mapControl.fitViewportToMapItems()
         }
     }

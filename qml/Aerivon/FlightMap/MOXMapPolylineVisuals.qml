@@ -80,7 +80,13 @@ MapItemGroup {
     }
 
     function _loadFile(file) {
-        if (mapPolyline.loadKMLOrSHPFile(file) && mapControl.fitViewportToMapItems) {
+        if (!mapPolyline.loadKMLOrSHPFile(file)) {
+            return
+        }
+        // As the polygon tools: the visible part of the plan view's map where it has one.
+        if (typeof mapControl.fitViewportToItemsAndShape === "function") {
+            mapControl.fitViewportToItemsAndShape(mapPolyline.path)
+        } else if (mapControl.fitViewportToMapItems) {
             mapControl.fitViewportToMapItems()
         }
     }

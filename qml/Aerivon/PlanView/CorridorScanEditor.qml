@@ -10,9 +10,10 @@ TransectStyleComplexItemEditor {
     id: root
 
     areaHelp: qsTr("Use the Polyline Tools to create the polyline which defines the corridor.")
-    onBasicAreaRequested: function(center) {
-        // A 500 m line through the map centre.
-        root.missionItem.corridorPolyline.appendVertices([center.atDistanceAndAzimuth(250, 270), center.atDistanceAndAzimuth(250, 90)])
+    onBasicAreaRequested: function(area) {
+        // A line west to east through the area's centre, 500 m long where the area is as wide.
+        const half = Math.min(250, area.halfWidth)
+        root.missionItem.corridorPolyline.appendVertices([area.center.atDistanceAndAzimuth(half, 270), area.center.atDistanceAndAzimuth(half, 90)])
     }
 
     transectValues: Component {

@@ -229,6 +229,25 @@ Item {
         return Qt.rect(left, top, right - left, bottom - top)
     }
 
+    /// The area a pattern editor's "Basic" fills: the visible map area inset to 75 % (12.5 % from
+    /// each side), its centre and half sizes in metres, each half at most 1500 m.
+    function defaultShapeArea() {
+        if (!editorMap || typeof editorMap.toCoordinate !== "function") {
+            return null
+        }
+        const area = visibleMapArea()
+        const inset = Qt.rect(area.x + area.width * 0.125, area.y + area.height * 0.125, area.width * 0.75, area.height * 0.75)
+        const center = editorMap.toCoordinate(Qt.point(inset.x + inset.width / 2, inset.y + inset.height / 2), false)
+        const topLeft = editorMap.toCoordinate(Qt.point(inset.x, inset.y), false)
+        const topRight = editorMap.toCoordinate(Qt.point(inset.x + inset.width, inset.y), false)
+        const bottomLeft = editorMap.toCoordinate(Qt.point(inset.x, inset.y + inset.height), false)
+        if (!center.isValid || !topLeft.isValid || !topRight.isValid || !bottomLeft.isValid) {
+            return null
+        }
+        return { center: center, halfWidth: Math.min(1500, topLeft.distanceTo(topRight) / 2),
+                 halfHeight: Math.min(1500, topLeft.distanceTo(bottomLeft) / 2) }
+    }
+
     /// Fits the map to items that just replaced the plan's: now, and once more after the panels
     /// have followed the new plan (the panel picks its tab later, which brings the tool strip
     /// and the status area, so that a fit made only now put items under them).
@@ -247,7 +266,19 @@ Item {
 
     /// Fits the map to the plan's items, inside the part of the map left visible.
     function fitViewportToItems() {
+        fitViewportToPath(_missionController.itemCoordinatePath())
+    }
+    /// Fits the map to the plan's items and the vertices of a shape just loaded into one of them
+    /// (a polygon or polyline from a KML or SHP file).
+    function fitViewportToItemsAndShape(shapePath) {
         const path = _missionController.itemCoordinatePath()
+        for (let i = 0; shapePath && i < shapePath.length; i++) {
+            path.addCoordinate(shapePath[i])
+        }
+        fitViewportToPath(path)
+    }
+    /// Fits the map to a path's bounding box, inside the part of the map left visible.
+    function fitViewportToPath(path) {
         if (path.size() === 1) {
             editorMap.center = path.coordinateAt(0)
             return
@@ -469,6 +500,9 @@ Item {
             }
             onCenterChanged: function() { Aerivon.flightMapPosition = center }
             onZoomLevelChanged: function() { Aerivon.flightMapZoom = zoomLevel }
+            // A shape loaded from a file: the map shows it and the plan's items in the part of
+            // the map the panels leave visible.
+            function fitViewportToItemsAndShape(shapePath) { tileMap.view.fitViewportToItemsAndShape(shapePath) }
             allowGCSLocationCenter: true
             allowVehicleLocationCenter: true
             onMapClicked: function(position) { tileMap.view.mapClickedAt(position) }

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
 import Aerivon.FactControls
+import "StartingShapeArea.js" as StartingShapeArea
 
 // The editor of a structure scan: until the structure is drawn only the help and a button that
 // draws a starting outline; then the scan's values with its statistics, and the camera.
@@ -27,11 +28,14 @@ ColumnLayout {
         visible: !root._ready
         text: qsTr("Basic")
         onClicked: {
-            // A 40 m square around the map centre.
-            var center = Aerivon.flightMapPosition
+            // A 40 m square (smaller when the area is) in the middle of the part of the map left
+            // visible.
+            const area = StartingShapeArea.of(root)
+            const center = area ? area.center : Aerivon.flightMapPosition
+            const half = area ? Math.min(20, area.halfWidth, area.halfHeight) : 20
             var path = []
             for (var azimuth of [315, 45, 135, 225]) {
-                path.push(center.atDistanceAndAzimuth(28.3, azimuth))
+                path.push(center.atDistanceAndAzimuth(half * Math.SQRT2, azimuth))
             }
             root.missionItem.structurePolygon.appendVertices(path)
         }

@@ -10,13 +10,12 @@ TransectStyleComplexItemEditor {
     id: root
 
     areaHelp: qsTr("Use the Polygon Tools to create the polygon which outlines your survey area.")
-    onBasicAreaRequested: function(center) {
-        // A square of 250 m sides around the map centre.
-        var path = []
-        for (var azimuth of [315, 45, 135, 225]) {
-            path.push(center.atDistanceAndAzimuth(177, azimuth))
-        }
-        root.missionItem.surveyAreaPolygon.appendVertices(path)
+    onBasicAreaRequested: function(area) {
+        // The polygon tools' first polygon: the area's corners, top left first, clockwise.
+        const north = area.center.atDistanceAndAzimuth(area.halfHeight, 0)
+        const south = area.center.atDistanceAndAzimuth(area.halfHeight, 180)
+        root.missionItem.surveyAreaPolygon.appendVertices([north.atDistanceAndAzimuth(area.halfWidth, 270), north.atDistanceAndAzimuth(area.halfWidth, 90),
+                                                           south.atDistanceAndAzimuth(area.halfWidth, 90), south.atDistanceAndAzimuth(area.halfWidth, 270)])
     }
 
     transectValues: Component {

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
 import Aerivon.FactControls
+import "StartingShapeArea.js" as StartingShapeArea
 
 // The shared editor of the transect patterns (survey and corridor scan): while the area is not
 // drawn only the help and a button that draws a starting area; then the tabs Grid (the
@@ -16,8 +17,9 @@ ColumnLayout {
     property Component transectValues: null
     // Help shown until the area is drawn.
     property string areaHelp: ""
-    // Draws a starting area around the map centre.
-    signal basicAreaRequested(var center)
+    // Draws a starting area in the part of the map left visible: `area` holds its centre and
+    // half width and half height in metres.
+    signal basicAreaRequested(var area)
 
     property int _tab: Aerivon.settingsManager && Aerivon.settingsManager.planViewSettings
                        && Aerivon.settingsManager.planViewSettings.displayPresetsTabFirst.rawValue ? 3 : 0
@@ -36,7 +38,7 @@ ColumnLayout {
         objectName: "transectEditor_basicArea"
         visible: !root._areaReady
         text: qsTr("Basic")
-        onClicked: root.basicAreaRequested(Aerivon.flightMapPosition)
+        onClicked: root.basicAreaRequested(StartingShapeArea.of(root) || { center: Aerivon.flightMapPosition, halfWidth: 125, halfHeight: 125 })
     }
     MOXLabel {
         objectName: "transectEditor_patternError"
