@@ -289,7 +289,8 @@ void TerrariumTileFetcher::_failAll(const TileMath::TileKey &key, const QString 
     }
     const QList<int> waiters = _waiters.take(key);
     if (_failureWarnThrottle.shouldWarn()) {
-        qCWarning(TerrariumTileFetcherLog).noquote() << "tile" << key << "failed:" << reason << "- failing" << waiters.size() << "waiters";
+        qCWarning(TerrariumTileFetcherLog).noquote() << "tile" << key << "failed:" << reason << "- failing" << waiters.size()
+                                                     << "waiters" + _failureWarnThrottle.countSuffix();
     } else {
         qCDebug(TerrariumTileFetcherLog).noquote() << "tile" << key << "failed:" << reason << "- failing" << waiters.size()
                                                    << "waiters (warning suppressed)";

@@ -205,7 +205,7 @@ void TileImageSource::_networkReplyFinished(int requestId, const TileMath::TileK
 void TileImageSource::_warnFailure(const TileMath::TileKey &key, const QString &reason)
 {
     if (_failureWarnThrottle.shouldWarn()) {
-        qCWarning(TileImageSourceLog).noquote() << "tile" << key << "failed:" << reason;
+        qCWarning(TileImageSourceLog).noquote() << "tile" << key << "failed:" << reason + _failureWarnThrottle.countSuffix();
     } else {
         qCDebug(TileImageSourceLog).noquote() << "tile" << key << "failed:" << reason << "(warning suppressed)";
     }

@@ -549,6 +549,8 @@ void tst_TerrariumTileFetcher::failureWarningsAreThrottled()
     now += 1; // ten seconds after the first warning
     QVERIFY(failOne(3));
     QCOMPARE(log.count(QStringLiteral("failed: network error"), QtWarningMsg), 2);
+    // That warning counts itself and the two suppressed before it.
+    QCOMPARE(log.count(QStringLiteral("waiters - 3 tiles failed since the last warning"), QtWarningMsg), 1);
     now += 9999;
     QVERIFY(failOne(4));
     QCOMPARE(log.count(QStringLiteral("failed: network error"), QtWarningMsg), 2);

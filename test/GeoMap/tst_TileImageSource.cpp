@@ -365,6 +365,9 @@ void tst_TileImageSource::failureWarningsAreThrottled()
     QVERIFY(failOne(3));
     QCOMPARE(log.count(QStringLiteral("(http 500)"), QtWarningMsg), 2);
     QCOMPARE(log.count(QStringLiteral("(warning suppressed)"), QtDebugMsg), 2);
+    // The second warning counts the failure it stands for and the one suppressed before it.
+    QCOMPARE(log.count(QStringLiteral("(http 500) - 2 tiles failed since the last warning"), QtWarningMsg), 1);
+    QCOMPARE(log.count(QStringLiteral("tiles failed since the last warning"), QtWarningMsg), 1);
 }
 
 void tst_TileImageSource::offlineOnlyTheCacheIsUsed()
