@@ -501,13 +501,14 @@ bool UDPWorker::answersAwaitedAt(qint64 nowNs, qint64 lastQuestionNs, qint64 las
     return within(lastQuestionNs) || within(lastTransferAnswerNs);
 }
 
-int UDPWorker::nextHoldMs(int count, qint64 elapsedNs, int maxHeld, qint64 sinceQuestionNs)
+int UDPWorker::nextHoldMs(int count, qint64 elapsedNs, int maxHeld, qint64 sinceQuestionNs, int filledHolds)
 {
     constexpr qint64 nsPerMs = 1000000;
     constexpr qint64 nsPerSecond = 1000000000;
     qint64 hold = holdMs;
     if ((count > 0) && (elapsedNs > 0)) {
-        if ((elapsedNs >= qint64(rateWindowMs) * nsPerMs) && (qint64(count) * nsPerSecond >= qint64(fastStreamDatagramsPerSecond) * elapsedNs)) {
+        const bool fast = (elapsedNs >= qint64(rateWindowMs) * nsPerMs) && (qint64(count) * nsPerSecond >= qint64(fastStreamDatagramsPerSecond) * elapsedNs);
+        if (fast || (filledHolds >= steadyStreamHolds)) {
             hold = fastHoldMs;
         }
         // The time the last reads' rate takes to bring maxHeld datagrams.
@@ -569,6 +570,7 @@ void UDPWorker::_holdReadsWhenBusy(int count)
     }
     _readNotifier->setEnabled(false);
     _sender->setReadsHeld(true);
+    _filledHolds = 0;
     const int holdMs = nextHoldMs(count, gapNs, _maxHeldDatagrams, _sinceQuestionNs(now));
     _received->setNextReadWithinMs(holdMs);
     _holdTimer->start(holdMs);
@@ -589,7 +591,8 @@ void UDPWorker::_onHoldTimeout()
     const qint64 now = UDPSender::steadyNowNs();
     const qint64 heldNs = now - _lastArrivalNs;
     _lastArrivalNs = now;
-    const int holdMs = nextHoldMs(count, heldNs, _maxHeldDatagrams, _sinceQuestionNs(now));
+    _filledHolds = std::min(_filledHolds + 1, steadyStreamHolds);
+    const int holdMs = nextHoldMs(count, heldNs, _maxHeldDatagrams, _sinceQuestionNs(now), _filledHolds);
     _received->setNextReadWithinMs(holdMs);
     _holdTimer->start(holdMs);
 }

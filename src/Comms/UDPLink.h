@@ -155,6 +155,11 @@ public:
     /// second (its fact group's update interval), so each read brings one update of them and
     /// one frame shows it, instead of a frame for every read and the values in every second one.
     static constexpr int fastHoldMs = 100;
+    /// A stream that has brought datagrams to this many held reads in a row (about a second of
+    /// them) has no rounds for a read to fall between: it is read every fastHoldMs as well. A
+    /// vehicle that sends rounds ten times a second leaves every second or third read of holdMs
+    /// empty, which starts the count again, so its rounds are still read whole as they come.
+    static constexpr int steadyStreamHolds = 15;
     static constexpr int rateWindowMs = holdMs / 2;
     /// A fast stream is read sooner: before the datagrams that wait (at the rate of the last
     /// reads) fill half the socket's receive buffer, which the system may have made smaller
@@ -170,7 +175,8 @@ public:
     /// Soon after a question a read waits no longer than the time since it: the answers may
     /// still be coming (a parameter list, a file), and each reaches the station at most twice as
     /// late as it came.
-    static int nextHoldMs(int count, qint64 elapsedNs, int maxHeld, qint64 sinceQuestionNs = -1);
+    /// `filledHolds`: how many held reads in a row, this one included, found datagrams.
+    static int nextHoldMs(int count, qint64 elapsedNs, int maxHeld, qint64 sinceQuestionNs = -1, int filledHolds = 0);
     /// For this long after the station sent something that may be answered, every datagram is
     /// read as it comes: an answer, or a burst of them (a file read, a parameter list), is not
     /// held back. A transfer's answer (MAVLinkFrameKinds::isTransferAnswer) opens the window
@@ -284,6 +290,7 @@ private:
     QTimer *_holdTimer = nullptr;   ///< ends a moment of held reads
     QTimer *_handOverTimer = nullptr;  ///< hands over telemetry held while an answer is awaited
     qint64 _lastArrivalNs = 0;      ///< monotonic time of the last read that found datagrams
+    int _filledHolds = 0;           ///< held reads in a row that found datagrams
     int _maxHeldDatagrams = minHeldDatagrams;  ///< room in the socket's receive buffer
     quint64 _sendsSeen = 0;         ///< the sender's count at that read
     std::atomic<qint64> _lastTransferAnswerNs{0};  ///< monotonic time of the last read of a transfer's answer

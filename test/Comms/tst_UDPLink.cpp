@@ -643,34 +643,42 @@ void tst_UDPLink::heldReadsFollowTheStreamsRate_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<double>("elapsedMs");
     QTest::addColumn<double>("sinceQuestionMs");
+    QTest::addColumn<int>("filledHolds");
     QTest::addColumn<int>("holdMs");
     const int longest = UDPWorker::holdMs;
-    QTest::newRow("nothing read") << 0 << 66.0 << -1.0 << longest;
-    QTest::newRow("no time measured") << 5 << 0.0 << -1.0 << longest;
-    QTest::newRow("a vehicle's telemetry, 100 a second") << 7 << 66.0 << -1.0 << longest;
-    QTest::newRow("just under the fast stream's rate") << 65 << 66.0 << -1.0 << longest;
-    QTest::newRow("the fast stream's rate") << 66 << 66.0 << -1.0 << UDPWorker::fastHoldMs;
-    QTest::newRow("that rate within a round's burst") << 8 << 8.0 << -1.0 << longest;
-    QTest::newRow("2 000 a second") << 132 << 66.0 << -1.0 << UDPWorker::fastHoldMs;
-    QTest::newRow("10 000 a second") << 660 << 66.0 << -1.0 << 25;
-    QTest::newRow("a burst of 16 in a millisecond") << 16 << 1.0 << -1.0 << 16;
-    QTest::newRow("a flood") << 1000 << 1.0 << -1.0 << UDPWorker::minHoldMs;
-    QTest::newRow("a parameter list asked for 20 ms ago") << 30 << 1.0 << 20.0 << 8;
-    QTest::newRow("telemetry after a question 30 ms ago") << 3 << 30.0 << 30.0 << 30;
-    QTest::newRow("telemetry a second after a question") << 7 << 66.0 << 1000.0 << longest;
-    QTest::newRow("a question just sent") << 7 << 66.0 << 0.0 << UDPWorker::minHoldMs;
+    QTest::newRow("nothing read") << 0 << 66.0 << -1.0 << 0 << longest;
+    QTest::newRow("no time measured") << 5 << 0.0 << -1.0 << 0 << longest;
+    QTest::newRow("a vehicle's telemetry, 100 a second") << 7 << 66.0 << -1.0 << 0 << longest;
+    QTest::newRow("just under the fast stream's rate") << 65 << 66.0 << -1.0 << 0 << longest;
+    QTest::newRow("the fast stream's rate") << 66 << 66.0 << -1.0 << 0 << UDPWorker::fastHoldMs;
+    QTest::newRow("that rate within a round's burst") << 8 << 8.0 << -1.0 << 0 << longest;
+    QTest::newRow("2 000 a second") << 132 << 66.0 << -1.0 << 0 << UDPWorker::fastHoldMs;
+    QTest::newRow("10 000 a second") << 660 << 66.0 << -1.0 << 0 << 25;
+    QTest::newRow("a burst of 16 in a millisecond") << 16 << 1.0 << -1.0 << 0 << 16;
+    QTest::newRow("a flood") << 1000 << 1.0 << -1.0 << 0 << UDPWorker::minHoldMs;
+    QTest::newRow("a parameter list asked for 20 ms ago") << 30 << 1.0 << 20.0 << 0 << 8;
+    QTest::newRow("telemetry after a question 30 ms ago") << 3 << 30.0 << 30.0 << 0 << 30;
+    QTest::newRow("telemetry a second after a question") << 7 << 66.0 << 1000.0 << 0 << longest;
+    QTest::newRow("a question just sent") << 7 << 66.0 << 0.0 << 0 << UDPWorker::minHoldMs;
+    const int steady = UDPWorker::steadyStreamHolds;
+    QTest::newRow("100 a second, every hold filled for a second") << 7 << 66.0 << -1.0 << steady << UDPWorker::fastHoldMs;
+    QTest::newRow("100 a second, filled holds short of a second") << 7 << 66.0 << -1.0 << steady - 1 << longest;
+    QTest::newRow("a steady stream after a question 30 ms ago") << 3 << 30.0 << 30.0 << steady << 30;
+    QTest::newRow("a steady burst of 16 in a millisecond") << 16 << 1.0 << -1.0 << steady << 16;
 }
 
 void tst_UDPLink::heldReadsFollowTheStreamsRate()
 {
-    // A busy stream is read every holdMs, one of a thousand datagrams a second or more every
-    // fastHoldMs, a fast one before the socket's buffer is half full, soon after a question
-    // within the time since it, never more often than minHoldMs.
+    // A busy stream is read every holdMs, one of a thousand datagrams a second or more (or one
+    // that has filled a second of holds in a row) every fastHoldMs, a fast one before the
+    // socket's buffer is half full, soon after a question within the time since it, never more
+    // often than minHoldMs.
     QFETCH(int, count);
     QFETCH(double, elapsedMs);
     QFETCH(double, sinceQuestionMs);
+    QFETCH(int, filledHolds);
     QFETCH(int, holdMs);
-    QCOMPARE(UDPWorker::nextHoldMs(count, qint64(elapsedMs * 1e6), 256, qint64(sinceQuestionMs * 1e6)), holdMs);
+    QCOMPARE(UDPWorker::nextHoldMs(count, qint64(elapsedMs * 1e6), 256, qint64(sinceQuestionMs * 1e6), filledHolds), holdMs);
 }
 
 void tst_UDPLink::heldDatagramsFitHalfTheReceiveBuffer()
