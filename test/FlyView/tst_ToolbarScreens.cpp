@@ -30,6 +30,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -456,6 +457,19 @@ void tst_ToolbarScreens::gpsPageFollowsTheStationReceiver()
     rtk->connectionType()->setRawValue(int(RTKSettings::Tcp));
     rtk->tcpHost()->setRawValue(passive.tcpHost);
     rtk->tcpPort()->setRawValue(passive.tcpPort);
+    const auto restoreReceiver = [&] {
+        receiver->disconnectReceiver();
+        rtk->receiverRole()->setRawValue(savedSettings[0]);
+        rtk->connectionType()->setRawValue(savedSettings[1]);
+        rtk->tcpHost()->setRawValue(savedSettings[2]);
+        rtk->tcpPort()->setRawValue(savedSettings[3]);
+        receiver->setConfiguration(before);
+    };
+    // Whatever fails below, the next cases find the fly view and the settings as they were.
+    auto restore = qScopeGuard([&] {
+        QMetaObject::invokeMethod(_window, "showFlyView");
+        restoreReceiver();
+    });
     receiver->setConfiguration(passive);
     if (!receiver->hasReceiver()) {
         QVERIFY(receiver->connectReceiver());
@@ -475,8 +489,9 @@ void tst_ToolbarScreens::gpsPageFollowsTheStationReceiver()
         QStringList stretched;
         const QList<QQuickItem *> items = _item("settingsPage_GNSSReceiver")->findChildren<QQuickItem *>();
         for (QQuickItem *item : items) {
-            if (item->inherits("QQuickText") && item->isVisible() && item->property("wrapMode").toInt() != 0
-                && !item->property("text").toString().isEmpty()
+            // The GNSS panels' wrapped notes (the only texts with a warning switch).
+            const bool note = item->inherits("QQuickText") && item->property("warning").isValid();
+            if (note && item->isVisible() && !item->property("text").toString().isEmpty()
                 && item->height() > item->property("contentHeight").toReal() + 1) {
                 stretched << QStringLiteral("\"%1\" %2 px for %3 px of text")
                                  .arg(item->property("text").toString().left(40)).arg(item->height()).arg(item->property("contentHeight").toReal());
@@ -488,12 +503,8 @@ void tst_ToolbarScreens::gpsPageFollowsTheStationReceiver()
     QMetaObject::invokeMethod(_window, "showFlyView");
     QTRY_VERIFY(_item("mainStatusText"));
 
-    receiver->disconnectReceiver();
-    rtk->receiverRole()->setRawValue(savedSettings[0]);
-    rtk->connectionType()->setRawValue(savedSettings[1]);
-    rtk->tcpHost()->setRawValue(savedSettings[2]);
-    rtk->tcpPort()->setRawValue(savedSettings[3]);
-    receiver->setConfiguration(before);
+    restore.dismiss();
+    restoreReceiver();
     _click("toolbar_gpsIndicator");
     QTRY_VERIFY(_item("gpsIndicatorPage"));
     QTRY_COMPARE(_text("rtkReceiverStatus"), none);
