@@ -18,7 +18,9 @@ RowLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 0
-        MOXLabel { text: control.label }
+        // The label wraps: unwrapped, a long one made the row wider than its group box, and the
+        // button and the fields of the rows below ran over the box's edge.
+        MOXLabel { Layout.fillWidth: true; text: control.label; wrapMode: Text.WordWrap }
         MOXLabel {
             Layout.fillWidth: true
             font.pointSize: ScreenTools.smallFontPointSize

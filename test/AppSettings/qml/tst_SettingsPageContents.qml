@@ -267,6 +267,45 @@ Item {
             }
         }
 
+        // Every button and field of a section stays inside its box: a row too wide for it (a label
+        // that could not wrap) made the whole column wider, and the buttons and fields ran over the
+        // box's edge.
+        function controlsIn(item, found) {
+            if (!item || !item.visible) {
+                return found
+            }
+            if (item.width > 0 && (typeof item.clicked === "function" || item.acceptableInput !== undefined)) {
+                found.push(item)
+                return found
+            }
+            const kids = item.children
+            for (let i = 0; kids && i < kids.length; i++) {
+                controlsIn(kids[i], found)
+            }
+            return found
+        }
+        function test_controlsStayInsideTheirSection_data() { return settingPages_data() }
+        function test_controlsStayInsideTheirSection(data) {
+            const page = loadPage(data.page)
+            wait(0)
+            const groups = collect(page, "settingsGroup_", [])
+            for (let i = 0; i < groups.length; i++) {
+                const group = groups[i]
+                if (!group.visible || !group.showBorder) {
+                    continue
+                }
+                const content = collect(group, "groupBox_content", [])[0]
+                verify(content, group.objectName)
+                const controls = controlsIn(content, [])
+                for (let k = 0; k < controls.length; k++) {
+                    const right = controls[k].mapToItem(group, controls[k].width, 0).x
+                    verify(right <= group.width - group.contentSideInset + 0.5,
+                           group.objectName + ": \"" + (controls[k].text || controls[k].objectName) + "\" ends at " + right
+                           + " in a box of " + group.width + " px")
+                }
+            }
+        }
+
         function test_voiceSliderBoxHoldsItsRow() {
             const page = loadPage("GeneralSettings")
             wait(0)
