@@ -166,7 +166,9 @@ bool DroviFleetController::executePreparedAction()
     }
     const QList<QPointer<Vehicle>> targets = _prepared;
     const int action = _preparedAction;
-    cancelPreparedAction();
+    // The confirmation is used up; its change is announced with the results, once the commands
+    // left (the page's bindings are not what the aircraft should wait for).
+    _clearPrepared();
 
     for (const QPointer<Vehicle> &vehicle : targets) {
         const QString refusal = _checkAction(vehicle.data(), action);
@@ -174,6 +176,11 @@ bool DroviFleetController::executePreparedAction()
             return _setError(refusal);
         }
     }
+
+    // The journal's lines of this batch are written once every command left: a hundred
+    // aircraft's rows, a snapshot synced to the disk and sixteen dispatch records had held the
+    // last command back by 40 to 190 ms. Its records hold each dispatch before the command.
+    const DroviFleetAudit::JournalHold journalHold(*_audit);
 
     _results.clear();
     QList<Vehicle *> batchVehicles;
@@ -191,7 +198,6 @@ bool DroviFleetController::executePreparedAction()
         result.status = tr("Waiting for flight mode telemetry");
         _results.append(result);
     }
-    emit operationChanged();
 
     const bool startsMission = (action == StartMission);
     for (const QPointer<Vehicle> &target : targets) {
@@ -209,7 +215,6 @@ bool DroviFleetController::executePreparedAction()
                     result.pending = false;
                 }
             }
-            emit operationChanged();
             continue;
         }
         QString targetMode;
@@ -240,6 +245,7 @@ bool DroviFleetController::executePreparedAction()
             break;
         }
     }
+    emit operationChanged();
     _refreshStatus();
     return true;
 }

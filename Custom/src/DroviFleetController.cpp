@@ -170,11 +170,16 @@ bool DroviFleetController::activate(int vehicleId)
 
 void DroviFleetController::cancelPreparedAction()
 {
+    _clearPrepared();
+    emit operationChanged();
+}
+
+void DroviFleetController::_clearPrepared()
+{
     _prepared.clear();
     _preparedAction = -1;
     _preparedAtMs = -1;
     _confirmation.clear();
-    emit operationChanged();
 }
 
 bool DroviFleetController::prepareTakeoff()

@@ -172,6 +172,8 @@ private:
     int _rowOf(const Vehicle *vehicle) const;
     void _connectVehicle(Vehicle *vehicle);
     bool _setError(const QString &text);
+    /// Drops the prepared action and its confirmation without announcing it.
+    void _clearPrepared();
     /// The vehicle's mission read-back ended (new items or an error).
     void _finishReadback(Vehicle *vehicle);
 

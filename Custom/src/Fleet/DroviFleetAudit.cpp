@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "AppSettings.h"
 #include "DroviLinkEndpointWatch.h"
@@ -939,11 +940,43 @@ void DroviFleetAudit::appendEvent(const QString &event, int vehicleId)
         // Nothing before the first batch: there is no operation to give evidence of.
         return;
     }
+    if (_journalHolds > 0) {
+        _heldRecords.append({event, vehicleId, _batch, _utcNow()});
+        return;
+    }
+    _appendRecord(event, vehicleId, _batch, _utcNow());
+}
+
+void DroviFleetAudit::holdJournal()
+{
+    ++_journalHolds;
+}
+
+void DroviFleetAudit::releaseJournal()
+{
+    if ((_journalHolds <= 0) || (--_journalHolds > 0)) {
+        return;
+    }
+    const QList<HeldRecord> held = std::exchange(_heldRecords, {});
+    for (const HeldRecord &record : held) {
+        if (record.event.isEmpty()) {
+            _writeMissionSnapshot(record.utc);
+        } else {
+            _appendRecord(record.event, record.vehicleId, record.batch, record.utc);
+        }
+    }
+    if (!held.isEmpty()) {
+        emit changed();
+    }
+}
+
+void DroviFleetAudit::_appendRecord(const QString &event, int vehicleId, const QString &batch, const QString &utc)
+{
     const QVariantList current = rows();
     QJsonObject record;
-    record.insert(QStringLiteral("batch"), _batch);
+    record.insert(QStringLiteral("batch"), batch);
     record.insert(QStringLiteral("event"), event);
-    record.insert(QStringLiteral("utc"), _utcNow());
+    record.insert(QStringLiteral("utc"), utc);
     record.insert(QStringLiteral("vehicleId"), vehicleId);
     // A batch's first record, and the first of every journal file, holds every row; the others
     // hold what changed since the record before them (with fifty aircraft a complete record is
@@ -975,8 +1008,12 @@ void DroviFleetAudit::appendEvent(const QString &event, int vehicleId)
     qCDebug(DroviFleetAuditLog) << "Journal" << event << "aircraft" << vehicleId;
 }
 
-void DroviFleetAudit::_writeMissionSnapshot()
+void DroviFleetAudit::_writeMissionSnapshot(const QString &askedUtc)
 {
+    if (_journalHolds > 0) {
+        _heldRecords.append({QString(), 0, _batch, _utcNow()});
+        return;
+    }
     if (_journal.journalPath().isEmpty()) {
         return;
     }
@@ -1016,7 +1053,7 @@ void DroviFleetAudit::_writeMissionSnapshot()
         return;
     }
     _snapshotPath = path;
-    appendEvent(QStringLiteral("mission-snapshot"), 0);
+    _appendRecord(QStringLiteral("mission-snapshot"), 0, _batch, askedUtc.isEmpty() ? _utcNow() : askedUtc);
 }
 
 QJsonObject DroviFleetAudit::_jsonRow(const QVariantMap &row)

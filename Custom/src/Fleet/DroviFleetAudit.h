@@ -184,6 +184,29 @@ public:
     /// failure sets storageError(). Emits nothing; the callers do.
     void appendEvent(const QString &event, int vehicleId);
 
+    /// While held, the journal's lines (and a batch's mission snapshot) wait and are written at
+    /// the release, in their order and with the times they were asked for, the rows as they
+    /// stand then: a batch's commands leave without waiting for the journal's file (a snapshot's
+    /// commit syncs the disk; a record at a hundred aircraft is a millisecond of rows). The
+    /// records themselves (batch, commands) change at once. Holds nest.
+    void holdJournal();
+    void releaseJournal();
+    class JournalHold
+    {
+    public:
+        explicit JournalHold(DroviFleetAudit &audit)
+            : _audit(audit)
+        {
+            _audit.holdJournal();
+        }
+        ~JournalHold() { _audit.releaseJournal(); }
+        JournalHold(const JournalHold &) = delete;
+        JournalHold &operator=(const JournalHold &) = delete;
+
+    private:
+        DroviFleetAudit &_audit;
+    };
+
     /// The record of an aircraft; null when the id was never seen.
     const AircraftState *aircraft(int vehicleId) const;
     /// Ids of every record, ascending.
@@ -316,8 +339,10 @@ private:
     /// Brings the shown rows up to date with the records, building only the rows that changed.
     void _refreshRows() const;
     static QVariantMap _commandRow(const QString &stage, const CommandRecord &command, QStringList *order = nullptr);
-    /// Saves the missions the batch targets hold now beside the journal and records it.
-    void _writeMissionSnapshot();
+    /// Saves the missions the batch targets hold now beside the journal and records it (at
+    /// `askedUtc` when given: a held snapshot is recorded at the time it was asked for).
+    void _writeMissionSnapshot(const QString &askedUtc = QString());
+    void _appendRecord(const QString &event, int vehicleId, const QString &batch, const QString &utc);
     /// `rows` in their JSON form: a coordinate has none and is written as null, as is a missing
     /// position.
     static QJsonArray _jsonRows(const QVariantList &rows);
@@ -350,4 +375,13 @@ private:
     /// The rows as the journal's last record left them, by vehicle id.
     QMap<int, QVariantMap> _journaledRows;
     bool _journalRowsKnown = false;
+    /// Lines asked for while the journal is held; an empty event stands for the mission snapshot.
+    struct HeldRecord {
+        QString event;
+        int vehicleId = 0;
+        QString batch;
+        QString utc;
+    };
+    QList<HeldRecord> _heldRecords;
+    int _journalHolds = 0;
 };

@@ -33,6 +33,7 @@ private slots:
 
     void nothingBeforeTheFirstBatch();
     void batchesWriteJournalAndSnapshots();
+    void heldJournalWritesAtRelease();
     void noUsableFolder_data();
     void noUsableFolder();
     void historyKeepsThirtyBatches();
@@ -291,6 +292,44 @@ void DroviFleetJournalTest::batchesWriteJournalAndSnapshots()
     QVERIFY(bytes.contains("\"issueLatitude\":null"));
     const QString jq = jqReadsEveryLine(journal);
     QVERIFY2(jq.isEmpty(), qPrintable(jq));
+    QCOMPARE(audit->storageError(), QString());
+}
+
+void DroviFleetJournalTest::heldJournalWritesAtRelease()
+{
+    const auto audit = _newAudit();
+    QVERIFY(_heartbeat(*audit, _first));
+    const QString before = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    QString asked;
+    {
+        const Audit::JournalHold outer(*audit);
+        audit->beginBatch(QStringLiteral("Return"), {_first.vehicle.data()});
+        {
+            // Holds nest: the inner release writes nothing.
+            const Audit::JournalHold inner(*audit);
+            audit->recordCommandDispatched(_first.vehicle, QStringLiteral("mode"), MAV_CMD_DO_SET_MODE, QStringLiteral("RTL"));
+        }
+        // The records changed at once; no file was touched yet.
+        QCOMPARE(audit->batch(), QStringLiteral("Batch 1 · Return"));
+        QCOMPARE(audit->aircraft(21)->commands.value(QStringLiteral("mode")).command, int(MAV_CMD_DO_SET_MODE));
+        QCOMPARE(audit->journalPath(), QString());
+        QCOMPARE(audit->snapshotPath(), QString());
+        QCOMPARE(_journalFiles(), QStringList());
+        asked = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        QTest::qSleep(5);
+    }
+    // Released: the lines in the order asked for, with the times they were asked for.
+    const QList<QJsonObject> lines = records(audit->journalPath());
+    QCOMPARE(events(lines), QStringList({QStringLiteral("batch"), QStringLiteral("mission-snapshot"), QStringLiteral("command-dispatched")}));
+    QVERIFY(lines.first().value(QStringLiteral("rowsComplete")).toBool());
+    QCOMPARE(lines.at(2).value(QStringLiteral("vehicleId")).toInt(), 21);
+    for (const QJsonObject &line : lines) {
+        QCOMPARE(line.value(QStringLiteral("batch")).toString(), QStringLiteral("Batch 1 · Return"));
+        const QString utc = line.value(QStringLiteral("utc")).toString();
+        QVERIFY2((utc >= before) && (utc <= asked), qPrintable(utc));
+    }
+    QCOMPARE(audit->snapshotPath(), audit->journalPath() + QStringLiteral(".batch-1-missions.json"));
+    QVERIFY(QFileInfo::exists(audit->snapshotPath()));
     QCOMPARE(audit->storageError(), QString());
 }
 
