@@ -79,14 +79,27 @@ ColumnLayout {
         }
     }
 
-    Repeater {
-        model: panel.controller ? panel.controller.results : []
-        delegate: MOXLabel {
-            objectName: "drovi_fleetResult_" + modelData.vehicleId
-            Layout.fillWidth: true
-            elide: Text.ElideRight
-            text: qsTr("Aircraft %1: %2").arg(modelData.vehicleId).arg(modelData.status)
-            color: modelData.pending ? Aerivon.globalPalette.textSecondary : Aerivon.globalPalette.textPrimary
+    // The results side by side in columns: sixteen aircraft's lines one under the other had run
+    // far below the window's edge.
+    GridLayout {
+        objectName: "drovi_fleetResults"
+        Layout.fillWidth: true
+        visible: resultRepeater.count > 0
+        columns: Math.max(1, Math.floor(width / (ScreenTools.defaultFontPixelWidth * 48)))
+        columnSpacing: panel._margin * 2
+        rowSpacing: 0
+
+        Repeater {
+            id: resultRepeater
+            model: panel.controller ? panel.controller.results : []
+            delegate: MOXLabel {
+                objectName: "drovi_fleetResult_" + modelData.vehicleId
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                elide: Text.ElideRight
+                text: qsTr("Aircraft %1: %2").arg(modelData.vehicleId).arg(modelData.status)
+                color: modelData.pending ? Aerivon.globalPalette.textSecondary : Aerivon.globalPalette.textPrimary
+            }
         }
     }
 }
