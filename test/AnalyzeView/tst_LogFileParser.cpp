@@ -13,6 +13,26 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// One point given to one of two series: raw / divisor for a scaled one (divisor 0: the value).
+struct SeriesStep
+{
+    int series = 0;
+    double t = 0;
+    double value = 0;
+    double divisor = 0;
+};
+
+bool sameValue(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<SeriesStep>)
+
 class tst_LogFileParser : public QObject
 {
     Q_OBJECT
@@ -22,6 +42,8 @@ private slots:
     void asyncReadPublishesOnce();
     void clearDuringReadGivesNoFinish();
     void failedReadKeepsEverythingEmpty();
+    void compactSeriesReadBackExactly_data();
+    void compactSeriesReadBackExactly();
     void filteredSamples_data();
     void filteredSamples();
     void thinningKeepsEveryBucketsExtremes();
@@ -107,6 +129,74 @@ void tst_LogFileParser::failedReadKeepsEverythingEmpty()
     QCOMPARE(parser.minTimestamp(), -1.0);
     QVERIFY(!parser.startTime().isValid());
     QVERIFY(std::isnan(parser.fieldValueAt(QStringLiteral("ATT.Roll"), 1)));
+}
+
+void tst_LogFileParser::compactSeriesReadBackExactly_data()
+{
+    QTest::addColumn<QList<SeriesStep>>("steps");
+    QTest::addColumn<bool>("shareTimes");      // the second series takes the first one's times
+    QTest::addColumn<bool>("floats");          // the first series keeps its values as float
+    QTest::addColumn<bool>("stillShared");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("float fields and small integers") << QList<SeriesStep>{{0, 0, 1.5}, {0, 1, -2}, {0, 2, 40000}, {0, 3, nan}, {0, 4, -0.0}}
+                                                      << false << true << false;
+    QTest::newRow("a double widens the series") << QList<SeriesStep>{{0, 0, 1.5}, {0, 1, 0.1}, {0, 2, 3}, {0, 3, 1e300}}
+                                                << false << false << false;
+    QTest::newRow("centi-units kept raw") << QList<SeriesStep>{{0, 0, 1234, 100}, {0, 1, -5, 100}, {0, 2, 32767, 100}}
+                                          << false << true << false;
+    // A fix read by name until the start time is known, then from its payload.
+    QTest::newRow("by name, then raw") << QList<SeriesStep>{{0, 1, -350000000 / 1e7}, {0, 2, -351000000, 1e7}, {0, 3, -352000000, 1e7}}
+                                       << false << false << false;
+    QTest::newRow("raw, then by name") << QList<SeriesStep>{{0, 1, 1234, 100}, {0, 2, 0.5}, {0, 3, 77, 100}}
+                                       << false << false << false;
+    QTest::newRow("a record's fields share its times")
+        << QList<SeriesStep>{{0, 0.5, 1}, {1, 0.5, 5}, {0, 1.5, 2}, {1, 1.5, 6}, {0, 2.5, 3}, {1, 2.5, 7, 100}}
+        << true << true << true;
+    QTest::newRow("a field with times of its own")
+        << QList<SeriesStep>{{0, 0, 1}, {1, 0, 5}, {0, 1, 2}, {1, 1.25, 6}, {0, 2, 3}, {1, 2, 7}, {1, 3, 8}, {0, 4, 4}}
+        << true << true << false;
+    QTest::newRow("the second series starts later")
+        << QList<SeriesStep>{{0, 0, 1}, {0, 1, 2}, {1, 1, 6}, {0, 2, 3}, {1, 2, 7}}
+        << true << true << false;
+}
+
+void tst_LogFileParser::compactSeriesReadBackExactly()
+{
+    QFETCH(QList<SeriesStep>, steps);
+    QFETCH(bool, shareTimes);
+    QFETCH(bool, floats);
+    QFETCH(bool, stillShared);
+
+    LogSeries series[2];
+    QList<QPointF> expected[2];
+    for (const SeriesStep &step : steps) {
+        LogSeries &target = series[step.series];
+        if (step.series == 1 && shareTimes && target.isEmpty()) {
+            target.shareTimesWith(series[0]);
+        }
+        if (step.divisor != 0) {
+            target.appendScaled(step.t, step.value, step.divisor);
+            expected[step.series].append(QPointF(step.t, step.value / step.divisor));
+        } else {
+            target.append(step.t, step.value);
+            expected[step.series].append(QPointF(step.t, step.value));
+        }
+    }
+    for (int s = 0; s < 2; ++s) {
+        series[s].squeeze();
+        QCOMPARE(series[s].size(), expected[s].size());
+        for (qsizetype i = 0; i < expected[s].size(); ++i) {
+            const QPointF point = series[s].at(i);
+            QVERIFY2(point.x() == expected[s].at(i).x() && sameValue(point.y(), expected[s].at(i).y()),
+                     qPrintable(QStringLiteral("series %1 point %2: (%3, %4) instead of (%5, %6)")
+                                    .arg(s).arg(i).arg(point.x(), 0, 'g', 17).arg(point.y(), 0, 'g', 17)
+                                    .arg(expected[s].at(i).x(), 0, 'g', 17).arg(expected[s].at(i).y(), 0, 'g', 17)));
+        }
+    }
+    QVERIFY(std::signbit(series[0].last().y()) == std::signbit(expected[0].constLast().y()));
+    QCOMPARE(series[0].keepsFloats(), floats);
+    QCOMPARE(series[1].sharesTimesWith(series[0]), stillShared);
 }
 
 void tst_LogFileParser::filteredSamples_data()

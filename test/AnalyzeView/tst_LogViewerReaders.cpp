@@ -5,6 +5,7 @@
 #include "APMDataFlashLogParser.h"
 #include "LogFixtures.h"
 #include "LogParseResult.h"
+#include "DataFlashLogReader.h"
 #include "ULogFullHandler.h"
 
 #include <QtCore/QJsonArray>
@@ -53,6 +54,8 @@ private slots:
     void logWithNothingReadableIsRefused_data();
     void logWithNothingReadableIsRefused();
     void cancelledReadIsNeitherOkNorFailed();
+    void fileReadEqualsReadInMemory_data();
+    void fileReadEqualsReadInMemory();
 
 private:
     QTemporaryDir _dir;
@@ -79,6 +82,16 @@ void tst_LogViewerReaders::dataFlashCopter()
     QVERIFY(!r.availableFields.contains(QStringLiteral("GPS.I")));
     QCOMPARE(r.samples.value(QStringLiteral("GPS.Lat")).size(), 3);
     QCOMPARE(r.samples.value(QStringLiteral("GPS.Lat")).first().y(), -35.0);
+    // The first two fixes are read by name (until the start time is known), the third from its
+    // payload: the same values either way.
+    const QList<QPointF> latitudes = r.samples.value(QStringLiteral("GPS.Lat")).toList();
+    const QList<QPointF> expectedLatitudes = {{1, -350000000 / 1e7}, {2, -351000000 / 1e7}, {3, -352000000 / 1e7}};
+    for (qsizetype i = 0; i < expectedLatitudes.size(); ++i) {
+        QVERIFY2(latitudes.at(i).x() == expectedLatitudes.at(i).x() && latitudes.at(i).y() == expectedLatitudes.at(i).y(),
+                 qPrintable(QString::number(latitudes.at(i).y(), 'g', 17)));
+    }
+    QCOMPARE(r.samples.value(QStringLiteral("GPS.Alt")).toList(), QList<QPointF>({{1, 500}, {2, 510}, {3, 520}}));
+    QCOMPARE(r.samples.value(QStringLiteral("GPS.GWk")).toList(), QList<QPointF>({{1, 1900}, {2, 2200}, {3, 2201}}));
     // Texts are listed but never sampled; a record without time is listed without samples.
     QVERIFY(r.availableFields.contains(QStringLiteral("MSG.Message")));
     QVERIFY(!r.plottableFields.contains(QStringLiteral("MSG.Message")));
@@ -407,4 +420,50 @@ void tst_LogViewerReaders::cancelledReadIsNeitherOkNorFailed()
 }
 
 QTEST_GUILESS_MAIN(tst_LogViewerReaders)
+// A log read from its file hands the bytes it has passed back while it reads on: every series
+// is still the one read from the same bytes kept whole in memory.
+void tst_LogViewerReaders::fileReadEqualsReadInMemory_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("megabytes");
+    QTest::newRow("DataFlash, 5 MB") << QStringLiteral("big-dataflash") << QStringLiteral("large.bin") << 5;
+    QTest::newRow("ULog, 2 MB") << QStringLiteral("big-ulog") << QStringLiteral("large.ulg") << 2;
+}
+
+void tst_LogViewerReaders::fileReadEqualsReadInMemory()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, fileName);
+    QFETCH(int, megabytes);
+    const QString path = _dir.filePath(fileName);
+    QProcess process;
+    process.start(QStringLiteral("python3"), {LogFixtures::sourceDir() + QStringLiteral("/test/AnalyzeView/fixtures-tools/make_logs.py"),
+                                              writer, path, QString::number(megabytes)});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray bytes = LogFixtures::readBytes(path);
+    QVERIFY(bytes.size() >= megabytes * 1024 * 1024);
+
+    const LogParseResult fromFile = parseLogFile(path);
+    const LogParseResult inMemory = fileName.endsWith(QLatin1String(".ulg"))
+                                        ? readULogBuffer(bytes.constData(), bytes.size())
+                                        : DataFlashParser::parseBuffer(bytes.constData(), bytes.size());
+    QVERIFY2(fromFile.ok, qPrintable(fromFile.errorMessage));
+    QVERIFY2(inMemory.ok, qPrintable(inMemory.errorMessage));
+    QCOMPARE(fromFile.sampleCount, inMemory.sampleCount);
+    QCOMPARE(fromFile.plottableFields, inMemory.plottableFields);
+    QVERIFY(fromFile.sampleCount > 10000);
+    for (const QString &field : inMemory.plottableFields) {
+        const LogSeries &a = fromFile.samples[field];
+        const LogSeries &b = inMemory.samples[field];
+        QCOMPARE(a.size(), b.size());
+        for (qsizetype i = 0; i < b.size(); ++i) {
+            if (!(a.x(i) == b.x(i) && (a.y(i) == b.y(i) || (std::isnan(a.y(i)) && std::isnan(b.y(i)))))) {
+                QFAIL(qPrintable(QStringLiteral("%1, point %2 differs").arg(field).arg(i)));
+            }
+        }
+    }
+}
+
 #include "tst_LogViewerReaders.moc"

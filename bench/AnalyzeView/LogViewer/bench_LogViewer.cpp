@@ -59,7 +59,7 @@ void readLog(benchmark::State &state, const QString &kind)
             return;
         }
         points = 0;
-        for (const QList<QPointF> &series : std::as_const(result.samples)) {
+        for (const LogSeries &series : std::as_const(result.samples)) {
             points += int(series.size());
         }
         // Adoption moves the series into the parser.

@@ -2,7 +2,8 @@
 // a virtual X server with the Analyze tools and the Log Viewer page shown, a generated log of
 // 200 MB (3.4 million records, 1.7 million GPS fixes; written by the test-only log writer into a
 // scratch folder, never kept) opened through the page and cleared again with its Clear button.
-// Each iteration alternates the page with the bare reader on the same file. Counters:
+// Each iteration alternates the page with the bare reader on the same file. With
+// MOX_BENCH_LOG_FORMAT=ulog (and MOX_BENCH_LOG_MB=222) the log is a PX4 ULog instead. Counters:
 //   parse_ms                  reading the file into series alone (no page, no event loop)
 //   read_in_page_ms           from the open until the page's reader has published the log
 //   open_to_charts_ms         from the open until the page has shown the log and gone idle
@@ -74,14 +75,15 @@ struct Station
         return true;
     }
 
-    bool start(int megabytes)
+    bool start(int megabytes, bool ulog)
     {
         SettingsManager::instance()->appSettings()->savePath()->setRawValue(dir.filePath(QStringLiteral("Station")));
-        logPath = dir.filePath(QStringLiteral("large.bin"));
+        logPath = dir.filePath(ulog ? QStringLiteral("large.ulg") : QStringLiteral("large.bin"));
         QProcess writer;
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         writer.start(QStringLiteral("python3"), {QStringLiteral(MOX_SOURCE_DIR "/test/AnalyzeView/fixtures-tools/make_logs.py"),
-                                                 QStringLiteral("big-dataflash"), logPath, QString::number(megabytes)});
+                                                 ulog ? QStringLiteral("big-ulog") : QStringLiteral("big-dataflash"), logPath,
+                                                 QString::number(megabytes)});
         if (!writer.waitForFinished(-1) || writer.exitCode() != 0) {
             qCritical("the log writer failed");
             return false;
@@ -202,8 +204,10 @@ int main(int argc, char **argv)
         if (const QByteArray size = qgetenv("MOX_BENCH_LOG_MB"); !size.isEmpty()) {
             megabytes = size.toInt();
         }
+        // MOX_BENCH_LOG_FORMAT=ulog: a PX4 ULog of that size instead of a DataFlash log.
+        const bool ulog = qgetenv("MOX_BENCH_LOG_FORMAT") == "ulog";
         bench_LogViewerPage_detail::Station station;
-        if (!station.start(megabytes)) {
+        if (!station.start(megabytes, ulog)) {
             qCritical("the main window or its log viewer page could not be shown");
             return 1;
         }

@@ -49,7 +49,7 @@ struct InstanceSeries
 {
     bool seenNoted = false;
     QStringList fields;               // empty where the column is not a field (the instance column)
-    QList<QList<QPointF> *> series;
+    QList<LogSeries *> series;
 };
 
 // How the records of one message type are read, worked out once from its format. Types with a text
@@ -73,7 +73,7 @@ struct ReadState
 {
     LogParseResult result;
     // Series by field name; node-based so that a series stays where it is while others are added.
-    std::unordered_map<QString, QList<QPointF>> series;
+    std::unordered_map<QString, LogSeries> series;
     QHash<uint8_t, TypePlan> plans;
     double firstTime = -1;
     double lastTime = -1;
@@ -129,6 +129,28 @@ double numberAt(const char *data, char kind)
     case 'd': return readLittleEndian<double>(data);
     case 'q': return double(readLittleEndian<int64_t>(data));
     case 'Q': return double(readLittleEndian<uint64_t>(data));
+    default: return 0;
+    }
+}
+
+// A scaled kind's divisor (its value is the raw integer / divisor); 0 for a kind read as it is.
+double divisorOf(char kind)
+{
+    switch (kind) {
+    case 'c': case 'C': case 'e': case 'E': return 100.0;
+    case 'L': return 10000000.0;
+    default: return 0;
+    }
+}
+
+// The raw integer of a scaled kind.
+double rawAt(const char *data, char kind)
+{
+    switch (kind) {
+    case 'c': return readLittleEndian<int16_t>(data);
+    case 'C': return readLittleEndian<uint16_t>(data);
+    case 'e': case 'L': return readLittleEndian<int32_t>(data);
+    case 'E': return readLittleEndian<uint32_t>(data);
     default: return 0;
     }
 }
@@ -222,7 +244,7 @@ TypePlan planFor(const APMDataFlashUtility::MessageFormat &format)
     return plan;
 }
 
-QList<QPointF> &seriesOf(ReadState &state, const QString &field)
+LogSeries &seriesOf(ReadState &state, const QString &field)
 {
     return state.series[field];
 }
@@ -374,12 +396,13 @@ void readDirect(ReadState &state, TypePlan &plan, uint8_t type, const char *payl
     if (t < 0) {
         return;
     }
+    const LogSeries *timesOf = nullptr;
     for (qsizetype c = 0; c < plan.columns.size(); ++c) {
         const ColumnPlan &column = plan.columns.at(c);
         if (isTextKind(column.kind)) {
             continue;
         }
-        QList<QPointF> *series = target->series.at(c);
+        LogSeries *series = target->series.at(c);
         if (!series) {
             const QString &field = target->fields.at(c);
             if (field.isEmpty()) {
@@ -389,7 +412,18 @@ void readDirect(ReadState &state, TypePlan &plan, uint8_t type, const char *payl
             target->series[c] = series;
             state.plotted.insert(field);
         }
-        series->append(QPointF(t, numberAt(payload + column.offset, column.kind)));
+        // The columns of a record share its times.
+        if (series->isEmpty() && timesOf) {
+            series->shareTimesWith(*timesOf);
+        }
+        if (const double divisor = divisorOf(column.kind); divisor != 0) {
+            series->appendScaled(t, rawAt(payload + column.offset, column.kind), divisor);
+        } else {
+            series->append(t, numberAt(payload + column.offset, column.kind));
+        }
+        if (!timesOf) {
+            timesOf = series;
+        }
     }
 }
 
@@ -461,6 +495,7 @@ bool handleRecord(ReadState &state, uint8_t type, const char *payload, int lengt
         }
         names = &it.value();
     }
+    const LogSeries *timesOf = nullptr;
     for (auto column = record.cbegin(); column != record.cend(); ++column) {
         const auto field = names->constFind(column.key());
         if (field == names->cend()) {
@@ -468,7 +503,12 @@ bool handleRecord(ReadState &state, uint8_t type, const char *payload, int lengt
         }
         state.seen.insert(field.value());
         if (t >= 0 && DataFlashVocabulary::isNumeric(column.value())) {
-            seriesOf(state, field.value()).append(QPointF(t, column.value().toDouble()));
+            LogSeries &series = seriesOf(state, field.value());
+            if (series.isEmpty() && timesOf) {
+                series.shareTimesWith(*timesOf);
+            }
+            series.append(t, column.value().toDouble());
+            timesOf = timesOf ? timesOf : &series;
             state.plotted.insert(field.value());
         }
     }
@@ -509,20 +549,39 @@ QStringList sorted(const QSet<QString> &names)
 
 } // namespace
 
+namespace {
+
+LogParseResult read(const char *data, qint64 size, const LogParseProgress &progress, const LogParseCancelFlag &cancel,
+                    LogFileLoading::LogFileBuffer *buffer);
+
+} // namespace
+
 LogParseResult parseFile(const QString &filePath, const LogParseProgress &progress, const LogParseCancelFlag &cancel)
 {
-    QByteArray content;
+    LogFileLoading::LogFileBuffer content;
     QString error;
-    if (!LogFileLoading::loadWholeFile(filePath, content, error)) {
+    if (!content.load(filePath, error)) {
         LogParseResult result;
         result.firmwareKind = LogParseResult::FirmwareArduPilot;
         result.errorMessage = error;
         return result;
     }
-    return parseBuffer(content.constData(), content.size(), progress, cancel);
+    return read(content.data(), content.size(), progress, cancel, &content);
 }
 
 LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress &progress, const LogParseCancelFlag &cancel)
+{
+    return read(data, size, progress, cancel, nullptr);
+}
+
+namespace {
+
+// Records are read once from the start; every few megabytes the bytes passed go back to the
+// system (when the log is a buffer of our own).
+constexpr qint64 kReleaseStep = qint64(4) << 20;
+
+LogParseResult read(const char *data, qint64 size, const LogParseProgress &progress, const LogParseCancelFlag &cancel,
+                    LogFileLoading::LogFileBuffer *buffer)
 {
     ReadState state;
     state.result.firmwareKind = LogParseResult::FirmwareArduPilot;
@@ -541,8 +600,13 @@ LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress
 
     APMDataFlashUtility::iterateMessages(
         data, size, formats,
-        [&state, &cancel](uint8_t type, const char *payload, int length, const APMDataFlashUtility::MessageFormat &format) {
+        [&state, &cancel, buffer, data, released = qint64(0)](uint8_t type, const char *payload, int length,
+                                                               const APMDataFlashUtility::MessageFormat &format) mutable {
             handleRecord(state, type, payload, length, format);
+            if (buffer && payload - data - released >= kReleaseStep) {
+                released = payload - data;
+                buffer->releaseBefore(released - 3); // from the record's header on it is still read
+            }
             return !(cancel && cancel->load());
         },
         progress);
@@ -568,5 +632,7 @@ LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress
     state.result.ok = true;
     return std::move(state.result);
 }
+
+} // namespace
 
 } // namespace DataFlashParser

@@ -58,14 +58,14 @@ constexpr int kTrackResolution = 4096;
 constexpr qsizetype kMaxTrackPoints = 8192;
 
 // Index of the first point with x >= t.
-qsizetype lowerBoundX(const QList<QPointF> &series, double t)
+qsizetype lowerBoundX(const LogSeries &series, double t)
 {
     return std::lower_bound(series.cbegin(), series.cend(), t,
                             [](const QPointF &p, double value) { return p.x() < value; }) - series.cbegin();
 }
 
 // Index of the first point with x > t.
-qsizetype upperBoundX(const QList<QPointF> &series, double t)
+qsizetype upperBoundX(const LogSeries &series, double t)
 {
     return std::upper_bound(series.cbegin(), series.cend(), t,
                             [](double value, const QPointF &p) { return value < p.x(); }) - series.cbegin();
@@ -84,28 +84,28 @@ struct LogSeriesExtremaIndex
     QList<QList<qsizetype>> lowest;
     QList<QList<qsizetype>> highest;
 
-    explicit LogSeriesExtremaIndex(const QList<QPointF> &series);
+    explicit LogSeriesExtremaIndex(const LogSeries &series);
 
     // The first lowest and first highest non-NaN y in [begin, end); -1 for none.
-    void extremes(const QPointF *data, qsizetype begin, qsizetype end, qsizetype &low, qsizetype &high) const;
+    void extremes(const LogSeries &data, qsizetype begin, qsizetype end, qsizetype &low, qsizetype &high) const;
 
-    static void take(const QPointF *data, qsizetype low, qsizetype high, qsizetype &bestLow, qsizetype &bestHigh)
+    static void take(const LogSeries &data, qsizetype low, qsizetype high, qsizetype &bestLow, qsizetype &bestHigh)
     {
-        if (low >= 0 && (bestLow < 0 || data[low].y() < data[bestLow].y())) bestLow = low;
-        if (high >= 0 && (bestHigh < 0 || data[high].y() > data[bestHigh].y())) bestHigh = high;
+        if (low >= 0 && (bestLow < 0 || data.y(low) < data.y(bestLow))) bestLow = low;
+        if (high >= 0 && (bestHigh < 0 || data.y(high) > data.y(bestHigh))) bestHigh = high;
     }
-    static void takePoint(const QPointF *data, qsizetype i, qsizetype &bestLow, qsizetype &bestHigh)
+    static void takePoint(const LogSeries &data, qsizetype i, qsizetype &bestLow, qsizetype &bestHigh)
     {
-        if (!std::isnan(data[i].y())) take(data, i, i, bestLow, bestHigh);
+        if (!std::isnan(data.y(i))) take(data, i, i, bestLow, bestHigh);
     }
 };
 
-LogSeriesExtremaIndex::LogSeriesExtremaIndex(const QList<QPointF> &series)
+LogSeriesExtremaIndex::LogSeriesExtremaIndex(const LogSeries &series)
 {
-    const QPointF *data = series.constData();
+    const LogSeries &data = series;
     const qsizetype count = series.size();
     for (qsizetype i = 1; i < count && ascending; ++i) {
-        ascending = !(data[i].x() < data[i - 1].x());
+        ascending = !(data.x(i) < data.x(i - 1));
     }
     const qsizetype baseBlock = qsizetype(1) << kBaseShift;
     QList<qsizetype> levelLow(count >> kBaseShift);
@@ -135,7 +135,7 @@ LogSeriesExtremaIndex::LogSeriesExtremaIndex(const QList<QPointF> &series)
     }
 }
 
-void LogSeriesExtremaIndex::extremes(const QPointF *data, qsizetype begin, qsizetype end, qsizetype &low, qsizetype &high) const
+void LogSeriesExtremaIndex::extremes(const LogSeries &data, qsizetype begin, qsizetype end, qsizetype &low, qsizetype &high) const
 {
     low = high = -1;
     const qsizetype baseMask = (qsizetype(1) << kBaseShift) - 1;
@@ -445,7 +445,7 @@ void LogFileParser::_adopt(LogParseResult &&result)
     emit parseCompleteChanged();
 }
 
-const QList<QPointF> *LogFileParser::_series(const QString &fieldName) const
+const LogSeries *LogFileParser::_series(const QString &fieldName) const
 {
     const auto it = _samples.constFind(fieldName);
     return it == _samples.cend() ? nullptr : &it.value();
@@ -454,7 +454,7 @@ const QList<QPointF> *LogFileParser::_series(const QString &fieldName) const
 QVariantList LogFileParser::fieldSamples(const QString &fieldName) const
 {
     QVariantList points;
-    if (const QList<QPointF> *series = _series(fieldName)) {
+    if (const LogSeries *series = _series(fieldName)) {
         points.reserve(series->size());
         for (const QPointF &p : *series) {
             points.append(QVariant::fromValue(p));
@@ -466,7 +466,7 @@ QVariantList LogFileParser::fieldSamples(const QString &fieldName) const
 QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, double minX, double maxX, int pixelWidth) const
 {
     QVariantList points;
-    const QList<QPointF> *series = _series(fieldName);
+    const LogSeries *series = _series(fieldName);
     if (!series || pixelWidth <= 0 || !(minX < maxX)) {
         return points;
     }
@@ -486,17 +486,17 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
     }
 
     points.reserve(budget);
-    const QPointF *data = series->constData();
+    const LogSeries &data = *series;
     const double span = maxX - minX;
     const auto bucketOf = [minX, span, pixelWidth](double x) {
         return std::clamp<qsizetype>(qsizetype((x - minX) / span * pixelWidth), 0, pixelWidth - 1);
     };
-    const auto emitBucket = [&points, data](qsizetype a, qsizetype b, qsizetype c, qsizetype d) {
+    const auto emitBucket = [&points, &data](qsizetype a, qsizetype b, qsizetype c, qsizetype d) {
         qsizetype indices[4] = {a, b, c, d};
         std::sort(indices, indices + 4);
         for (int k = 0; k < 4; ++k) {
             if (k == 0 || indices[k] != indices[k - 1]) {
-                points.append(QVariant::fromValue(data[indices[k]]));
+                points.append(QVariant::fromValue(data.at(indices[k])));
             }
         }
     };
@@ -506,12 +506,12 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
     const LogSeriesExtremaIndex &index = _extremaIndex(fieldName, *series);
     if (index.ascending) {
         for (qsizetype runStart = first; runStart < last;) {
-            const qsizetype bucket = bucketOf(data[runStart].x());
-            const qsizetype runEnd = std::max<qsizetype>(runStart + 1, std::partition_point(data + runStart, data + last,
-                                                          [&](const QPointF &p) { return bucketOf(p.x()) <= bucket; }) - data);
+            const qsizetype bucket = bucketOf(data.x(runStart));
+            const qsizetype runEnd = std::max<qsizetype>(runStart + 1, std::partition_point(data.begin() + runStart, data.begin() + last,
+                                                          [&](const QPointF &p) { return bucketOf(p.x()) <= bucket; }) - data.begin());
             qsizetype low = runStart;
             qsizetype high = runStart;
-            if (!std::isnan(data[runStart].y())) {
+            if (!std::isnan(data.y(runStart))) {
                 index.extremes(data, runStart, runEnd, low, high);
             }
             emitBucket(runStart, low, high, runEnd - 1);
@@ -524,7 +524,7 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
         qsizetype bucket = -1;
         qsizetype firstIdx = 0, lowIdx = 0, highIdx = 0, lastIdx = 0;
         for (qsizetype i = first; i < last; ++i) {
-            const qsizetype b = bucketOf(data[i].x());
+            const qsizetype b = bucketOf(data.x(i));
             if (b != bucket) {
                 if (bucket >= 0) {
                     emitBucket(firstIdx, lowIdx, highIdx, lastIdx);
@@ -533,8 +533,8 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
                 firstIdx = lowIdx = highIdx = lastIdx = i;
                 continue;
             }
-            if (data[i].y() < data[lowIdx].y()) lowIdx = i;
-            if (data[i].y() > data[highIdx].y()) highIdx = i;
+            if (data.y(i) < data.y(lowIdx)) lowIdx = i;
+            if (data.y(i) > data.y(highIdx)) highIdx = i;
             lastIdx = i;
         }
         if (bucket >= 0) {
@@ -545,7 +545,7 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
     return points;
 }
 
-const LogSeriesExtremaIndex &LogFileParser::_extremaIndex(const QString &fieldName, const QList<QPointF> &series) const
+const LogSeriesExtremaIndex &LogFileParser::_extremaIndex(const QString &fieldName, const LogSeries &series) const
 {
     auto it = _extremaIndexes.find(fieldName);
     if (it == _extremaIndexes.end()) {
@@ -556,7 +556,7 @@ const LogSeriesExtremaIndex &LogFileParser::_extremaIndex(const QString &fieldNa
 
 QVariantMap LogFileParser::fieldMinMax(const QString &fieldName) const
 {
-    const QList<QPointF> *series = _series(fieldName);
+    const LogSeries *series = _series(fieldName);
     if (!series || series->isEmpty()) {
         return {};
     }
@@ -571,7 +571,7 @@ QVariantMap LogFileParser::fieldMinMax(const QString &fieldName) const
 
 double LogFileParser::fieldValueAt(const QString &fieldName, double timestampSeconds) const
 {
-    const QList<QPointF> *series = _series(fieldName);
+    const LogSeries *series = _series(fieldName);
     if (!series || series->isEmpty()) {
         return std::numeric_limits<double>::quiet_NaN();
     }
@@ -582,8 +582,8 @@ double LogFileParser::fieldValueAt(const QString &fieldName, double timestampSec
     if (i >= series->size()) {
         return series->last().y();
     }
-    const QPointF &after = series->at(i);
-    const QPointF &before = series->at(i - 1);
+    const QPointF after = series->at(i);
+    const QPointF before = series->at(i - 1);
     return (after.x() - timestampSeconds) < (timestampSeconds - before.x()) ? after.y() : before.y();
 }
 
@@ -633,7 +633,7 @@ void LogFileParser::prepareForPage(LogParseResult &result)
     result.gpsLatField = scratch._gpsLatField;
     result.gpsLonField = scratch._gpsLonField;
     result.gpsAltField = scratch._gpsAltField;
-    if (const QList<QPointF> *altitude = scratch._series(result.gpsAltField); altitude && !altitude->isEmpty()) {
+    if (const LogSeries *altitude = scratch._series(result.gpsAltField); altitude && !altitude->isEmpty()) {
         result.extremaIndexes.insert(result.gpsAltField, std::make_shared<const LogSeriesExtremaIndex>(*altitude));
     }
     result.pageReady = true;
@@ -645,12 +645,12 @@ QVariantList LogFileParser::gpsPath() const
         return _gpsPath;
     }
     for (const GpsCandidate &candidate : kGpsCandidates) {
-        const QList<QPointF> *lat = _series(QString::fromLatin1(candidate.lat));
-        const QList<QPointF> *lon = _series(QString::fromLatin1(candidate.lon));
+        const LogSeries *lat = _series(QString::fromLatin1(candidate.lat));
+        const LogSeries *lon = _series(QString::fromLatin1(candidate.lon));
         if (!lat || !lon || lat->isEmpty() || lon->isEmpty()) {
             continue;
         }
-        const QList<QPointF> *status = candidate.status ? _series(QString::fromLatin1(candidate.status)) : nullptr;
+        const LogSeries *status = candidate.status ? _series(QString::fromLatin1(candidate.status)) : nullptr;
         const qsizetype n = std::min(lat->size(), lon->size());
         qCDebug(LogFileParserLog) << "gpsPath: found candidate" << candidate.lat << n << "samples, first"
                                   << lat->first().y() << lon->first().y();
@@ -719,7 +719,7 @@ QVariantList LogFileParser::gpsPath() const
         }
         _gpsLatField = QString::fromLatin1(candidate.lat);
         _gpsLonField = QString::fromLatin1(candidate.lon);
-        const QList<QPointF> *alt = _series(QString::fromLatin1(candidate.alt));
+        const LogSeries *alt = _series(QString::fromLatin1(candidate.alt));
         _gpsAltField = alt && !alt->isEmpty() ? QString::fromLatin1(candidate.alt) : QString();
         return path;
     }
@@ -744,8 +744,8 @@ QVariantMap LogFileParser::gpsCoordAt(double timestampSeconds) const
     if (_gpsLatField.isEmpty() || _gpsLonField.isEmpty()) {
         return {};
     }
-    const QList<QPointF> *lat = _series(_gpsLatField);
-    const QList<QPointF> *lon = _series(_gpsLonField);
+    const LogSeries *lat = _series(_gpsLatField);
+    const LogSeries *lon = _series(_gpsLonField);
     if (!lat || !lon || lat->isEmpty() || lon->isEmpty()) {
         return {};
     }

@@ -116,8 +116,8 @@ signals:
 private:
     void _adopt(LogParseResult &&result);
     void _setParseError(const QString &error);
-    const QList<QPointF> *_series(const QString &fieldName) const;
-    const LogSeriesExtremaIndex &_extremaIndex(const QString &fieldName, const QList<QPointF> &series) const;
+    const LogSeries *_series(const QString &fieldName) const;
+    const LogSeriesExtremaIndex &_extremaIndex(const QString &fieldName, const LogSeries &series) const;
 
     bool _parsing = false;
     float _parseProgress = 0.0f;
@@ -137,7 +137,7 @@ private:
     int _sampleCount = 0;
     QDateTime _startTime;
 
-    QHash<QString, QList<QPointF>> _samples;
+    QHash<QString, LogSeries> _samples;
     // Built on the first thinned read of a field, dropped with the samples.
     mutable QHash<QString, std::shared_ptr<const LogSeriesExtremaIndex>> _extremaIndexes;
     QHash<QString, int> _modeIndex;

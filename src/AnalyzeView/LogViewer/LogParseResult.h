@@ -8,10 +8,11 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QList>
-#include <QtCore/QPointF>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
+
+#include "LogSeries.h"
 
 #include <atomic>
 #include <functional>
@@ -32,7 +33,7 @@ struct LogParseResult
     QVariantList messages;
     QVariantList modeSegments;
     QVariantList dropouts;
-    QHash<QString, QList<QPointF>> samples;
+    QHash<QString, LogSeries> samples;
     // Worked out on the reader's thread for the page when `pageReady`: the map's thinned track
     // and the series it comes from, and the extrema indexes of the series charted at once.
     bool pageReady = false;

@@ -15,6 +15,9 @@ MOX_LOGGING_CATEGORY(ULogFullHandlerLog, "AnalyzeView.ULogFullHandler")
 namespace {
 
 constexpr qint64 kULogChunkSize = 65536;
+// Bytes before the end of what the reader was given that it may still read: more than a message
+// (a 3-byte header and up to 65535 bytes) and a sync marker.
+constexpr qint64 kULogKeptBehind = qint64(256) << 10;
 // Far above any real log (a few thousand fields), low enough that a hostile file declaring huge
 // arrays in thousands of topics cannot exhaust memory through field names alone.
 constexpr int kMaxLeaves = 1000000;
@@ -262,7 +265,7 @@ int ULogFullHandler::_nameIndex(const QString &name)
     }
     const int index = int(_names.size());
     _names.append(name);
-    _series.append(QList<QPointF>());
+    _series.append(LogSeries());
     _listed.append(false);
     _nameIndexes.insert(name, index);
     return index;
@@ -399,6 +402,7 @@ void ULogFullHandler::data(const ULogData &data)
 
     const char *bytes = data.data.constData();
     const qint64 size = data.data.size();
+    const LogSeries *timesOf = nullptr; // the fields of a message share its times
     for (const Leaf &leaf : std::as_const(subscription.leaves)) {
         const int width = _basicSize(leaf.type);
         if (leaf.offset + qint64(width) > size || (width == 0 && leaf.offset > size)) {
@@ -406,7 +410,12 @@ void ULogFullHandler::data(const ULogData &data)
         }
         _listed[leaf.nameIndex] = true;
         if (width > 0 && t >= 0) {
-            _series[leaf.nameIndex].append(QPointF(t, _read(bytes + leaf.offset, leaf.type)));
+            LogSeries &series = _series[leaf.nameIndex];
+            if (series.isEmpty() && timesOf) {
+                series.shareTimesWith(*timesOf);
+            }
+            series.append(t, _read(bytes + leaf.offset, leaf.type));
+            timesOf = timesOf ? timesOf : &series;
         }
     }
 
@@ -437,7 +446,7 @@ void ULogFullHandler::finalize()
     }
     _series.clear();
 
-    const QList<QPointF> vehicleType = _result->samples.value(QStringLiteral("vehicle_status.vehicle_type"));
+    const LogSeries vehicleType = _result->samples.value(QStringLiteral("vehicle_status.vehicle_type"));
     if (!vehicleType.isEmpty()) {
         switch (int(vehicleType.first().y())) {
         case 1: _result->detectedVehicleType = QStringLiteral("Multirotor/Helicopter"); break;
@@ -504,20 +513,35 @@ void ULogFullHandler::finalize()
     _result->ok = true;
 }
 
+namespace {
+
+LogParseResult readULog(const char *data, qint64 size, const LogParseProgress &progress, const LogParseCancelFlag &cancel,
+                        LogFileLoading::LogFileBuffer *buffer);
+
+} // namespace
+
 LogParseResult readULogFile(const QString &filePath, const LogParseProgress &progress, const LogParseCancelFlag &cancel)
 {
-    QByteArray content;
+    LogFileLoading::LogFileBuffer content;
     QString error;
-    if (!LogFileLoading::loadWholeFile(filePath, content, error)) {
+    if (!content.load(filePath, error)) {
         LogParseResult result;
         result.firmwareKind = LogParseResult::FirmwarePX4;
         result.errorMessage = error;
         return result;
     }
-    return readULogBuffer(content.constData(), content.size(), progress, cancel);
+    return readULog(content.data(), content.size(), progress, cancel, &content);
 }
 
 LogParseResult readULogBuffer(const char *data, qint64 size, const LogParseProgress &progress, const LogParseCancelFlag &cancel)
+{
+    return readULog(data, size, progress, cancel, nullptr);
+}
+
+namespace {
+
+LogParseResult readULog(const char *data, qint64 size, const LogParseProgress &progress, const LogParseCancelFlag &cancel,
+                        LogFileLoading::LogFileBuffer *buffer)
 {
     LogParseResult result;
     result.firmwareKind = LogParseResult::FirmwarePX4;
@@ -532,6 +556,11 @@ LogParseResult readULogBuffer(const char *data, qint64 size, const LogParseProgr
         for (qint64 fed = 0; fed < size;) {
             fed = std::min(size, fed + kULogChunkSize);
             reader.readAvailable(data, fed);
+            if (buffer && fed > kULogKeptBehind) {
+                // The reader goes on from the last message it could not finish yet, which is
+                // shorter than a message's largest size.
+                buffer->releaseBefore(fed - kULogKeptBehind);
+            }
             if (cancel && cancel->load()) {
                 return result;
             }
@@ -551,3 +580,5 @@ LogParseResult readULogBuffer(const char *data, qint64 size, const LogParseProgr
     }
     return result;
 }
+
+} // namespace

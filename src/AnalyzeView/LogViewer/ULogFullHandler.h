@@ -86,7 +86,7 @@ private:
     // Every field name, with its series and whether it was listed or sampled.
     QStringList _names;
     QHash<QString, int> _nameIndexes;
-    QList<QList<QPointF>> _series;
+    QList<LogSeries> _series;
     QList<bool> _listed;
 
     int _leafCount = 0;
