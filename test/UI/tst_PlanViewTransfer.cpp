@@ -262,6 +262,37 @@ void tst_PlanViewTransfer::vehicleMissionShownUnchanged()
         return std::all_of(models.cbegin(), models.cend(), [](const IncrementalListModel *model) { return model->complete(); });
     };
     QTRY_VERIFY_WITH_TIMEOUT(viewsComplete(), 30000);
+    // Read while the fly view showed, the mission is fitted into the part of the plan view's map
+    // its panels leave visible once that view shows (home and the takeoff were under the status
+    // area).
+    {
+        QQuickItem *map = named("planView_map") ? qobject_cast<QQuickItem *>(named("planView_map")) : nullptr;
+        QVERIFY(map);
+        QObject *planView = map->parentItem();
+        const auto firstOutside = [&]() -> QString {
+            QVariant area;
+            QMetaObject::invokeMethod(planView, "visibleMapArea", Q_RETURN_ARG(QVariant, area));
+            const QRectF visibleArea = area.toRectF();
+            QList<QGeoCoordinate> coordinates{controller->plannedHomePosition()};
+            for (int row = 0; row < controller->visualItems()->count(); ++row) {
+                const auto *item = controller->visualItems()->value<VisualMissionItem *>(row);
+                if (item->specifiesCoordinate() && item->coordinate().isValid()) {
+                    coordinates.append(item->coordinate());
+                }
+            }
+            for (const QGeoCoordinate &coordinate : coordinates) {
+                QPointF shown;
+                QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, shown), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
+                if (!visibleArea.contains(shown)) {
+                    return QStringLiteral("%1,%2 outside %3,%4 %5x%6").arg(shown.x()).arg(shown.y()).arg(visibleArea.x())
+                        .arg(visibleArea.y()).arg(visibleArea.width()).arg(visibleArea.height());
+                }
+            }
+            return QString();
+        };
+        QString outside;
+        QTRY_VERIFY2((outside = firstOutside()).isEmpty(), qPrintable(outside));
+    }
     // Pick a few items as the user looks at them: their editors are built.
     for (const int row : {2, 4, 6, 12}) {
         controller->setCurrentPlanViewSeqNum(controller->visualItems()->value<VisualMissionItem *>(row)->sequenceNumber(), true);

@@ -251,12 +251,18 @@ Item {
     /// Fits the map to items that just replaced the plan's: now, and once more after the panels
     /// have followed the new plan (the panel picks its tab later, which brings the tool strip
     /// and the status area, so that a fit made only now put items under them).
+    /// Items that arrive while the view is hidden (a download at connection, in the fly view) are
+    /// fitted again when it shows: its panels are laid out only then.
     function _fitViewportToNewItems() {
         fitViewportToItems()
         _refitPending = true
         Qt.callLater(_refitAfterPanels)
+        if (!visible) {
+            _fitWhenShown = true
+        }
     }
     property bool _refitPending: false
+    property bool _fitWhenShown: false
     function _refitAfterPanels() {
         if (_refitPending) {
             _refitPending = false
@@ -324,6 +330,9 @@ Item {
         if (!visible) {
             measurement.stop()
             _closeTransientDialogs()
+        } else if (_fitWhenShown) {
+            _fitWhenShown = false
+            _fitViewportToNewItems()
         }
     }
     onUseTabbedPanelChanged: requestEditLayer(editLayer)
