@@ -24,7 +24,19 @@ TestCase {
         MOXMenu {
             MOXMenuItem { text: "Save as..." }
             MOXMenuItem { text: "Download"; enabled: false }
+            MOXMenuItem { text: "Reset to vehicle's configuration defaults" }
         }
+    }
+
+    // A long entry is shown whole: the menu takes its width.
+    function test_longEntryShownWhole() {
+        const menu = createTemporaryObject(menuComponent, testCase)
+        menu.popup(10, 10)
+        tryCompare(menu, "opened", true)
+        const entry = menu.itemAt(2)
+        verify(!entry.contentItem.truncated, "entry " + entry.width + " px, needs " + entry.implicitWidth)
+        verify(menu.width >= entry.implicitWidth, "menu " + menu.width + " px")
+        menu.close()
     }
 
     function test_drawnInPalette_data() {

@@ -9,6 +9,20 @@ Menu {
 
     readonly property MOXPalette _moxPalette: MOXPalette { }
 
+    // As wide as its widest entry: the plain control stays as wide as its background and elided
+    // a longer entry ("Reset to vehicle's configuration ...").
+    function _widestEntryWidth() {
+        let widest = 0
+        for (let i = 0; i < count; i++) {
+            const entry = itemAt(i)
+            if (entry && entry.visible && entry.implicitWidth > widest) {
+                widest = entry.implicitWidth
+            }
+        }
+        return widest
+    }
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, _widestEntryWidth() + leftPadding + rightPadding)
+
     background: Rectangle {
         implicitWidth: 200
         implicitHeight: 40
