@@ -493,6 +493,31 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
     };
     QTRY_COMPARE(_waypointMarkers().size(), 8);
     QCOMPARE(shownMarkers(), withCoordinate);
+    // The opening fits the items into the part of the map the panels leave visible.
+    {
+        const auto firstOutside = [&]() -> QString {
+            QVariant area;
+            QMetaObject::invokeMethod(_planView, "visibleMapArea", Q_RETURN_ARG(QVariant, area));
+            const QRectF visibleArea = plain(area).toRectF();
+            for (int i = 0; i < items->count(); ++i) {
+                const auto *item = items->value<VisualMissionItem *>(i);
+                if (!item->specifiesCoordinate() || !item->coordinate().isValid()) {
+                    continue;
+                }
+                QVariant shown;
+                QMetaObject::invokeMethod(_geoMap, "fromCoordinate", Q_RETURN_ARG(QVariant, shown),
+                                          Q_ARG(QVariant, QVariant::fromValue(item->coordinate())), Q_ARG(QVariant, false));
+                const QPointF point = plain(shown).toPointF();
+                if (!visibleArea.contains(point)) {
+                    return QStringLiteral("item %1 at %2,%3 outside %4,%5 %6x%7").arg(i).arg(point.x()).arg(point.y()).arg(visibleArea.x())
+                        .arg(visibleArea.y()).arg(visibleArea.width()).arg(visibleArea.height());
+                }
+            }
+            return QString();
+        };
+        QString outside;
+        QTRY_VERIFY2_WITH_TIMEOUT((outside = firstOutside()).isEmpty(), qPrintable(outside), 10000);
+    }
 
     QCOMPARE(_allNamed(QStringLiteral("geoMapFencePolygon")).size(), 2);
     QCOMPARE(_allNamed(QStringLiteral("geoMapFenceCircle")).size(), 1);
