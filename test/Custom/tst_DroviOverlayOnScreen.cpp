@@ -51,6 +51,8 @@ private slots:
     void cleanupTestCase();
 
     void viewSelectorButtons();
+    void viewSelectorLabelsAreWhole_data();
+    void viewSelectorLabelsAreWhole();
     void selectorOpensOverlayPages();
     void photoLogPageExports();
     void simulationPageProposesLastStart();
@@ -176,6 +178,56 @@ void tst_DroviOverlayOnScreen::viewSelectorButtons()
     QCOMPARE(_visibleButtons(QStringLiteral("drovi_advancedGrid")), advancedButtons);
     _drovi->advancedSettings()->setRawValue(false);
     QTRY_VERIFY(!_item("drovi_advancedGrid"));
+}
+
+namespace {
+
+// The labels (texts) inside an item that are elided, by their full text.
+void collectTruncatedLabels(QQuickItem *item, QStringList &truncated)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->isVisible() && child->property("truncated").toBool()) {
+            truncated << child->property("text").toString();
+        }
+        collectTruncatedLabels(child, truncated);
+    }
+}
+
+} // namespace
+
+// Every button of the view selector shows its whole label, in both languages of the station.
+void tst_DroviOverlayOnScreen::viewSelectorLabelsAreWhole_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << int(QLocale::English);
+    QTest::newRow("Chinese") << int(QLocale::Chinese);
+}
+
+void tst_DroviOverlayOnScreen::viewSelectorLabelsAreWhole()
+{
+    QFETCH(int, language);
+    const QLocale previous;
+    const auto restore = qScopeGuard([this, previous]() {
+        QLocale::setDefault(previous);
+        _drovi->advancedSettings()->setRawValue(false);
+        QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
+    });
+    QLocale::setDefault(QLocale(QLocale::Language(language)));
+    _drovi->advancedSettings()->setRawValue(true);
+    _openSelector();
+    QTRY_VERIFY(_item("drovi_advancedGrid"));
+    QQuickItem *const selector = _item("selectViewDropdown");
+    QVERIFY(selector);
+    QQuickItem *const droneCan = _item("drovi_droneCanMenu");
+    QVERIFY(droneCan);
+    QCOMPARE(droneCan->property("text").toString(),
+             language == QLocale::Chinese ? QStringLiteral("DroneCAN 模块") : QStringLiteral("DroneCAN modules"));
+    // Laid out and drawn once before the labels are read.
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    QTest::qWait(100);
+    QStringList truncated;
+    collectTruncatedLabels(selector, truncated);
+    QVERIFY2(truncated.isEmpty(), qPrintable(QStringLiteral("cut off: ") + truncated.join(QStringLiteral(", "))));
 }
 
 void tst_DroviOverlayOnScreen::selectorOpensOverlayPages()

@@ -41,8 +41,10 @@ Button {
     rightPadding: leftPadding
     topPadding: _verticalPadding
     bottomPadding: _verticalPadding
-    implicitWidth: small ? implicitContentWidth + leftPadding + rightPadding
-                         : Math.max(ScreenTools.implicitButtonWidth, implicitContentWidth + leftPadding + rightPadding)
+    // In whole pixels, rounded up: layouts put their items on the pixel grid, and a button given
+    // its text's width less a fraction of a pixel elides the label's last character.
+    implicitWidth: Math.ceil(small ? implicitContentWidth + leftPadding + rightPadding
+                                   : Math.max(ScreenTools.implicitButtonWidth, implicitContentWidth + leftPadding + rightPadding))
     implicitHeight: small ? implicitContentHeight + topPadding + bottomPadding
                           : Math.max(ScreenTools.implicitButtonHeight, implicitContentHeight + topPadding + bottomPadding)
 
