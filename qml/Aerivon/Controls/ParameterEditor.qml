@@ -112,11 +112,15 @@ Item {
 
     MOXFlickable {
         id: groupList
+        objectName: "parameterEditor_groupList"
         anchors.left: parent.left
         anchors.top: tabRow.bottom
         anchors.bottom: parent.bottom
         anchors.topMargin: page._margin
-        width: visible ? ScreenTools.defaultFontPixelWidth * 25 : 0
+        // Wide enough for the widest group button shown ("Multicopter Rate Control" was cut
+        // short in 25 characters), at most 40 characters.
+        property real _widestButton: 0
+        width: visible ? Math.min(ScreenTools.defaultFontPixelWidth * 40, Math.max(ScreenTools.defaultFontPixelWidth * 25, _widestButton)) : 0
         visible: !page._searchFilter
         contentHeight: groupColumn.height
         clip: true
@@ -148,6 +152,8 @@ Item {
                             width: parent.width
                             height: ScreenTools.defaultFontPixelHeight * 2
                             text: object.name
+                            onImplicitWidthChanged: groupList._widestButton = Math.max(groupList._widestButton, implicitWidth)
+                            Component.onCompleted: groupList._widestButton = Math.max(groupList._widestButton, implicitWidth)
                             checkable: true
                             checked: page.controller.currentGroup === object
                             onClicked: page.controller.currentGroup = object
