@@ -491,6 +491,11 @@ void tst_AnalyzeViewOnScreen::logViewerChartsChosenFields()
     QTRY_COMPARE_WITH_TIMEOUT(base->property("zoomMinX").toDouble(), fullMin, 10000);
     QCOMPARE(base->property("zoomMaxX").toDouble(), fullMax);
     QVERIFY(std::abs(base->property("markerXValue").toDouble() - (fullMin + fullMax) / 2) < 1e-6);
+
+    // Cleared, the chart has no time to label again.
+    click(item(QStringLiteral("logViewer_clear")));
+    QTRY_VERIFY_WITH_TIMEOUT(!parser->property("parseComplete").toBool(), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(timeLabels().isEmpty(), qPrintable(timeLabels().join(QLatin1Char(' '))), 10000);
 }
 
 void tst_AnalyzeViewOnScreen::logViewerMapDrawsTrack()

@@ -42,8 +42,8 @@ Item {
     readonly property int _tickCount: 6
 
     function clearRange() {
-        hasTimeRange = false
         initRange(0, 1)
+        hasTimeRange = false
     }
 
     function initRange(minX, maxX) {
