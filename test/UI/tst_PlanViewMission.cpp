@@ -104,6 +104,16 @@ void PlanViewMissionTest::addItemsAndEditThem()
     QTRY_COMPARE(countNamed(window, QStringLiteral("sectionEditors_camera")), 0);
     waypoint->setCommand(16);
     QTRY_COMPARE(countNamed(window, QStringLiteral("sectionEditors_camera")), 1);
+    // With the mission start current nothing flown may go in before the takeoff: the panel's
+    // Waypoint and Pattern are both off, as the tool strip's are.
+    QObject *addPattern = window->findChild<QObject *>(QStringLiteral("missionItemList_addPattern"));
+    QVERIFY(addPattern);
+    master->missionController()->setCurrentPlanViewSeqNum(0, false);
+    QTRY_VERIFY(!addWaypoint->property("enabled").toBool());
+    QVERIFY(!addPattern->property("enabled").toBool());
+    master->missionController()->setCurrentPlanViewSeqNum(3, false);
+    QTRY_VERIFY(addPattern->property("enabled").toBool());
+    QVERIFY(addWaypoint->property("enabled").toBool());
     // The takeoff item, made current, shows its own editor and no camera settings.
     master->missionController()->setCurrentPlanViewSeqNum(1, false);
     QTRY_COMPARE(countNamed(window, QStringLiteral("sectionEditors_camera")), 0);

@@ -14,6 +14,9 @@ MOXButton {
     property var mapCenter: Aerivon.flightMapPosition
     property int insertIndex: -1
 
+    // Patterns are flown items: offered only where the plan allows flying through (not before
+    // the takeoff), as the tool strip's Pattern is.
+    enabled: !!missionController && missionController.flyThroughCommandsAllowed
     text: qsTr("Pattern") + "  \u25BE"
     onClicked: patternMenu.popup()
 
@@ -33,6 +36,7 @@ MOXButton {
         MOXMenuItem {
             objectName: "patternInsert_Land"
             text: qsTr("Land")
+            enabled: !!root.missionController && root.missionController.isInsertLandValid
             onTriggered: root.missionController.insertLandItem(root.mapCenter, root.insertIndex, true)
         }
     }
