@@ -7,6 +7,7 @@
 
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
+#include <gst/rtp/gstrtpbuffer.h>
 
 #include "GstParserTuning.h"
 #include "GstSourceFactory.h"
@@ -165,6 +166,9 @@ private slots:
     void lowLatencyUdpHasNoJitterBuffer();
     void gateH264();
     void gateH265();
+    void repeatedSetsInsideAPictureDropped_data();
+    void repeatedSetsInsideAPictureDropped();
+    void keyFrameWithSetsBeforeEverySliceStaysWhole();
     void receivesStream_data();
     void receivesStream();
 };
@@ -384,6 +388,127 @@ void GstSourceFactoryTest::gateH264()
         gate.push(gst_buffer_new());
         QCOMPARE(gate.received().size(), 0);
     }
+}
+
+namespace RepeatedSetFixture {
+
+// A real SPS and PPS of x264 (64x48) and slices of an IDR picture: the first (first_mb_in_slice
+// 0, 0x88) and later ones (0x03, 0x01); the slice data after the header is not looked at.
+const QByteArray sps = QByteArray::fromHex("6742c015da11ec05a830303528000003000800000301e478b175");
+const QByteArray pps = QByteArray::fromHex("68ce3c80");
+const QByteArray firstSlice = QByteArray::fromHex("6588840aa831");
+const QByteArray laterSlice = QByteArray::fromHex("65038cc201");
+const QByteArray lastSlice = QByteArray::fromHex("65018dd202");
+
+QByteArray stapA(const QList<QByteArray> &units)
+{
+    QByteArray payload(1, char(0x78));  // NRI 3, type 24
+    for (const QByteArray &unit : units) {
+        payload.append(char(unit.size() >> 8));
+        payload.append(char(unit.size() & 0xFF));
+        payload.append(unit);
+    }
+    return payload;
+}
+
+GstBuffer *rtpPacket(const QByteArray &payload, guint16 sequence, guint32 timestamp, bool marker)
+{
+    GstBuffer *buffer = gst_rtp_buffer_new_allocate(guint(payload.size()), 0, 0);
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!gst_rtp_buffer_map(buffer, GST_MAP_WRITE, &rtp)) {
+        return buffer;
+    }
+    gst_rtp_buffer_set_payload_type(&rtp, 96);
+    gst_rtp_buffer_set_seq(&rtp, sequence);
+    gst_rtp_buffer_set_timestamp(&rtp, timestamp);
+    gst_rtp_buffer_set_ssrc(&rtp, 0x1234);
+    gst_rtp_buffer_set_marker(&rtp, marker);
+    std::memcpy(gst_rtp_buffer_get_payload(&rtp), payload.constData(), size_t(payload.size()));
+    gst_rtp_buffer_unmap(&rtp);
+    GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = gst_util_uint64_scale(timestamp, GST_SECOND, 90000);
+    return buffer;
+}
+
+int countOf(const QByteArray &haystack, const QByteArray &needle)
+{
+    int count = 0;
+    for (qsizetype at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace RepeatedSetFixture
+
+void GstSourceFactoryTest::repeatedSetsInsideAPictureDropped_data()
+{
+    using namespace RepeatedSetFixture;
+    // The packet before (empty: none) and its RTP timestamp, the packet and its timestamp, the
+    // payload expected (empty: unchanged).
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<uint>("beforeTimestamp");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<uint>("timestamp");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray filler = QByteArray::fromHex("0c80");
+    QTest::newRow("sets in front of a key frame stay") << QByteArray() << 0u << stapA({sps, pps}) << 3000u << QByteArray();
+    QTest::newRow("sets between slices become filler") << firstSlice << 3000u << stapA({sps, pps}) << 3000u << filler;
+    QTest::newRow("single set behind a fragmented slice") << QByteArray::fromHex("7c8588840a") << 3000u << sps << 3000u << filler;
+    QTest::newRow("sets of the next picture stay") << firstSlice << 3000u << stapA({sps, pps}) << 6000u << QByteArray();
+    QTest::newRow("aggregate keeps its slice") << firstSlice << 3000u << stapA({sps, pps, laterSlice}) << 3000u << stapA({laterSlice});
+    QTest::newRow("damaged aggregate left alone") << firstSlice << 3000u << QByteArray::fromHex("7800ff67") << 3000u << QByteArray();
+    QTest::newRow("slice passes") << firstSlice << 3000u << laterSlice << 3000u << QByteArray();
+}
+
+void GstSourceFactoryTest::repeatedSetsInsideAPictureDropped()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(uint, beforeTimestamp);
+    QFETCH(QByteArray, payload);
+    QFETCH(uint, timestamp);
+    QFETCH(QByteArray, expected);
+    GStreamer::RepeatedSetFilterState state;
+    const auto bytesOf = [](const QByteArray &data) { return reinterpret_cast<const guint8 *>(data.constData()); };
+    if (!before.isEmpty()) {
+        (void) GStreamer::h264PayloadWithoutRepeatedSets(bytesOf(before), gsize(before.size()), beforeTimestamp, state);
+    }
+    const auto result = GStreamer::h264PayloadWithoutRepeatedSets(bytesOf(payload), gsize(payload.size()), timestamp, state);
+    if (expected.isEmpty()) {
+        QVERIFY(!result.has_value());
+    } else {
+        QVERIFY(result.has_value());
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(result->data()), qsizetype(result->size())), expected);
+    }
+}
+
+void GstSourceFactoryTest::keyFrameWithSetsBeforeEverySliceStaysWhole()
+{
+    // rtph264pay config-interval=-1 sends the sets before each of a key frame's slices. The
+    // depayloader must hand on one access unit with all three slices (three pieces reach the
+    // decoder as three pictures, the later two without their upper part).
+    using namespace RepeatedSetFixture;
+    GstHarness *harness = gst_harness_new_parse("rtph264depay name=depay ! capsfilter caps=video/x-h264,stream-format=byte-stream,alignment=au");
+    GstElement *depay = gst_bin_get_by_name(GST_BIN(harness->element), "depay");
+    QVERIFY(depay);
+    GStreamer::configureDepayloader(depay, false);
+    gst_object_unref(depay);
+    gst_harness_set_src_caps_str(harness, "application/x-rtp, media=(string)video, clock-rate=(int)90000, encoding-name=(string)H264, payload=(int)96");
+    guint16 sequence = 100;
+    const QList<QByteArray> keyFrame = {stapA({sps, pps}), firstSlice, stapA({sps, pps}), laterSlice, stapA({sps, pps}), lastSlice};
+    for (int i = 0; i < keyFrame.size(); ++i) {
+        QCOMPARE(gst_harness_push(harness, rtpPacket(keyFrame.at(i), sequence++, 3000, i == keyFrame.size() - 1)), GST_FLOW_OK);
+    }
+    QCOMPARE(gst_harness_push(harness, rtpPacket(QByteArray::fromHex("419a2201"), sequence++, 6000, true)), GST_FLOW_OK);
+    QList<QByteArray> units;
+    while (GstBuffer *buffer = gst_harness_try_pull(harness)) {
+        units.append(contents(buffer));
+        gst_buffer_unref(buffer);
+    }
+    gst_harness_teardown(harness);
+    QCOMPARE(units.size(), 2);
+    QCOMPARE(countOf(units.at(0), QByteArray::fromHex("00000165")), 3);  // start codes of three IDR slices
+    QVERIFY(units.at(0).contains(sps));
+    QVERIFY(units.at(1).contains(QByteArray::fromHex("419a2201")));
 }
 
 void GstSourceFactoryTest::gateH265()

@@ -47,6 +47,7 @@ private slots:
 
 private:
     static constexpr int decodeTimeoutMs = 60000;
+    static constexpr int wholePictureTimeoutMs = 10000;
 };
 
 /// An RGBA frame holding the picture (picture in Format_RGBA8888), with an optional viewport.
@@ -217,10 +218,12 @@ void VideoReceiverTest::playsEveryStreamKind()
         const QImage image = output.sink.videoFrame().toImage();
         return image.pixelColor(10, 10) != image.pixelColor(310, 230) && image.pixelColor(10, 10) != image.pixelColor(160, 120);
     };
+    // Every sender sends a key frame at least twice a second: a picture joined between key
+    // frames is whole soon after the first one shown, not after a damaged stretch of seconds.
     if (byFfmpeg) {
-        QTRY_VERIFY_WITH_TIMEOUT(showsPicture(), decodeTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(showsPicture(), wholePictureTimeoutMs);
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(showsBars(), decodeTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(showsBars(), wholePictureTimeoutMs);
     }
     // Every sender sends 30 pictures a second; a display that holds pictures longer than its
     // queue keeps shows only a few of them (4 to 5 a second for ffmpeg's MPEG-TS once). A loaded

@@ -48,16 +48,20 @@ bool DecodingBranch::build()
     if (!_head.build(_context.pipeline, _context.tee, GStreamer::PipelineBranch::Display, QStringLiteral("display"))) {
         return false;
     }
+    // The admission gate keeps the queue below its bound, so it never leaks; were it to fill all
+    // the same, it drops its oldest buffer rather than hold up the tee, and the gate then waits
+    // for a key picture.
     gst_util_set_object_arg(G_OBJECT(_head.queue), "leaky", "downstream");
-    g_object_set(_head.queue, "max-size-buffers", 2u, "max-size-bytes", 0u, "max-size-time", guint64(0), nullptr);
+    g_object_set(_head.queue, "max-size-buffers", guint(DisplayAdmission::bufferRoom + 1), "max-size-bytes", 0u, "max-size-time", guint64(0),
+                 nullptr);
     (void) _head.overrunSignal.connect(_head.queue, "overrun", G_CALLBACK(&DecodingBranch::_onQueueOverrun), this);
-    GstPad *src = gst_element_get_static_pad(_head.queue, "src");
-    const bool gated = src && _gateProbe.install(src, GST_PAD_PROBE_TYPE_BUFFER, &DecodingBranch::_keyframeGate, this);
-    if (src) {
-        gst_object_unref(src);
+    GstPad *entrance = gst_element_get_static_pad(_head.queue, "sink");
+    const bool gated = entrance && _gateProbe.install(entrance, GST_PAD_PROBE_TYPE_BUFFER, &DecodingBranch::_admissionGate, this);
+    if (entrance) {
+        gst_object_unref(entrance);
     }
     if (!gated) {
-        qCCritical(GstVideoReceiverLog) << "Failed to add the display keyframe gate" << _context.name;
+        qCCritical(GstVideoReceiverLog) << "Failed to add the display admission gate" << _context.name;
         return false;
     }
     // Pictures are measured as they enter the branch (the queue never holds them back) and
@@ -168,7 +172,7 @@ void DecodingBranch::_insertDecoder()
         _context.activity->lastFrameMs.store(GStreamer::steadyNowMs(), std::memory_order_relaxed);
         _context.activity->frameSeen.store(false);
     }
-    _waitKeyframe.store(false);
+    _admissionReset.store(true);
     _head.open();
     qCDebug(GstVideoReceiverLog) << "Decoder inserted" << _context.name;
 }
@@ -282,26 +286,48 @@ void DecodingBranch::_onQueueOverrun(GstElement *queue, gpointer self)
     Q_UNUSED(queue);
     auto *branch = static_cast<DecodingBranch *>(self);
     branch->_queueDrops.fetch_add(1, std::memory_order_relaxed);
-    if (!branch->_waitKeyframe.exchange(true)) {
-        branch->_gateDrops.store(0);
+    if (!branch->_overrun.exchange(true)) {
         branch->_context.post([branch]() { branch->_head.requestKeyUnit(); });
     }
 }
 
-GstPadProbeReturn DecodingBranch::_keyframeGate(GstPad *pad, GstPadProbeInfo *info, gpointer self)
+GstPadProbeReturn DecodingBranch::_admissionGate(GstPad *pad, GstPadProbeInfo *info, gpointer self)
 {
-    Q_UNUSED(pad);
     auto *branch = static_cast<DecodingBranch *>(self);
-    if (!branch->_waitKeyframe.load()) {
+    GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
+    if (!buffer) {
         return GST_PAD_PROBE_OK;
     }
-    GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
-    if (buffer && GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT) && (branch->_gateDrops.fetch_add(1) < maxGateDrops)) {
-        branch->_queueDrops.fetch_add(1, std::memory_order_relaxed);
-        return GST_PAD_PROBE_DROP;
+    if (branch->_admissionReset.exchange(false)) {
+        branch->_admission.reset();
     }
-    branch->_waitKeyframe.store(false);
-    return GST_PAD_PROBE_OK;
+    const bool overrun = branch->_overrun.exchange(false);
+    if (overrun) {
+        branch->_admission.waitForKeyPicture();
+    }
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    const CodedFormat format = codedFormatOf(caps);
+    if (caps) {
+        gst_caps_unref(caps);
+    }
+    const bool delta = GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+    CodedPiece piece = delta ? CodedPiece::DeltaPicture : CodedPiece::KeyPicture;
+    GstMapInfo map;
+    if ((format != CodedFormat::Other) && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        piece = classifyCodedPiece(map.data, map.size, format, delta);
+        gst_buffer_unmap(buffer, &map);
+    }
+    guint waiting = 0;
+    g_object_get(branch->_head.queue, "current-level-buffers", &waiting, nullptr);
+    const bool wasWaiting = branch->_admission.waitingForKeyPicture();
+    if (branch->_admission.admit(piece, static_cast<int>(waiting))) {
+        return GST_PAD_PROBE_OK;
+    }
+    branch->_queueDrops.fetch_add(1, std::memory_order_relaxed);
+    if (!wasWaiting && !overrun && branch->_admission.waitingForKeyPicture()) {
+        branch->_context.post([branch]() { branch->_head.requestKeyUnit(); });
+    }
+    return GST_PAD_PROBE_DROP;
 }
 
 void DecodingBranch::restartDecoder(const QString &reason)

@@ -5,14 +5,15 @@
 #include <array>
 #include <atomic>
 
+#include "DisplayAdmission.h"
 #include "DisplayRetimer.h"
 #include "GstHwBuffers.h"
 #include "TeeBranchHead.h"
 
 /// The display half of a pipeline session: behind the tee a leaky "display" queue and valve, a
 /// decodebin3 inserted only once the stream flows, and the display sink. Restarts a failing
-/// decoder a bounded number of times, drops damaged delta units after a queue overrun until the
-/// next key frame, and keeps the display's frame statistics across sink changes. Lives on the
+/// decoder a bounded number of times, lets coded pictures into the queue whole or not at all (and
+/// after a dropped one no delta picture until the next key picture), and keeps the display's frame statistics across sink changes. Lives on the
 /// receiver worker's thread; streaming threads only touch atomics and post tasks.
 class DecodingBranch
 {
@@ -42,7 +43,6 @@ public:
     };
 
     static constexpr int maxRestartsInARow = 3;
-    static constexpr int maxGateDrops = 300;
 
     DecodingBranch(const BranchContext &context, Listener *listener, bool lowLatency);
     ~DecodingBranch();
@@ -80,7 +80,7 @@ private:
     };
 
     static GstPadProbeReturn _sinkProbe(GstPad *pad, GstPadProbeInfo *info, gpointer self);
-    static GstPadProbeReturn _keyframeGate(GstPad *pad, GstPadProbeInfo *info, gpointer self);
+    static GstPadProbeReturn _admissionGate(GstPad *pad, GstPadProbeInfo *info, gpointer self);
     static void _onQueueOverrun(GstElement *queue, gpointer self);
     static void _onDecoderElementAdded(GstBin *bin, GstBin *subBin, GstElement *element, gpointer self);
     static void _onDecoderPadAdded(GstElement *decoder, GstPad *pad, gpointer self);
@@ -109,8 +109,10 @@ private:
     DisplayRetimer _retimer;
     ScopedSignalConnection _padAdded;
     ScopedSignalConnection _deepElementAdded;
-    std::atomic_bool _waitKeyframe{false};
-    std::atomic<qint32> _gateDrops{0};
+    // Touched by the streaming thread that feeds the queue only; the flags below reach it.
+    DisplayAdmission _admission;
+    std::atomic_bool _admissionReset{false};
+    std::atomic_bool _overrun{false};
     std::atomic<quint64> _queueDrops{0};
     std::atomic<quint64> _generation{0};
     bool _streaming = false;

@@ -1,5 +1,9 @@
 #include "GstParserTuning.h"
 
+#include <QtCore/QtGlobal>
+
+#include <gst/rtp/gstrtpbuffer.h>
+
 #include <cstring>
 
 namespace {
@@ -153,9 +157,136 @@ bool hasFactory(GstElement *element, const char *name)
     return factory && (g_strcmp0(GST_OBJECT_NAME(factory), name) == 0);
 }
 
+constexpr int h264SpsType = 7;
+constexpr int h264PpsType = 8;
+constexpr int h264StapAType = 24;
+constexpr int h264FuAType = 28;
+// A filler data NAL unit (type 12, no payload bytes, the RBSP stop bit): allowed anywhere after
+// the first slice of a picture, and no access unit boundary for a depayloader or parser.
+constexpr guint8 h264Filler[] = {0x0C, 0x80};
+
+bool isSliceType(int type)
+{
+    return (type >= 1) && (type <= 5);
+}
+
+bool isSetType(int type)
+{
+    return (type == h264SpsType) || (type == h264PpsType);
+}
+
+GstPadProbeReturn filterRepeatedSets(GstPad *pad, GstPadProbeInfo *info, gpointer userData)
+{
+    Q_UNUSED(pad);
+    GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
+    if (!buffer) {
+        return GST_PAD_PROBE_OK;
+    }
+    auto *state = static_cast<GStreamer::RepeatedSetFilterState *>(userData);
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
+        return GST_PAD_PROBE_OK;
+    }
+    const auto *payload = static_cast<const guint8 *>(gst_rtp_buffer_get_payload(&rtp));
+    const gsize size = gst_rtp_buffer_get_payload_len(&rtp);
+    const std::optional<std::vector<guint8>> replaced = GStreamer::h264PayloadWithoutRepeatedSets(payload, size, gst_rtp_buffer_get_timestamp(&rtp), *state);
+    if (!replaced) {
+        gst_rtp_buffer_unmap(&rtp);
+        return GST_PAD_PROBE_OK;
+    }
+    GstBuffer *rewritten = gst_rtp_buffer_new_allocate(guint(replaced->size()), 0, 0);
+    GstRTPBuffer out = GST_RTP_BUFFER_INIT;
+    if (!rewritten || !gst_rtp_buffer_map(rewritten, GST_MAP_WRITE, &out)) {
+        gst_rtp_buffer_unmap(&rtp);
+        if (rewritten) {
+            gst_buffer_unref(rewritten);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    gst_rtp_buffer_set_marker(&out, gst_rtp_buffer_get_marker(&rtp));
+    gst_rtp_buffer_set_payload_type(&out, gst_rtp_buffer_get_payload_type(&rtp));
+    gst_rtp_buffer_set_seq(&out, gst_rtp_buffer_get_seq(&rtp));
+    gst_rtp_buffer_set_timestamp(&out, gst_rtp_buffer_get_timestamp(&rtp));
+    gst_rtp_buffer_set_ssrc(&out, gst_rtp_buffer_get_ssrc(&rtp));
+    std::memcpy(gst_rtp_buffer_get_payload(&out), replaced->data(), replaced->size());
+    gst_rtp_buffer_unmap(&out);
+    gst_rtp_buffer_unmap(&rtp);
+    (void) gst_buffer_copy_into(rewritten, buffer, GstBufferCopyFlags(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS | GST_BUFFER_COPY_META), 0, -1);
+    gst_buffer_unref(buffer);
+    GST_PAD_PROBE_INFO_DATA(info) = rewritten;
+    return GST_PAD_PROBE_OK;
+}
+
 } // namespace
 
 namespace GStreamer {
+
+std::optional<std::vector<guint8>> h264PayloadWithoutRepeatedSets(const guint8 *payload, gsize size, guint32 timestamp,
+                                                                  RepeatedSetFilterState &state)
+{
+    if (!payload || (size < 1)) {
+        return std::nullopt;
+    }
+    const bool insidePicture = state.sliceSeen && (state.sliceTimestamp == timestamp);
+    const int type = payload[0] & 0x1F;
+    auto noteSlice = [&state, timestamp]() {
+        state.sliceSeen = true;
+        state.sliceTimestamp = timestamp;
+    };
+    if (type == h264FuAType) {
+        if ((size >= 2) && isSliceType(payload[1] & 0x1F)) {
+            noteSlice();
+        }
+        return std::nullopt;
+    }
+    if (type != h264StapAType) {
+        if (isSliceType(type)) {
+            noteSlice();
+        }
+        if (insidePicture && isSetType(type)) {
+            return std::vector<guint8>(std::begin(h264Filler), std::end(h264Filler));
+        }
+        return std::nullopt;
+    }
+    // STAP-A: the header byte, then units of a 16-bit size and a NAL unit.
+    std::vector<guint8> kept{payload[0]};
+    bool dropped = false;
+    bool slice = false;
+    gsize offset = 1;
+    while ((offset + 2) <= size) {
+        const gsize unitSize = (gsize(payload[offset]) << 8) | payload[offset + 1];
+        if ((unitSize == 0) || ((offset + 2 + unitSize) > size)) {
+            return std::nullopt;  // damaged: left to the depayloader
+        }
+        const int unitType = payload[offset + 2] & 0x1F;
+        slice |= isSliceType(unitType);
+        if (insidePicture && isSetType(unitType)) {
+            dropped = true;
+        } else {
+            kept.insert(kept.end(), payload + offset, payload + offset + 2 + unitSize);
+        }
+        offset += 2 + unitSize;
+    }
+    if (slice) {
+        noteSlice();
+    }
+    if (!dropped) {
+        return std::nullopt;
+    }
+    if (kept.size() == 1) {
+        return std::vector<guint8>(std::begin(h264Filler), std::end(h264Filler));
+    }
+    return kept;
+}
+
+gulong installRepeatedSetFilter(GstPad *depaySinkPad)
+{
+    if (!depaySinkPad) {
+        return 0;
+    }
+    return gst_pad_add_probe(depaySinkPad, GST_PAD_PROBE_TYPE_BUFFER, &filterRepeatedSets, new RepeatedSetFilterState,
+                             [](gpointer state) { delete static_cast<RepeatedSetFilterState *>(state); });
+}
 
 void configureParser(GstElement *element)
 {
@@ -186,6 +317,12 @@ void configureDepayloader(GstElement *element, bool requestKeyframe)
     if (GstPad *pad = gst_element_get_static_pad(element, "src")) {
         (void) installParameterSetGate(pad, isH265);
         gst_object_unref(pad);
+    }
+    if (!isH265) {
+        if (GstPad *pad = gst_element_get_static_pad(element, "sink")) {
+            (void) installRepeatedSetFilter(pad);
+            gst_object_unref(pad);
+        }
     }
 }
 
