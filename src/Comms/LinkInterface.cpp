@@ -113,6 +113,17 @@ bool LinkInterface::writeMessageThreadSafe(const mavlink_message_t &message)
     return length > 0;
 }
 
+void LinkInterface::_offerEarlyAnswers(const char *data, qsizetype size)
+{
+    if (_earlyAnswers.isEmpty()) {
+        return;
+    }
+    if (_signingController && (_signingController->state() != SigningStatus::Off)) {
+        return;
+    }
+    (void) _earlyAnswers.offer(data, size);
+}
+
 void LinkInterface::_takeReceivedTurn()
 {
     // The turn's buffers are taken out of the link while it is handed on, so that a turn taken

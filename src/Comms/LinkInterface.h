@@ -10,6 +10,7 @@
 // bytesReceived in turns of bounded size, each further turn behind the events already queued.
 
 #include "LinkConfiguration.h"
+#include "LinkEarlyAnswers.h"
 #include "LinkReceiveQueue.h"
 #include "MAVLinkFrame.h"
 #include "MOXLoggingCategory.h"
@@ -116,6 +117,12 @@ public:
     /// tracking). accepted is false for a frame rejected for its signature.
     bool checkIncomingSigning(bool accepted, const mavlink_message_t &message);
 
+    /// GUI thread: the owner's rule for answering its transfer's answers the moment the link
+    /// reads them (see LinkEarlyAnswers), replacing one it set before. A link that reads its
+    /// answers on another thread, or hands them on at once anyway, may leave the rule unused.
+    void setEarlyAnswer(const void *owner, LinkEarlyAnswers::Answer answer) { _earlyAnswers.set(owner, std::move(answer)); }
+    void clearEarlyAnswer(const void *owner) { _earlyAnswers.clear(owner); }
+
     static constexpr uint8_t invalidChannel = 255;
     /// How long a worker thread is given to stop before it is left to end on its own.
     static constexpr int workerStopTimeoutMs = 3000;
@@ -146,6 +153,12 @@ protected:
     void _transportConnected(const QLoggingCategory &category);
     void _transportDisconnected();
 
+    /// GUI thread, as a datagram is read and before the bytes waiting before it are handed on:
+    /// offers its frames to the early-answer rules (not while the channel signs or checks
+    /// signatures: those frames wait for their check on the usual path).
+    void _offerEarlyAnswers(const char *data, qsizetype size);
+    bool _hasEarlyAnswers() const { return !_earlyAnswers.isEmpty(); }
+
     /// GUI thread: hands one turn of received bytes on (bytesReceived). A datagram link hands
     /// each sender's run on its own.
     virtual void _deliverReceived(const LinkReceiveQueue::Batch &batch);
@@ -169,6 +182,7 @@ private:
     bool _radioLink = false;
     QElapsedTimer _v1Timer;
     SigningController *_signingController = nullptr;
+    LinkEarlyAnswers _earlyAnswers;
     std::atomic<bool> _disconnectedEmitted{false};
     bool _disconnectRequested = false; ///< a disconnect was asked for since the last connect
 };

@@ -260,8 +260,8 @@ uint64_t senderMessageKey(const FrameHeader &header)
     return (uint64_t(header.msgid) << 16) | (uint64_t(header.sysid) << 8) | header.compid;
 }
 
-/// A whole MAVLink 2 frame at `bytes` whose checksum is right (and whose payload is no longer
-/// than its message allows).
+} // namespace
+
 bool hasGoodChecksum(const uint8_t *bytes, const FrameHeader &header)
 {
     const mavlink_msg_entry_t *entry = mavlink_get_msg_entry(header.msgid);
@@ -273,8 +273,6 @@ bool hasGoodChecksum(const uint8_t *bytes, const FrameHeader &header)
     crc_accumulate(entry->crc_extra, &crc);
     return (bytes[checked] == uint8_t(crc & 0xFF)) && (bytes[checked + 1] == uint8_t(crc >> 8));
 }
-
-} // namespace
 
 void findSupersededFrames(const uint8_t *bytes, qsizetype size, std::vector<qsizetype> &endOffsets, SupersedeScratch &scratch)
 {

@@ -29,6 +29,9 @@ struct FrameHeader {
 /// The header of the frame at the start of `bytes`; none when they hold no frame start or too
 /// few bytes for a header.
 std::optional<FrameHeader> readFrameHeader(const uint8_t *bytes, qsizetype size);
+/// Whether the whole frame at `bytes` (its header read as `header`, all its bytes there) has a
+/// right checksum, for a known message whose payload is no longer than the message allows.
+bool hasGoodChecksum(const uint8_t *bytes, const FrameHeader &header);
 /// Messages the station sends again and again that no vehicle answers.
 bool isNeverAnswered(uint32_t msgid);
 /// Messages an autopilot streams at its own rates, none of them an answer to a question.

@@ -654,7 +654,7 @@ void UDPWorker::_watchDescriptor()
 }
 #endif
 
-void UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool holdTelemetry, ReadOutcome &outcome)
+bool UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool holdTelemetry, ReadOutcome &outcome)
 {
     ++outcome.count;
     if (_announceDatagrams.load(std::memory_order_relaxed)) {
@@ -674,10 +674,11 @@ void UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress 
     const bool wakeNow = !holdTelemetry || !kinds.answersNothing;
     outcome.held = outcome.held || !wakeNow;
     outcome.wake = _received->append(data, size, _lastPeer, wakeNow) || outcome.wake;
+    return kinds.transferAnswer;
 }
 
 #ifdef Q_OS_LINUX
-UDPWorker::ReadOutcome UDPWorker::_readIntoQueue(bool holdTelemetry)
+UDPWorker::ReadOutcome UDPWorker::_readIntoQueue(bool holdTelemetry, const DatagramSeen &transferAnswer)
 {
     ReadOutcome outcome;
     {
@@ -687,7 +688,9 @@ UDPWorker::ReadOutcome UDPWorker::_readIntoQueue(bool holdTelemetry)
             return outcome;
         }
         _readPendingInBulk(_readDescriptor, [&](const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort) {
-            _takeDatagram(data, size, sender, senderPort, holdTelemetry, outcome);
+            if (_takeDatagram(data, size, sender, senderPort, holdTelemetry, outcome) && transferAnswer) {
+                transferAnswer(data, size);
+            }
         });
     }
     if (outcome.transferAnswer) {
@@ -696,9 +699,9 @@ UDPWorker::ReadOutcome UDPWorker::_readIntoQueue(bool holdTelemetry)
     return outcome;
 }
 
-UDPWorker::ReadOutcome UDPWorker::readDirect()
+UDPWorker::ReadOutcome UDPWorker::readDirect(const DatagramSeen &transferAnswer)
 {
-    return _readIntoQueue(false);
+    return _readIntoQueue(false, transferAnswer);
 }
 
 int UDPWorker::readDescriptor() const
@@ -1150,13 +1153,31 @@ void UDPLink::_noteTransferStep()
 
 void UDPLink::_onDirectReadable()
 {
-    const UDPWorker::ReadOutcome outcome = _worker->readDirect();
+    // A transfer's answer is answered as it is read, unless received bytes still wait before it
+    // (they are handed on first, and the answer's rule would judge it against stale state).
+    const bool answerEarly = _hasEarlyAnswers() && (receiveQueue()->waitingBytes() == 0);
+    _earlyAnswerDatagrams.clear();
+    _earlyAnswerSizes.clear();
+    const UDPWorker::ReadOutcome outcome = answerEarly ? _worker->readDirect([this](const char *data, qint64 size) {
+        _earlyAnswerDatagrams.append(data, size);
+        _earlyAnswerSizes.push_back(size);
+    })
+                                                       : _worker->readDirect();
     if (!outcome.open) {
         _stopDirectReads();
         return;
     }
     if (outcome.transferAnswer) {
         _lastTransferActivityNs = UDPSender::steadyNowNs();
+    }
+    const QPointer<UDPLink> self(this);
+    qsizetype offset = 0;
+    for (const qint64 size : _earlyAnswerSizes) {
+        _offerEarlyAnswers(_earlyAnswerDatagrams.constData() + offset, size);
+        if (!self) {
+            return;
+        }
+        offset += size;
     }
     // What the worker queued before comes first; the answer is handled now, on this thread.
     _takeReceivedTurn();

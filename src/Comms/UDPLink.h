@@ -210,9 +210,12 @@ public:
     /// hand-over between two threads. Off: the worker reads as before (queued to its thread).
     void setDirectReads(bool on);
     bool directReads() const { return _directReads.load(std::memory_order_acquire); }
+    /// A datagram just read, seen under the read lock (to be copied, nothing more).
+    using DatagramSeen = std::function<void(const char *data, qint64 size)>;
     /// Any thread: every datagram waiting on the socket into the receive queue, in order with the
-    /// worker's own reads (one read at a time, each appending what it took before the next).
-    ReadOutcome readDirect();
+    /// worker's own reads (one read at a time, each appending what it took before the next);
+    /// each one that holds a transfer's answer is also shown to `transferAnswer`.
+    ReadOutcome readDirect(const DatagramSeen &transferAnswer = {});
     /// Any thread: the socket's descriptor while it is open, else -1.
     int readDescriptor() const;
 #endif
@@ -254,7 +257,8 @@ private:
     /// awaited amid a busy stream); they wait for the next wake-up, or answerWindowMs.
     int _readAvailable(bool holdTelemetry = false);
     /// One datagram read from the socket into the receive queue, noted in `outcome`.
-    void _takeDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool holdTelemetry, ReadOutcome &outcome);
+    /// True when the datagram holds a transfer's answer.
+    bool _takeDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool holdTelemetry, ReadOutcome &outcome);
 #ifdef Q_OS_LINUX
     void _watchDescriptor();
     /// After a read: when datagrams keep coming close together and the station awaits no
@@ -272,7 +276,7 @@ private:
     /// Hands every datagram waiting on `descriptor` to `take`, many per system call.
     void _readPendingInBulk(int descriptor, const std::function<void(const char *, qint64, const QHostAddress &, quint16)> &take);
     /// Every waiting datagram into the receive queue, under _readMutex.
-    ReadOutcome _readIntoQueue(bool holdTelemetry);
+    ReadOutcome _readIntoQueue(bool holdTelemetry, const DatagramSeen &transferAnswer = {});
 #endif
 
     std::shared_ptr<UDPConfiguration> _config;
@@ -396,6 +400,8 @@ private:
     QSocketNotifier *_directNotifier = nullptr;  ///< the socket, for the GUI thread's own reads
     QTimer *_directReadsTimer = nullptr;         ///< ends the GUI thread's reads once quiet
     qint64 _lastTransferActivityNs = 0;          ///< the last transfer step sent or answer read
+    QByteArray _earlyAnswerDatagrams;            ///< transfer answers of the last direct read, one after another
+    std::vector<qint64> _earlyAnswerSizes;       ///< ... and their sizes
 #endif
 
     std::shared_ptr<UDPConfiguration> _udpConfig;

@@ -5,6 +5,7 @@
 #include "MissionCommandTree.h"
 #include "MissionItem.h"
 #include "Vehicle.h"
+#include "VehicleLinkManager.h"
 
 #include <QtCore/QPointer>
 
@@ -52,6 +53,7 @@ PlanManager::PlanManager(Vehicle *vehicle, MAV_MISSION_TYPE planType)
 
 PlanManager::~PlanManager()
 {
+    _setEarlyAnswers(false);
     qDeleteAll(_missionItems);
     qDeleteAll(_writeItems);
 }
@@ -94,6 +96,7 @@ void PlanManager::_setTransactionInProgress(TransactionType_t type)
     if (_transaction != type) {
         qCDebug(PlanManagerLog) << _prefix() << "_setTransactionInProgress" << type;
         _transaction = type;
+        _setEarlyAnswers((type == ReadTransaction) || (type == WriteTransaction));
         emit inProgressChanged(type != NoTransaction);
     }
 }
@@ -205,11 +208,97 @@ void PlanManager::_requestNextMissionItem()
     }
     const uint16_t seq = static_cast<uint16_t>(_pendingReadSeqs.first());
     qCDebug(PlanManagerLog) << "_requestNextMissionItem" << _prefix() << "sequenceNumber:retry" << seq << _retryCount;
+    _sendItemRequest(seq);
+    _startAckTimeout(AckItem);
+}
+
+void PlanManager::_sendItemRequest(uint16_t seq)
+{
     (void) _send("PlanManager::_requestNextMissionItem", [this, seq](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
         (void) mavlink_msg_mission_request_int_pack_chan(systemId, compId, channel, message, _targetSystem(), MAV_COMP_ID_AUTOPILOT1, seq,
                                                          _planType);
     });
-    _startAckTimeout(AckItem);
+}
+
+void PlanManager::_setEarlyAnswers(bool on)
+{
+    if (const SharedLinkInterfacePtr previous = _earlyAnswerLink.lock()) {
+        previous->clearEarlyAnswer(this);
+    }
+    _earlyAnswerLink.reset();
+    _answeredEarly.reset();
+    if (!on || !_vehicle->vehicleLinkManager()) {
+        return;
+    }
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager()->primaryLink();
+    if (!link) {
+        return;
+    }
+    link->setEarlyAnswer(this, [this](const mavlink_message_t &message) { return _answerEarly(message); });
+    _earlyAnswerLink = link;
+}
+
+bool PlanManager::_answerEarly(const mavlink_message_t &message)
+{
+    // The same checks as the message path's and the handlers' before they send: the vehicle's
+    // own component, addressed to this station, this plan type, the step awaited. One frame at a
+    // time is answered early: until it has come the usual way, a second one (a duplicate read in
+    // the same go) is left to the usual way.
+    if (_answeredEarly || (message.sysid != _vehicle->id()) || (message.compid != _vehicle->defaultComponentId())) {
+        return false;
+    }
+    switch (message.msgid) {
+    case MAVLINK_MSG_ID_MISSION_ITEM_INT: {
+        if ((_transaction != ReadTransaction) || (_expectedAck != AckItem) || (_pendingReadSeqs.size() < 2)) {
+            return false;
+        }
+        mavlink_mission_item_int_t in;
+        mavlink_msg_mission_item_int_decode(&message, &in);
+        if (!_isForThisStation(message, in.target_system, in.target_component) || (in.mission_type != _planType)
+            || (in.seq != _pendingReadSeqs.first())) {
+            return false;
+        }
+        _sendItemRequest(static_cast<uint16_t>(_pendingReadSeqs.at(1)));
+        break;
+    }
+    case MAVLINK_MSG_ID_MISSION_REQUEST_INT:
+    case MAVLINK_MSG_ID_MISSION_REQUEST: {
+        if ((_transaction != WriteTransaction) || (_expectedAck != AckRequest)) {
+            return false;
+        }
+        int seq = 0;
+        bool asked = false;
+        if (message.msgid == MAVLINK_MSG_ID_MISSION_REQUEST_INT) {
+            mavlink_mission_request_int_t in;
+            mavlink_msg_mission_request_int_decode(&message, &in);
+            asked = _isForThisStation(message, in.target_system, in.target_component) && (in.mission_type == _planType);
+            seq = in.seq;
+        } else {
+            mavlink_mission_request_t in;
+            mavlink_msg_mission_request_decode(&message, &in);
+            asked = _isForThisStation(message, in.target_system, in.target_component) && (in.mission_type == _planType);
+            seq = in.seq;
+        }
+        if (!asked || (seq >= _writeItems.count())) {
+            return false;
+        }
+        _writeMissionItem(seq);
+        break;
+    }
+    default:
+        return false;
+    }
+    _answeredEarly = FrameKey::of(message);
+    return true;
+}
+
+bool PlanManager::_takeAnsweredEarly(const mavlink_message_t &message)
+{
+    if (_answeredEarly && (*_answeredEarly == FrameKey::of(message))) {
+        _answeredEarly.reset();
+        return true;
+    }
+    return false;
 }
 
 void PlanManager::_handleMissionItem(const mavlink_message_t &message)
@@ -258,7 +347,11 @@ void PlanManager::_handleMissionItem(const mavlink_message_t &message)
     // meanwhile.
     const bool last = _pendingReadSeqs.isEmpty();
     if (!last) {
-        _requestNextMissionItem();
+        if (_takeAnsweredEarly(message)) {
+            _startAckTimeout(AckItem);
+        } else {
+            _requestNextMissionItem();
+        }
     }
 
     int frame = in.frame;
@@ -403,12 +496,23 @@ void PlanManager::_handleMissionRequest(const mavlink_message_t &message, bool i
         qCDebug(PlanManagerLog) << "_handleMissionRequest" << _prefix() << "sequence number requested which has already been sent, sending again:"
                                 << seq;
     }
-    // The item goes out first; the progress shown follows.
-    _sendMissionItem(seq);
+    // The item goes out first (unless it went out as the request was read); the progress shown
+    // follows.
+    if (_takeAnsweredEarly(message)) {
+        _startAckTimeout(AckRequest);
+    } else {
+        _sendMissionItem(seq);
+    }
     _announceProgress(static_cast<double>(seq) / count);
 }
 
 void PlanManager::_sendMissionItem(int seq)
+{
+    _writeMissionItem(seq);
+    _startAckTimeout(AckRequest);
+}
+
+void PlanManager::_writeMissionItem(int seq)
 {
     const MissionItem *item = _writeItems.at(seq);
     mavlink_mission_item_int_t out{};
@@ -431,7 +535,6 @@ void PlanManager::_sendMissionItem(int seq)
     (void) _send("PlanManager::_sendMissionItem", [&out](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
         (void) mavlink_msg_mission_item_int_encode_chan(systemId, compId, channel, message, &out);
     });
-    _startAckTimeout(AckRequest);
 }
 
 // ---- remove all ----

@@ -23,7 +23,10 @@
 #include <QtCore/QTimer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
+class LinkInterface;
 class MissionItem;
 class Vehicle;
 
@@ -144,8 +147,29 @@ private:
     bool _checkForExpectedAck(AckType_t type);
     void _requestList();
     void _requestNextMissionItem();
+    void _sendItemRequest(uint16_t seq);
     void _writeMissionCount();
     void _sendMissionItem(int seq);
+    void _writeMissionItem(int seq);
+    // A download's next request, and the item an upload's request asks for, go out the moment
+    // the vehicle's frame is read off a link that reads on this thread during a transfer (its
+    // early-answer rule), ahead of the frame's way through the message path; the frame then
+    // arrives as usual and is handled in full, without sending the answer a second time.
+    void _setEarlyAnswers(bool on);
+    bool _answerEarly(const mavlink_message_t &message);
+    /// Whether the frame is the one answered early (and forgets it).
+    bool _takeAnsweredEarly(const mavlink_message_t &message);
+    struct FrameKey {
+        uint32_t msgid = 0;
+        uint16_t checksum = 0;
+        uint32_t sysid = 0;
+        uint8_t compid = 0;
+        uint8_t seq = 0;
+        bool operator==(const FrameKey &) const = default;
+        static FrameKey of(const mavlink_message_t &message) { return {message.msgid, message.checksum, message.sysid, message.compid, message.seq}; }
+    };
+    std::optional<FrameKey> _answeredEarly;
+    std::weak_ptr<LinkInterface> _earlyAnswerLink;
     void _removeAllWorker();
     void _sendReadAck();
     void _handleMissionCount(const mavlink_message_t &message);

@@ -90,6 +90,44 @@ QList<MissionItem *> missionWithHome()
     };
 }
 
+// The station's answers of one transfer (its item requests of a download, its items of an
+// upload) and how many of them left before the vehicle's frame they answer went through the
+// message path: such an answer leaves while the vehicle's count of received messages still
+// stands where the last hand-on of received bytes left it.
+class AnswerOrder : public QObject
+{
+public:
+    AnswerOrder(LinkInterface *link, Vehicle *vehicle)
+    {
+        (void) connect(link, &LinkInterface::bytesReceived, this, [this, vehicle](LinkInterface *, const QByteArray &) {
+            _settledCount = vehicle->messagesReceived();
+        });
+        (void) connect(link, &LinkInterface::bytesSent, this, [this, vehicle](LinkInterface *, const QByteArray &bytes) {
+            for (const char byte : bytes) {
+                mavlink_message_t message;
+                if (mavlink_frame_char_buffer(&_buffer, &_status, uint8_t(byte), &message, &_status) != MAVLINK_FRAMING_OK) {
+                    continue;
+                }
+                if (message.msgid == MAVLINK_MSG_ID_MISSION_ITEM_INT) {
+                    ++itemsSent;
+                } else if (message.msgid != MAVLINK_MSG_ID_MISSION_REQUEST_INT) {
+                    continue;
+                }
+                ++answers;
+                answeredFirst += (vehicle->messagesReceived() == _settledCount) ? 1 : 0;
+            }
+        });
+    }
+    int itemsSent = 0;
+    int answers = 0;
+    int answeredFirst = 0;
+
+private:
+    mavlink_status_t _status{};
+    mavlink_message_t _buffer{};
+    uint _settledCount = 0;
+};
+
 } // namespace tst_PlanTransfer_helpers
 
 using namespace tst_PlanTransfer_helpers;
@@ -123,6 +161,8 @@ private slots:
     void paramCircularFence_data();
     void paramCircularFence();
     void largeTransferShowsItsProgressInSteps();
+    void stepsLeaveAsTheAnswerIsRead_data();
+    void stepsLeaveAsTheAnswerIsRead();
 
 private:
     bool _start(uint8_t autopilot);
@@ -1050,6 +1090,75 @@ void tst_PlanTransfer::largeTransferShowsItsProgressInSteps()
     // (The vehicle holds the items after the home item the upload leaves out.)
     QVERIFY(manager->missionItems().count() >= count - 1);
     checkSteps("download");
+}
+
+void tst_PlanTransfer::stepsLeaveAsTheAnswerIsRead_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("download") << false << "";
+    QTest::newRow("download, items sent twice") << false << "duplicateItems";
+    QTest::newRow("download, requests lost") << false << "dropItemRequests";
+    QTest::newRow("upload") << true << "";
+    QTest::newRow("upload, requests sent twice") << true << "duplicateRequests";
+}
+
+// During a transfer over UDP the station's next step leaves as the vehicle's frame is read, before
+// the frame goes its way through the message path; the frame is then handled in full without a
+// second answer: every item asked for once (a download) or sent once per request (an upload),
+// the plan whole and in order, and the retries of lost or repeated frames as before.
+void tst_PlanTransfer::stepsLeaveAsTheAnswerIsRead()
+{
+    QFETCH(bool, upload);
+    QFETCH(QString, fault);
+    QVERIFY(_start(MAV_AUTOPILOT_PX4));
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
+    MissionManager *manager = _missionManager();
+    manager->setAckTimeouts(100, 300);
+    constexpr int count = 200;
+    int faults = 0;
+    if (fault == QLatin1String("duplicateItems")) {
+        faults = _mission->faults.duplicateItems = 3;
+    } else if (fault == QLatin1String("dropItemRequests")) {
+        faults = _mission->faults.dropItemRequests = 2;
+    } else if (fault == QLatin1String("duplicateRequests")) {
+        faults = _mission->faults.duplicateRequests = 3;
+    }
+
+    AnswerOrder order(_linked.config->link(), _linked.vehicle);
+    if (upload) {
+        QList<MissionItem *> items;
+        // The first item is the station's home, which a PX4 vehicle is not sent.
+        for (int i = 0; i <= count; ++i) {
+            items.append(new MissionItem(i, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, 0, 47.39 + i * 1e-5, 8.54, 30, true, i == 0));
+        }
+        SignalLog log(manager);
+        manager->writeMissionItems(items);
+        QTRY_VERIFY_WITH_TIMEOUT(log.ended(), 60000);
+        QCOMPARE(log.names.last(), QStringLiteral("sent"));
+        // One item for each request the vehicle sent (a repeated one answered again), none more.
+        QCOMPARE(order.itemsSent, count + faults);
+    } else {
+        _mission->addWaypoints(count);
+        SignalLog log(manager);
+        manager->loadFromVehicle();
+        QTRY_VERIFY_WITH_TIMEOUT(log.ended(), 60000);
+        QCOMPARE(log.names.last(), QStringLiteral("loaded"));
+        // Each item asked for once; a lost request once more, a duplicate item not at all.
+        const int repeated = (fault == QLatin1String("dropItemRequests")) ? faults : 0;
+        QCOMPARE(_mission->itemRequests, count + repeated);
+    }
+    const QList<mavlink_mission_item_int_t> &stored = _mission->items(MAV_MISSION_TYPE_MISSION);
+    const QList<MissionItem *> &held = manager->missionItems();
+    QCOMPARE(stored.count(), count);
+    QCOMPARE(held.count(), count);
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(int(stored.at(i).seq), i);
+        QCOMPARE(qRound(held.at(i)->param5() * 1e7), int(stored.at(i).x));
+    }
+    // Most answers left before their frame went through the message path (the link's worker may
+    // read the first few, and a stall of this thread hands a few more back to it).
+    QVERIFY2(order.answeredFirst * 2 > order.answers, qPrintable(QStringLiteral("%1 of %2").arg(order.answeredFirst).arg(order.answers)));
 }
 
 QTEST_GUILESS_MAIN(tst_PlanTransfer)
