@@ -569,11 +569,12 @@ void tst_PX4SetupPages::pidTuningTabs()
         const char *tab;
         const char *page;
         Vehicle::PIDTuningTelemetryMode mode;
+        bool vehicleHasGains;  // the copter has no velocity or position gains
     };
-    const TabCase switches[] = {{"VelocityController", "CopterVelocity", Vehicle::ModeVelocityAndPosition},
-                                {"PositionController", "CopterPosition", Vehicle::ModeVelocityAndPosition},
-                                {"AttitudeController", "CopterAttitude", Vehicle::ModeRateAndAttitude},
-                                {"RateController", "CopterRate", Vehicle::ModeRateAndAttitude}};
+    const TabCase switches[] = {{"VelocityController", "CopterVelocity", Vehicle::ModeVelocityAndPosition, false},
+                                {"PositionController", "CopterPosition", Vehicle::ModeVelocityAndPosition, false},
+                                {"AttitudeController", "CopterAttitude", Vehicle::ModeRateAndAttitude, true},
+                                {"RateController", "CopterRate", Vehicle::ModeRateAndAttitude, true}};
     QString shownPage = QStringLiteral("pidTuning_CopterRate");
     for (const TabCase &step : switches) {
         const QPointer<QQuickItem> leftPage = _item(shownPage);
@@ -583,6 +584,8 @@ void tst_PX4SetupPages::pidTuningTabs()
         shownPage = QStringLiteral("pidTuning_") + QLatin1String(step.page);
         QTRY_VERIFY_WITH_TIMEOUT(leftPage.isNull() && _item(shownPage), 10000);
         QVERIFY2(_linked.vehicle->pidTuningTelemetryMode() == step.mode, step.tab);
+        // A tab without any of its gains on the vehicle says so instead of showing no sliders.
+        QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_noGains")) != nullptr, !step.vehicleHasGains, 10000);
         if (!modes.isEmpty()) {
             QVERIFY2(modes.constLast().at(0).value<Vehicle::PIDTuningTelemetryMode>() == step.mode, step.tab);
         }

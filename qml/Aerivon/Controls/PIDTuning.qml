@@ -401,7 +401,9 @@ RowLayout {
     ColumnLayout {
         id: gainsColumn
         Layout.alignment: Qt.AlignTop
+        // Its own width: the chart takes what is left.
         Layout.preferredWidth: root._gainWidth * root._gainColumns + gainsColumn.spacing * (root._gainColumns - 1)
+        Layout.minimumWidth: Layout.preferredWidth
         Layout.fillWidth: false
         spacing: ScreenTools.defaultFontPixelHeight / 2
 
@@ -449,6 +451,14 @@ RowLayout {
                         onClicked: root._currentAxis = index
                     }
                 }
+            }
+
+            MOXLabel {
+                objectName: "pidTuning_noGains"
+                visible: root._existingParams().length === 0
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                text: qsTr("The vehicle has none of these gains.")
             }
 
             // Every axis's sliders exist at once; only the selected axis's are shown, so that a
