@@ -54,8 +54,10 @@ Item {
         opacity: 0.35
     }
 
+    // The centre line; not drawn through the "Not Mapped" text.
     Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
+        visible: display._showIndicator
         width: 1
         height: parent.height
         color: Aerivon.globalPalette.textPrimary
