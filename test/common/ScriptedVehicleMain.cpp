@@ -51,6 +51,7 @@
 #include <QtCore/QUrl>
 #include <QtCore/QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -184,6 +185,14 @@ int main(int argc, char *argv[])
     if (vehicle.isArduPilot()) {
         (void) ScriptedVehicleCalibration::install(vehicle, *parameters);
     } else if (vehicle.isPX4()) {
+        // PX4 accepts the transmitter calibration's start (param 4 = 1), which the radio page
+        // sends when it opens, and the all-zero cancel it sends when it closes; the sensor
+        // calibrations are not played.
+        vehicle.setCommandHandler(MAV_CMD_PREFLIGHT_CALIBRATION, [](ScriptedVehicle &, const ScriptedVehicle::Command &command) {
+            const bool cancel = std::all_of(std::begin(command.params), std::end(command.params), [](float value) { return value == 0.0f; });
+            const bool radio = (command.params[3] == 1.0f);
+            return ScriptedVehicle::CommandReply{(cancel || radio) ? MAV_RESULT_ACCEPTED : MAV_RESULT_UNSUPPORTED};
+        });
         // The device ids of a calibrated gyroscope, accelerometer and compass, as a PX4 autopilot
         // reports them, so the sensors page shows its calibration rows.
         parameters->addParameter(QStringLiteral("CAL_GYRO0_ID"), MAV_PARAM_TYPE_INT32, 2293768);
