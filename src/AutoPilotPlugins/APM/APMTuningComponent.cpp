@@ -74,14 +74,15 @@ void APMAutoTuneChannels::choose(FactPanelController *controller, int index)
     if (!controller || index < 0 || index > lastChannel - 6) {
         return;
     }
+    // Channels whose option setting the vehicle lacks are skipped without a missing-parameter report.
     for (int channel = firstChannel; channel <= lastChannel; ++channel) {
-        Fact *option = controller->getParameterFact(-1, optionName(channel));
+        Fact *option = controller->parameterExists(-1, optionName(channel)) ? controller->getParameterFact(-1, optionName(channel), false) : nullptr;
         if (option && option->rawValue().toInt() == autoTuneOption) {
             option->setRawValue(0);
         }
     }
-    if (index != 0) {
-        if (Fact *option = controller->getParameterFact(-1, optionName(index + 6))) {
+    if ((index != 0) && controller->parameterExists(-1, optionName(index + 6))) {
+        if (Fact *option = controller->getParameterFact(-1, optionName(index + 6), false)) {
             option->setRawValue(autoTuneOption);
         }
     }

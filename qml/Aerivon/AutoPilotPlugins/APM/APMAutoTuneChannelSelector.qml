@@ -9,7 +9,10 @@ RowLayout {
 
     required property var controller
 
-    readonly property var _options: [7, 8, 9, 10, 11, 12].map(channel => controller.getParameterFact(-1, "RC" + channel + "_OPTION"))
+    // The channels' option settings the vehicle has (a missing one is left out, not reported).
+    readonly property var _options: [7, 8, 9, 10, 11, 12].map(channel => "RC" + channel + "_OPTION")
+                                                         .filter(name => controller.parameterExists(-1, name))
+                                                         .map(name => controller.getParameterFact(-1, name, false))
 
     function _refresh() { combo.currentIndex = APMAutoTuneChannels.currentIndex(controller) }
 
