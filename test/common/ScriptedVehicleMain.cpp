@@ -184,6 +184,22 @@ int main(int argc, char *argv[])
     }
     if (vehicle.isArduPilot()) {
         (void) ScriptedVehicleCalibration::install(vehicle, *parameters);
+        // Every ArduPilot firmware has the channel options; a copter also its six flight mode
+        // slots on channel 5 (Stabilize, AltHold, Loiter, RTL, Land, PosHold), the throttle and
+        // battery failsafes and the arming checks, so the summaries show values.
+        for (int channel = 1; channel <= 16; ++channel) {
+            parameters->addParameter(QStringLiteral("RC%1_OPTION").arg(channel), MAV_PARAM_TYPE_INT16, 0);
+        }
+        if (options.mavType == MAV_TYPE_QUADROTOR) {
+            const int modes[] = {0, 2, 5, 6, 9, 16};
+            for (int slot = 1; slot <= 6; ++slot) {
+                parameters->addParameter(QStringLiteral("FLTMODE%1").arg(slot), MAV_PARAM_TYPE_INT8, modes[slot - 1]);
+            }
+            parameters->addParameter(QStringLiteral("FLTMODE_CH"), MAV_PARAM_TYPE_INT8, 5);
+            parameters->addParameter(QStringLiteral("FS_THR_ENABLE"), MAV_PARAM_TYPE_INT8, 1);
+            parameters->addParameter(QStringLiteral("BATT_FS_LOW_ACT"), MAV_PARAM_TYPE_INT8, 2);
+            parameters->addParameter(QStringLiteral("ARMING_CHECK"), MAV_PARAM_TYPE_INT32, 1);
+        }
     } else if (vehicle.isPX4()) {
         // PX4 accepts the transmitter calibration's start (param 4 = 1), which the radio page
         // sends when it opens, and the all-zero cancel it sends when it closes; the sensor
