@@ -176,7 +176,22 @@ bool PlanViewToolStripTest::tap(const QString &name)
         return false;
     }
     scrollIntoView(item);
-    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    // A change just made (the plan's firmware, a tab) may still be laying the panel out: tap
+    // where the control has come to rest, as a hand would.
+    QRectF placed;
+    for (int settle = 0; settle < 40; ++settle) {
+        item = one(name);
+        if (!item) {
+            return false;
+        }
+        const QRectF now = item->mapRectToScene(item->boundingRect());
+        if (now == placed) {
+            break;
+        }
+        placed = now;
+        QTest::qWait(50);
+    }
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, placed.center().toPoint());
     return true;
 }
 
