@@ -27,6 +27,8 @@ private slots:
     void everyFileCompiles_data();
     void everyFileCompiles();
     void everyModuleLoadedAtRunTimeIsInstalled();
+    void entryFieldsAreTheStationsOwn_data() { everyFileCompiles_data(); }
+    void entryFieldsAreTheStationsOwn();
 
 private:
     struct ModuleDirectory
@@ -78,6 +80,22 @@ void tst_QmlFiles::everyFileCompiles()
     QTRY_VERIFY_WITH_TIMEOUT(!component.isLoading(), 30000);
     QVERIFY2(component.isReady(), qPrintable(component.errorString()));
     QVERIFY2(component.errors().isEmpty(), qPrintable(component.errorString()));
+}
+
+// A bare Qt Quick TextField is drawn in the style's own colours (white on the dark palette): the
+// views use the station's field, which takes the palette. Only the controls module, which builds
+// that field, and the control gallery page may name the bare one.
+void tst_QmlFiles::entryFieldsAreTheStationsOwn()
+{
+    QFETCH(QString, path);
+    if (path.startsWith(QLatin1String(":/qml/Aerivon/Controls/")) || path.endsWith(QLatin1String("/QmlTest.qml"))) {
+        return;
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    static const QRegularExpression bareField(QStringLiteral(R"(^[ \t]*TextField[ \t]*\{)"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = bareField.match(QString::fromUtf8(file.readAll()));
+    QVERIFY2(!match.hasMatch(), qPrintable(QStringLiteral("bare TextField at offset %1").arg(match.capturedStart())));
 }
 
 // The module names of the "import" statements of a QML or JavaScript text, also of QML source

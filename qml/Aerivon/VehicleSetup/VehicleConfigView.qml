@@ -464,7 +464,7 @@ Rectangle {
                 wrapMode: Text.WordWrap
                 text: qsTr("No vehicle connected: the offline parameter set is shown.")
             }
-            TextField {
+            MOXTextField {
                 id: searchField
                 objectName: "vehicleConfig_searchField"
                 Layout.fillWidth: true
