@@ -277,6 +277,9 @@ void tst_VehicleSetupView::overviewAndComponentList()
                 return;
             }
             if (item->property("labelText").isValid()) {
+                // A shown row has its value: a setting the vehicle lacks leaves its row out.
+                QVERIFY2(!item->property("valueText").toString().isEmpty(),
+                         qPrintable(card + QLatin1Char(' ') + item->property("labelText").toString() + QStringLiteral(" shown empty")));
                 const QRectF row = item->mapRectToScene(item->boundingRect());
                 for (QQuickItem *text : item->findChildren<QQuickItem *>()) {
                     if (text->inherits("QQuickText") && text->isVisible() && !text->property("text").toString().isEmpty()) {

@@ -56,23 +56,24 @@ ColumnLayout {
 
     spacing: 0
 
-    VehicleSummaryRow { Layout.fillWidth: true; labelText: qsTr("Arming Checks:"); valueText: root.armingChecksText }
-    VehicleSummaryRow { Layout.fillWidth: true; visible: root._multiRotor; labelText: qsTr("GeoFence:"); valueText: root.fenceTypeText }
+    // A row whose setting the vehicle does not have is left out rather than shown empty.
+    VehicleSummaryRow { Layout.fillWidth: true; visible: valueText !== ""; labelText: qsTr("Arming Checks:"); valueText: root.armingChecksText }
+    VehicleSummaryRow { Layout.fillWidth: true; visible: root._multiRotor && valueText !== ""; labelText: qsTr("GeoFence:"); valueText: root.fenceTypeText }
     VehicleSummaryRow {
         Layout.fillWidth: true
-        visible: root._multiRotor && root._fenceEnable !== null && root._fenceEnable.rawValue !== 0
+        visible: root._multiRotor && root._fenceEnable !== null && root._fenceEnable.rawValue !== 0 && valueText !== ""
         labelText: qsTr("GeoFence:")
         valueText: root.fenceActionText
     }
     VehicleSummaryRow {
         Layout.fillWidth: true
-        visible: root._multiRotor
+        visible: root._multiRotor && valueText !== ""
         labelText: qsTr("RTL min alt:")
         valueText: !root._rtlAlt ? "" : (root._rtlAlt.value === 0 ? qsTr("current") : root._rtlAlt.valueString + " " + root._rtlAlt.units)
     }
     VehicleSummaryRow {
         Layout.fillWidth: true
-        visible: root._fixedWing
+        visible: root._fixedWing && valueText !== ""
         showDivider: false
         labelText: qsTr("RTL min alt:")
         valueText: !root._planeRtlAlt ? "" : (root._planeRtlAlt.value < 0 ? qsTr("current") : root._planeRtlAlt.valueString + " " + root._planeRtlAlt.units)
