@@ -884,6 +884,17 @@ void tst_PX4SetupPages::airframePageShowsTheVehicle()
     QVERIFY(_item(QStringLiteral("airframe_row_4001")));
     QCOMPARE(_text(QStringLiteral("airframe_hint")), QStringLiteral("Choose an airframe, then click 'Apply and Restart'."));
     QVERIFY(!_item(QStringLiteral("airframe_apply")));
+    // The frame type cards wrap into rows inside the window; none runs past its right edge.
+    int cards = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("airframe_card_Quadrotorx"))->isVisible(), 10000);
+    for (QQuickItem *card : _window->contentItem()->findChildren<QQuickItem *>()) {
+        if (card->objectName().startsWith(QLatin1String("airframe_card_")) && card->isVisible()) {
+            const QRectF box = card->mapRectToScene(card->boundingRect());
+            QVERIFY2(box.right() <= _window->width(), qPrintable(card->objectName() + QStringLiteral(" ends at %1 in a window of %2").arg(box.right()).arg(_window->width())));
+            ++cards;
+        }
+    }
+    QVERIFY2(cards >= 8, qPrintable(QString::number(cards)));
     _screenshot(QStringLiteral("airframe"));
 }
 

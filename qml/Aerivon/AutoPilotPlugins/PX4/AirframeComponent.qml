@@ -167,6 +167,10 @@ SetupPage {
 
                     Flow {
                         Layout.fillWidth: true
+                        // A Flow's implicit width is all its cards in one row: left to the layout,
+                        // it widened the page past the window. It takes the width given and wraps.
+                        Layout.preferredWidth: 0
+                        Layout.minimumWidth: page._cardWidth
                         Layout.alignment: Qt.AlignTop
                         Layout.preferredHeight: implicitHeight
                         spacing: page._margin
