@@ -186,7 +186,8 @@ int main(int argc, char *argv[])
         (void) ScriptedVehicleCalibration::install(vehicle, *parameters);
         // Every ArduPilot firmware has the channel options; a copter also its six flight mode
         // slots on channel 5 (Stabilize, AltHold, Loiter, RTL, Land, PosHold), the throttle and
-        // battery failsafes and the arming checks, so the summaries show values.
+        // battery failsafes, the arming checks, its frame type and the fence, so the summaries
+        // and the frame page show values.
         for (int channel = 1; channel <= 16; ++channel) {
             parameters->addParameter(QStringLiteral("RC%1_OPTION").arg(channel), MAV_PARAM_TYPE_INT16, 0);
         }
@@ -199,6 +200,12 @@ int main(int argc, char *argv[])
             parameters->addParameter(QStringLiteral("FS_THR_ENABLE"), MAV_PARAM_TYPE_INT8, 1);
             parameters->addParameter(QStringLiteral("BATT_FS_LOW_ACT"), MAV_PARAM_TYPE_INT8, 2);
             parameters->addParameter(QStringLiteral("ARMING_CHECK"), MAV_PARAM_TYPE_INT32, 1);
+            // An X quad's frame type and the fence at the firmware's defaults (off; altitude,
+            // circle and polygon; return or land on a breach).
+            parameters->addParameter(QStringLiteral("FRAME_TYPE"), MAV_PARAM_TYPE_INT8, 1);
+            parameters->addParameter(QStringLiteral("FENCE_ENABLE"), MAV_PARAM_TYPE_INT8, 0);
+            parameters->addParameter(QStringLiteral("FENCE_TYPE"), MAV_PARAM_TYPE_INT8, 7);
+            parameters->addParameter(QStringLiteral("FENCE_ACTION"), MAV_PARAM_TYPE_INT8, 1);
         }
     } else if (vehicle.isPX4()) {
         // PX4 accepts the transmitter calibration's start (param 4 = 1), which the radio page
