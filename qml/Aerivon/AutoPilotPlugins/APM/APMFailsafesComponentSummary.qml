@@ -22,8 +22,23 @@ ColumnLayout {
     readonly property var _batt2FsLowAct: controller.getParameterFact(-1, "BATT2_FS_LOW_ACT", false)
     readonly property var _batt2FsCrtAct: controller.getParameterFact(-1, "BATT2_FS_CRT_ACT", false)
 
-    function _enumText(fact) {
-        return fact ? fact.enumStringValue : ""
+    // The value's name; a second battery's setting whose metadata names no values borrows the
+    // first battery's names (the two take the same actions), else its number is shown.
+    function _enumText(fact, like) {
+        if (!fact) {
+            return ""
+        }
+        if (fact.enumStringValue !== "") {
+            return fact.enumStringValue
+        }
+        if (like && like.enumValues) {
+            for (let i = 0; i < like.enumValues.length; i++) {
+                if (Number(like.enumValues[i]) === Number(fact.rawValue)) {
+                    return like.enumStrings[i]
+                }
+            }
+        }
+        return fact.valueString
     }
 
     spacing: 0
@@ -66,21 +81,21 @@ ColumnLayout {
     }
     VehicleSummaryRow {
         Layout.fillWidth: true
-        visible: root._battFsCrtAct !== null
+        visible: root._battFsCrtAct !== null && valueText !== ""
         labelText: qsTr("Batt1 critical failsafe:")
         valueText: root._enumText(root._battFsCrtAct)
     }
     VehicleSummaryRow {
         Layout.fillWidth: true
-        visible: root._batt2Monitor !== null && root._batt2Monitor.rawValue !== 0
+        visible: root._batt2Monitor !== null && root._batt2Monitor.rawValue !== 0 && valueText !== ""
         labelText: qsTr("Batt2 low failsafe:")
-        valueText: root._enumText(root._batt2FsLowAct)
+        valueText: root._enumText(root._batt2FsLowAct, root._battFsLowAct)
     }
     VehicleSummaryRow {
         Layout.fillWidth: true
-        visible: root._batt2Monitor !== null && root._batt2Monitor.rawValue !== 0
+        visible: root._batt2Monitor !== null && root._batt2Monitor.rawValue !== 0 && valueText !== ""
         showDivider: false
         labelText: qsTr("Batt2 critical failsafe:")
-        valueText: root._enumText(root._batt2FsCrtAct)
+        valueText: root._enumText(root._batt2FsCrtAct, root._battFsCrtAct)
     }
 }
