@@ -885,16 +885,26 @@ void tst_PX4SetupPages::airframePageShowsTheVehicle()
     QCOMPARE(_text(QStringLiteral("airframe_hint")), QStringLiteral("Choose an airframe, then click 'Apply and Restart'."));
     QVERIFY(!_item(QStringLiteral("airframe_apply")));
     // The frame type cards wrap into rows inside the window; none runs past its right edge.
+    QStringList cutCards;
     int cards = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("airframe_card_Quadrotorx"))->isVisible(), 10000);
-    for (QQuickItem *card : _window->contentItem()->findChildren<QQuickItem *>()) {
-        if (card->objectName().startsWith(QLatin1String("airframe_card_")) && card->isVisible()) {
-            const QRectF box = card->mapRectToScene(card->boundingRect());
-            QVERIFY2(box.right() <= _window->width(), qPrintable(card->objectName() + QStringLiteral(" ends at %1 in a window of %2").arg(box.right()).arg(_window->width())));
+    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (!item->isVisible()) {
+            return;
+        }
+        if (item->objectName().startsWith(QLatin1String("airframe_card_"))) {
+            const QRectF box = item->mapRectToScene(item->boundingRect());
+            if (box.right() > _window->width()) {
+                cutCards << QStringLiteral("%1 ends at %2").arg(item->objectName()).arg(box.right());
+            }
             ++cards;
         }
-    }
+        for (QQuickItem *child : item->childItems()) {
+            visit(child);
+        }
+    };
+    visit(_window->contentItem());
     QVERIFY2(cards >= 8, qPrintable(QString::number(cards)));
+    QVERIFY2(cutCards.isEmpty(), qPrintable(cutCards.join(QStringLiteral(", ")) + QStringLiteral(" in a window of %1").arg(_window->width())));
     _screenshot(QStringLiteral("airframe"));
 }
 
