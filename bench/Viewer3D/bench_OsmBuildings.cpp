@@ -2,6 +2,7 @@
 // buildings (ten-cornered outlines): the parse with its peak memory
 // and node rate, and the building mesh's time and size.
 
+#include "SyntheticOsmCity.h"
 #include "OsmBuildingMesh.h"
 #include "OsmFileReader.h"
 
@@ -35,28 +36,9 @@ const QString &cityFile()
     static QTemporaryDir dir;
     static const QString path = [] {
         const QString file = dir.filePath(QStringLiteral("city.osm"));
-        FILE *out = std::fopen(QFile::encodeName(file).constData(), "w");
-        std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n"
-                          "  <bounds minlat=\"47.0\" minlon=\"8.0\" maxlat=\"47.2\" maxlon=\"8.3\"/>\n");
-        for (int b = 0; b < kBuildings; ++b) {
-            const double lat = 47.0 + 0.0006 * (b / 320);
-            const double lon = 8.0 + 0.0009 * (b % 320);
-            for (int c = 0; c < kCorners; ++c) {
-                const double angle = 2.0 * M_PI * c / kCorners;
-                std::fprintf(out, "  <node id=\"%lld\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"/>\n",
-                             static_cast<long long>(b) * kCorners + c + 1, lat + 0.0002 * std::sin(angle),
-                             lon + 0.0003 * std::cos(angle));
-            }
-        }
-        for (int b = 0; b < kBuildings; ++b) {
-            std::fprintf(out, "  <way id=\"%d\" version=\"1\">\n", b + 1);
-            for (int c = 0; c <= kCorners; ++c) {
-                std::fprintf(out, "    <nd ref=\"%lld\"/>\n", static_cast<long long>(b) * kCorners + (c % kCorners) + 1);
-            }
-            std::fprintf(out, "    <tag k=\"building\" v=\"yes\"/>\n    <tag k=\"building:levels\" v=\"%d\"/>\n  </way>\n", 1 + b % 6);
-        }
-        std::fprintf(out, "</osm>\n");
-        std::fclose(out);
+        static const SyntheticOsmCityLayout layout{"<bounds minlat=\"47.0\" minlon=\"8.0\" maxlat=\"47.2\" maxlon=\"8.3\"/>",
+                                                   47.0, 8.0, 0.0006, 0.0009, 0.0002, 0.0003};
+        (void) writeSyntheticOsmCity(file, kBuildings, kCorners, layout);
         return file;
     }();
     return path;

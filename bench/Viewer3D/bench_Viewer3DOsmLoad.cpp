@@ -9,6 +9,7 @@
 // alternated over three rounds and the medians printed. Run under xvfb-run:
 //   xvfb-run -a -s "-screen 0 1600x900x24" build/bench/Viewer3D/bench_Viewer3DOsmLoad
 
+#include "SyntheticOsmCity.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "BenchStatistics.h"
@@ -67,30 +68,9 @@ void residentMiB(double &resident, double &peak)
 // The city of the building benchmark: ten-cornered outlines on a grid, one to six storeys.
 bool writeCity(const QString &path, int buildings)
 {
-    FILE *out = std::fopen(QFile::encodeName(path).constData(), "w");
-    if (!out) {
-        return false;
-    }
-    std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n"
-                      "  <bounds minlat=\"47.39\" minlon=\"8.54\" maxlat=\"47.41\" maxlon=\"8.56\"/>\n");
-    for (int b = 0; b < buildings; ++b) {
-        const double lat = 47.39 + 0.00006 * (b / 320);
-        const double lon = 8.54 + 0.00006 * (b % 320);
-        for (int c = 0; c < kCorners; ++c) {
-            const double angle = 2.0 * M_PI * c / kCorners;
-            std::fprintf(out, "  <node id=\"%lld\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"/>\n",
-                         static_cast<long long>(b) * kCorners + c + 1, lat + 0.00002 * std::sin(angle), lon + 0.00002 * std::cos(angle));
-        }
-    }
-    for (int b = 0; b < buildings; ++b) {
-        std::fprintf(out, "  <way id=\"%d\" version=\"1\">\n", b + 1);
-        for (int c = 0; c <= kCorners; ++c) {
-            std::fprintf(out, "    <nd ref=\"%lld\"/>\n", static_cast<long long>(b) * kCorners + (c % kCorners) + 1);
-        }
-        std::fprintf(out, "    <tag k=\"building\" v=\"yes\"/>\n    <tag k=\"building:levels\" v=\"%d\"/>\n  </way>\n", 1 + b % 6);
-    }
-    std::fprintf(out, "</osm>\n");
-    return std::fclose(out) == 0;
+    static const SyntheticOsmCityLayout layout{"<bounds minlat=\"47.39\" minlon=\"8.54\" maxlat=\"47.41\" maxlon=\"8.56\"/>",
+                                               47.39, 8.54, 0.00006, 0.00006, 0.00002, 0.00002};
+    return writeSyntheticOsmCity(path, buildings, kCorners, layout);
 }
 
 // One case in this process; prints "RESULT <gap ms> <load ms> <resident MiB> <peak MiB> <frames>".
