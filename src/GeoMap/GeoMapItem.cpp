@@ -170,7 +170,7 @@ void GeoMapItem::_updatePosition()
                                   float(height * _binding->sceneUnitsPerMeter()));
     if (scenePosition != _scenePosition) {
         _scenePosition = scenePosition;
-        if (_node3D) {
+        if (_node3D && _nodeSeen) {
             _node3D->setProperty("position", _scenePosition);
         }
         emit scenePositionChanged();
@@ -233,24 +233,43 @@ void GeoMapItem::_recreateNode()
 void GeoMapItem::_updateNodeVisibility()
 {
     if (_node3D) {
-        _node3D->setProperty("visible", isVisible() && _coordinate.isValid());
+        _node3D->setProperty("visible", _nodeSeen && isVisible() && _coordinate.isValid());
     }
 }
 
 void GeoMapItem::_updateOpacity()
 {
     double contentOpacity = 1.0;
+    bool nodeSeen = true;
     if (_crossfade3D) {
         const double factor = _binding->scene() ? std::clamp(_binding->scene()->terrainScale(), 0.0, 1.0) : 0.0;
         if (_node3D) {
             _node3D->setProperty("opacity", factor * _node3DOpacity);
             contentOpacity = 1.0 - factor;
+            nodeSeen = factor > 0.0;
         }
     } else if (_node3D) {
         _node3D->setProperty("opacity", _node3DOpacity);
     }
+    _setNodeSeen(nodeSeen);
     if (contentOpacity != _contentOpacity2D) {
         _contentOpacity2D = contentOpacity;
         emit contentOpacity2DChanged();
     }
+}
+
+// A node faded out completely (a crossfading item in 2D) is hidden and keeps still: in Qt Quick 3D
+// any change of a node, shown or not, has the whole scene drawn again, and a vehicle's attitude
+// or a marker's move would do so for nothing. It takes the item's place again as the fade begins.
+void GeoMapItem::_setNodeSeen(bool seen)
+{
+    if (seen == _nodeSeen) {
+        return;
+    }
+    _nodeSeen = seen;
+    if (_node3D && _nodeSeen) {
+        _node3D->setProperty("position", _scenePosition);
+    }
+    _updateNodeVisibility();
+    emit node3DSeenChanged();
 }

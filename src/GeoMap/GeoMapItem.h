@@ -37,6 +37,9 @@ class GeoMapItem : public QQuickItem
     Q_PROPERTY(bool crossfade3D READ crossfade3D WRITE setCrossfade3D NOTIFY crossfade3DChanged)
     Q_PROPERTY(double node3DOpacity READ node3DOpacity WRITE setNode3DOpacity NOTIFY node3DOpacityChanged)
     Q_PROPERTY(double contentOpacity2D READ contentOpacity2D NOTIFY contentOpacity2DChanged)
+    /// False while the 3D node is faded out completely: it is hidden, and its delegate's bindings
+    /// should hold still (any change of a 3D node has the scene drawn again).
+    Q_PROPERTY(bool node3DSeen READ node3DSeen NOTIFY node3DSeenChanged)
 
 public:
     enum AltitudeMode { ClampToGround = 0, Absolute = 1 };
@@ -68,6 +71,7 @@ public:
     double node3DOpacity() const { return _node3DOpacity; }
     void setNode3DOpacity(double opacity);
     double contentOpacity2D() const { return _contentOpacity2D; }
+    bool node3DSeen() const { return _nodeSeen; }
 
 public slots:
     void _updatePosition();
@@ -86,12 +90,14 @@ signals:
     void crossfade3DChanged();
     void node3DOpacityChanged();
     void contentOpacity2DChanged();
+    void node3DSeenChanged();
 
 private:
     void _park();
     void _recreateNode();
     void _updateNodeVisibility();
     void _updateOpacity();
+    void _setNodeSeen(bool seen);
 
     QGeoCoordinate _coordinate;
     QPointF _anchorPoint;
@@ -103,6 +109,7 @@ private:
     QMetaObject::Connection _delegateDestroyedConnection;
     QPointer<QQuick3DObject> _node3D;
     bool _crossfade3D = true;
+    bool _nodeSeen = true;
     double _node3DOpacity = 1.0;
     double _contentOpacity2D = 1.0;
     QList<QMetaObject::Connection> _sceneExtraConnections;

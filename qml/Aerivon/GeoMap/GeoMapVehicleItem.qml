@@ -24,9 +24,11 @@ GeoMapItem {
     property real _homeTerrainBias: 0
     readonly property real _modelScale: _camera ? size * _camera.distance * _camera.unitsPerPixelAtUnitDistance / 100 : 1
 
-    // A fact's value in degrees, 0 when it is missing or not a number.
+    // A fact's value in degrees, 0 when it is missing or not a number. Read as the raw value,
+    // whose changes reach the display paced with the vehicle's other values (once a frame, four
+    // times a second for other vehicles), so that they share frames with the rest of the view.
     function _angle(fact) {
-        const value = fact ? Number(fact.value) : NaN
+        const value = fact ? Number(fact.rawValue) : NaN
         return isFinite(value) ? value : 0
     }
 
@@ -61,13 +63,14 @@ GeoMapItem {
     }
 
     delegate3D: Component {
+        // Still while faded out (2D): the attitude of every vehicle would redraw the scene.
         Node {
-            eulerRotation.z: -root._heading
-            scale: Qt.vector3d(root._modelScale, root._modelScale, root._modelScale)
+            eulerRotation.z: root.node3DSeen ? -root._heading : 0
+            scale: root.node3DSeen ? Qt.vector3d(root._modelScale, root._modelScale, root._modelScale) : Qt.vector3d(1, 1, 1)
 
             Model {
                 objectName: "geoMapVehicleDart"
-                eulerRotation: Qt.vector3d(root._pitch, root._roll, 0)
+                eulerRotation: root.node3DSeen ? Qt.vector3d(root._pitch, root._roll, 0) : Qt.vector3d(0, 0, 0)
                 geometry: PaperPlaneGeometry {}
                 opacity: root._dimming
                 // The dart carries its colours per vertex; both faces are drawn.

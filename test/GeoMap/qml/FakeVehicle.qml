@@ -5,9 +5,9 @@ import QtPositioning
 QtObject {
     property var coordinate: QtPositioning.coordinate()
     property var homePosition: QtPositioning.coordinate()
-    property QtObject heading: QtObject { property real value: 0 }
-    property QtObject roll: QtObject { property real value: 0 }
-    property QtObject pitch: QtObject { property real value: 0 }
+    property QtObject heading: QtObject { property real rawValue: 0 }
+    property QtObject roll: QtObject { property real rawValue: 0 }
+    property QtObject pitch: QtObject { property real rawValue: 0 }
     property string vehicleImageOpaque: ""
     property QtObject trajectoryPoints: QtObject {
         property var points: []

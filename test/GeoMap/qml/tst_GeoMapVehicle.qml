@@ -23,6 +23,12 @@ TestCase {
     Component { id: trailComponent; GeoMapFlightPath {} }
     Component { id: spyComponent; SignalSpy {} }
 
+    property int frameCount: 0
+    Connections {
+        target: testCase.Window.window
+        function onFrameSwapped() { ++testCase.frameCount }
+    }
+
     function createScene() {
         const view = createTemporaryObject(sceneComponent, testCase)
         view.camera.lookAt(center, 0, 0, 1500)
@@ -56,7 +62,10 @@ TestCase {
         tryVerify(() => marker.node3D.visible)
         fuzzyCompare(marker.node3D.position.z, ground * view.scene.verticalScale, 1e-3)
         view.scene.terrainScale = 0
-        fuzzyCompare(marker.node3D.position.z, 0, 1e-6)
+        fuzzyCompare(marker.scenePosition.z, 0, 1e-6)
+        // Hidden in 2D, the dart takes the flattened height again as it fades in.
+        view.scene.terrainScale = 0.5
+        fuzzyCompare(marker.node3D.position.z, 0.5 * ground * view.scene.verticalScale, 1e-3)
     }
 
     function test_biasFollowsHomeAndTerrainData() {
@@ -138,6 +147,43 @@ TestCase {
         compare(dart.opacity, 0.5)
     }
 
+    // A change that only the dart shows (its attitude) draws a frame in 3D, and none in 2D,
+    // where the dart is faded out: 20 vehicles' attitudes had the map drawn again all the time.
+    function test_unseenDartDrawsNoFrame_data() {
+        return [
+            { tag: "2D roll", terrainScale: 0, fact: "roll", drawn: false },
+            { tag: "2D pitch", terrainScale: 0, fact: "pitch", drawn: false },
+            { tag: "2D after 3D", terrainScale: 0, fact: "roll", viaScale: 1, drawn: false },
+            { tag: "3D roll", terrainScale: 1, fact: "roll", drawn: true },
+            { tag: "3D after 2D", terrainScale: 1, fact: "pitch", viaScale: 0, drawn: true },
+            { tag: "halfway", terrainScale: 0.5, fact: "roll", drawn: true },
+        ]
+    }
+
+    function test_unseenDartDrawsNoFrame(data) {
+        const view = createScene()
+        if (data.viaScale !== undefined) {
+            view.scene.terrainScale = data.viaScale
+        }
+        const vehicle = createTemporaryObject(vehicleComponent, testCase, { coordinate: at(center, 100) })
+        const marker = createTemporaryObject(markerComponent, view.overlay, { scene: view.scene, vehicle: vehicle })
+        view.scene.terrainScale = data.terrainScale
+        // Settled: a while without a frame.
+        tryVerify(() => { frameCount = 0; wait(300); return frameCount === 0 }, 10000, "the scene settles")
+        vehicle[data.fact].rawValue = 20
+        if (data.drawn) {
+            tryVerify(() => frameCount > 0, 5000, "a frame shows the dart turned")
+        } else {
+            wait(500)
+            compare(frameCount, 0)
+        }
+        // The dart takes the attitude as it fades in.
+        view.scene.terrainScale = 1
+        const dart = marker.node3D.children[0]
+        compare(data.fact === "roll" ? dart.eulerRotation.y : dart.eulerRotation.x, 20)
+        verify(marker.node3D.visible)
+    }
+
     function test_iconHeading_data() {
         return [
             { tag: "north, map turned", heading: 0, cameraHeading: 30, rotation: 30 },
@@ -150,8 +196,8 @@ TestCase {
         const view = createScene()
         view.camera.heading = data.cameraHeading
         const vehicle = createTemporaryObject(vehicleComponent, testCase, { coordinate: at(center, 0) })
-        vehicle.heading.value = data.heading
-        vehicle.roll.value = NaN
+        vehicle.heading.rawValue = data.heading
+        vehicle.roll.rawValue = NaN
         const marker = createTemporaryObject(markerComponent, view.overlay, { scene: view.scene, vehicle: vehicle })
         fuzzyCompare(marker.children[0].rotation, data.rotation, 1e-9)
         compare(marker.node3D.eulerRotation.z, -(isNaN(data.heading) ? 0 : data.heading))
