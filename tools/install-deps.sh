@@ -52,6 +52,8 @@ PACKAGES=(
   python3-gi gir1.2-gst-rtsp-server-1.0 ffmpeg
   # firmware fixtures (Intel HEX, S-records) and screenshots
   srecord binutils imagemagick
+  # the operator guide's pictures (tools/screenshots.sh) are optimised with pngquant and optipng
+  pngquant optipng
   # QR-code fixtures of the MQTT connection import: made with qrencode, confirmed with zbarimg
   qrencode zbar-tools
   libimage-exiftool-perl exiv2 libxml2-utils python3-jsonschema
