@@ -1,6 +1,8 @@
-// The 3D viewer's OpenStreetMap buildings on a generated city of a million nodes and 100 000
-// buildings (ten-cornered outlines): the parse with its peak memory
-// and node rate, and the building mesh's time and size.
+// The 3D viewer's OpenStreetMap buildings on generated cities of ten-cornered outlines: 25 000
+// buildings (250 000 corners, within the parser's default size limits, the largest city a user
+// can open) and 100 000 buildings (a million nodes, read with the limits raised for the run so
+// that it is parsed rather than refused): the parse with its peak memory and node rate, and the
+// building mesh's time and size.
 
 #include "SyntheticOsmCity.h"
 #include "OsmBuildingMesh.h"
@@ -10,17 +12,18 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-constexpr int kBuildings = 100000;
 constexpr int kCorners = 10;
 
 long peakRssKiB()
@@ -30,41 +33,64 @@ long peakRssKiB()
     return usage.ru_maxrss;
 }
 
-// Writes the city once per run; returns its path.
-const QString &cityFile()
+// Writes each city once per run; returns its path.
+QString cityFile(int buildings)
 {
     static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = dir.filePath(QStringLiteral("city.osm"));
+    static QHash<int, QString> paths;
+    if (!paths.contains(buildings)) {
+        const QString file = dir.filePath(QStringLiteral("city%1.osm").arg(buildings));
         static const SyntheticOsmCityLayout layout{"<bounds minlat=\"47.0\" minlon=\"8.0\" maxlat=\"47.2\" maxlon=\"8.3\"/>",
                                                    47.0, 8.0, 0.0006, 0.0009, 0.0002, 0.0003};
-        (void) writeSyntheticOsmCity(file, kBuildings, kCorners, layout);
-        return file;
-    }();
-    return path;
+        (void) writeSyntheticOsmCity(file, buildings, kCorners, layout);
+        paths.insert(buildings, file);
+    }
+    return paths.value(buildings);
+}
+
+// The default limits where the city fits in them, else limits just large enough for it.
+OsmSizeLimits limitsFor(int buildings)
+{
+    OsmSizeLimits limits;
+    const qint64 corners = qint64(buildings) * (kCorners + 1);
+    if (corners > limits.buildingCorners) {
+        limits.buildingCorners = corners;
+        limits.nodes = std::max(limits.nodes, corners);
+    }
+    return limits;
 }
 
 void BM_ParseCity(benchmark::State &state)
 {
-    const QString &path = cityFile();
+    const int count = int(state.range(0));
+    const QString path = cityFile(count);
+    const OsmSizeLimits limits = limitsFor(count);
     qint64 nodes = 0;
     qint64 buildings = 0;
     for (auto _ : state) {
-        const OsmFileReader::Outcome outcome = OsmFileReader::readFile(path);
+        const OsmFileReader::Outcome outcome = OsmFileReader::readFile(path, nullptr, limits);
         nodes = outcome.nodeCount;
         buildings = outcome.result.buildings.size();
         benchmark::DoNotOptimize(outcome.result.buildings.size());
     }
     state.counters["nodes"] = double(nodes);
     state.counters["buildings"] = double(buildings);
+    if (buildings != count) {
+        state.SkipWithError("the city was not read whole");
+    }
     state.counters["nodes_per_s"] = benchmark::Counter(double(nodes) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["peak_rss_MiB"] = double(peakRssKiB()) / 1024.0;
 }
-BENCHMARK(BM_ParseCity)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ParseCity)->Arg(25000)->Arg(100000)->ArgNames({"buildings"})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_BuildCityMesh(benchmark::State &state)
 {
-    const OsmFileReader::Outcome outcome = OsmFileReader::readFile(cityFile());
+    const int count = int(state.range(0));
+    const OsmFileReader::Outcome outcome = OsmFileReader::readFile(cityFile(count), nullptr, limitsFor(count));
+    if (outcome.result.buildings.size() != count) {
+        state.SkipWithError("the city was not read whole");
+        return;
+    }
     qsizetype bytes = 0;
     for (auto _ : state) {
         const QByteArray mesh = OsmBuildingMesh::build(outcome.result.buildings, 3.0f);
@@ -74,7 +100,7 @@ void BM_BuildCityMesh(benchmark::State &state)
     state.counters["mesh_MiB"] = double(bytes) / (1024.0 * 1024.0);
     state.counters["peak_rss_MiB"] = double(peakRssKiB()) / 1024.0;
 }
-BENCHMARK(BM_BuildCityMesh)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildCityMesh)->Arg(25000)->Arg(100000)->ArgNames({"buildings"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
