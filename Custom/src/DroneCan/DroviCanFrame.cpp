@@ -1,6 +1,6 @@
 #include "DroviCanFrame.h"
 
-#include "SBFBlock.h"
+#include "MOXCrc16.h"
 
 namespace DroviCan {
 
@@ -61,7 +61,7 @@ TailByte TailByte::decode(uint8_t byte)
 
 uint16_t crc16(QByteArrayView bytes, uint16_t crc)
 {
-    return SBF::crc16(bytes, crc);
+    return MOXCrc16::ccitt(bytes, crc);
 }
 
 uint16_t transferCrc(uint64_t signature, QByteArrayView payload)

@@ -1,5 +1,7 @@
 #include "SBFBlock.h"
 
+#include "MOXCrc16.h"
+
 #include <QtCore/QtEndian>
 
 
@@ -22,12 +24,7 @@ namespace SBF {
 
 quint16 crc16(QByteArrayView bytes, quint16 crc)
 {
-    for (const char c : bytes) {
-        quint16 x = quint16((crc >> 8) ^ quint8(c));
-        x = quint16(x ^ (x >> 4));
-        crc = quint16((crc << 8) ^ (x << 12) ^ (x << 5) ^ x);
-    }
-    return crc;
+    return MOXCrc16::ccitt(bytes, crc);
 }
 
 } // namespace SBF

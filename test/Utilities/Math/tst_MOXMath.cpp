@@ -1,3 +1,4 @@
+#include "MOXCrc16.h"
 #include "MOXMath.h"
 
 #include <QtTest/QTest>
@@ -13,6 +14,8 @@ private slots:
     void fuzzyCompareCases();
     void wrapAngle_data();
     void wrapAngle();
+    void crc16Ccitt_data();
+    void crc16Ccitt();
 };
 
 void TestMOXMath::fuzzyCompareCases_data()
@@ -59,6 +62,32 @@ void TestMOXMath::wrapAngle()
     const float wrapped = wrapAngleToPi(angle);
     QVERIFY2(std::fabs(wrapped - expected) < 1e-5, qPrintable(QString::number(wrapped, 'g', 9)));
     QVERIFY(wrapped > -3.1415930f && wrapped <= 3.1415930f);
+}
+
+// The check values of the CRC catalogue ("123456789") for both initial values in use, and a run
+// continued across a split, which must equal the CRC of the whole.
+void TestMOXMath::crc16Ccitt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("initial");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("XMODEM check") << QByteArray("123456789") << 0 << 0x31C3;
+    QTest::newRow("CCITT-FALSE check") << QByteArray("123456789") << 0xFFFF << 0x29B1;
+    QTest::newRow("empty keeps the initial value") << QByteArray() << 0xFFFF << 0xFFFF;
+    QTest::newRow("high bytes") << QByteArray("\xFF\x80\x00\x7F", 4) << 0 << 0xFF81;
+}
+
+void TestMOXMath::crc16Ccitt()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, initial);
+    QFETCH(int, expected);
+    QCOMPARE(int(MOXCrc16::ccitt(bytes, uint16_t(initial))), expected);
+    for (qsizetype split = 0; split <= bytes.size(); ++split) {
+        const QByteArrayView view(bytes);
+        const uint16_t head = MOXCrc16::ccitt(view.first(split), uint16_t(initial));
+        QCOMPARE(int(MOXCrc16::ccitt(view.sliced(split), head)), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMOXMath)
