@@ -16,6 +16,7 @@
 #include "MOXMainLog.h"
 #include "MOXPlatform.h"
 #include "SignalHandler.h"
+#include "VideoBackend.h"
 #include "Viewer3DQmlModule.h"
 
 int main(int argc, char *argv[])
@@ -47,6 +48,8 @@ int main(int argc, char *argv[])
     if (const std::optional<int> exitCode = Platform::initialize(args)) {
         return *exitCode;
     }
+    // The video backend hears of the rendering choice before the application object exists.
+    VideoBackend::instance()->preferSoftwareRendering(args.useSwRast);
 
     // The program is the maker's product: its core plugin answers every customisation question.
     (void) DroviCorePlugin::registerAsCorePlugin();

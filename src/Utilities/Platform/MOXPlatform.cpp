@@ -8,7 +8,6 @@
 #include "MOXCrashHandler.h"
 #include "MemoryAllocatorTuning.h"
 #include "RunGuard.h"
-#include "VideoBackend.h"
 
 QString Platform::runGuardKey()
 {
@@ -44,8 +43,6 @@ std::optional<int> Platform::initialize(const MOXCommandLineParser::CommandLineP
         // OpenGL through Mesa takes its software rasteriser from this one.
         qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     }
-    // The video backend hears of the request before the application object exists.
-    VideoBackend::instance()->preferSoftwareRendering(args.useSwRast);
 
     // A window draws its next frame a moment after something changed. Without a display's
     // vertical sync to wait for that moment is 5 ms, and a window fed fast telemetry draws 200
