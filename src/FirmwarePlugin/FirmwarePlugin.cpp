@@ -1,12 +1,10 @@
 #include "FirmwarePlugin.h"
 
-#include "GenericAutoPilotPlugin.h"
-
+#include "CameraFactory.h"
 #include "FactMetaData.h"
 #include "LinkInterface.h"
 #include "MAVLinkProtocol.h"
 #include "MOXApplication.h"
-#include "MOXCameraManager.h"
 #include "MOXCompression.h"
 #include "MOXFileDownload.h"
 #include "MOXFileHelper.h"
@@ -14,8 +12,8 @@
 #include "MOXStaticTables.h"
 #include "MOXVersionCheck.h"
 #include "ParameterMetaData.h"
+#include "SetupPluginFactory.h"
 #include "Vehicle.h"
-#include "VehicleCameraControl.h"
 #include "VehicleReadiness.h"
 #include "VehicleStateRequests.h"
 
@@ -183,7 +181,7 @@ VehicleReadiness *FirmwarePlugin::createReadiness(Vehicle *vehicle)
 
 AutoPilotPlugin *FirmwarePlugin::autopilotPlugin(Vehicle *vehicle)
 {
-    return new GenericAutoPilotPlugin(vehicle, vehicle);
+    return SetupPluginFactory::createFor(SetupPluginFactory::Family::Generic, vehicle);
 }
 
 const FlightModeList &FirmwarePlugin::flightModeList(const Vehicle *vehicle) const
@@ -665,16 +663,18 @@ QString FirmwarePlugin::_internalParameterMetaDataFile(const Vehicle *vehicle) c
 
 MOXCameraManager *FirmwarePlugin::makeCameraManager(Vehicle *vehicle) const
 {
-    return new MOXCameraManager(vehicle, vehicle);
+    const CameraFactory *factory = CameraFactory::registered();
+    return factory ? factory->createCameraManager(vehicle) : nullptr;
 }
 
 MavlinkCameraControlInterface *FirmwarePlugin::makeCameraControl(const mavlink_camera_information_t *info, Vehicle *vehicle, int compID,
                                                                  QObject *parent) const
 {
-    if (!info) {
+    const CameraFactory *factory = CameraFactory::registered();
+    if (!info || !factory) {
         return nullptr;
     }
-    return new VehicleCameraControl(*info, vehicle, compID, parent);
+    return factory->createCameraControl(*info, vehicle, compID, parent);
 }
 
 ParameterMetaData *FirmwarePlugin::createParameterMetaData()

@@ -107,7 +107,9 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
 
     _autopilotPlugin = _firmwarePlugin->autopilotPlugin(this);
     _readiness = _firmwarePlugin->createReadiness(this);
-    (void) connect(_autopilotPlugin, &AutoPilotPlugin::setupCompleteChanged, _readiness, &VehicleReadiness::update);
+    if (_autopilotPlugin) {
+        (void) connect(_autopilotPlugin, &AutoPilotPlugin::setupCompleteChanged, _readiness, &VehicleReadiness::update);
+    }
     _readiness->update();
     _csvLogger = new VehicleCsvLogger(this);
 

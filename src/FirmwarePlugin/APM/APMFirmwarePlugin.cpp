@@ -1,6 +1,5 @@
 #include "APMFirmwarePlugin.h"
 
-#include "APMAutoPilotPlugin.h"
 #include "MissionManager.h"
 
 #include "APMMavlinkStreamRateSettings.h"
@@ -10,6 +9,7 @@
 #include "LinkInterface.h"
 #include "LinkManager.h"
 #include "MAVLinkProtocol.h"
+#include "SetupPluginFactory.h"
 #include "MOXApplication.h"
 #include "MOXMAVLink.h"
 #include "MavCommandQueue.h"
@@ -252,7 +252,7 @@ void APMFirmwarePlugin::requestTelemetryStreams(Vehicle *vehicle)
 
 AutoPilotPlugin *APMFirmwarePlugin::autopilotPlugin(Vehicle *vehicle)
 {
-    return new APMAutoPilotPlugin(vehicle, vehicle);
+    return SetupPluginFactory::createFor(SetupPluginFactory::Family::ArduPilot, vehicle);
 }
 
 VehicleReadiness *APMFirmwarePlugin::createReadiness(Vehicle *vehicle)

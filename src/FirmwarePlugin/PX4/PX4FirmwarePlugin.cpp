@@ -1,11 +1,10 @@
 #include "PX4FirmwarePlugin.h"
 
-#include "PX4AutoPilotPlugin.h"
-
 #include "Fact.h"
 #include "MOXApplication.h"
 #include "MOXMAVLink.h"
 #include "MavCommandQueue.h"
+#include "SetupPluginFactory.h"
 #include "PX4ParameterMetaData.h"
 #include "PX4VehicleReadiness.h"
 #include "ParameterManager.h"
@@ -666,5 +665,5 @@ QString PX4FirmwarePlugin::_getLatestVersionFileUrl(Vehicle *vehicle) const
 
 AutoPilotPlugin *PX4FirmwarePlugin::autopilotPlugin(Vehicle *vehicle)
 {
-    return new PX4AutoPilotPlugin(vehicle, vehicle);
+    return SetupPluginFactory::createFor(SetupPluginFactory::Family::PX4, vehicle);
 }
