@@ -4,6 +4,7 @@
 #include "APMFirmwarePlugin.h"
 #include "APMParameterMetaData.h"
 #include "FirmwarePlugin.h"
+#include "MoxTestPaths.h"
 #include "PX4ParameterMetaData.h"
 #include "TestLogCapture.h"
 
@@ -11,6 +12,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -77,6 +79,7 @@ private slots:
     void apmFileWalk_data();
     void apmFileWalk();
     void shippedApmFilesDescribeWhatTheCodeReads();
+    void shippedFilesAreWhatTheGeneratorWrites();
 
     void px4Reader();
     void px4VersionRequired();
@@ -463,4 +466,17 @@ void tst_ParameterMetaData::cacheWrites()
 }
 
 QTEST_GUILESS_MAIN(tst_ParameterMetaData)
+void tst_ParameterMetaData::shippedFilesAreWhatTheGeneratorWrites()
+{
+    // The metadata and offline-editing files are written by tools/firmware-data from its tables;
+    // a file edited by hand would be lost the next time someone runs the generator.
+    const QString script = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../tools/firmware-data/generate.py");
+    QProcess generator;
+    generator.setProcessChannelMode(QProcess::MergedChannels);
+    generator.start(QStringLiteral("python3"), {script, QStringLiteral("--check")});
+    QVERIFY2(generator.waitForStarted(), "python3 could not be started");
+    QVERIFY(generator.waitForFinished(60000));
+    QVERIFY2(generator.exitStatus() == QProcess::NormalExit && generator.exitCode() == 0, generator.readAll().constData());
+}
+
 #include "tst_ParameterMetaData.moc"

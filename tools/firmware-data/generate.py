@@ -5,7 +5,9 @@
 - src/FirmwarePlugin/PX4/PX4ParameterFactMetaData.json
 - the offline-editing parameter files of each autopilot kind.
 
-Run it after changing the tables beside it; the written files are committed.
+Run it after changing the tables beside it; the written files are committed. With --check
+nothing is written: it lists the committed files that differ from what the tables give and
+exits with status 1 if there are any.
 """
 
 import json
@@ -61,10 +63,27 @@ def apm_metadata(vehicle, version):
     return document
 
 
-def write_json(path, document):
+CHECK_ONLY = False
+STALE_FILES = []
+
+
+def write_text(path, text):
+    """Writes a generated file, or in check mode notes it when the committed copy differs."""
+    if CHECK_ONLY:
+        try:
+            with open(path, encoding="utf-8") as existing:
+                if existing.read() == text:
+                    return
+        except OSError:
+            pass
+        STALE_FILES.append(os.path.relpath(path, ROOT))
+        return
     with open(path, "w", encoding="utf-8") as out:
-        json.dump(document, out, indent=1, ensure_ascii=False, sort_keys=False)
-        out.write("\n")
+        out.write(text)
+
+
+def write_json(path, document):
+    write_text(path, json.dumps(document, indent=1, ensure_ascii=False, sort_keys=False) + "\n")
 
 
 # ---- offline-editing parameter files ----
@@ -92,11 +111,14 @@ APM_DEFAULTS = {
               "FS_ACTION": 2, "FS_THR_ENABLE": 1, "MODE_CH": 8,
               "MODE1": 0, "MODE2": 1, "MODE3": 3, "MODE4": 4, "MODE5": 10, "MODE6": 11},
     "Sub": {"FRAME_CONFIG": 1, "JS_GAIN_DEFAULT": 0.5, "JS_GAIN_MAX": 1.0, "JS_GAIN_MIN": 0.25, "JS_LIGHTS_STEPS": 8,
-            "SURFACE_DEPTH": -10, "FS_LEAK_ENABLE": 1, "WP_SPD": 2, "ATC_ACC_R_MAX": 1100, "CIRCLE_RADIUS_M": 10},
+            "SURFACE_DEPTH": -10, "FS_LEAK_ENABLE": 1, "WP_SPD": 2, "ATC_ACC_R_MAX": 1100, "CIRCLE_RADIUS_M": 10,
+            "FS_EKF_ACTION": 1, "FS_EKF_THRESH": 0.8, "FS_PILOT_INPUT": 1, "FS_PILOT_TIMEOUT": 3.0,
+            "FS_PRESS_MAX": 105000, "FS_TEMP_MAX": 62},
 }
 
 LIBRARY_DEFAULTS = {"SYSID_THISMAV": 1, "SYSID_MYGCS": 255, "SERIAL0_BAUD": 115, "SERIAL1_BAUD": 57,
-                    "SERIAL1_PROTOCOL": 2, "LOG_BITMASK": 176126, "LOG_BACKEND_TYPE": 1, "ARMING_REQUIRE": 1,
+                    "SERIAL1_PROTOCOL": 2, "LOG_BITMASK": 176126, "LOG_BACKEND_TYPE": 1, "LOG_MAX_FILES": 500,
+                    "LOG_FILE_MB_FREE": 500, "ARMING_REQUIRE": 1,
                     "ARMING_ACCTHRESH": 0.75, "BATT_MONITOR": 4, "BATT_CAPACITY": 3300, "BATT_LOW_VOLT": 10.5,
                     "BATT_CRT_VOLT": 0, "BATT_VOLT_PIN": 13, "BATT_VOLT_MULT": 10.1, "BATT_AMP_PERVLT": 17,
                     "COMPASS_USE": 1, "COMPASS_AUTODEC": 1, "GPS_TYPE": 1, "GPS_AUTO_SWITCH": 1, "EK3_ENABLE": 1,
@@ -105,10 +127,18 @@ LIBRARY_DEFAULTS = {"SYSID_THISMAV": 1, "SYSID_MYGCS": 255, "SERIAL0_BAUD": 115,
                     "BRD_SAFETY_DEFLT": 1, "INS_GYRO_FILTER": 20, "ARMING_CHECK": 1, "ARMING_SKIPCHK": 0}
 
 
+# Whole-number settings without units or enumerations whose type the rules below cannot tell.
+MAV_TYPE_OF = {"LOG_MAX_FILES": MAV_PARAM_TYPE_INT16, "LOG_FILE_MB_FREE": MAV_PARAM_TYPE_INT16}
+
+
 def mav_type_for(entry, value):
     """The MAVLink parameter type ArduPilot uses for a value of this kind."""
     if "Bitmask" in entry:
         return MAV_PARAM_TYPE_INT32
+    if "Values" in entry and not all(float(k).is_integer() for k in entry["Values"]):
+        return MAV_PARAM_TYPE_REAL32
+    if not float(entry.get("Increment", "1")).is_integer():
+        return MAV_PARAM_TYPE_REAL32
     if "Values" in entry:
         keys = [int(float(k)) for k in entry["Values"]]
         return MAV_PARAM_TYPE_INT8 if all(-128 <= k <= 127 for k in keys) else MAV_PARAM_TYPE_INT16
@@ -165,12 +195,11 @@ def write_apm_offline(vehicle, class_name):
             continue
         for name, entry in members.items():
             value = default_value(name, entry, vehicle)
-            mav_type = mav_type_for(entry, value)
+            mav_type = MAV_TYPE_OF.get(name) or mav_type_for(entry, value)
             rows.append((name, format_value(value, mav_type), mav_type))
     for name, value, mav_type in sorted(rows):
         lines.append("1\t1\t%s\t%s\t%d" % (name, value, mav_type))
-    with open(os.path.join(APM_DIR, "%s.OfflineEditing.params" % vehicle), "w", encoding="utf-8") as out:
-        out.write("\n".join(lines) + "\n")
+    write_text(os.path.join(APM_DIR, "%s.OfflineEditing.params" % vehicle), "\n".join(lines) + "\n")
 
 
 def write_px4_offline():
@@ -187,13 +216,15 @@ def write_px4_offline():
             lines.append("1\t1\t%s\t%s\t%d" % (entry["name"], repr(float(entry["default"])), MAV_PARAM_TYPE_REAL32))
         else:
             lines.append("1\t1\t%s\t%d\t%d" % (entry["name"], int(entry["default"]), MAV_PARAM_TYPE_INT32))
-    with open(os.path.join(PX4_DIR, "PX4.OfflineEditing.params"), "w", encoding="utf-8") as out:
-        out.write("\n".join(lines) + "\n")
+    write_text(os.path.join(PX4_DIR, "PX4.OfflineEditing.params"), "\n".join(lines) + "\n")
 
 
 def main():
+    global CHECK_ONLY
+    CHECK_ONLY = "--check" in sys.argv[1:]
     metadata_dir = os.path.join(APM_DIR, "ParameterMetaData")
-    os.makedirs(metadata_dir, exist_ok=True)
+    if not CHECK_ONLY:
+        os.makedirs(metadata_dir, exist_ok=True)
     for vehicle, versions in VERSIONS.items():
         for version in versions:
             path = os.path.join(metadata_dir, "APMParameterFactMetaData.%s.%d.%d.json" % (vehicle, version[0], version[1]))
@@ -206,7 +237,13 @@ def main():
     for vehicle, class_name in (("Copter", "Multi-Rotor"), ("Plane", "Fixed Wing"), ("Rover", "Rover-Boat"), ("Sub", "Sub")):
         write_apm_offline(vehicle, class_name)
     write_px4_offline()
+    if CHECK_ONLY and STALE_FILES:
+        print("Generated firmware data differs from the tables in tools/firmware-data:")
+        for path in STALE_FILES:
+            print("  " + path)
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
