@@ -216,7 +216,7 @@ void tst_VehicleSetupView::initTestCase()
         {"ARMING_CHECK", MAV_PARAM_TYPE_INT32, 1}, {"RTL_LOIT_TIME", MAV_PARAM_TYPE_INT32, 5000},
         // Logging: no MAVLink rate limit on this firmware, and an EKF verbosity the page does not know.
         {"LOG_BACKEND_TYPE", MAV_PARAM_TYPE_INT8, 1}, {"LOG_BITMASK", MAV_PARAM_TYPE_INT32, 176126}, {"LOG_MAX_FILES", MAV_PARAM_TYPE_INT16, 500},
-        {"LOG_FILE_RATEMAX", MAV_PARAM_TYPE_REAL32, 0.0f}, {"LOG_DISARMED", MAV_PARAM_TYPE_INT8, 0}, {"EK3_LOG_LEVEL", MAV_PARAM_TYPE_INT8, 5},
+        {"LOG_FILE_RATEMAX", MAV_PARAM_TYPE_REAL32, 0.0f}, {"LOG_DISARMED", MAV_PARAM_TYPE_INT8, 0}, {"LOG_FILE_DSRMROT", MAV_PARAM_TYPE_INT8, 0}, {"EK3_LOG_LEVEL", MAV_PARAM_TYPE_INT8, 5},
     };
     for (const P &param : params) {
         _params->addParameter(QString::fromLatin1(param.name), param.type, param.value);
@@ -303,9 +303,9 @@ void tst_VehicleSetupView::overviewAndComponentList()
     }
     _screenshot(QStringLiteral("summary"));
 
-    // A value keeps its whole text while it fits its share of the row (two thirds); only a row
-    // too narrow for both texts elides, and then the label first. Checked as the window narrows,
-    // until rows are too narrow for both of their texts.
+    // Every text stays whole as the window narrows: a row too narrow for both of its texts wraps
+    // them at words and grows, the label and the value side by side without touching, both inside
+    // the row and the rows one under the other.
     int crowdedRows = 0;
     for (const int width : {1500, 1150, 900}) {
         QSignalSpy resized(_window, &QQuickWindow::frameSwapped);
@@ -313,7 +313,10 @@ void tst_VehicleSetupView::overviewAndComponentList()
         _window->update();
         QTRY_VERIFY_WITH_TIMEOUT(resized.count() > 0 && _window->width() == width, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_root")), 10000);
-        std::function<void(QQuickItem *)> checkRows = [&](QQuickItem *item) {
+        QSignalSpy settled(_window, &QQuickWindow::frameSwapped);
+        _window->update();
+        QVERIFY(settled.wait(5000));
+        std::function<void(QQuickItem *, QList<QRectF> &)> checkRows = [&](QQuickItem *item, QList<QRectF> &rows) {
             if (!item->isVisible()) {
                 return;
             }
@@ -323,25 +326,68 @@ void tst_VehicleSetupView::overviewAndComponentList()
                 QVERIFY(label && value);
                 const qreal spacing = value->parentItem()->property("spacing").toReal();
                 const qreal row = value->parentItem()->width();
-                const qreal share = (row - spacing) * 2 / 3;
-                const QString what = QStringLiteral("%1 at window width %2: value %3 of %4 wide, share %5, row %6")
-                                         .arg(item->property("labelText").toString()).arg(width).arg(value->width())
-                                         .arg(value->property("implicitWidth").toReal()).arg(share).arg(row);
-                if (value->property("implicitWidth").toReal() <= share) {
-                    QVERIFY2(!value->property("truncated").toBool(), qPrintable(what));
-                }
+                // What the row shows: from its top to the bottom of its divider (or its texts).
+                const QRectF rowBox = item->mapRectToScene(QRectF(0, 0, item->width(), item->implicitHeight()));
+                const QRectF labelBox = label->mapRectToScene(QRectF(0, 0, label->width(), label->property("contentHeight").toReal()));
+                const QRectF valueBox = value->mapRectToScene(QRectF(0, 0, value->width(), value->property("contentHeight").toReal()));
+                const QString what = QStringLiteral("%1 at window width %2: label %3, value %4, row %5")
+                                         .arg(item->property("labelText").toString()).arg(width)
+                                         .arg(QStringLiteral("%1x%2").arg(labelBox.width()).arg(labelBox.height()))
+                                         .arg(QStringLiteral("%1x%2").arg(valueBox.width()).arg(valueBox.height()))
+                                         .arg(QStringLiteral("%1x%2").arg(rowBox.width()).arg(rowBox.height()));
+                QVERIFY2(!value->property("truncated").toBool() && !label->property("truncated").toBool(), qPrintable(what));
+                QVERIFY2(labelBox.right() <= valueBox.left() + 0.5, qPrintable(what));
+                const auto inside = [&rowBox](const QRectF &box) {
+                    return box.left() >= rowBox.left() - 0.5 && box.right() <= rowBox.right() + 0.5 && box.top() >= rowBox.top() - 0.5
+                           && box.bottom() <= rowBox.bottom() + 0.5;
+                };
+                QVERIFY2(inside(labelBox) && inside(valueBox), qPrintable(what));
                 if (label->property("implicitWidth").toReal() + value->property("implicitWidth").toReal() > row - spacing) {
                     ++crowdedRows;
-                } else {
-                    QVERIFY2(!label->property("truncated").toBool(), qPrintable(what));
+                    QVERIFY2(std::max(label->property("lineCount").toInt(), value->property("lineCount").toInt()) > 1, qPrintable(what));
                 }
+                rows.append(rowBox);
                 return;
             }
             for (QQuickItem *child : item->childItems()) {
-                checkRows(child);
+                checkRows(child, rows);
             }
         };
-        checkRows(_item(QStringLiteral("vehicleSummary_root")));
+        QQuickItem *masonry = _item(QStringLiteral("vehicleSummary_masonry"));
+        QVERIFY(masonry);
+        for (QQuickItem *card : masonry->childItems()) {
+            // No blank lines: every line of a card that holds a text shows something.
+            QList<QRectF> written;
+            QList<QRectF> empty;
+            std::function<void(QQuickItem *)> collectTexts = [&](QQuickItem *item) {
+                if (!item->isVisible()) {
+                    return;
+                }
+                if (item->inherits("QQuickText") && item->height() > 0) {
+                    (item->property("text").toString().isEmpty() ? empty : written).append(item->mapRectToScene(item->boundingRect()));
+                }
+                for (QQuickItem *child : item->childItems()) {
+                    collectTexts(child);
+                }
+            };
+            collectTexts(card);
+            for (const QRectF &blank : std::as_const(empty)) {
+                const bool shared = std::any_of(written.cbegin(), written.cend(), [&blank](const QRectF &text) {
+                    return text.top() < blank.bottom() && text.bottom() > blank.top();
+                });
+                QVERIFY2(shared, qPrintable(QStringLiteral("an empty line in %1 at y %2").arg(card->objectName()).arg(blank.top())));
+            }
+            QList<QRectF> rows;
+            checkRows(card, rows);
+            std::sort(rows.begin(), rows.end(), [](const QRectF &a, const QRectF &b) { return a.top() < b.top(); });
+            for (int i = 1; i < rows.size(); ++i) {
+                QVERIFY2(rows.at(i).top() >= rows.at(i - 1).bottom() - 0.5,
+                         qPrintable(QStringLiteral("rows overlap at window width %1 in %2: %3,%4 %5x%6 under %7,%8 %9x%10")
+                                        .arg(width).arg(card->objectName()).arg(rows.at(i).x()).arg(rows.at(i).y()).arg(rows.at(i).width())
+                                        .arg(rows.at(i).height()).arg(rows.at(i - 1).x()).arg(rows.at(i - 1).y()).arg(rows.at(i - 1).width())
+                                        .arg(rows.at(i - 1).height())));
+            }
+        }
     }
     _window->resize(1500, 950);
     QVERIFY2(crowdedRows > 0, "no row was too narrow for both of its texts");
@@ -493,6 +539,10 @@ void tst_VehicleSetupView::flightSafetyPageWritesParameters()
 
 void tst_VehicleSetupView::loggingPageWritesParameters()
 {
+    // A firmware whose metadata lists no values for a setting the page offers as a list.
+    Fact *rotate = _fact(QStringLiteral("LOG_FILE_DSRMROT"));
+    QVERIFY(rotate);
+    rotate->metaData()->setEnumInfo({}, {});
     _openComponent(QStringLiteral("Logging"));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleConfig_section_Storage")), 10000);
     QVERIFY(_item(QStringLiteral("vehicleConfig_section_Rate Limits")));
@@ -505,13 +555,19 @@ void tst_VehicleSetupView::loggingPageWritesParameters()
     // Each group of check boxes under its own caption.
     QVERIFY(_itemWithText(QStringLiteral("Logging backends"), "text"));
     QVERIFY(_itemWithText(QStringLiteral("Logged data groups"), "text"));
-    // A parameter whose metadata lists no values is edited as a number, not offered an empty list.
+    // A setting with values in the metadata is offered as a list of their names ...
     QQuickItem *disarmed = _itemWithText(QStringLiteral("Log while disarmed"), "label");
     QVERIFY(disarmed);
-    QVERIFY(!disarmed->property("comboBox").value<QQuickItem *>()->isVisible());
-    QQuickItem *disarmedValue = disarmed->findChild<QQuickItem *>(QStringLiteral("labelledFactComboBox_valueField"));
-    QVERIFY(disarmedValue && disarmedValue->isVisible());
-    QCOMPARE(disarmedValue->property("text").toString(), QStringLiteral("0"));
+    auto *disarmedCombo = disarmed->property("comboBox").value<QQuickItem *>();
+    QVERIFY(disarmedCombo && disarmedCombo->isVisible());
+    QCOMPARE(disarmedCombo->property("currentText").toString(), QStringLiteral("Disabled"));
+    // ... one whose metadata lists none is edited as a number, not offered an empty list.
+    QQuickItem *rotateRow = _itemWithText(QStringLiteral("Rotate log file on disarm/rearm"), "label");
+    QVERIFY(rotateRow);
+    QVERIFY(!rotateRow->property("comboBox").value<QQuickItem *>()->isVisible());
+    QQuickItem *rotateValue = rotateRow->findChild<QQuickItem *>(QStringLiteral("labelledFactComboBox_valueField"));
+    QVERIFY(rotateValue && rotateValue->isVisible());
+    QCOMPARE(rotateValue->property("text").toString(), QStringLiteral("0"));
 
     // A verbosity outside the fixed list shows the first entry and is left as it is until chosen.
     QQuickItem *verbosity = _itemWithText(QStringLiteral("EKF3 logging verbosity"), "label");

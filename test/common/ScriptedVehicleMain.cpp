@@ -191,6 +191,18 @@ int main(int argc, char *argv[])
         for (int channel = 1; channel <= 16; ++channel) {
             parameters->addParameter(QStringLiteral("RC%1_OPTION").arg(channel), MAV_PARAM_TYPE_INT16, 0);
         }
+        // The onboard logging settings at the firmware's defaults (file backend, the vehicle's
+        // default groups, nothing logged while disarmed), so the Logging page shows its rows.
+        const bool copter = (options.mavType == MAV_TYPE_QUADROTOR);
+        const QList<std::tuple<const char *, MAV_PARAM_TYPE, QVariant>> logging = {
+            {"LOG_BACKEND_TYPE", MAV_PARAM_TYPE_INT8, 1},   {"LOG_BITMASK", MAV_PARAM_TYPE_INT32, copter ? 176126 : 65535},
+            {"LOG_DISARMED", MAV_PARAM_TYPE_INT8, 0},       {"LOG_FILE_DSRMROT", MAV_PARAM_TYPE_INT8, 0},
+            {"LOG_REPLAY", MAV_PARAM_TYPE_INT8, 0},         {"LOG_MAX_FILES", MAV_PARAM_TYPE_INT16, 500},
+            {"LOG_FILE_MB_FREE", MAV_PARAM_TYPE_INT16, 500}, {"LOG_FILE_RATEMAX", MAV_PARAM_TYPE_REAL32, QVariant(0.0f)},
+            {"LOG_MAV_RATEMAX", MAV_PARAM_TYPE_REAL32, QVariant(0.0f)},  {"LOG_BLK_RATEMAX", MAV_PARAM_TYPE_REAL32, QVariant(0.0f)}};
+        for (const auto &[name, type, value] : logging) {
+            parameters->addParameter(QString::fromLatin1(name), type, value);
+        }
         if (options.mavType == MAV_TYPE_QUADROTOR) {
             const int modes[] = {0, 2, 5, 6, 9, 16};
             for (int slot = 1; slot <= 6; ++slot) {
