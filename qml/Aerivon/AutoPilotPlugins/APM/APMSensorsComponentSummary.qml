@@ -43,16 +43,17 @@ ColumnLayout {
             APMSensorIdDecoder { fact: sensorParams.rgCompassPrio[index] }
         }
     }
+    // An absent sensor (id 0) decodes to nothing and leaves no empty line.
     MOXLabel { text: qsTr("Accelerometer(s):") }
     MOXLabel { objectName: "apmSensorsSummary_accel"; text: controller.accelSetupNeeded ? qsTr("Setup required") : qsTr("Ready") }
     Repeater {
         model: 3
-        delegate: APMSensorIdDecoder { required property int index; fact: sensorParams.rgInsId[index] }
+        delegate: APMSensorIdDecoder { required property int index; fact: sensorParams.rgInsId[index]; visible: text !== "" }
     }
     MOXLabel { text: qsTr("Barometer(s):") }
     MOXLabel { text: sensorParams.baroIdAvailable ? "" : qsTr("Not Supported(Over APM 4.1)"); visible: text !== "" }
     Repeater {
         model: 3
-        delegate: APMSensorIdDecoder { required property int index; fact: sensorParams.rgBaroId[index] }
+        delegate: APMSensorIdDecoder { required property int index; fact: sensorParams.rgBaroId[index]; visible: text !== "" }
     }
 }
