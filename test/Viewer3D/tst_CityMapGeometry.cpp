@@ -8,6 +8,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -173,6 +174,19 @@ qsizetype vertexBytes(qsizetype count)
 
 // A city of `count` buildings, each a star of `tips` tips (a roof that takes the triangulation
 // some work), 4 storeys high, on a grid around (47, 8).
+// A mesh's triangles in a fixed order: a mesh cut into pieces by area holds the same triangles
+// in another order.
+QList<QByteArray> sortedTriangles(const QByteArray &mesh)
+{
+    constexpr qsizetype kTriangle = 3 * OsmBuildingMesh::kVertexStride;
+    QList<QByteArray> list;
+    for (qsizetype offset = 0; offset < mesh.size(); offset += kTriangle) {
+        list.append(mesh.mid(offset, kTriangle));
+    }
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
 QString writeStarCity(const QString &path, int count, int tips)
 {
     QFile file(path);
@@ -231,6 +245,8 @@ private slots:
     void nativeTypesOfTheModules();
     void meshIsBuiltOffTheGuiThread();
     void largeMeshGoesToTheRendererInPieces();
+    void piecesOutOfViewAreLeftOut_data();
+    void piecesOutOfViewAreLeftOut();
 
 private:
     QTemporaryDir _dir;
@@ -643,7 +659,7 @@ void tst_CityMapGeometry::meshIsBuiltOffTheGuiThread()
     const double startCpu = EventLoopWatch::threadCpuMs();
     const QByteArray expected = parser.buildBuildingMesh();
     const double buildCpuMs = EventLoopWatch::threadCpuMs() - startCpu;
-    QCOMPARE(geometry.vertexBytes(), expected);
+    QCOMPARE(sortedTriangles(geometry.vertexBytes()), sortedTriangles(expected));
     qInfo("building the mesh takes %.1f ms of CPU time", buildCpuMs);
 
     // A new storey height rebuilds it; meanwhile the GUI thread keeps taking events.
@@ -687,13 +703,22 @@ void tst_CityMapGeometry::largeMeshGoesToTheRendererInPieces()
 
     const QByteArray whole = parser.buildBuildingMesh();
     QVERIFY(whole.size() > 3 * CityMapGeometry::kPartBytes);
-    QCOMPARE(geometry.partCount(), int((whole.size() + CityMapGeometry::kPartBytes - 1) / CityMapGeometry::kPartBytes));
+    QVERIFY(geometry.partCount() >= int((whole.size() + CityMapGeometry::kPartBytes - 1) / CityMapGeometry::kPartBytes));
+    constexpr qsizetype kTriangle = 3 * OsmBuildingMesh::kVertexStride;
+    const OsmBuildingMesh::Bounds city = OsmBuildingMesh::bounds(whole);
     for (int part = 0; part < geometry.partCount(); ++part) {
         const QByteArray bytes = geometry.partBytes(part);
+        QVERIFY(!bytes.isEmpty());
         QVERIFY(bytes.size() <= CityMapGeometry::kPartBytes);
-        QCOMPARE(bytes.size() % (3 * OsmBuildingMesh::kVertexStride), 0); // whole triangles
+        QCOMPARE(bytes.size() % kTriangle, 0); // whole triangles
+        // Cut by area: each piece covers a part of the city, not a strip across all of it.
+        const OsmBuildingMesh::Bounds box = OsmBuildingMesh::bounds(bytes);
+        const float share = (box.maximum.x() - box.minimum.x()) * (box.maximum.y() - box.minimum.y())
+                            / ((city.maximum.x() - city.minimum.x()) * (city.maximum.y() - city.minimum.y()));
+        QVERIFY2(share < 0.5f, qPrintable(QStringLiteral("piece %1 covers %2 of the city").arg(part).arg(share)));
     }
-    QCOMPARE(geometry.vertexBytes(), whole);
+    // Every triangle of the mesh in exactly one piece.
+    QCOMPARE(sortedTriangles(geometry.vertexBytes()), sortedTriangles(whole));
     QVERIFY(geometry.vertexData().isEmpty()); // drawn by the pieces, not twice
     QCOMPARE(geometry.shownParts(), 0);
 
@@ -728,6 +753,54 @@ void tst_CityMapGeometry::largeMeshGoesToTheRendererInPieces()
     QTRY_COMPARE(maxZ(geometry.vertexBytes()), 20.0f);
     QCOMPARE(geometry.vertexData(), geometry.vertexBytes());
     settings->osmFilePath()->setRawValue(QString());
+}
+
+// A piece's box against the camera: left out when wholly outside the view (behind, beside, above,
+// past the far plane) or farther than the distance; kept when any of it may be seen.
+void tst_CityMapGeometry::piecesOutOfViewAreLeftOut_data()
+{
+    QTest::addColumn<QVector3D>("minimum");
+    QTest::addColumn<QVector3D>("maximum");
+    QTest::addColumn<bool>("perspective");
+    QTest::addColumn<bool>("inView");
+    // The camera at the origin looks north (+y), east to its right, up (+z) above, 90 degrees
+    // wide and 60 high; the mesh is drawn at scale 10 (a metre is 10 scene units), far plane at
+    // 40 km (400 000 units), buildings drawn to 4 km.
+    QTest::newRow("ahead") << QVector3D(-50, 500, 0) << QVector3D(50, 600, 30) << true << true;
+    QTest::newRow("around the camera") << QVector3D(-50, -50, -10) << QVector3D(50, 50, 30) << true << true;
+    QTest::newRow("behind") << QVector3D(-50, -600, 0) << QVector3D(50, -500, 30) << true << false;
+    QTest::newRow("beside, left") << QVector3D(-900, 100, 0) << QVector3D(-800, 200, 30) << true << false;
+    QTest::newRow("beside, right") << QVector3D(800, 100, 0) << QVector3D(900, 200, 30) << true << false;
+    QTest::newRow("straddling the right edge") << QVector3D(150, 100, 0) << QVector3D(400, 200, 30) << true << true;
+    QTest::newRow("below the view") << QVector3D(-50, 100, -400) << QVector3D(50, 200, -300) << true << false;
+    QTest::newRow("above the view") << QVector3D(-50, 100, 300) << QVector3D(50, 200, 400) << true << false;
+    QTest::newRow("ahead, past the distance") << QVector3D(-50, 4100, 0) << QVector3D(50, 4200, 30) << true << false;
+    QTest::newRow("ahead, reaching into the distance") << QVector3D(-50, 3900, 0) << QVector3D(50, 5000, 30) << true << true;
+    QTest::newRow("no perspective, behind but near") << QVector3D(-50, -600, 0) << QVector3D(50, -500, 30) << false << true;
+    QTest::newRow("no perspective, past the distance") << QVector3D(-50, -4200, 0) << QVector3D(50, -4100, 30) << false << false;
+    QTest::newRow("empty box") << QVector3D() << QVector3D() << true << false;
+}
+
+void tst_CityMapGeometry::piecesOutOfViewAreLeftOut()
+{
+    QFETCH(QVector3D, minimum);
+    QFETCH(QVector3D, maximum);
+    QFETCH(bool, perspective);
+    QFETCH(bool, inView);
+    OsmBuildingMesh::Bounds box{minimum, maximum, minimum == maximum};
+    QMatrix4x4 toScene;
+    toScene.scale(10.0f);
+    CityMapGeometry::ViewVolume volume;
+    volume.position = QVector3D(0, 0, 0);
+    volume.forward = QVector3D(0, 1, 0);
+    volume.right = QVector3D(1, 0, 0);
+    volume.up = QVector3D(0, 0, 1);
+    volume.tanHalfWidth = 1.0f;
+    volume.tanHalfHeight = float(std::tan(qDegreesToRadians(30.0)));
+    volume.clipNear = 1.0f;
+    volume.clipFar = 400000.0f;
+    volume.perspective = perspective;
+    QCOMPARE(CityMapGeometry::boxInView(box, toScene, volume, 4000.0, toScene.inverted().map(volume.position)), inView);
 }
 
 QTEST_MAIN(tst_CityMapGeometry)

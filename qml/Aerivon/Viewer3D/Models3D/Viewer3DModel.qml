@@ -13,6 +13,8 @@ View3D {
     objectName: "viewer3DView"
 
     readonly property real _viewDistance: 50000
+    // Metres from the camera beyond which the pieces of a large city are not drawn.
+    readonly property real _buildingDistance: 4000
     readonly property var _gpsRef: MOXViewer3DManager.gpsRef
     readonly property var _mapProvider: MOXViewer3DManager.mapProvider
     readonly property bool _mapLoaded: _mapProvider ? _mapProvider.mapLoaded : false
@@ -149,6 +151,7 @@ View3D {
             }
 
             Model {
+                id: buildingsModel
                 objectName: "viewer3DBuildings"
                 scale: Qt.vector3d(10, 10, 10)
                 geometry: CityMapGeometry {
@@ -159,11 +162,14 @@ View3D {
                 materials: [buildingsMaterial]
             }
 
-            // A large mesh comes in pieces, one more handed to the renderer each frame.
+            // A large mesh comes in pieces cut by area, one more handed to the renderer each
+            // frame; pieces out of the camera's view or farther than _buildingDistance are left out.
             Repeater3D {
                 model: buildingsGeometry.partCount
                 delegate: Model {
                     required property int index
+                    objectName: "viewer3DBuildingsPart"
+                    visible: buildingsGeometry.partsInView[index] !== false
                     scale: Qt.vector3d(10, 10, 10)
                     geometry: CityMapPartGeometry {
                         source: buildingsGeometry
@@ -175,8 +181,11 @@ View3D {
 
             Connections {
                 target: view.Window.window
-                enabled: buildingsGeometry.shownParts < buildingsGeometry.partCount
-                function onAfterAnimating() { buildingsGeometry.showNextPart() }
+                enabled: buildingsGeometry.partCount > 0
+                function onAfterAnimating() {
+                    buildingsGeometry.showNextPart()
+                    buildingsGeometry.cullParts(buildingsModel, view.camera, Qt.size(view.width, view.height), view._buildingDistance)
+                }
             }
 
             Model {

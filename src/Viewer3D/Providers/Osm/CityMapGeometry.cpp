@@ -7,6 +7,11 @@
 #include "Viewer3DMapProvider.h"
 #include "Viewer3DSettings.h"
 
+#include <QtGui/QQuaternion>
+
+#include <algorithm>
+#include <cmath>
+
 MOX_LOGGING_CATEGORY(CityMapGeometryLog, "Viewer3d.CityMapGeometry")
 
 CityMapGeometry::CityMapGeometry(QQuick3DObject *parent)
@@ -42,9 +47,12 @@ void CityMapGeometry::_setParts(const QList<QByteArray> &parts)
         return;
     }
     _parts = parts;
+    _partBounds.clear();
+    _partsInView = QList<bool>(parts.size(), true);
     _shownParts = 0;
     emit partsChanged();
     emit shownPartsChanged();
+    emit partsInViewChanged();
 }
 
 void CityMapGeometry::showNextPart()
@@ -52,8 +60,91 @@ void CityMapGeometry::showNextPart()
     if (_shownParts >= _parts.size()) {
         return;
     }
-    ++_shownParts;
+    // Pieces cut by area are smaller than kPartBytes; about that much goes on per frame.
+    qsizetype handedOn = 0;
+    while ((_shownParts < _parts.size()) && (handedOn < kPartBytes)) {
+        handedOn += _parts.at(_shownParts).size();
+        _partBounds.append(OsmBuildingMesh::bounds(_parts.at(_shownParts)));
+        ++_shownParts;
+    }
     emit shownPartsChanged();
+}
+
+bool CityMapGeometry::boxInView(const OsmBuildingMesh::Bounds &box, const QMatrix4x4 &toScene, const ViewVolume &volume, double maxDistance,
+                                const QVector3D &cameraInMesh)
+{
+    if (box.empty) {
+        return false;
+    }
+    // The nearest point of the box, in the mesh's metres.
+    const QVector3D nearest(std::clamp(cameraInMesh.x(), box.minimum.x(), box.maximum.x()),
+                            std::clamp(cameraInMesh.y(), box.minimum.y(), box.maximum.y()),
+                            std::clamp(cameraInMesh.z(), box.minimum.z(), box.maximum.z()));
+    if (double((nearest - cameraInMesh).length()) > maxDistance) {
+        return false;
+    }
+    if (!volume.perspective) {
+        return true;
+    }
+    // Out of view when all eight corners lie beyond one of the six planes.
+    bool allNear = true;
+    bool allFar = true;
+    bool allLeft = true;
+    bool allRight = true;
+    bool allBelow = true;
+    bool allAbove = true;
+    for (int corner = 0; corner < 8; ++corner) {
+        const QVector3D local((corner & 1) ? box.maximum.x() : box.minimum.x(), (corner & 2) ? box.maximum.y() : box.minimum.y(),
+                              (corner & 4) ? box.maximum.z() : box.minimum.z());
+        const QVector3D offset = toScene.map(local) - volume.position;
+        const float depth = QVector3D::dotProduct(offset, volume.forward);
+        const float across = QVector3D::dotProduct(offset, volume.right);
+        const float upward = QVector3D::dotProduct(offset, volume.up);
+        allNear = allNear && (depth < volume.clipNear);
+        allFar = allFar && (depth > volume.clipFar);
+        allLeft = allLeft && (across < -depth * volume.tanHalfWidth);
+        allRight = allRight && (across > depth * volume.tanHalfWidth);
+        allBelow = allBelow && (upward < -depth * volume.tanHalfHeight);
+        allAbove = allAbove && (upward > depth * volume.tanHalfHeight);
+    }
+    return !(allNear || allFar || allLeft || allRight || allBelow || allAbove);
+}
+
+void CityMapGeometry::cullParts(QObject *mesh, QObject *camera, const QSizeF &viewportSize, double maxDistance)
+{
+    if (!mesh || !camera || _parts.isEmpty()) {
+        return;
+    }
+    ViewVolume volume;
+    volume.position = camera->property("scenePosition").value<QVector3D>();
+    volume.forward = camera->property("forward").value<QVector3D>().normalized();
+    volume.right = camera->property("right").value<QVector3D>().normalized();
+    volume.up = camera->property("up").value<QVector3D>().normalized();
+    const QVariant fieldOfView = camera->property("fieldOfView");
+    if (fieldOfView.isValid() && viewportSize.height() > 0) {
+        // A perspective camera; its orientation enumeration: 0 vertical, 1 horizontal.
+        const double aspect = viewportSize.width() / viewportSize.height();
+        const double tanHalf = std::tan(qDegreesToRadians(fieldOfView.toDouble()) / 2.0);
+        const bool vertical = camera->property("fieldOfViewOrientation").toInt() == 0;
+        volume.tanHalfHeight = float(vertical ? tanHalf : tanHalf / aspect);
+        volume.tanHalfWidth = float(vertical ? tanHalf * aspect : tanHalf);
+        volume.clipNear = camera->property("clipNear").toFloat();
+        volume.clipFar = camera->property("clipFar").toFloat();
+        volume.perspective = true;
+    }
+    QMatrix4x4 toScene;
+    toScene.translate(mesh->property("scenePosition").value<QVector3D>());
+    toScene.rotate(mesh->property("sceneRotation").value<QQuaternion>());
+    toScene.scale(mesh->property("sceneScale").value<QVector3D>());
+    const QVector3D cameraInMesh = toScene.inverted().map(volume.position);
+    QList<bool> inView = _partsInView;
+    for (qsizetype part = 0; part < _partBounds.size() && part < inView.size(); ++part) {
+        inView[part] = boxInView(_partBounds.at(part), toScene, volume, maxDistance, cameraInMesh);
+    }
+    if (inView != _partsInView) {
+        _partsInView = inView;
+        emit partsInViewChanged();
+    }
 }
 
 void CityMapGeometry::setModelName(const QString &name)
@@ -177,6 +268,7 @@ void CityMapPartGeometry::setSource(CityMapGeometry *source)
         // New pieces: whatever this one showed belongs to the old mesh.
         (void) connect(_source, &CityMapGeometry::partsChanged, this, [this]() { _refresh(true); });
         (void) connect(_source, &CityMapGeometry::shownPartsChanged, this, [this]() { _refresh(false); });
+        (void) connect(_source, &CityMapGeometry::partsInViewChanged, this, [this]() { _refresh(false); });
     }
     emit sourceChanged();
     _refresh(true);
@@ -194,7 +286,8 @@ void CityMapPartGeometry::setPart(int part)
 
 void CityMapPartGeometry::_refresh(bool piecesReplaced)
 {
-    const bool show = _source && (_part >= 0) && (_part < _source->shownParts());
+    // A piece out of view holds no vertices: the renderer is given (and keeps) only what it draws.
+    const bool show = _source && (_part >= 0) && (_part < _source->shownParts()) && _source->partsInView().value(_part, true);
     if ((show == _shown) && !piecesReplaced) {
         return;
     }

@@ -2,11 +2,17 @@
 
 #include <QtCore/QFutureWatcher>
 #include <QtCore/QPointer>
+#include <QtCore/QSizeF>
+#include <QtGui/QMatrix4x4>
+
+#include <limits>
 #include <QtQml/QQmlEngine>
 #include <QtQuick3D/QQuick3DGeometry>
 
 #include "MOXLoggingCategory.h"
+#include "OsmBuildingMesh.h"
 #include "Viewer3DMapProvider.h"
+
 
 MOX_DECLARE_LOGGING_CATEGORY(CityMapGeometryLog)
 
@@ -16,8 +22,9 @@ class OsmParser;
 // Follows the setting "osmFilePath", asks its provider to parse that file and rebuilds the mesh
 // whenever the provider's map or the storey height changes. The mesh is built off the GUI thread;
 // the one shown stays until its replacement is ready. A mesh larger than kPartBytes is not drawn
-// by this geometry but by CityMapPartGeometry pieces, one more piece handed to the renderer per
-// frame (showNextPart), so that no frame has to take the whole mesh at once.
+// by this geometry but by CityMapPartGeometry pieces, about kPartBytes more handed to the renderer per
+// frame (showNextPart), so that no frame has to take the whole mesh at once. The pieces are cut
+// by area; cullParts leaves out those outside the camera's view or farther than a distance.
 class CityMapGeometry : public QQuick3DGeometry
 {
     Q_OBJECT
@@ -25,6 +32,7 @@ class CityMapGeometry : public QQuick3DGeometry
     Q_PROPERTY(Viewer3DMapProvider *mapProvider READ mapProvider WRITE setMapProvider NOTIFY mapProviderChanged)
     Q_PROPERTY(int partCount READ partCount NOTIFY partsChanged)
     Q_PROPERTY(int shownParts READ shownParts NOTIFY shownPartsChanged)
+    Q_PROPERTY(QList<bool> partsInView READ partsInView NOTIFY partsInViewChanged)
 
 public:
     // 8 MiB of whole triangles (three vertices of kVertexStride bytes each).
@@ -49,8 +57,33 @@ public:
     int partCount() const { return int(_parts.size()); }
     int shownParts() const { return _shownParts; }
     QByteArray partBytes(int part) const { return _parts.value(part); }
-    // Hands one more piece to the renderer; called once a frame while pieces are waiting.
+    // Hands more pieces to the renderer, about kPartBytes of them; called once a frame while
+    // pieces are waiting.
     Q_INVOKABLE void showNextPart();
+
+    // For each piece: whether it may be seen (true until cullParts has judged it).
+    QList<bool> partsInView() const { return _partsInView; }
+    // Judges every piece against `camera` (a perspective camera's view and its clip planes) for
+    // the mesh drawn by `mesh` (whose local units are the mesh's metres): a piece whose box lies
+    // wholly outside the view, or whose nearest point is farther than `maxDistance` metres from
+    // the camera, is out of view. Called once a frame while pieces are drawn.
+    Q_INVOKABLE void cullParts(QObject *mesh, QObject *camera, const QSizeF &viewportSize, double maxDistance);
+    // The test of one box, in the mesh's local frame: camera position, its unit axes, the tangents
+    // of the half view angles and the clip distances, all in scene units.
+    struct ViewVolume
+    {
+        QVector3D position;
+        QVector3D forward;
+        QVector3D right;
+        QVector3D up;
+        float tanHalfWidth = 1.0f;
+        float tanHalfHeight = 1.0f;
+        float clipNear = 0.0f;
+        float clipFar = std::numeric_limits<float>::max();
+        bool perspective = false;
+    };
+    static bool boxInView(const OsmBuildingMesh::Bounds &box, const QMatrix4x4 &toScene, const ViewVolume &volume, double maxDistance,
+                          const QVector3D &cameraInMesh);
 
 signals:
     void modelNameChanged();
@@ -61,6 +94,7 @@ signals:
     void meshUpdated();
     void partsChanged();
     void shownPartsChanged();
+    void partsInViewChanged();
 
 private:
     void _setOsmFilePath(const QVariant &value);
@@ -80,13 +114,15 @@ private:
     QString _osmFilePath;
     QByteArray _vertexData;
     QList<QByteArray> _parts;
+    QList<OsmBuildingMesh::Bounds> _partBounds; ///< of the pieces handed on so far
+    QList<bool> _partsInView;
     int _shownParts = 0;
     QFutureWatcher<QList<QByteArray>> _meshBuild;
     bool _meshPending = false; ///< the watched build's result is still to be shown
 };
 
 // One piece of a large building mesh: shows `source`'s piece `part` once the source has handed
-// it to the renderer, with the source's vertex layout.
+// it to the renderer and while the source counts it in view, with the source's vertex layout.
 class CityMapPartGeometry : public QQuick3DGeometry
 {
     Q_OBJECT

@@ -1,6 +1,10 @@
 #include "OsmBuildingMesh.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <limits>
 
 #include "PolygonTriangulator.h"
 
@@ -122,6 +126,93 @@ QByteArray build(const OsmBuildingTable &buildings, float levelHeight, const Can
         result.append(reinterpret_cast<const char *>(vertices.constData()), vertices.size() * qsizetype(sizeof(MeshVertex)));
     }
     return result;
+}
+
+QList<QByteArray> splitByArea(const QByteArray &mesh, qsizetype partBytes)
+{
+    constexpr qsizetype kTriangleBytes = 3 * kVertexStride;
+    constexpr int kTriangleFloats = int(kTriangleBytes / sizeof(float));
+    constexpr int kVertexFloats = int(kVertexStride / sizeof(float));
+    const qsizetype triangles = mesh.size() / kTriangleBytes;
+    if ((mesh.size() <= partBytes) || (triangles == 0) || (partBytes < kTriangleBytes)) {
+        return {mesh};
+    }
+    const auto *values = reinterpret_cast<const float *>(mesh.constData());
+    const auto centre = [values](qsizetype triangle, int axis) {
+        const float *t = values + triangle * kTriangleFloats + axis;
+        return (t[0] + t[kVertexFloats] + t[2 * kVertexFloats]) / 3.0f;
+    };
+    float minX = std::numeric_limits<float>::max();
+    float minY = minX;
+    float maxX = std::numeric_limits<float>::lowest();
+    float maxY = maxX;
+    for (qsizetype t = 0; t < triangles; ++t) {
+        const float x = centre(t, 0);
+        const float y = centre(t, 1);
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    // About four cells for each full piece, so that a street-level view leaves most of them out.
+    const qsizetype fullPieces = (mesh.size() + partBytes - 1) / partBytes;
+    const int side = std::max(2, int(std::ceil(std::sqrt(4.0 * double(fullPieces)))));
+    const float spanX = std::max(maxX - minX, 1e-3f);
+    const float spanY = std::max(maxY - minY, 1e-3f);
+    const auto cellOf = [&](qsizetype t) {
+        const int column = std::clamp(int((centre(t, 0) - minX) / spanX * side), 0, side - 1);
+        const int row = std::clamp(int((centre(t, 1) - minY) / spanY * side), 0, side - 1);
+        return row * side + column;
+    };
+    QList<qsizetype> cellStart(side * side + 1, 0);
+    QList<int> cells(triangles);
+    for (qsizetype t = 0; t < triangles; ++t) {
+        cells[t] = cellOf(t);
+        ++cellStart[cells[t] + 1];
+    }
+    for (int c = 0; c < side * side; ++c) {
+        cellStart[c + 1] += cellStart[c];
+    }
+    // The triangles of each cell in turn (a counting sort of their indices), copied straight
+    // into their pieces: no second copy of the whole mesh.
+    QList<qsizetype> order(triangles);
+    QList<qsizetype> next = cellStart;
+    for (qsizetype t = 0; t < triangles; ++t) {
+        order[next[cells[t]]++] = t;
+    }
+    cells.clear();
+    QList<QByteArray> parts;
+    const qsizetype trianglesPerPart = partBytes / kTriangleBytes;
+    for (int c = 0; c < side * side; ++c) {
+        for (qsizetype first = cellStart[c]; first < cellStart[c + 1]; first += trianglesPerPart) {
+            const qsizetype count = std::min(trianglesPerPart, cellStart[c + 1] - first);
+            QByteArray part(count * kTriangleBytes, Qt::Uninitialized);
+            for (qsizetype i = 0; i < count; ++i) {
+                std::memcpy(part.data() + i * kTriangleBytes, mesh.constData() + order[first + i] * kTriangleBytes, kTriangleBytes);
+            }
+            parts.append(std::move(part));
+        }
+    }
+    return parts;
+}
+
+Bounds bounds(const QByteArray &vertices)
+{
+    Bounds box;
+    const auto *values = reinterpret_cast<const float *>(vertices.constData());
+    const qsizetype count = vertices.size() / kVertexStride;
+    constexpr int kVertexFloats = int(kVertexStride / sizeof(float));
+    for (qsizetype v = 0; v < count; ++v) {
+        const QVector3D point(values[v * kVertexFloats], values[v * kVertexFloats + 1], values[v * kVertexFloats + 2]);
+        if (box.empty) {
+            box.minimum = box.maximum = point;
+            box.empty = false;
+        } else {
+            box.minimum = QVector3D(std::min(box.minimum.x(), point.x()), std::min(box.minimum.y(), point.y()), std::min(box.minimum.z(), point.z()));
+            box.maximum = QVector3D(std::max(box.maximum.x(), point.x()), std::max(box.maximum.y(), point.y()), std::max(box.maximum.z(), point.z()));
+        }
+    }
+    return box;
 }
 
 } // namespace OsmBuildingMesh

@@ -39,4 +39,19 @@ using CancelCheck = std::function<bool()>;
 // The vertex data of all buildings in ascending key order; empty when `cancelled` said so.
 QByteArray build(const OsmBuildingTable &buildings, float levelHeight, const CancelCheck &cancelled = {});
 
+// Cuts a mesh larger than `partBytes` into pieces by area: its triangles sorted into the cells of
+// a grid over the city (by their centres), each cell's triangles one piece, or several of at most
+// `partBytes` bytes each. A view can then leave out the pieces the camera cannot see. A mesh
+// within `partBytes` stays one piece; `partBytes` is a whole number of triangles.
+QList<QByteArray> splitByArea(const QByteArray &mesh, qsizetype partBytes);
+
+// The box of a mesh's (or piece's) positions; an empty box for no vertices.
+struct Bounds
+{
+    QVector3D minimum;
+    QVector3D maximum;
+    bool empty = true;
+};
+Bounds bounds(const QByteArray &vertices);
+
 } // namespace OsmBuildingMesh

@@ -112,14 +112,6 @@ QFuture<QList<QByteArray>> OsmParser::buildBuildingMeshPartsInBackground(qsizety
         if (promise.isCanceled()) {
             return;
         }
-        QList<QByteArray> parts;
-        if (mesh.size() <= partBytes) {
-            parts.append(std::move(mesh));
-        } else {
-            for (qsizetype offset = 0; offset < mesh.size(); offset += partBytes) {
-                parts.append(mesh.mid(offset, partBytes));
-            }
-        }
-        promise.addResult(std::move(parts));
+        promise.addResult(OsmBuildingMesh::splitByArea(mesh, partBytes));
     });
 }

@@ -45,8 +45,9 @@ public:
     // height of now; the caller takes the result on its own thread (a QFutureWatcher) and may
     // cancel the future to have the build given up at its next building.
     QFuture<QByteArray> buildBuildingMeshInBackground();
-    // The same, cut on the mesh thread into pieces of at most `partBytes` (whole triangles), so
-    // that each piece can go to the renderer in a frame of its own.
+    // The same, cut on the mesh thread by area into pieces of at most `partBytes` (whole
+    // triangles; OsmBuildingMesh::splitByArea), so that each piece can go to the renderer in a
+    // frame of its own and the pieces out of sight can be left out.
     QFuture<QList<QByteArray>> buildBuildingMeshPartsInBackground(qsizetype partBytes);
 
     const OsmBuildingTable &buildings() const { return _buildings; }
