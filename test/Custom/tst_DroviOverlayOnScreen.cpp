@@ -18,6 +18,7 @@
 #include "DeviceSetupQmlModule.h"
 #include "DroviCorePlugin.h"
 #include "DroviFleetController.h"
+#include "Fleet/DroviFleetRowsModel.h"
 #include "DroviPhotoLogExporter.h"
 #include "DroviSettings.h"
 #include "DroviSitlController.h"
@@ -642,7 +643,7 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QVERIFY(!_item("drovi_statusCard_21"));
     QVERIFY(_item("drovi_statusFilter")->setProperty("currentIndex", 0));
     QTRY_VERIFY(_item("drovi_statusCard_21"));
-    // The rows are read again every 500 ms: the cards stay (a press is never dropped by a card
+    // The rows are merged again every 500 ms: the cards stay (a press is never dropped by a card
     // made again under it), follow the new rows and keep their details open.
     const QPointer<QQuickItem> cardBefore = _item("drovi_statusCard_21");
     QVERIFY(cardBefore);
@@ -650,20 +651,21 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QTRY_COMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Hide details"));
     QQuickItem *const statusPanel = _item("drovi_fleetStatusPanel");
     QVERIFY(statusPanel);
-    // A var property holds a script array, or the list a read of the rows gave it.
-    const auto plain = [](const QVariant &value) {
-        return (value.metaType() == QMetaType::fromType<QJSValue>()) ? qvariant_cast<QJSValue>(value).toVariant() : value;
-    };
-    QVariantList changedRows = plain(statusPanel->property("liveRows")).toList();
-    QVERIFY(!changedRows.isEmpty());
-    for (QVariant &row : changedRows) {
-        QVariantMap map = row.toMap();
+    auto *const liveModel = qobject_cast<DroviFleetRowsModel *>(statusPanel->property("liveModel").value<QObject *>());
+    QVERIFY(liveModel);
+    QVariantList changedRows;
+    for (int row = 0; row < liveModel->rowCount(); ++row) {
+        QVariantMap map = liveModel->rowOf(liveModel->data(liveModel->index(row), liveModel->roleOf(QStringLiteral("vehicleId"))).toInt());
         map.insert(QStringLiteral("lastUpdate"), QStringLiteral("changed"));
-        row = map;
+        changedRows.append(map);
     }
-    QVERIFY(statusPanel->setProperty("liveRows", changedRows));
-    const auto cardRow = [&plain](QQuickItem *card) { return plain(card->property("row")).toMap(); };
-    QTRY_COMPARE(cardRow(cardBefore).value(QStringLiteral("lastUpdate")).toString(), QStringLiteral("changed"));
+    QCOMPARE(changedRows.size(), 2);
+    liveModel->setRows(changedRows);
+    // The card's row is the model's entry: its value is the changed one at once.
+    const auto cardValue = [](QQuickItem *card, const char *key) {
+        return card->property("row").value<QObject *>()->property(key);
+    };
+    QCOMPARE(cardValue(cardBefore, "lastUpdate").toString(), QStringLiteral("changed"));
     QCOMPARE(_item("drovi_statusCard_21"), cardBefore.data());
     QCOMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Hide details"));
     QCOMPARE(_item("drovi_statusDetails_22")->property("text").toString(), QStringLiteral("Show details"));

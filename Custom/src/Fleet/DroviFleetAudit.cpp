@@ -47,6 +47,7 @@ DroviFleetAudit::DroviFleetAudit(MultiVehicleManager *manager, QObject *parent, 
     , _scheduler(scheduler ? scheduler : new QtRuntimeScheduler(this))
     , _watch(new DroviLinkEndpointWatch(_scheduler, this))
     , _changeTask(_scheduler, this)
+    , _rowsModel(new DroviFleetRowsModel(this))
 {
     _watch->watchProtocol(MAVLinkProtocol::instance());
     if (manager) {
@@ -448,10 +449,27 @@ void DroviFleetAudit::_refreshRows() const
     ++_rowsRevision;
 }
 
+void DroviFleetAudit::updateRowsModel()
+{
+    const int revision = rowsRevision();
+    if (revision == _rowsModelRevision) {
+        return;
+    }
+    _rowsModelRevision = revision;
+    _rowsModel->setRows(_rows);
+}
+
 QStringList DroviFleetAudit::rowKeys() const
 {
     QStringList order;
     (void) _row(_rowInputs(0, AircraftState()), &order);
+    return order;
+}
+
+QStringList DroviFleetAudit::rowKeyOrder()
+{
+    QStringList order;
+    (void) _row(RowInputs(), &order);
     return order;
 }
 
@@ -529,7 +547,7 @@ DroviFleetAudit::RowInputs DroviFleetAudit::_rowInputs(int vehicleId, const Airc
     return inputs;
 }
 
-QVariantMap DroviFleetAudit::_row(const RowInputs &in, QStringList *order) const
+QVariantMap DroviFleetAudit::_row(const RowInputs &in, QStringList *order)
 {
     QString landedText = tr("Unknown");
     if (in.landedKnown) {

@@ -34,6 +34,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "DroviFleetJournalFile.h"
+#include "DroviFleetRowsModel.h"
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 #include "MissionItem.h"
@@ -53,6 +54,7 @@ class DroviFleetAudit : public QObject
     QML_UNCREATABLE("Owned by reruzaraz")
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(int rowsRevision READ rowsRevision NOTIFY changed)
+    Q_PROPERTY(DroviFleetRowsModel *rowsModel READ rowsModel CONSTANT)
     Q_PROPERTY(QVariantList history READ history NOTIFY batchChanged)
     Q_PROPERTY(QString batch READ batch NOTIFY batchChanged)
     Q_PROPERTY(QString journalPath READ journalPath NOTIFY changed)
@@ -157,12 +159,15 @@ public:
     /// Grows whenever a read of `rows` would give anything other than the read before, so that
     /// a view can leave its copy alone while nothing changed.
     int rowsRevision() const;
-    /// `rows` for a script: a list read as a property stays a reference to that property in
-    /// the script engine, which reads the property again (here: checks every row) at each
-    /// element access; a method's result is the script's own copy.
-    Q_INVOKABLE QVariantList rowsSnapshot() const { return rows(); }
+    /// `rows` as a list model for the views, brought up to date only by updateRowsModel (a view
+    /// calls it at its own pace while it is shown; nothing is merged while none is).
+    DroviFleetRowsModel *rowsModel() const { return _rowsModel; }
+    /// Merges the rows into rowsModel when they changed since the last merge.
+    Q_INVOKABLE void updateRowsModel();
     /// The keys of a row in the order the row builder fills them (a map keeps its own order).
     QStringList rowKeys() const;
+    /// The same keys without an audit.
+    static QStringList rowKeyOrder();
     /// The keys of a row's "commands" entry in the order they are built.
     static QStringList commandKeys();
     QVariantList history() const { return _history; }
@@ -335,7 +340,7 @@ private:
     };
     RowInputs _rowInputs(int vehicleId, const AircraftState &aircraft) const;
     /// The row of one record; `order` (optional) receives the keys in the order they are built.
-    QVariantMap _row(const RowInputs &inputs, QStringList *order = nullptr) const;
+    static QVariantMap _row(const RowInputs &inputs, QStringList *order = nullptr);
     /// Brings the shown rows up to date with the records, building only the rows that changed.
     void _refreshRows() const;
     static QVariantMap _commandRow(const QString &stage, const CommandRecord &command, QStringList *order = nullptr);
@@ -372,6 +377,8 @@ private:
     mutable QList<int> _rowIds;   ///< ids of the shown rows, ascending
     mutable QVariantList _rows;   ///< the shown rows as last built
     mutable int _rowsRevision = 0;
+    DroviFleetRowsModel *_rowsModel = nullptr;
+    int _rowsModelRevision = -1;
     /// The rows as the journal's last record left them, by vehicle id.
     QMap<int, QVariantMap> _journaledRows;
     bool _journalRowsKnown = false;

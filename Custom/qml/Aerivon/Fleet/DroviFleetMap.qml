@@ -264,16 +264,39 @@ Item {
         allowGCSLocationCenter: false
         allowVehicleLocationCenter: false
 
-        // Flown tracks.
+        // Flown tracks, read again at the second's tick only when the track changed since (every
+        // track's whole list each second had been a script array per aircraft, moving or not).
         MapItemView {
             model: fleetMap._vehicles
             delegate: MapPolyline {
+                id: track
                 required property var object
+                property bool _stale: true
                 objectName: "drovi_fleetMapTrack_" + object.id
                 line.width: 2
                 line.color: Aerivon.globalPalette.colorGreen
                 z: Aerivon.zOrderTrajectoryLines
-                path: fleetMap._trackTick >= 0 && object.trajectoryPoints ? object.trajectoryPoints.list() : []
+
+                function _read() {
+                    _stale = false
+                    path = object.trajectoryPoints ? object.trajectoryPoints.list() : []
+                }
+                Component.onCompleted: _read()
+                Connections {
+                    target: track.object ? track.object.trajectoryPoints : null
+                    ignoreUnknownSignals: true
+                    function onPointAdded() { track._stale = true }
+                    function onUpdateLastPoint() { track._stale = true }
+                    function onPointsCleared() { track._stale = true }
+                }
+                Connections {
+                    target: fleetMap
+                    function on_TrackTickChanged() {
+                        if (track._stale) {
+                            track._read()
+                        }
+                    }
+                }
             }
         }
 

@@ -25,24 +25,29 @@ ColumnLayout {
     }
     MOXLabel {
         objectName: "drovi_fleetStageNoIssues"
-        visible: !list.stages || list.stages.issues.length === 0
+        visible: !list.stages || issueRows.count === 0
         text: qsTr("No issues in this stage")
         color: Aerivon.globalPalette.textSecondary
     }
     Repeater {
-        // One line per aircraft for as long as it has an issue; its text follows every read.
-        model: list.stages ? list.stages.issueIds : []
+        // One line per aircraft for as long as it has an issue; its text follows its row.
+        model: DroviFleetRowsView {
+            id: issueRows
+            rows: list.stages ? list.stages.rowsModel : null
+            issueStage: list.stages ? list.stages.current : -1
+            issuesOnly: true
+        }
         delegate: MOXButton {
-            required property var modelData
-            readonly property var issue: list.stages.issueFor(modelData)
-            objectName: "drovi_fleetStageIssue_" + modelData
+            readonly property var row: model
+            readonly property int vehicleId: row.vehicleId
+            objectName: "drovi_fleetStageIssue_" + vehicleId
             Layout.fillWidth: true
             small: true
             horizontalAlignment: Text.AlignLeft
             wrapMode: Text.WordWrap
             textColor: Aerivon.globalPalette.warningText
-            text: qsTr("Aircraft %1 · %2").arg(modelData).arg(issue.text)
-            onClicked: list.focusIssue(modelData, issue.coordinate)
+            text: qsTr("Aircraft %1 · %2").arg(vehicleId).arg(list.stages.issuesOf(row, list.stages.current).join(" · "))
+            onClicked: list.focusIssue(vehicleId, list.stages.issueCoordinate(row, list.stages.current))
         }
     }
 }

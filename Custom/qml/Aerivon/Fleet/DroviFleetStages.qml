@@ -7,13 +7,15 @@ import Aerivon.Controls
 
 // The stages of a fleet operation as one button each, with the number of aircraft that have an
 // issue of that stage; one stage is current. An aircraft's issues are read from its status row of
-// the operation journal alone, so the buttons, the fleet list and the issue list agree.
+// the operation journal alone, so the buttons, the fleet list and the issue list agree: the rows
+// model counts the rows with an issue per stage and the views order and filter by it, the texts
+// are issuesOf a row.
 RowLayout {
     id: stages
     objectName: "drovi_fleetStages"
 
-    /// The journal's status rows, as the fleet view last read them.
-    property var rows: []
+    /// The journal's status rows (DroviFleetRowsModel), as the fleet view last merged them.
+    property var rowsModel: null
     /// The current stage, one of the stage constants below.
     property int current: connectionStage
 
@@ -27,43 +29,12 @@ RowLayout {
     readonly property var names: [qsTr("Connection"), qsTr("Planning"), qsTr("Upload / readback"),
                                   qsTr("Preflight"), qsTr("Execution"), qsTr("Recovery")]
     /// Per stage, the number of rows with an issue of that stage.
-    readonly property var counts: names.map((name, stage) => rows.filter(row => issuesOf(row, stage).length > 0).length)
-    /// The current stage's issues in row order: one entry per aircraft with its vehicle id, the
-    /// issue text and the position the issue concerns (invalid when it concerns the aircraft).
-    readonly property var issues: rows.filter(row => issuesOf(row, current).length > 0).map(row => ({
-        vehicleId: row.vehicleId,
-        text: issuesOf(row, current).join(" · "),
-        coordinate: _concernsRoute(current) ? row.issueCoordinate : QtPositioning.coordinate()
-    }))
-    /// The rows' vehicle ids, those with an issue of the current stage first, then by id. Assigned
-    /// only when the order changes, so views of it keep their items across the rows' re-reads.
-    property var orderedIds: []
-    /// The vehicle ids of `issues`, assigned likewise only when they change.
-    property var issueIds: []
+    readonly property var counts: rowsModel ? rowsModel.issueCounts : names.map(() => 0)
 
-    onRowsChanged: _order()
-    onCurrentChanged: _order()
-
-    function _order() {
-        const entries = rows.map(row => ({ id: row.vehicleId, issue: issuesOf(row, current).length > 0 }))
-        const ids = entries.slice().sort((a, b) => (a.issue !== b.issue) ? (a.issue ? -1 : 1) : (a.id - b.id))
-            .map(entry => entry.id)
-        if (!_sameIds(ids, orderedIds)) {
-            orderedIds = ids
-        }
-        const withIssue = entries.filter(entry => entry.issue).map(entry => entry.id)
-        if (!_sameIds(withIssue, issueIds)) {
-            issueIds = withIssue
-        }
-    }
-
-    function _sameIds(a, b) {
-        return a.length === b.length && a.every((id, index) => id === b[index])
-    }
-
-    /// The current stage's issue of an aircraft; an empty object when it has none.
-    function issueFor(vehicleId) {
-        return issues.find(issue => issue.vehicleId === vehicleId) || ({})
+    /// The position an issue of `row` in `stage` concerns: the row's issue position for a stage
+    /// that concerns the route, else invalid (it concerns the aircraft).
+    function issueCoordinate(row, stage) {
+        return _concernsRoute(stage) ? row.issueCoordinate : QtPositioning.coordinate()
     }
 
     // A read-back difference and a failed check name a mission item, whose position the map shows.
@@ -71,7 +42,8 @@ RowLayout {
         return stage === transferStage || stage === preflightStage
     }
 
-    /// The texts of a status row's issues of `stage`; empty when it has none.
+    /// The texts of a status row's issues of `stage`; empty when it has none (the rows model's
+    /// issue stages mark the same conditions).
     function issuesOf(row, stage) {
         const texts = []
         switch (stage) {

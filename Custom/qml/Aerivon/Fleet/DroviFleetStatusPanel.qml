@@ -15,54 +15,26 @@ ColumnLayout {
     property var controller: null
     /// The aircraft the fleet view shows; the compact form shows only it.
     property int viewedVehicleId: -1
-    /// The live rows, as the fleet view last read them.
-    property var liveRows: []
+    /// The live rows (the audit's DroviFleetRowsModel), as the fleet view last merged them.
+    property var liveModel: null
     property bool compact: false
 
     /// The map shows the segment end point of an issue.
     signal showIssue(int vehicleId, var coordinate)
 
-    // The aircraft whose details are open, by vehicle id: the cards are made again each time the
-    // rows are read, and an opened card stays open.
+    // The aircraft whose details are open, by vehicle id: an opened card stays open while the
+    // filter makes the cards again.
     property var _expandedIds: ({})
 
     readonly property var audit: controller ? controller.audit : null
     readonly property bool _live: batchChoice.currentIndex <= 0
-    readonly property var _sourceRows: {
-        if (_live || !audit) {
-            return liveRows || []
-        }
-        const entry = audit.history[batchChoice.currentIndex - 1]
-        return entry ? entry.rows : []
-    }
-    readonly property var _shownRows: {
-        const filter = filterChoice.currentIndex
-        return _sourceRows.filter(row => {
-            if (filter === 1 && !row.attention) {
-                return false
-            }
-            if (filter === 2 && !row.waiting) {
-                return false
-            }
-            if (compact && filter === 0 && row.vehicleId !== viewedVehicleId) {
-                return false
-            }
-            return true
-        })
-    }
+    readonly property var _historyEntry: !_live && audit ? audit.history[batchChoice.currentIndex - 1] : null
+    on_HistoryEntryChanged: historyRows.setRows(_historyEntry ? _historyEntry.rows : [])
     readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
 
-    // One card per aircraft for as long as it is shown: the rows are read every 500 ms, and cards
-    // made again each time would drop a press that straddles a read and forget what is open.
-    property var _cardIds: []
-    on_ShownRowsChanged: {
-        const ids = _shownRows.map(row => row.vehicleId)
-        if (ids.length !== _cardIds.length || ids.some((id, index) => id !== _cardIds[index])) {
-            _cardIds = ids
-        }
-    }
-    function _rowFor(vehicleId) {
-        return _shownRows.find(row => row.vehicleId === vehicleId) || ({})
+    // An archived batch's rows.
+    DroviFleetRowsModel {
+        id: historyRows
     }
 
     function checkText(state) {
@@ -128,14 +100,19 @@ ColumnLayout {
     }
 
     Repeater {
-        model: panel._cardIds
+        // One card per aircraft for as long as it is shown: a card's values follow its row's
+        // roles, so a press is never dropped by a card made again under it.
+        model: DroviFleetRowsView {
+            id: shownRows
+            rows: panel._live ? panel.liveModel : historyRows
+            requiredKey: filterChoice.currentIndex === 1 ? "attention" : (filterChoice.currentIndex === 2 ? "waiting" : "")
+            vehicleId: panel.compact && filterChoice.currentIndex === 0 ? panel.viewedVehicleId : -1
+        }
 
         delegate: Rectangle {
             id: card
             objectName: "drovi_statusCard_" + card.row.vehicleId
-            // The vehicle id of this card; its row follows every read of the rows.
-            required property var modelData
-            readonly property var row: panel._rowFor(modelData)
+            readonly property var row: model
             readonly property bool _expanded: !!panel._expandedIds[card.row.vehicleId]
             readonly property bool _details: _expanded || card.row.checkState === "failed"
 
@@ -245,7 +222,7 @@ ColumnLayout {
 
     MOXLabel {
         objectName: "drovi_statusEmpty"
-        visible: panel._shownRows.length === 0
+        visible: shownRows.count === 0
         text: qsTr("No matching aircraft")
     }
     MOXLabel {

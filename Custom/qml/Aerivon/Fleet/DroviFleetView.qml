@@ -8,7 +8,8 @@ import Aerivon.Controls
 // leader and one card per status row of the operation journal, those with an issue of the current
 // stage first. The stages (connection to recovery) count the aircraft with an issue each; the
 // current one lists its issues beside the map and shows its own actions. The journal's rows are
-// read every 500 ms while the page is shown; the batch state comes from the fleet controller.
+// merged into the audit's rows model every 500 ms while the page is shown (a changed row tells
+// only its changed values); the batch state comes from the fleet controller.
 Item {
     id: page
     objectName: "drovi_fleetView"
@@ -20,9 +21,8 @@ Item {
     /// Aircraft whose translated route must be generated again.
     readonly property var _regenerateIds: controller && controller.routeController
                                           ? controller.routeController.rows.filter(row => row.regenerate).map(row => row.vehicleId) : []
-    /// The audit's status rows, read again every 500 ms while the page is shown.
-    property var _statusRows: []
-    property int _statusRevision: -1
+    /// The audit's status rows, brought up to date every 500 ms while the page is shown.
+    readonly property var _rowsModel: controller ? controller.audit.rowsModel : null
     /// The controller's map routes, read again with the rows when they changed since.
     property var _mapRoutes: []
     property bool _mapRoutesChanged: true
@@ -38,10 +38,6 @@ Item {
         }
     }
 
-    function _rowFor(vehicleId) {
-        return page._statusRows.find(row => row.vehicleId === vehicleId) || ({})
-    }
-
     function selectedText() {
         if (!controller || controller.selectedCount === 0) {
             return qsTr("None selected")
@@ -55,14 +51,10 @@ Item {
         running: page.visible && !!page.controller
         triggeredOnStart: true
         onTriggered: {
-            // The rows are copied only when they changed: every copy makes each card read its
-            // row again. Each list is made a script array of script objects once here (slice):
-            // elements of a C++ list are converted again at every access.
-            const revision = page.controller.audit.rowsRevision
-            if (revision !== page._statusRevision) {
-                page._statusRevision = revision
-                page._statusRows = page.controller.audit.rowsSnapshot().slice()
-            }
+            // A changed row updates only the delegates' values that changed. The map routes are
+            // made a script array of script objects once here (slice): elements of a C++ list
+            // are converted again at every access.
+            page.controller.audit.updateRowsModel()
             if (page._mapRoutesChanged) {
                 page._mapRoutesChanged = false
                 page._mapRoutes = page.controller.mapRoutesSnapshot().slice()
@@ -170,7 +162,7 @@ Item {
         DroviFleetStages {
             id: stages
             Layout.fillWidth: true
-            rows: page._statusRows
+            rowsModel: page._rowsModel
         }
         RowLayout {
             spacing: page._margin * 4
@@ -269,13 +261,17 @@ Item {
                     spacing: page._margin
                     ScrollBar.vertical: ScrollBar {}
                     // One card per status row of the journal, those with an issue of the current stage first.
-                    model: stages.orderedIds
+                    model: DroviFleetRowsView {
+                        rows: page._rowsModel
+                        issueStage: stages.current
+                        issuesFirst: true
+                    }
 
                     delegate: ColumnLayout {
                         id: card
-                        required property int modelData
-                        readonly property int vehicleId: modelData
-                        readonly property var row: page._rowFor(modelData)
+                        // The row's values as the model's roles: each binding follows its own.
+                        readonly property var row: model
+                        readonly property int vehicleId: row.vehicleId
                         readonly property bool connected: !!row.connected
                         readonly property bool _selected: !!page.controller && page.controller.selectedIds.indexOf(vehicleId) >= 0
                         objectName: "drovi_fleetRow_" + vehicleId
@@ -357,7 +353,7 @@ Item {
                 Layout.fillHeight: true
                 Layout.preferredWidth: 1
                 routes: page._mapRoutes
-                statusRows: page._statusRows
+                statusRows: page._rowsModel ? page._rowsModel.routeIssues : []
                 translatedPreview: page.planning
                 tracks: page._tracks
                 viewedVehicleId: page._activeVehicle ? page._activeVehicle.id : -1
@@ -392,7 +388,7 @@ Item {
                             Layout.fillWidth: true
                             controller: page.controller
                             viewedVehicleId: page._activeVehicle ? page._activeVehicle.id : -1
-                            liveRows: page._statusRows
+                            liveModel: page._rowsModel
                             onShowIssue: (vehicleId, coordinate) => fleetMap.focusIssue(vehicleId, coordinate)
                         }
                     }
