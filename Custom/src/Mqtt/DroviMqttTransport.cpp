@@ -4,6 +4,9 @@
 
 #include <QtNetwork/QNetworkProxy>
 
+#include <cerrno>
+#include <sys/socket.h>
+
 MOX_LOGGING_CATEGORY(DroviMqttTransportLog, "Drovi.Mqtt.Transport")
 
 DroviMqttTransport::DroviMqttTransport(bool tls, const QSslConfiguration &configuration)
@@ -102,14 +105,59 @@ void DroviMqttTransport::sendFrame(const QMQTT::Frame &frame)
         _reader.noteSubscribe(QMQTT::readUint16(payload, 0));
     }
     QByteArray wire = frame.toByteArray();
-    const bool written = _socket.write(wire) == wire.size();
+    bool written = false;
     if (frame.type() == QMQTT::Connect) {
-        // The connect packet carries the password; the socket has its own copy now.
+        // The connect packet carries the password.
+        written = _writeSecret(wire);
         (void) DroviMqttSecret::wipe(wire);
+    } else {
+        written = _socket.write(wire) == wire.size();
     }
     if (!written) {
         _fail(tr("MQTT socket write failed."));
     }
+}
+
+bool DroviMqttTransport::_writeSecret(const QByteArray &wire)
+{
+    // A socket copies a packet this small into its write buffer and keeps the buffer's chunk for
+    // reuse once it is sent, without clearing it: the password would stay on the heap until later
+    // packets happen to cover it. Without TLS nothing is queued before the connect packet, so it
+    // goes to the kernel straight from this buffer, which the caller overwrites. With TLS the
+    // socket encrypts from its own write buffer, which cannot be cleared from outside.
+    const qintptr descriptor = _socket.socketDescriptor();
+    if (_tls || (descriptor < 0) || (_socket.bytesToWrite() > 0)) {
+        return _socket.write(wire) == wire.size();
+    }
+    qsizetype sent = 0;
+    while (sent < wire.size()) {
+        const ssize_t count = ::send(int(descriptor), wire.constData() + sent, size_t(wire.size() - sent), MSG_NOSIGNAL);
+        if (count > 0) {
+            sent += count;
+            continue;
+        }
+        if ((count < 0) && (errno == EINTR)) {
+            continue;
+        }
+        break;
+    }
+    if (sent == wire.size()) {
+        return true;
+    }
+    const int sendError = errno;
+    if ((sendError == EAGAIN) || (sendError == EWOULDBLOCK)) {
+        // The kernel's buffer is full (not on a fresh connection): the socket takes the rest.
+        const qsizetype rest = wire.size() - sent;
+        return _socket.write(wire.constData() + sent, rest) == rest;
+    }
+    if ((sendError == EPIPE) || (sendError == ECONNRESET)) {
+        // The server closed the connection: the socket reports it as the disconnect once it
+        // reads the close, as for a packet it had queued.
+        qCDebug(DroviMqttTransportLog) << "connect packet not sent: the server closed the connection";
+        return true;
+    }
+    qCWarning(DroviMqttTransportLog) << "connect packet not sent:" << qt_error_string(sendError);
+    return false;
 }
 
 void DroviMqttTransport::_receive()

@@ -58,6 +58,9 @@ signals:
     void failed(const QString &message);
 
 private:
+    /// Writes a packet that carries a secret so that no copy of it stays in a buffer the
+    /// station owns (without TLS); false when it could not be written.
+    bool _writeSecret(const QByteArray &wire);
     void _receive();
     void _fail(const QString &message);
     void _stop();

@@ -2,6 +2,7 @@
 // (plain, TLS, password file) and every acceptance rule against a scripted fake broker.
 
 #include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -11,6 +12,7 @@
 #include "MqttTestPeers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 using namespace MqttTestPeers;
@@ -65,6 +67,69 @@ QSslConfiguration configurationWithCa(const QString &caFile)
     return configuration;
 }
 
+/// A password made at run time and known only in masked form, so that a scan of this process's
+/// memory finds the copies the code under test made and none of its own.
+struct MaskedSecret
+{
+    static constexpr char kMask = 0x5a;
+    QByteArray masked;
+
+    static MaskedSecret random(int length)
+    {
+        static const char alphabet[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+        MaskedSecret secret;
+        for (int i = 0; i < length; ++i) {
+            secret.masked.append(char(alphabet[QRandomGenerator::global()->bounded(int(sizeof(alphabet) - 1))] ^ kMask));
+        }
+        return secret;
+    }
+    /// The plain bytes in a buffer of their own (the caller hands it on).
+    QByteArray plain() const
+    {
+        QByteArray bytes(masked.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < masked.size(); ++i) {
+            bytes[i] = char(masked.at(i) ^ kMask);
+        }
+        return bytes;
+    }
+    /// The places in this process's writable memory that hold the plain bytes.
+    int copiesInMemory() const
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly)) {
+            return -1;
+        }
+        const char first = char(masked.at(0) ^ kMask);
+        int copies = 0;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if ((fields.size() < 2) || !fields.at(1).startsWith("rw")) {
+                continue;
+            }
+            const QList<QByteArray> range = fields.at(0).split('-');
+            if (range.size() != 2) {
+                continue;
+            }
+            const char *at = reinterpret_cast<const char *>(range.at(0).toULongLong(nullptr, 16));
+            const char *const end = reinterpret_cast<const char *>(range.at(1).toULongLong(nullptr, 16));
+            while (at < end) {
+                const void *found = std::memchr(at, first, size_t(end - at));
+                if (!found) {
+                    break;
+                }
+                at = static_cast<const char *>(found);
+                qsizetype matched = 0;
+                while ((matched < masked.size()) && (at + matched < end) && (at[matched] == char(masked.at(matched) ^ kMask))) {
+                    ++matched;
+                }
+                copies += (matched == masked.size()) ? 1 : 0;
+                ++at;
+            }
+        }
+        return copies;
+    }
+};
+
 } // namespace
 
 class DroviMqttTransportTest : public QObject
@@ -76,6 +141,7 @@ private slots:
     void plainRoundTripInOrder();
     void tlsRoundTripAndWrongAuthority();
     void passwordFile();
+    void connectLeavesNoPasswordInMemory();
     void acceptanceRules_data();
     void acceptanceRules();
     void burstIsDeliveredAcrossEventLoopTurns();
@@ -180,6 +246,28 @@ void DroviMqttTransportTest::passwordFile()
     QVERIFY2(bad.errors.constFirst() == QMQTT::MqttBadUserNameOrPasswordError || bad.errors.constFirst() == QMQTT::MqttNotAuthorizedError,
              qPrintable(QString::number(bad.errors.constFirst())));
     QCOMPARE(bad.connects, 0);
+}
+
+void DroviMqttTransportTest::connectLeavesNoPasswordInMemory()
+{
+    // Without TLS, once the broker accepted the connection, no buffer of the process holds the
+    // password: not the client's, not the connect packet's, not the socket's write buffer.
+    const MaskedSecret secret = MaskedSecret::random(24);
+    QCOMPARE(secret.copiesInMemory(), 0);
+    {
+        Connection connection(false, QSslConfiguration::defaultConfiguration(), _fakeBrokerPort);
+        connection.client->setClientId(QStringLiteral("normal"));
+        connection.client->setUsername(QStringLiteral("pilot"));
+        QByteArray password = secret.plain();
+        connection.client->setPassword(password);
+        (void) DroviMqttSecret::wipe(password);
+        QCOMPARE(secret.copiesInMemory(), 1);
+        connection.client->connectToHost();
+        QTRY_COMPARE(connection.grants.size(), 1);
+        QCOMPARE(secret.copiesInMemory(), 0);
+        QVERIFY(connection.failures.isEmpty());
+    }
+    QCOMPARE(secret.copiesInMemory(), 0);
 }
 
 void DroviMqttTransportTest::acceptanceRules_data()
