@@ -228,7 +228,7 @@ void IncrementalListModel::_drainStep(const QElapsedTimer &clock)
 void IncrementalListModel::_step()
 {
     // Right after other long work of the thread, the step waits for a later pass of the event
-    // loop (once).
+    // loop (a few times in a row at most).
     if (_giveWay.putOff(_stepTimer)) {
         return;
     }

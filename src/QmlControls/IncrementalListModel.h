@@ -98,6 +98,6 @@ private:
     void _clearStale();
     int _removing = 0;  ///< shown rows the source is about to remove
     bool _wasComplete = true;
-    EventLoopShare::GiveWayOnce _giveWay;
+    EventLoopShare::GiveWay _giveWay;
     QTimer _stepTimer;
 };

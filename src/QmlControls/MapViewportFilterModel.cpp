@@ -32,7 +32,7 @@ MapViewportFilterModel::MapViewportFilterModel(QObject *parent)
 {
     _refilterTimer->setSingleShot(true);
     _refilterTimer->setInterval(0);
-    connect(_refilterTimer, &QTimer::timeout, this, &MapViewportFilterModel::refilter);
+    connect(_refilterTimer, &QTimer::timeout, this, &MapViewportFilterModel::_onRefilterTimeout);
     connect(this, &QAbstractItemModel::rowsInserted, this, &MapViewportFilterModel::_updateCount);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &MapViewportFilterModel::_updateCount);
     connect(this, &QAbstractItemModel::modelReset, this, &MapViewportFilterModel::_updateCount);
@@ -142,7 +142,14 @@ void MapViewportFilterModel::_rowsChanged()
 
 void MapViewportFilterModel::_scheduleRefilter()
 {
-    _refilterTimer->start();
+    _refilterTimer->start(0);
+}
+
+void MapViewportFilterModel::_onRefilterTimeout()
+{
+    if (!_giveWay.putOff(*_refilterTimer)) {
+        refilter();
+    }
 }
 
 QObject *MapViewportFilterModel::_objectAt(int sourceRow) const
@@ -177,6 +184,8 @@ bool MapViewportFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &
 void MapViewportFilterModel::refilter()
 {
     _refilterTimer->stop();
+    _giveWay.reset();
+    const qint64 startNs = EventLoopShare::nowNs();
     // Thousands of objects just taken in are watched over the next turns; they are read now, and
     // once they are all watched once more.
     _objectWatch.catchUpInSteps();
@@ -236,6 +245,7 @@ void MapViewportFilterModel::refilter()
         invalidateFilter();
     }
     _updateCount();
+    EventLoopShare::noteWork(startNs);
 }
 
 void MapViewportFilterModel::_updateCount()

@@ -20,6 +20,7 @@
 #include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include "EventLoopShare.h"
 #include "MapMarkerGrouping.h"
 #include "ObjectPropertyReader.h"
 #include "ObjectSignalWatch.h"
@@ -77,6 +78,7 @@ protected:
 private slots:
     void _scheduleRefilter();
     void _rowsChanged();
+    void _onRefilterTimeout();
 
 private:
     QObject *_objectAt(int sourceRow) const;
@@ -99,5 +101,8 @@ private:
     mutable ObjectPropertyReader _properties;
     ObjectSignalWatch _objectWatch{this, "_scheduleRefilter()", {"coordinateChanged(QGeoCoordinate)", "isCurrentItemChanged(bool)", "hasCurrentChildItemChanged(bool)"}};
     QTimer *_refilterTimer = nullptr;
+    /// A working out due right after other long work of the GUI thread (the plan that brought
+    /// the rows, a recalculation) waits for a later pass of the event loop.
+    EventLoopShare::GiveWay _giveWay;
     int _lastCount = 0;
 };

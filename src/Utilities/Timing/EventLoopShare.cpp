@@ -1,5 +1,7 @@
 #include "EventLoopShare.h"
 
+#include <QtCore/QAbstractEventDispatcher>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 
 #include <chrono>
@@ -12,12 +14,34 @@ struct LastWork
 {
     qint64 endNs = 0;
     qint64 durationNs = 0;
+    quint64 pass = 0;
 };
 
 LastWork &lastWork()
 {
     thread_local LastWork work;
     return work;
+}
+
+// The passes of this thread's event loop, counted as its dispatcher wakes (once per pass); 0
+// for a thread without an event loop.
+struct PassCount
+{
+    quint64 count = 1;
+    bool counting = false;
+};
+
+PassCount &passCount()
+{
+    thread_local PassCount passes;
+    if (!passes.counting) {
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread())) {
+            passes.counting = true;
+            // Emitted on this thread: the count is this thread's own.
+            (void) QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, []() { ++passCount().count; });
+        }
+    }
+    return passes;
 }
 
 } // namespace
@@ -32,6 +56,7 @@ qint64 noteWork(qint64 startNs)
     LastWork &work = lastWork();
     work.endNs = nowNs();
     work.durationNs = work.endNs - startNs;
+    work.pass = currentPass();
     return work.durationNs;
 }
 
@@ -46,7 +71,14 @@ bool shouldGiveWayAt(qint64 now)
     if (double(work.durationNs) < longWorkMs * 1e6) {
         return false;
     }
-    return double(now - work.endNs) < samePassMs * 1e6;
+    // Other work may have run since (work that notes nothing): still the same pass.
+    const PassCount &passes = passCount();
+    return (passes.counting && (work.pass == passes.count)) || (double(now - work.endNs) < samePassMs * 1e6);
+}
+
+quint64 currentPass()
+{
+    return passCount().count;
 }
 
 qint64 lastWorkEndNs()
@@ -54,14 +86,14 @@ qint64 lastWorkEndNs()
     return lastWork().endNs;
 }
 
-bool GiveWayOnce::putOff(QTimer &timer)
+bool GiveWay::putOff(QTimer &timer)
 {
-    if (!_gaveWay && shouldGiveWay()) {
-        _gaveWay = true;
+    if ((_turnsGiven < giveWayTurns) && shouldGiveWay()) {
+        ++_turnsGiven;
         timer.start(giveWayMs);
         return true;
     }
-    _gaveWay = false;
+    _turnsGiven = 0;
     return false;
 }
 

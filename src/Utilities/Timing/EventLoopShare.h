@@ -5,7 +5,9 @@
 // loop. Timers due at the same moment all fire in the same pass: a plan adopted in one task's
 // turn and the two recalculations it asked for ran together, and the user's click waited for
 // the sum of them. A piece of work notes how long it ran; the next one, starting right after a
-// long one, waits for a later pass once, so that input and painting get their turn in between.
+// long one, waits for a later pass, so that input and painting get their turn in between.
+// Several pieces that gave way together are due together again: each gives way a few times in a
+// row, so that they come one per pass instead of back to back in the first pass after the wait.
 
 #include <QtCore/QtGlobal>
 
@@ -15,36 +17,42 @@ namespace EventLoopShare {
 
 /// Work of at least this many milliseconds is long.
 constexpr double longWorkMs = 4.0;
-/// Work starting less than this after long work ended is taken to run in the same pass.
+/// Work starting less than this after long work ended is taken to run in the same pass (also
+/// where the passes are not counted: a thread without an event loop).
 constexpr double samePassMs = 1.0;
 /// How long a piece of work that gives way waits (a later pass of the event loop).
 constexpr int giveWayMs = 1;
+/// How many times in a row a piece of work gives way before it runs all the same.
+constexpr int giveWayTurns = 4;
 
 /// The thread's monotonic clock in nanoseconds.
 qint64 nowNs();
 /// Notes work of this thread that ran from `startNs` to now; how long it ran, in nanoseconds.
 qint64 noteWork(qint64 startNs);
-/// True when long work of this thread ended so recently that work starting now would most
-/// likely share its pass of the event loop.
+/// True when long work of this thread ended in the pass of the event loop now running (or so
+/// recently that work starting now would most likely share its pass).
 bool shouldGiveWay();
 /// As `shouldGiveWay`, judged at the given moment of the thread's clock.
 bool shouldGiveWayAt(qint64 nowNs);
 /// When the last noted work of this thread ended (the thread's clock, nanoseconds).
 qint64 lastWorkEndNs();
+/// The number of the pass of this thread's event loop now running (it counts up as the loop
+/// wakes; constant on a thread without an event loop).
+quint64 currentPass();
 
-/// The giving way of one piece of timer-driven work: once only, so that long work that never
-/// stops does not starve it.
-class GiveWayOnce
+/// The giving way of one piece of timer-driven work: at most `giveWayTurns` times in a row, so
+/// that long work that never stops does not starve it.
+class GiveWay
 {
 public:
     /// True when the work due now waits for a later pass (`timer` is started for it); false
     /// when it runs now.
     bool putOff(QTimer &timer);
     /// Forgets an earlier giving way (the work ran by other means).
-    void reset() { _gaveWay = false; }
+    void reset() { _turnsGiven = 0; }
 
 private:
-    bool _gaveWay = false;
+    int _turnsGiven = 0;
 };
 
 } // namespace EventLoopShare

@@ -34,7 +34,7 @@ void PacedCall::request()
 
 void PacedCall::_onTimeout()
 {
-    // Once only: a run that gave way is not put off again.
+    // A few times in a row at most: a run that gave way that often is not put off again.
     if (!_giveWay.putOff(_timer)) {
         runNow();
     }

@@ -49,5 +49,5 @@ private:
     double _lastRunMs = 0.0;
     bool _running = false;
     bool _requestedWhileRunning = false;
-    EventLoopShare::GiveWayOnce _giveWay;
+    EventLoopShare::GiveWay _giveWay;
 };

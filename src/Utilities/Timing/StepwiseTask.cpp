@@ -55,7 +55,8 @@ private:
     void _turn()
     {
         // Right after other long work (a recalculation due at the same moment), this turn
-        // waits for a later pass of the event loop; once, so that it is never starved.
+        // waits for a later pass of the event loop; a few times in a row at most, so that it is
+        // never starved.
         if (_giveWay.putOff(_timer)) {
             return;
         }
@@ -94,7 +95,7 @@ private:
 
     QList<QPointer<StepwiseTask>> _tasks;
     QTimer _timer;
-    EventLoopShare::GiveWayOnce _giveWay;
+    EventLoopShare::GiveWay _giveWay;
 };
 
 } // namespace

@@ -1,7 +1,8 @@
 // PacedCall: a burst of requests runs the call once; a run that took long holds the next one
 // back in proportion, one that was quick does not; runNow runs at once and drops what waited.
-// A run due right after other long work of the thread gives way to a later pass of the event
-// loop, but only once: long work that never stops does not starve it.
+// A run due right after other long work of the thread (in the same pass of the event loop) gives
+// way to a later pass, a few times in a row at most: long work that never stops does not starve
+// it. Long runs due together come one per pass.
 
 #include "BusyFor.h"
 #include "EventLoopShare.h"
@@ -22,6 +23,7 @@ private slots:
     void requestDuringRunIsPacedFromItsEnd();
     void longWorkJustEndedAsksToGiveWay_data();
     void longWorkJustEndedAsksToGiveWay();
+    void longRunsDueTogetherTakeSeparatePasses();
     void unendingLongWorkDoesNotStarveTheCall();
 };
 
@@ -100,29 +102,63 @@ void tst_PacedCall::longWorkJustEndedAsksToGiveWay_data()
 {
     QTest::addColumn<int>("workMs");
     QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<bool>("passBetween");
     QTest::addColumn<bool>("giveWay");
-    QTest::newRow("long work, just ended") << 10 << 0 << true;
-    QTest::newRow("long work, ended a while ago") << 10 << 20 << false;
-    QTest::newRow("short work, just ended") << 0 << 0 << false;
+    QTest::newRow("long work, just ended") << 10 << 0 << false << true;
+    // Work that notes nothing (a terrain answer, a script) ran since, in the same pass.
+    QTest::newRow("long work, a while ago in this pass") << 10 << 20 << false << true;
+    QTest::newRow("long work, a pass of the event loop since") << 10 << 20 << true << false;
+    QTest::newRow("short work, just ended") << 0 << 0 << false << false;
 }
 
 void tst_PacedCall::longWorkJustEndedAsksToGiveWay()
 {
     QFETCH(int, workMs);
     QFETCH(int, pauseMs);
+    QFETCH(bool, passBetween);
     QFETCH(bool, giveWay);
     // The work's length and the pause are set on the thread's clock, so that a loaded machine
     // stopping this thread between the calls does not change what is judged.
     const qint64 start = EventLoopShare::nowNs() - qint64(workMs) * 1000000;
     EventLoopShare::noteWork(start);
+    if (passBetween) {
+        QCoreApplication::processEvents();
+    }
     const qint64 judgedAt = EventLoopShare::lastWorkEndNs() + qint64(pauseMs) * 1000000;
     QCOMPARE(EventLoopShare::shouldGiveWayAt(judgedAt), giveWay);
+}
+
+void tst_PacedCall::longRunsDueTogetherTakeSeparatePasses()
+{
+    // A long piece of work asks for three long recalculations (a plan taken in): each gave way
+    // to it, so all three are due at the same moment; they run one per pass of the event loop,
+    // not back to back in the first pass after the wait.
+    QList<quint64> passes;
+    const auto longRun = [&passes]() {
+        passes.append(EventLoopShare::currentPass());
+        busyFor(6);
+    };
+    PacedCall first(longRun, nullptr);
+    PacedCall second(longRun, nullptr);
+    PacedCall third(longRun, nullptr);
+    StepwiseTask adopt(
+        [&]() {
+            busyFor(6);
+            first.request();
+            second.request();
+            third.request();
+            return false;
+        },
+        []() {}, nullptr);
+    adopt.start();
+    QTRY_COMPARE_WITH_TIMEOUT(passes.size(), 3, 10000);
+    QCOMPARE(QSet<quint64>(passes.cbegin(), passes.cend()).size(), 3);
 }
 
 void tst_PacedCall::unendingLongWorkDoesNotStarveTheCall()
 {
     // Stepwise work whose every turn is long and follows the last at once: the call gives way
-    // to it once and then runs all the same.
+    // to it a few times and then runs all the same.
     bool stop = false;
     StepwiseTask competitor(
         [&stop]() {
