@@ -11,20 +11,31 @@
 
 MOX_LOGGING_CATEGORY(MissionItemLog, "Plan.MissionItem")
 
+namespace {
+
+bool sameNumber(double a, double b)
+{
+    return (a == b) || (std::isnan(a) && std::isnan(b));
+}
+
+} // namespace
+
+struct MissionItem::Facts
+{
+    Fact autoContinue{0, QStringLiteral("AutoContinue"), FactMetaData::valueTypeUint32};
+    Fact command{0, QString(), FactMetaData::valueTypeUint32};
+    Fact frame{0, QString(), FactMetaData::valueTypeUint32};
+    Fact params[7] = {
+        {0, QStringLiteral("Param1:"), FactMetaData::valueTypeDouble}, {0, QStringLiteral("Param2:"), FactMetaData::valueTypeDouble},
+        {0, QStringLiteral("Param3:"), FactMetaData::valueTypeDouble}, {0, QStringLiteral("Param4:"), FactMetaData::valueTypeDouble},
+        {0, QStringLiteral("Lat/X:"), FactMetaData::valueTypeDouble},  {0, QStringLiteral("Lon/Y:"), FactMetaData::valueTypeDouble},
+        {0, QStringLiteral("Alt/Z:"), FactMetaData::valueTypeDouble},
+    };
+};
+
 MissionItem::MissionItem(QObject *parent)
     : QObject(parent)
-    , _autoContinueFact(0, QStringLiteral("AutoContinue"), FactMetaData::valueTypeUint32)
-    , _commandFact(0, QString(), FactMetaData::valueTypeUint32)
-    , _frameFact(0, QString(), FactMetaData::valueTypeUint32)
-    , _param1Fact(0, QStringLiteral("Param1:"), FactMetaData::valueTypeDouble)
-    , _param2Fact(0, QStringLiteral("Param2:"), FactMetaData::valueTypeDouble)
-    , _param3Fact(0, QStringLiteral("Param3:"), FactMetaData::valueTypeDouble)
-    , _param4Fact(0, QStringLiteral("Param4:"), FactMetaData::valueTypeDouble)
-    , _param5Fact(0, QStringLiteral("Lat/X:"), FactMetaData::valueTypeDouble)
-    , _param6Fact(0, QStringLiteral("Lon/Y:"), FactMetaData::valueTypeDouble)
-    , _param7Fact(0, QStringLiteral("Alt/Z:"), FactMetaData::valueTypeDouble)
 {
-    _initFacts();
 }
 
 MissionItem::MissionItem(int sequenceNumber, int command, int frame, double param1, double param2, double param3, double param4,
@@ -53,18 +64,36 @@ MissionItem::MissionItem(const MissionItem &other, QObject *parent)
 
 MissionItem::~MissionItem() = default;
 
-void MissionItem::_initFacts()
+MissionItem::Facts &MissionItem::_madeFacts()
 {
-    _commandFact.setRawValue(16);  // MAV_CMD_NAV_WAYPOINT
-    _frameFact.setRawValue(3);     // MAV_FRAME_GLOBAL_RELATIVE_ALT
-    _autoContinueFact.setRawValue(1);
-    for (Fact *fact : {&_param1Fact, &_param2Fact, &_param3Fact, &_param4Fact, &_param5Fact, &_param6Fact, &_param7Fact}) {
-        fact->setRawValue(0.0);
+    if (_facts) {
+        return *_facts;
     }
-    (void) connect(&_param1Fact, &Fact::rawValueChanged, this, &MissionItem::_param1Changed);
-    (void) connect(&_param2Fact, &Fact::rawValueChanged, this, &MissionItem::_param2Changed);
-    (void) connect(&_param3Fact, &Fact::rawValueChanged, this, &MissionItem::_param3Changed);
+    _facts = std::make_unique<Facts>();
+    Facts &facts = *_facts;
+    facts.command.setRawValue(_command);
+    facts.frame.setRawValue(_frame);
+    facts.autoContinue.setRawValue(_autoContinue ? 1 : 0);
+    for (int i = 0; i < 7; i++) {
+        facts.params[i].setRawValue(_params[i]);
+    }
+    // Editors change the values through the facts: what such a change announces.
+    for (int i = 0; i < 3; i++) {
+        (void) connect(&facts.params[i], &Fact::rawValueChanged, this, [this, i]() { _paramChanged(i); });
+    }
+    return facts;
 }
+
+Fact *MissionItem::autoContinueFact() { return &_madeFacts().autoContinue; }
+Fact *MissionItem::commandFact() { return &_madeFacts().command; }
+Fact *MissionItem::frameFact() { return &_madeFacts().frame; }
+Fact *MissionItem::param1Fact() { return &_madeFacts().params[0]; }
+Fact *MissionItem::param2Fact() { return &_madeFacts().params[1]; }
+Fact *MissionItem::param3Fact() { return &_madeFacts().params[2]; }
+Fact *MissionItem::param4Fact() { return &_madeFacts().params[3]; }
+Fact *MissionItem::param5Fact() { return &_madeFacts().params[4]; }
+Fact *MissionItem::param6Fact() { return &_madeFacts().params[5]; }
+Fact *MissionItem::param7Fact() { return &_madeFacts().params[6]; }
 
 MissionItem &MissionItem::operator=(const MissionItem &other)
 {
@@ -77,31 +106,35 @@ MissionItem &MissionItem::operator=(const MissionItem &other)
     setSequenceNumber(other._sequenceNumber);
     setAutoContinue(other.autoContinue());
     setIsCurrentItem(other._isCurrentItem);
-    _param1Fact.setRawValue(other._param1Fact.rawValue());
-    _param2Fact.setRawValue(other._param2Fact.rawValue());
-    _param3Fact.setRawValue(other._param3Fact.rawValue());
-    _param4Fact.setRawValue(other._param4Fact.rawValue());
-    _param5Fact.setRawValue(other._param5Fact.rawValue());
-    _param6Fact.setRawValue(other._param6Fact.rawValue());
-    _param7Fact.setRawValue(other._param7Fact.rawValue());
+    for (int i = 0; i < 7; i++) {
+        // As the facts take it: the same value announces nothing.
+        _setParam(i, other._param(i));
+    }
     return *this;
 }
 
-int MissionItem::command() const { return _commandFact.rawValue().toInt(); }
-int MissionItem::frame() const { return _frameFact.rawValue().toInt(); }
-bool MissionItem::autoContinue() const { return _autoContinueFact.rawValue().toBool(); }
+int MissionItem::command() const { return _facts ? _facts->command.rawValue().toInt() : _command; }
+int MissionItem::frame() const { return _facts ? _facts->frame.rawValue().toInt() : _frame; }
+bool MissionItem::autoContinue() const { return _facts ? _facts->autoContinue.rawValue().toBool() : _autoContinue; }
 
-double MissionItem::_paramValue(const Fact &fact)
+double MissionItem::_param(int index) const
 {
-    return fact.rawValue().toDouble();
+    return _facts ? _facts->params[index].rawValue().toDouble() : _params[index];
 }
 
-void MissionItem::_setParam(Fact &fact, double value)
+void MissionItem::_setParam(int index, double value)
 {
-    // A NaN never equals anything, so a NaN on either side always reaches the fact, which
-    // decides whether anything is announced.
-    if (_paramValue(fact) != value) {
-        fact.setRawValue(value);
+    if (_facts) {
+        // A NaN never equals anything, so a NaN on either side always reaches the fact, which
+        // decides whether anything is announced.
+        if (_param(index) != value) {
+            _facts->params[index].setRawValue(value);
+        }
+        return;
+    }
+    if (!sameNumber(_params[index], value)) {
+        _params[index] = value;
+        _paramChanged(index);
     }
 }
 
@@ -158,49 +191,60 @@ void MissionItem::setIsCurrentItem(bool isCurrentItem)
 
 void MissionItem::setCommand(int command)
 {
-    if (this->command() != command) {
-        _commandFact.setRawValue(command);
+    if (this->command() == command) {
+        return;
+    }
+    if (_facts) {
+        _facts->command.setRawValue(command);
+    } else if (command >= 0) {  // as the fact takes it: an unsigned number
+        _command = command;
     }
 }
 
 void MissionItem::setFrame(int frame)
 {
-    if (this->frame() != frame) {
-        _frameFact.setRawValue(frame);
+    if (this->frame() == frame) {
+        return;
+    }
+    if (_facts) {
+        _facts->frame.setRawValue(frame);
+    } else if (frame >= 0) {
+        _frame = frame;
     }
 }
 
 void MissionItem::setAutoContinue(bool autoContinue)
 {
-    if (this->autoContinue() != autoContinue) {
-        _autoContinueFact.setRawValue(autoContinue ? 1 : 0);
+    if (this->autoContinue() == autoContinue) {
+        return;
+    }
+    if (_facts) {
+        _facts->autoContinue.setRawValue(autoContinue ? 1 : 0);
+    } else {
+        _autoContinue = autoContinue;
     }
 }
 
-void MissionItem::_param1Changed(const QVariant &value)
+void MissionItem::_paramChanged(int index)
 {
-    Q_UNUSED(value);
-    const double pitch = specifiedGimbalPitch();
-    if (!std::isnan(pitch)) {
-        emit specifiedGimbalPitchChanged(pitch);
-    }
-}
-
-void MissionItem::_param2Changed(const QVariant &value)
-{
-    Q_UNUSED(value);
-    const double speed = specifiedFlightSpeed();
-    if (!std::isnan(speed)) {
-        emit specifiedFlightSpeedChanged(speed);
-    }
-}
-
-void MissionItem::_param3Changed(const QVariant &value)
-{
-    Q_UNUSED(value);
-    const double yaw = specifiedGimbalYaw();
-    if (!std::isnan(yaw)) {
-        emit specifiedGimbalYawChanged(yaw);
+    switch (index) {
+    case 0:
+        if (const double pitch = specifiedGimbalPitch(); !std::isnan(pitch)) {
+            emit specifiedGimbalPitchChanged(pitch);
+        }
+        break;
+    case 1:
+        if (const double speed = specifiedFlightSpeed(); !std::isnan(speed)) {
+            emit specifiedFlightSpeedChanged(speed);
+        }
+        break;
+    case 2:
+        if (const double yaw = specifiedGimbalYaw(); !std::isnan(yaw)) {
+            emit specifiedGimbalYawChanged(yaw);
+        }
+        break;
+    default:
+        break;
     }
 }
 
@@ -239,9 +283,8 @@ void MissionItem::applyLoadedData(const MissionItemData &data)
     setIsCurrentItem(false);
     setSequenceNumber(data.sequenceNumber);
     setAutoContinue(data.autoContinue);
-    Fact *paramFacts[] = {&_param1Fact, &_param2Fact, &_param3Fact, &_param4Fact, &_param5Fact, &_param6Fact, &_param7Fact};
     for (int i = 0; i < 7; i++) {
-        _setParam(*paramFacts[i], data.params[i]);
+        _setParam(i, data.params[i]);
     }
 }
 

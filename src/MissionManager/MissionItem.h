@@ -6,8 +6,10 @@
 // fills them from MISSION_ITEM_INT; plan files store them as "SimpleItem" objects and legacy
 // text missions as tab-separated lines.
 //
-// Every value lives in a fact so that editors can bind to it directly. NaN is a legal value of
-// every parameter and means "not specified" (written to plan files as null).
+// Editors bind to the values through facts. The facts are made the first time one is asked
+// for: until then the values are plain numbers, so that the thousands of items a transfer or a
+// file brings cost little to make, copy and delete; from then on the facts hold the values. NaN
+// is a legal value of every parameter and means "not specified" (written to plan files as null).
 
 #include "Fact.h"
 #include "MOXLoggingCategory.h"
@@ -17,6 +19,8 @@
 #include <QtCore/QObject>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
+
+#include <memory>
 
 class QTextStream;
 
@@ -46,13 +50,13 @@ public:
     int command() const;
     int frame() const;
     bool autoContinue() const;
-    double param1() const { return _paramValue(_param1Fact); }
-    double param2() const { return _paramValue(_param2Fact); }
-    double param3() const { return _paramValue(_param3Fact); }
-    double param4() const { return _paramValue(_param4Fact); }
-    double param5() const { return _paramValue(_param5Fact); }
-    double param6() const { return _paramValue(_param6Fact); }
-    double param7() const { return _paramValue(_param7Fact); }
+    double param1() const { return _param(0); }
+    double param2() const { return _param(1); }
+    double param3() const { return _param(2); }
+    double param4() const { return _param(3); }
+    double param5() const { return _param(4); }
+    double param6() const { return _param(5); }
+    double param7() const { return _param(6); }
     /// Params 5 and 6 as latitude and longitude, param 7 as altitude; invalid when param 5 or
     /// param 6 is NaN.
     QGeoCoordinate coordinate() const;
@@ -63,16 +67,18 @@ public:
     double specifiedGimbalPitch() const;
 
     // ---- facts (editors bind to them) ----
-    Fact *autoContinueFact() { return &_autoContinueFact; }
-    Fact *commandFact() { return &_commandFact; }
-    Fact *frameFact() { return &_frameFact; }
-    Fact *param1Fact() { return &_param1Fact; }
-    Fact *param2Fact() { return &_param2Fact; }
-    Fact *param3Fact() { return &_param3Fact; }
-    Fact *param4Fact() { return &_param4Fact; }
-    Fact *param5Fact() { return &_param5Fact; }
-    Fact *param6Fact() { return &_param6Fact; }
-    Fact *param7Fact() { return &_param7Fact; }
+    Fact *autoContinueFact();
+    Fact *commandFact();
+    Fact *frameFact();
+    /// True once the facts have been made (the first time one was asked for).
+    bool hasFacts() const { return bool(_facts); }
+    Fact *param1Fact();
+    Fact *param2Fact();
+    Fact *param3Fact();
+    Fact *param4Fact();
+    Fact *param5Fact();
+    Fact *param6Fact();
+    Fact *param7Fact();
 
     // ---- mutators ----
     void setSequenceNumber(int sequenceNumber);
@@ -80,13 +86,13 @@ public:
     void setCommand(int command);
     void setFrame(int frame);
     void setAutoContinue(bool autoContinue);
-    void setParam1(double param) { _setParam(_param1Fact, param); }
-    void setParam2(double param) { _setParam(_param2Fact, param); }
-    void setParam3(double param) { _setParam(_param3Fact, param); }
-    void setParam4(double param) { _setParam(_param4Fact, param); }
-    void setParam5(double param) { _setParam(_param5Fact, param); }
-    void setParam6(double param) { _setParam(_param6Fact, param); }
-    void setParam7(double param) { _setParam(_param7Fact, param); }
+    void setParam1(double param) { _setParam(0, param); }
+    void setParam2(double param) { _setParam(1, param); }
+    void setParam3(double param) { _setParam(2, param); }
+    void setParam4(double param) { _setParam(3, param); }
+    void setParam5(double param) { _setParam(4, param); }
+    void setParam6(double param) { _setParam(5, param); }
+    void setParam7(double param) { _setParam(6, param); }
 
     // ---- persistence ----
     /// Writes the plan-file object: "type", "frame", "command", "autoContinue", "doJumpId" (the
@@ -108,28 +114,23 @@ signals:
     void specifiedGimbalYawChanged(double gimbalYaw);
     void specifiedGimbalPitchChanged(double gimbalPitch);
 
-private slots:
-    void _param1Changed(const QVariant &value);
-    void _param2Changed(const QVariant &value);
-    void _param3Changed(const QVariant &value);
-
 private:
-    void _initFacts();
-    static double _paramValue(const Fact &fact);
-    static void _setParam(Fact &fact, double value);
+    struct Facts;
+    /// The facts, made now with the plain values when there are none yet.
+    Facts &_madeFacts();
+    double _param(int index) const;
+    void _setParam(int index, double value);
+    /// What a change of parameter `index` (0-based) announces.
+    void _paramChanged(int index);
 
     int _sequenceNumber = 0;
     int _doJumpId = -1;
     bool _isCurrentItem = false;
 
-    Fact _autoContinueFact;
-    Fact _commandFact;
-    Fact _frameFact;
-    Fact _param1Fact;
-    Fact _param2Fact;
-    Fact _param3Fact;
-    Fact _param4Fact;
-    Fact _param5Fact;
-    Fact _param6Fact;
-    Fact _param7Fact;
+    // The values while there are no facts (see _facts).
+    int _command = 16;  // MAV_CMD_NAV_WAYPOINT
+    int _frame = 3;     // MAV_FRAME_GLOBAL_RELATIVE_ALT
+    bool _autoContinue = true;
+    double _params[7] = {0, 0, 0, 0, 0, 0, 0};
+    std::unique_ptr<Facts> _facts;
 };

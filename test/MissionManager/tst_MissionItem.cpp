@@ -6,6 +6,7 @@
 #include <QtTest/QtTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 // One MAVLink mission item: its plan-file forms, the legacy text line and the values derived
@@ -22,6 +23,8 @@ private slots:
     void textLine_data();
     void textLine();
     void derivedValues();
+    void editsWithAndWithoutFacts_data();
+    void editsWithAndWithoutFacts();
     void assignmentCopiesEverything();
 
 private:
@@ -245,6 +248,87 @@ void tst_MissionItem::derivedValues()
     noAltitude.setParam4(nan);
     noAltitude.setParam4(0);
     QCOMPARE(rawSpy.count(), 2);
+}
+
+void tst_MissionItem::editsWithAndWithoutFacts_data()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QList<double>>("params");
+    QTest::addColumn<int>("editedParam");
+    QTest::addColumn<double>("value");
+    // Announcements of the flight speed, the gimbal pitch and the gimbal yaw.
+    QTest::addColumn<QList<int>>("announced");
+    QTest::newRow("new speed") << 178 << QList<double>{1, 5, -1, 0, 0, 0, 0} << 2 << 7.0 << QList<int>{1, 0, 0};
+    QTest::newRow("same speed") << 178 << QList<double>{1, 5, -1, 0, 0, 0, 0} << 2 << 5.0 << QList<int>{0, 0, 0};
+    QTest::newRow("speed off") << 178 << QList<double>{1, 5, -1, 0, 0, 0, 0} << 2 << -1.0 << QList<int>{0, 0, 0};
+    QTest::newRow("gimbal pitch") << 205 << QList<double>{-45, 0, 30, 0, 0, 0, 2} << 1 << -30.0 << QList<int>{0, 1, 0};
+    QTest::newRow("gimbal yaw") << 205 << QList<double>{-45, 0, 30, 0, 0, 0, 2} << 3 << 10.0 << QList<int>{0, 0, 1};
+    QTest::newRow("gimbal mode off") << 205 << QList<double>{-45, 0, 30, 0, 0, 0, 2} << 7 << 3.0 << QList<int>{0, 0, 0};
+    QTest::newRow("unset stays unset") << 16 << QList<double>{0, 0, 0, nan, 47, 8, 30} << 4 << nan << QList<int>{0, 0, 0};
+    QTest::newRow("latitude") << 16 << QList<double>{0, 0, 0, nan, 47, 8, 30} << 5 << 46.5 << QList<int>{0, 0, 0};
+}
+
+void tst_MissionItem::editsWithAndWithoutFacts()
+{
+    // The values are plain numbers until a fact is first asked for; an item edited before that
+    // reads, announces and copies as one whose facts were made first, and its facts, once made,
+    // hold its values.
+    QFETCH(int, command);
+    QFETCH(QList<double>, params);
+    QFETCH(int, editedParam);
+    QFETCH(double, value);
+    QFETCH(QList<int>, announced);
+    const auto paramsOf = [](MissionItem &item) {
+        return QList<double>{item.param1(), item.param2(), item.param3(), item.param4(), item.param5(), item.param6(), item.param7()};
+    };
+    const auto sameNumbers = [](const QList<double> &a, const QList<double> &b) {
+        for (qsizetype i = 0; i < a.size(); i++) {
+            if (!((a.at(i) == b.at(i)) || (std::isnan(a.at(i)) && std::isnan(b.at(i))))) {
+                return false;
+            }
+        }
+        return a.size() == b.size();
+    };
+    QList<double> expected = params;
+    expected[editedParam - 1] = value;
+    for (const bool factsFirst : {false, true}) {
+        MissionItem item(3, command, 2, params[0], params[1], params[2], params[3], params[4], params[5], params[6], false, false);
+        if (factsFirst) {
+            (void) item.commandFact();
+        }
+        QCOMPARE(item.hasFacts(), factsFirst);
+        QSignalSpy speed(&item, &MissionItem::specifiedFlightSpeedChanged);
+        QSignalSpy pitch(&item, &MissionItem::specifiedGimbalPitchChanged);
+        QSignalSpy yaw(&item, &MissionItem::specifiedGimbalYawChanged);
+        const std::function<void(double)> setters[] = {
+            [&item](double v) { item.setParam1(v); }, [&item](double v) { item.setParam2(v); }, [&item](double v) { item.setParam3(v); },
+            [&item](double v) { item.setParam4(v); }, [&item](double v) { item.setParam5(v); }, [&item](double v) { item.setParam6(v); },
+            [&item](double v) { item.setParam7(v); },
+        };
+        setters[editedParam - 1](value);
+        QCOMPARE((QList<int>{int(speed.count()), int(pitch.count()), int(yaw.count())}), announced);
+        QVERIFY2(sameNumbers(paramsOf(item), expected), factsFirst ? "facts first" : "plain values");
+        QCOMPARE(item.hasFacts(), factsFirst);
+        MissionItem copy(item);
+        QVERIFY(!copy.hasFacts());
+        QVERIFY(sameNumbers(paramsOf(copy), expected));
+        QCOMPARE(copy.command(), command);
+        QCOMPARE(copy.frame(), 2);
+        QVERIFY(!copy.autoContinue());
+        // Facts made now hold the values; an edit through a fact reaches the item.
+        Fact *facts[] = {item.param1Fact(), item.param2Fact(), item.param3Fact(), item.param4Fact(), item.param5Fact(), item.param6Fact(), item.param7Fact()};
+        QList<double> factValues;
+        for (Fact *fact : facts) {
+            factValues.append(fact->rawValue().toDouble());
+        }
+        QVERIFY(sameNumbers(factValues, expected));
+        QCOMPARE(item.commandFact()->rawValue().toInt(), command);
+        QCOMPARE(item.frameFact()->rawValue().toInt(), 2);
+        QCOMPARE(item.autoContinueFact()->rawValue().toInt(), 0);
+        facts[editedParam - 1]->setRawValue(12.5);
+        QCOMPARE(paramsOf(item).at(editedParam - 1), 12.5);
+    }
 }
 
 void tst_MissionItem::assignmentCopiesEverything()
