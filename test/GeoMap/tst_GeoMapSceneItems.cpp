@@ -314,7 +314,9 @@ void tst_GeoMapSceneItems::itemDelegateNode()
     auto item = std::make_unique<GeoMapItem>();
     QSignalSpy nodeSpy(item.get(), &GeoMapItem::node3DChanged);
 
-    // No content node in the scene yet: no 3D node.
+    // No content node in the scene yet: no 3D node. (An item that does not crossfade shows its
+    // node in 2D too; the crossfading one is checked at the end.)
+    item->setCrossfade3D(false);
     item->setScene(&f.scene);
     item->setCoordinate(SceneFixture::offset(30, -40));
     item->setDelegate3D(&delegate);
@@ -356,10 +358,24 @@ void tst_GeoMapSceneItems::itemDelegateNode()
     QCOMPARE(item->node3D(), nullptr);
     QCOMPARE(item->contentOpacity2D(), 1.0);
 
-    // The item's node is deleted with the item, at once.
+    // Crossfading in the flat map: the node is faded out, hidden and holds still; as the map
+    // begins to tilt it shows at the item's place of now.
     item->setDelegate3D(&delegate);
     node = item->node3D();
     QVERIFY(node);
+    f.scene.setTerrainScale(0.0);
+    item->setCrossfade3D(true);
+    QVERIFY(!item->node3DSeen());
+    QVERIFY(!node->property("visible").toBool());
+    const QVector3D heldAt = node->property("position").value<QVector3D>();
+    item->setCoordinate(SceneFixture::offset(40, 40));
+    QCOMPARE(node->property("position").value<QVector3D>(), heldAt);
+    f.scene.setTerrainScale(0.5);
+    QTRY_VERIFY(item->node3DSeen());
+    QVERIFY(node->property("visible").toBool());
+    QCOMPARE(node->property("position").value<QVector3D>(), item->scenePosition());
+
+    // The item's node is deleted with the item, at once.
     item.reset();
     QVERIFY(node.isNull());
 }
