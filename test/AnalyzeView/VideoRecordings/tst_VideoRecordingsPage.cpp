@@ -268,10 +268,14 @@ void tst_VideoRecordingsPage::playsAClipWithItsSubtitles()
     QQuickItem *overlay = _item(QStringLiteral("videoRecordingsOverlay"));
     QQuickItem *output = _item(QStringLiteral("videoRecordingsOutput"));
     QVERIFY(overlay && output);
-    QTRY_VERIFY_WITH_TIMEOUT(overlay->width() > 0, 10000);
-    const QRectF content = output->property("contentRect").toRectF();
-    QCOMPARE(QRectF(overlay->x(), overlay->y(), overlay->width(), overlay->height()), content);
-    QVERIFY(qAbs(content.width() / content.height() - 4.0 / 3.0) < 0.02);
+    // The picture's size is known once a frame has been shown, on a busy machine a moment after
+    // playing begins.
+    const auto pictureRect = [output] { return output->property("contentRect").toRectF(); };
+    QTRY_VERIFY_WITH_TIMEOUT(overlay->width() > 0 && !pictureRect().isEmpty()
+                                 && qAbs(pictureRect().width() / pictureRect().height() - 4.0 / 3.0) < 0.02,
+                             10000);
+    const QRectF content = pictureRect();
+    QTRY_COMPARE_WITH_TIMEOUT(QRectF(overlay->x(), overlay->y(), overlay->width(), overlay->height()), content, 5000);
     const double scaleX = overlay->width() / 640.0;
     const double scaleY = overlay->height() / 480.0;
 
