@@ -763,22 +763,26 @@ void tst_CityMapGeometry::piecesOutOfViewAreLeftOut_data()
     QTest::addColumn<QVector3D>("maximum");
     QTest::addColumn<bool>("perspective");
     QTest::addColumn<bool>("inView");
+    QTest::addColumn<float>("cameraHeight"); // metres
     // The camera at the origin looks north (+y), east to its right, up (+z) above, 90 degrees
     // wide and 60 high; the mesh is drawn at scale 10 (a metre is 10 scene units), far plane at
     // 40 km (400 000 units), buildings drawn to 4 km.
-    QTest::newRow("ahead") << QVector3D(-50, 500, 0) << QVector3D(50, 600, 30) << true << true;
-    QTest::newRow("around the camera") << QVector3D(-50, -50, -10) << QVector3D(50, 50, 30) << true << true;
-    QTest::newRow("behind") << QVector3D(-50, -600, 0) << QVector3D(50, -500, 30) << true << false;
-    QTest::newRow("beside, left") << QVector3D(-900, 100, 0) << QVector3D(-800, 200, 30) << true << false;
-    QTest::newRow("beside, right") << QVector3D(800, 100, 0) << QVector3D(900, 200, 30) << true << false;
-    QTest::newRow("straddling the right edge") << QVector3D(150, 100, 0) << QVector3D(400, 200, 30) << true << true;
-    QTest::newRow("below the view") << QVector3D(-50, 100, -400) << QVector3D(50, 200, -300) << true << false;
-    QTest::newRow("above the view") << QVector3D(-50, 100, 300) << QVector3D(50, 200, 400) << true << false;
-    QTest::newRow("ahead, past the distance") << QVector3D(-50, 4100, 0) << QVector3D(50, 4200, 30) << true << false;
-    QTest::newRow("ahead, reaching into the distance") << QVector3D(-50, 3900, 0) << QVector3D(50, 5000, 30) << true << true;
-    QTest::newRow("no perspective, behind but near") << QVector3D(-50, -600, 0) << QVector3D(50, -500, 30) << false << true;
-    QTest::newRow("no perspective, past the distance") << QVector3D(-50, -4200, 0) << QVector3D(50, -4100, 30) << false << false;
-    QTest::newRow("empty box") << QVector3D() << QVector3D() << true << false;
+    QTest::newRow("ahead") << QVector3D(-50, 500, 0) << QVector3D(50, 600, 30) << true << true << 0.0f;
+    QTest::newRow("around the camera") << QVector3D(-50, -50, -10) << QVector3D(50, 50, 30) << true << true << 0.0f;
+    QTest::newRow("behind") << QVector3D(-50, -600, 0) << QVector3D(50, -500, 30) << true << false << 0.0f;
+    QTest::newRow("beside, left") << QVector3D(-900, 100, 0) << QVector3D(-800, 200, 30) << true << false << 0.0f;
+    QTest::newRow("beside, right") << QVector3D(800, 100, 0) << QVector3D(900, 200, 30) << true << false << 0.0f;
+    QTest::newRow("straddling the right edge") << QVector3D(150, 100, 0) << QVector3D(400, 200, 30) << true << true << 0.0f;
+    QTest::newRow("below the view") << QVector3D(-50, 100, -400) << QVector3D(50, 200, -300) << true << false << 0.0f;
+    QTest::newRow("above the view") << QVector3D(-50, 100, 300) << QVector3D(50, 200, 400) << true << false << 0.0f;
+    QTest::newRow("ahead, past the distance") << QVector3D(-50, 4100, 0) << QVector3D(50, 4200, 30) << true << false << 0.0f;
+    QTest::newRow("ahead, reaching into the distance") << QVector3D(-50, 3900, 0) << QVector3D(50, 5000, 30) << true << true << 0.0f;
+    QTest::newRow("no perspective, behind but near") << QVector3D(-50, -600, 0) << QVector3D(50, -500, 30) << false << true << 0.0f;
+    QTest::newRow("no perspective, past the distance") << QVector3D(-50, -4200, 0) << QVector3D(50, -4100, 30) << false << false << 0.0f;
+    QTest::newRow("empty box") << QVector3D() << QVector3D() << true << false << 0.0f;
+    // 3 km up, an overview: the reach is three times the height, 9 km.
+    QTest::newRow("high camera, 5 km off") << QVector3D(-50, -5100, 0) << QVector3D(50, -5000, 30) << false << true << 3000.0f;
+    QTest::newRow("high camera, 10 km off") << QVector3D(-50, -10100, 0) << QVector3D(50, -10000, 30) << false << false << 3000.0f;
 }
 
 void tst_CityMapGeometry::piecesOutOfViewAreLeftOut()
@@ -787,11 +791,12 @@ void tst_CityMapGeometry::piecesOutOfViewAreLeftOut()
     QFETCH(QVector3D, maximum);
     QFETCH(bool, perspective);
     QFETCH(bool, inView);
+    QFETCH(float, cameraHeight);
     OsmBuildingMesh::Bounds box{minimum, maximum, minimum == maximum};
     QMatrix4x4 toScene;
     toScene.scale(10.0f);
     CityMapGeometry::ViewVolume volume;
-    volume.position = QVector3D(0, 0, 0);
+    volume.position = QVector3D(0, 0, 10.0f * cameraHeight);
     volume.forward = QVector3D(0, 1, 0);
     volume.right = QVector3D(1, 0, 0);
     volume.up = QVector3D(0, 0, 1);

@@ -80,7 +80,10 @@ bool CityMapGeometry::boxInView(const OsmBuildingMesh::Bounds &box, const QMatri
     const QVector3D nearest(std::clamp(cameraInMesh.x(), box.minimum.x(), box.maximum.x()),
                             std::clamp(cameraInMesh.y(), box.minimum.y(), box.maximum.y()),
                             std::clamp(cameraInMesh.z(), box.minimum.z(), box.maximum.z()));
-    if (double((nearest - cameraInMesh).length()) > maxDistance) {
+    // A camera high above the city (an overview) sees farther: the reach grows with its height,
+    // so that an overview shows the whole city and no block goes missing at its edges.
+    const double reach = std::max(maxDistance, kReachPerHeight * std::abs(double(cameraInMesh.z())));
+    if (double((nearest - cameraInMesh).length()) > reach) {
         return false;
     }
     if (!volume.perspective) {

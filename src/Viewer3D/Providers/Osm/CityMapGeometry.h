@@ -37,6 +37,8 @@ class CityMapGeometry : public QQuick3DGeometry
 public:
     // 8 MiB of whole triangles (three vertices of kVertexStride bytes each).
     static constexpr qsizetype kPartBytes = 72 * 116508;
+    // A camera this many times its height from a piece still draws it.
+    static constexpr double kReachPerHeight = 3.0;
 
     explicit CityMapGeometry(QQuick3DObject *parent = nullptr);
     ~CityMapGeometry() override;
@@ -66,7 +68,8 @@ public:
     // Judges every piece against `camera` (a perspective camera's view and its clip planes) for
     // the mesh drawn by `mesh` (whose local units are the mesh's metres): a piece whose box lies
     // wholly outside the view, or whose nearest point is farther than `maxDistance` metres from
-    // the camera, is out of view. Called once a frame while pieces are drawn.
+    // the camera (or than kReachPerHeight times the camera's height, if more), is out of view.
+    // Called once a frame while pieces are drawn.
     Q_INVOKABLE void cullParts(QObject *mesh, QObject *camera, const QSizeF &viewportSize, double maxDistance);
     // The test of one box, in the mesh's local frame: camera position, its unit axes, the tangents
     // of the half view angles and the clip distances, all in scene units.
