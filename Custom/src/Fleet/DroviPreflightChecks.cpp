@@ -92,7 +92,9 @@ QString DroviPreflightController::checkAircraft(Vehicle *vehicle, bool allowArme
     const quint32 health = static_cast<quint32>(vehicle->sensorsHealthBits());
     const bool prearmPassed = (enabled & kPrearmCheckBit) && (health & kPrearmCheckBit) && vehicle->prearmError().isEmpty();
     if (!vehicle->allSensorsHealthy() || (!vehicle->armed() && !prearmPassed)) {
-        return tr("Flight controller arming checks failed or have not fully reported: %1").arg(vehicle->prearmError());
+        const QString reason = vehicle->prearmError();
+        return reason.isEmpty() ? tr("Flight controller arming checks failed or have not fully reported.")
+                                : tr("Flight controller arming checks failed or have not fully reported: %1").arg(reason);
     }
     qint64 value = 0;
     if (_paramInt(vehicle, QStringLiteral("ARMING_CHECK"), &value) && (value != 1)) {

@@ -140,6 +140,7 @@ enum Fault {
     FewSatellites,
     ArmingChecksOff,
     ArmingChecksSkipped,
+    PrearmNotReported,
     StaleLandedState,
     UnselectedWithoutLandedState,
     StandingTooClose,
@@ -166,6 +167,9 @@ void DroviFleetPreflightTest::gateAndFleetFailures_data()
                                     << QStringLiteral("Aircraft 12: Enable complete ARMING_CHECK on the flight controller before checking again.") << failed;
     QTest::newRow("ARMING_SKIPCHK 1") << int(ArmingChecksSkipped) << true
                                       << QStringLiteral("Aircraft 12: Flight controller configuration skips arming checks. Fleet takeoff is blocked.") << failed;
+    // Without a pre-arm text the reason is not left dangling after a colon.
+    QTest::newRow("pre-arm bit not reported") << int(PrearmNotReported) << true
+                                              << QStringLiteral("Aircraft 12: Flight controller arming checks failed or have not fully reported.") << failed;
     QTest::newRow("stale landed state") << int(StaleLandedState) << true
                                         << QStringLiteral("Aircraft 12: Position, health, or landed state is more than 3 seconds old.") << failed;
     QTest::newRow("unselected without landed state")
@@ -203,6 +207,9 @@ void DroviFleetPreflightTest::gateAndFleetFailures()
         break;
     case ArmingChecksSkipped:
         QVERIFY(_f.setParameter(faulty, QStringLiteral("ARMING_SKIPCHK"), 1));
+        break;
+    case PrearmNotReported:
+        faulty.takeoff->prearmPassed = false;
         break;
     case StaleLandedState:
         faulty.takeoff->sendsLandedState = false;
