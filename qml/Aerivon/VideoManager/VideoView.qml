@@ -16,7 +16,7 @@ Item {
     readonly property real videoWidth: VideoStreamFormat.fittedWidth(width, height, _aspectRatio, _fit)
     readonly property real videoHeight: VideoStreamFormat.fittedHeight(width, height, _aspectRatio, _fit)
     // The stream's output, for views that map pointer positions onto the picture.
-    readonly property alias streamOutput: streamOutput
+    readonly property var streamOutput: _softwareScene ? paintedOutput : rhiOutput
 
     readonly property var _manager: Aerivon.videoManager
     readonly property var _settings: Aerivon.settingsManager ? Aerivon.settingsManager.videoSettings : null
@@ -37,6 +37,9 @@ Item {
                                                                                                : VideoOutput.PreserveAspectFit
     readonly property string _overlayText: _manager ? _manager.telemetryOverlayText : ""
 
+    // Qt's VideoOutput draws nothing in the software scene graph.
+    readonly property bool _softwareScene: GraphicsInfo.api === GraphicsInfo.Software
+
     clip: true
 
     NoVideoPlaceholder {
@@ -49,22 +52,33 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: "black"
-        visible: streamOutput.visible || uvcLoader.active
+        visible: rhiOutput.visible || paintedOutput.visible || uvcLoader.active
     }
 
+    // One of the two outputs takes the stream: Qt's VideoOutput on a QRhi, the painted output in
+    // the software scene graph. The one in use carries the output's name.
     VideoStreamOutput {
-        id: streamOutput
-        objectName: "videoViewStreamOutput"
+        id: rhiOutput
+        objectName: control._softwareScene ? "" : "videoViewStreamOutput"
         anchors.fill: parent
-        stream: control._stream
-        visible: control._showStream && !control._isUvc
+        stream: control._softwareScene ? null : control._stream
+        visible: !control._softwareScene && control._showStream && !control._isUvc
         fillMode: control._fillMode
         Binding {
-            target: streamOutput.videoSink
+            target: rhiOutput.videoSink
             property: "subtitleText"
             value: control._overlayText
-            when: streamOutput.videoSink !== null
+            when: rhiOutput.videoSink !== null
         }
+    }
+
+    VideoStreamPaintedOutput {
+        id: paintedOutput
+        objectName: control._softwareScene ? "videoViewStreamOutput" : ""
+        anchors.fill: parent
+        stream: control._softwareScene ? control._stream : null
+        visible: control._softwareScene && control._showStream && !control._isUvc
+        fillMode: control._fillMode
     }
 
     Loader {

@@ -36,6 +36,7 @@ std::atomic<quint64> fallbackCounters[pathCount][FallbackReasonCount];
 // The tag Qt Quick reports, refreshed on the GUI thread and read per frame on streaming
 // threads.
 std::atomic<int> cachedRendererTag{static_cast<int>(RendererBackend::Unknown)};
+std::atomic_bool cachedSoftwareScene{false};
 
 RhiSnapshot snapshotInstance;
 
@@ -163,9 +164,14 @@ RhiSnapshot &rhiSnapshot()
 RendererInfo rendererBackend()
 {
     if (_isGuiThread() && QCoreApplication::instance()->inherits("QGuiApplication")) {
-        cachedRendererTag.store(static_cast<int>(_tagOfGraphicsApi(QQuickWindow::graphicsApi())), std::memory_order_release);
+        const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
+        // Qt 6.4 reports the API of its QRhi here; the software scene graph shows only as the backend name.
+        const bool software = (api == QSGRendererInterface::Software) || (QQuickWindow::sceneGraphBackend() == QLatin1String("software"));
+        cachedSoftwareScene.store(software, std::memory_order_release);
+        cachedRendererTag.store(static_cast<int>(_tagOfGraphicsApi(api)), std::memory_order_release);
     }
     RendererInfo info;
+    info.softwareScene = cachedSoftwareScene.load(std::memory_order_acquire);
     const int backend = snapshotInstance.backend.load(std::memory_order_acquire);
     if (backend >= 0) {
         info.backend = _tagOfRhiImplementation(backend);
@@ -202,6 +208,8 @@ void attachWindow(QQuickWindow *window)
     if (!window || (window == state.window)) {
         return;
     }
+    // Refreshes the scene graph kind the sinks read on their streaming threads.
+    (void) rendererBackend();
     if (state.window) {
         clearRhiSnapshot();
         resetBridges();

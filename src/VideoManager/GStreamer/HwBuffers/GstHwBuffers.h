@@ -58,6 +58,8 @@ struct RendererInfo
 {
     RendererBackend backend = RendererBackend::Unknown;
     bool eglAvailable = false;
+    /// Qt Quick draws with its software scene graph (no QRhi; Qt's VideoOutput shows nothing).
+    bool softwareScene = false;
 };
 
 /// The renderer's graphics API: the captured renderer when there is one, else the tag Qt Quick

@@ -86,6 +86,11 @@ std::string sinkCapsString(bool zeroCopy, GpuBinKind kind, GstHwBuffers::Rendere
     return gpuCapsPrefix(zeroCopy, backend) + "video/x-raw, format=" + formatList() + pixelAspect;
 }
 
+std::string paintedSinkCapsString(bool squarePixels)
+{
+    return std::string("video/x-raw, format=(string){ BGRx, BGRA }") + (squarePixels ? ", pixel-aspect-ratio=(fraction)1/1" : "");
+}
+
 int componentHeight(const GstVideoInfo &info, int plane)
 {
     gint components[GST_VIDEO_MAX_COMPONENTS];

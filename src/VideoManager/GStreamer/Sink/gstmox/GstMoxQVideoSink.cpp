@@ -30,6 +30,7 @@ struct OfferKey
     bool egl = false;
     bool dmabufImport = false;
     bool squarePixels = true;
+    bool softwareScene = false;
 
     friend bool operator==(const OfferKey &, const OfferKey &) = default;
 };
@@ -109,6 +110,7 @@ OfferKey currentKeyLocked(const Private *d)
     key.gpuZeroCopy = d->gpuZeroCopy;
     key.kind = d->gpuBinKind;
     key.squarePixels = d->squarePixels;
+    key.softwareScene = GstHwBuffers::rendererBackend().softwareScene;
     if (d->gpuZeroCopy && (d->gpuBinKind != GpuBinKind::GlUpload) && (d->gpuBinKind != GpuBinKind::D3D12Convert)) {
         const GstHwBuffers::RendererInfo renderer = GstHwBuffers::rendererBackend();
         key.backend = renderer.backend;
@@ -127,7 +129,8 @@ GstCaps *offeredCaps(GstMoxQVideoSink *sink)
         GST_OBJECT_UNLOCK(sink);
         return caps;
     }
-    const std::string text = GstMox::FrameMap::sinkCapsString(key.gpuZeroCopy, key.kind, key.backend, key.squarePixels);
+    const std::string text = key.softwareScene ? GstMox::FrameMap::paintedSinkCapsString(key.squarePixels)
+                                               : GstMox::FrameMap::sinkCapsString(key.gpuZeroCopy, key.kind, key.backend, key.squarePixels);
     GstCaps *caps = gst_caps_from_string(text.c_str());
     if (!caps) {
         GST_OBJECT_UNLOCK(sink);

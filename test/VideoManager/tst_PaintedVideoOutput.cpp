@@ -1,0 +1,163 @@
+// The painted video output, which shows a stream while Qt Quick draws with its software scene
+// graph: where the picture lies by fill mode, and a running pipeline's frames on the window's
+// pixels (the display element then offers packed RGB, which its converter makes from YUV).
+
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QtTest>
+
+#include <gst/gst.h>
+
+#include <memory>
+
+#include "GstHwBuffers.h"
+#include "GstMoxVideoSinkBin.h"
+#include "MOXQVideoSinkController.h"
+#include "PaintedVideoOutput.h"
+#include "ScreenshotTestSupport.h"
+#include "VideoBackend.h"
+
+class tst_PaintedVideoOutput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fittedRect_data();
+    void fittedRect();
+    void streamDrawnInSoftwareScene_data();
+    void streamDrawnInSoftwareScene();
+
+private:
+    static constexpr int timeoutMs = 30000;
+};
+
+void tst_PaintedVideoOutput::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the test runs under a virtual X server (xvfb-run)");
+    VideoBackend *backend = VideoBackend::instance();
+    VideoBackend::InitRequest request;
+    request.environment = backend->prepareEnvironment();
+    QVERIFY(backend->initialize(request));
+}
+
+void tst_PaintedVideoOutput::fittedRect_data()
+{
+    QTest::addColumn<QSizeF>("box");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<int>("fillMode");
+    QTest::addColumn<QRectF>("expected");
+    const int fit = PaintedVideoOutput::PreserveAspectFit;
+    const int crop = PaintedVideoOutput::PreserveAspectCrop;
+    QTest::newRow("fit, same shape") << QSizeF(1600, 900) << QSize(640, 360) << fit << QRectF(0, 0, 1600, 900);
+    QTest::newRow("fit, wider frame: bars above and below") << QSizeF(800, 800) << QSize(640, 360) << fit << QRectF(0, 175, 800, 450);
+    QTest::newRow("fit, taller frame: bars left and right") << QSizeF(1600, 900) << QSize(480, 480) << fit << QRectF(350, 0, 900, 900);
+    QTest::newRow("crop, wider frame overflows the sides") << QSizeF(800, 800) << QSize(640, 360) << crop
+                                                           << QRectF(-311.111111, 0, 1422.222222, 800);
+    QTest::newRow("stretch") << QSizeF(800, 800) << QSize(640, 360) << int(PaintedVideoOutput::Stretch) << QRectF(0, 0, 800, 800);
+    QTest::newRow("no frame yet") << QSizeF(800, 600) << QSize() << fit << QRectF(0, 0, 800, 600);
+}
+
+void tst_PaintedVideoOutput::fittedRect()
+{
+    QFETCH(QSizeF, box);
+    QFETCH(QSize, frame);
+    QFETCH(int, fillMode);
+    QFETCH(QRectF, expected);
+    const QRectF rect = PaintedVideoOutput::fittedRect(box, frame, fillMode);
+    QVERIFY2(qAbs(rect.x() - expected.x()) < 0.01 && qAbs(rect.y() - expected.y()) < 0.01 && qAbs(rect.width() - expected.width()) < 0.01
+                 && qAbs(rect.height() - expected.height()) < 0.01,
+             qPrintable(QStringLiteral("got %1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+}
+
+void tst_PaintedVideoOutput::streamDrawnInSoftwareScene_data()
+{
+    // The window's size; a point inside the picture and one in the bar beside it (or none).
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<QPoint>("inside");
+    QTest::addColumn<QPoint>("outside");
+    QTest::newRow("picture fills the window") << QSize(480, 270) << QPoint(240, 135) << QPoint(-1, -1);
+    QTest::newRow("bars above and below") << QSize(480, 400) << QPoint(240, 200) << QPoint(240, 20);
+}
+
+void tst_PaintedVideoOutput::streamDrawnInSoftwareScene()
+{
+    QFETCH(QSize, windowSize);
+    QFETCH(QPoint, inside);
+    QFETCH(QPoint, outside);
+
+    QQuickWindow window;
+    window.setColor(Qt::black);
+    window.resize(windowSize);
+    // The display element learns the scene graph kind from the window it is given.
+    GstHwBuffers::attachWindow(&window);
+    QVERIFY(GstHwBuffers::rendererBackend().softwareScene);
+
+    // A YUV stream of one colour (R 0x20, G 0xc0, B 0x40), 16:9.
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch("videotestsrc is-live=true pattern=solid-color foreground-color=0xff20c040 ! "
+                                            "video/x-raw,format=I420,width=320,height=180,framerate=30/1 ! "
+                                            "moxvideosinkbin name=bin sync=false",
+                                            &error);
+    QVERIFY2(pipeline && !error, error ? error->message : "no pipeline");
+    const auto stopPipeline = qScopeGuard([pipeline]() {
+        (void) gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+    });
+    GstElement *bin = gst_bin_get_by_name(GST_BIN(pipeline), "bin");
+    QVERIFY(bin);
+    GstElement *element = gst_mox_video_sink_bin_get_qvideosink(bin);
+    gst_object_unref(bin);
+    QVERIFY(element);
+    const auto releaseElement = qScopeGuard([element]() { gst_object_unref(element); });
+
+    PaintedVideoOutput output;
+    output.setParentItem(window.contentItem());
+    output.setSize(QSizeF(windowSize));
+    QSignalSpy frames(output.videoSink(), &QVideoSink::videoFrameChanged);
+    auto controller = std::make_unique<MOXQVideoSinkController>(element, nullptr);
+    controller->setVideoSink(QPointer<QVideoSink>(output.videoSink()));
+    controller->setOutputItem(&output);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE, false);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 3, timeoutMs);
+
+    // The element took packed RGB, made by the bin's converter.
+    GstPad *pad = gst_element_get_static_pad(element, "sink");
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    gst_object_unref(pad);
+    QVERIFY(caps);
+    const QString format = QString::fromUtf8(gst_structure_get_string(gst_caps_get_structure(caps, 0), "format"));
+    gst_caps_unref(caps);
+    QCOMPARE(format, QStringLiteral("BGRx"));
+
+    const auto near = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) <= 12 && qAbs(a.green() - b.green()) <= 12 && qAbs(a.blue() - b.blue()) <= 12;
+    };
+    const QColor stream(0x20, 0xc0, 0x40);
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixelColor(inside), stream)), timeoutMs);
+    if (outside.x() >= 0) {
+        QVERIFY2(!near(shot.pixelColor(outside), stream), "the picture is drawn over the bar its fill mode leaves");
+    }
+    controller.reset();
+}
+
+// The test runs itself again under xvfb-run, so it always has an X server of its own.
+int main(int argc, char **argv)
+{
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
+    }
+    // Before anything of Qt Quick starts: the windows of this test draw with the software scene graph.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    tst_PaintedVideoOutput test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_PaintedVideoOutput.moc"
