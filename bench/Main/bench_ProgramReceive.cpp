@@ -28,7 +28,9 @@
 //                  stream over UDP in the whole fly view, no vehicle, beside gst-launch-1.0
 //                  showing the same stream in an X window (ximagesink) and in an OpenGL window
 //                  (glimagesink), in alternated windows of 15 s: station_core_pct,
-//                  gst_x_core_pct, gst_gl_core_pct (medians), station_over_gst_x
+//                  gst_x_core_pct, gst_gl_core_pct (medians), station_over_gst_x; and the program
+//                  with Qt Quick's software scene graph (QT_QUICK_BACKEND=software):
+//                  station_software_scene_core_pct, station_software_scene_over_gst_x
 //
 // The reference beside it: BM_BareSocket/<rate> is a process that only reads the same datagrams
 // with a blocking recvmmsg loop (the least any receiver pays per datagram on this machine).
@@ -582,6 +584,9 @@ public:
             e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             e.insert(QStringLiteral("DISPLAY"), display);
         }
+        for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it) {
+            e.insert(it.key(), it.value());
+        }
         _process.setProcessEnvironment(e);
         _process.setProcessChannelMode(QProcess::MergedChannels);
         (void) QObject::connect(&_process, &QProcess::readyRead, [this]() {
@@ -620,6 +625,8 @@ public:
     int connectsFinished = 0;
     /// Further groups of the settings file the program starts with ("\n[Group]\nkey=value\n").
     QString extraSettings;
+    /// Variables set for the program on top of the benchmark's own environment.
+    QHash<QString, QString> extraEnvironment;
 
 private:
     QTemporaryDir _home;
@@ -1018,14 +1025,20 @@ void BM_ProgramVideo(benchmark::State &state)
     constexpr int settleMs = 8000;
     constexpr double windowS = 15.0;
     std::vector<double> station;
+    std::vector<double> stationPainted;
     std::vector<double> gstX;
     std::vector<double> gstGl;
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
-            {
+            // The program as it starts by default (Qt Quick on OpenGL), then with Qt Quick's
+            // software scene graph, which redraws only what changed.
+            for (const bool painted : {false, true}) {
                 Program program;
                 // The video in the whole window, the map in the small picture.
                 program.extraSettings = QStringLiteral("\n[Video]\nvideoSource=UDP h.264 Video Stream\nudpUrl=0.0.0.0:%1\n\n[MOXQml]\nMainFlyWindowIsMap=false\n").arg(port);
+                if (painted) {
+                    program.extraEnvironment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+                }
                 if (!program.start()) {
                     state.SkipWithError("the program did not start");
                     return;
@@ -1033,7 +1046,7 @@ void BM_ProgramVideo(benchmark::State &state)
                 pause(settleMs);
                 const double start = program.cpuSeconds();
                 pause(int(windowS * 1000));
-                station.push_back(100.0 * (program.cpuSeconds() - start) / windowS);
+                (painted ? stationPainted : station).push_back(100.0 * (program.cpuSeconds() - start) / windowS);
             }
             for (const char *sink : {"ximagesink", "glimagesink"}) {
                 Launched viewer;
@@ -1051,6 +1064,8 @@ void BM_ProgramVideo(benchmark::State &state)
         state.SetIterationTime(windowS);
     }
     state.counters["station_core_pct"] = median(station);
+    state.counters["station_software_scene_core_pct"] = median(stationPainted);
+    state.counters["station_software_scene_over_gst_x"] = median(gstX) > 0 ? median(stationPainted) / median(gstX) : 0.0;
     state.counters["gst_x_core_pct"] = median(gstX);
     state.counters["gst_gl_core_pct"] = median(gstGl);
     state.counters["station_over_gst_x"] = median(gstX) > 0 ? median(station) / median(gstX) : 0.0;
