@@ -1,7 +1,9 @@
 // The log viewer's page state: natural order of field names, the grouped rows of the fields
 // panel with open groups kept across reloads, the selection and its change signals, the source
-// of the open log, and the stable hash colours of fields and event types.
+// of the open log, the stable hash colours of fields and event types, and how the chart's
+// timeline bars lay out modes, dropouts and events in pixel columns.
 
+#include "LogTimelineBar.h"
 #include "LogViewerController.h"
 
 #include <QtTest/QSignalSpy>
@@ -21,6 +23,8 @@ private slots:
     void clearSignalsOnlyWhatChanged();
     void colours_data();
     void colours();
+    void timelineColumns_data();
+    void timelineColumns();
 
 private:
     static QStringList rowTexts(const LogViewerController &controller);
@@ -188,6 +192,67 @@ void LogViewerControllerTest::colours()
     LogViewerController controller;
     QCOMPARE(controller.fieldColor(field).name(), fieldColour);
     QCOMPARE(controller.eventColor(eventType).name(), eventColour);
+}
+
+using Stretches = std::vector<LogTimelineStretch>;
+using Runs = QList<LogTimelineRun>;
+Q_DECLARE_METATYPE(Stretches)
+
+void LogViewerControllerTest::timelineColumns_data()
+{
+    QTest::addColumn<Stretches>("stretches");
+    QTest::addColumn<double>("viewMin");
+    QTest::addColumn<double>("viewMax");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("minimumColumns");
+    QTest::addColumn<Runs>("runs");
+
+    const Stretches modes{{0, 10, 0}, {10, 30, 1}, {30, 40, 2}};
+    QTest::newRow("modes wider than a column") << modes << 0.0 << 40.0 << 40 << 1 << Runs{{0, 10, 0}, {10, 20, 1}, {30, 10, 2}};
+    QTest::newRow("zoomed into a window") << modes << 5.0 << 15.0 << 10 << 1 << Runs{{0, 5, 0}, {5, 5, 1}};
+    QTest::newRow("one mode over the whole window") << Stretches{{0, 100, 4}} << 10.0 << 20.0 << 10 << 1 << Runs{{0, 10, 4}};
+    QTest::newRow("nothing in the window") << Stretches{{0, 1, 0}, {100, 101, 1}} << 10.0 << 20.0 << 10 << 1 << Runs{};
+    QTest::newRow("empty window") << modes << 5.0 << 5.0 << 10 << 1 << Runs{};
+    QTest::newRow("a brief mode keeps a column of its own")
+        << Stretches{{0, 50, 0}, {50, 50.01, 1}, {50.01, 100, 2}} << 0.0 << 100.0 << 10 << 1 << Runs{{0, 5, 0}, {5, 1, 1}, {6, 4, 2}};
+
+    // An hour of mode changes every second on a bar 100 columns wide: one run per column at
+    // most, every column drawn, each in the colour of the first mode that starts in it.
+    Stretches changes;
+    for (int k = 0; k < 4000; ++k) {
+        changes.push_back({double(k), double(k + 1), k % 3});
+    }
+    Runs perColumn;
+    for (int column = 0; column < 100; ++column) {
+        perColumn.append({column, 1, (40 * column) % 3});
+    }
+    QTest::newRow("thousands of modes, a column each") << changes << 0.0 << 4000.0 << 100 << 1 << perColumn;
+
+    QTest::newRow("a mark at the window's end stays inside") << Stretches{{40, 40, 0}} << 0.0 << 40.0 << 40 << 2 << Runs{{38, 2, 0}};
+    QTest::newRow("a second mark in the same column does not widen the first")
+        << Stretches{{5.0, 5.0, 0}, {5.5, 5.5, 1}, {8.0, 8.0, 1}} << 0.0 << 10.0 << 10 << 2 << Runs{{5, 2, 0}, {8, 2, 1}};
+    // Dropouts may overlap; they come in the order of their ends.
+    QTest::newRow("overlapping dropouts") << Stretches{{2, 4, 0}, {0, 10, 0}} << 0.0 << 20.0 << 20 << 2 << Runs{{0, 10, 0}};
+}
+
+void LogViewerControllerTest::timelineColumns()
+{
+    QFETCH(Stretches, stretches);
+    QFETCH(double, viewMin);
+    QFETCH(double, viewMax);
+    QFETCH(int, columns);
+    QFETCH(int, minimumColumns);
+    QFETCH(Runs, runs);
+    const Runs laidOut = LogTimelineLayout::layOut(stretches, viewMin, viewMax, columns, minimumColumns);
+    QStringList got;
+    for (const LogTimelineRun &run : laidOut) {
+        got.append(QStringLiteral("%1+%2:%3").arg(run.first).arg(run.count).arg(run.colour));
+    }
+    QStringList expected;
+    for (const LogTimelineRun &run : runs) {
+        expected.append(QStringLiteral("%1+%2:%3").arg(run.first).arg(run.count).arg(run.colour));
+    }
+    QCOMPARE(got, expected);
 }
 
 QTEST_GUILESS_MAIN(LogViewerControllerTest)

@@ -121,6 +121,21 @@ QByteArray dataFlashLogWithEvents()
     return out;
 }
 
+// The same flight changing flight mode every 50 ms (Stabilize, AltHold, Loiter in turn): 400 modes
+// in 20 s, as an hour of flight can hold thousands.
+QByteArray dataFlashLogWithManyModes()
+{
+    QByteArray out = dataFlashLog();
+    appendFormat(out, 7, 12, "MODE", "QB", "TimeUS,Mode");
+    const char numbers[] = {0, 2, 5};
+    for (int i = 0; i < 400; ++i) {
+        appendHeader(out, 7);
+        appendLE<quint64>(out, 1000000ULL + quint64(i) * 50000ULL);
+        out += numbers[i % 3];
+    }
+    return out;
+}
+
 // A telemetry log of a few heartbeats: each frame after its 8-byte big-endian time in µs.
 QByteArray telemetryLog()
 {
@@ -190,6 +205,7 @@ private slots:
     void logViewerMapDrawsTrack();
     void logViewerReloadsWithAFieldChosen();
     void logViewerTables();
+    void logViewerBarsDrawManyModes();
     void telemetryLogOpensAsReplay();
 
 private:
@@ -219,6 +235,7 @@ void tst_AnalyzeViewOnScreen::initTestCase()
     SettingsManager::instance()->appSettings()->savePath()->setRawValue(_dir.filePath(QStringLiteral("Station")));
     QVERIFY(writeFile(_dir.filePath(QStringLiteral("flight.bin")), dataFlashLog()));
     QVERIFY(writeFile(_dir.filePath(QStringLiteral("events.bin")), dataFlashLogWithEvents()));
+    QVERIFY(writeFile(_dir.filePath(QStringLiteral("modes.bin")), dataFlashLogWithManyModes()));
     QVERIFY(writeFile(_dir.filePath(QStringLiteral("flight.tlog")), telemetryLog()));
 
     _engine = MainWindowTestSupport::loadMainWindow();
@@ -563,6 +580,61 @@ void tst_AnalyzeViewOnScreen::logViewerTables()
     QVERIFY(QMetaObject::invokeMethod(messages, "timeText", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, -1.0)));
     QCOMPARE(text.toString(), QString());
     click(item(QStringLiteral("logViewer_tabCharting")));
+}
+
+// Hundreds of flight modes (and their change events) are drawn by one item per bar, at most one
+// rectangle per pixel column, each column in the mode the log holds at its time.
+void tst_AnalyzeViewOnScreen::logViewerBarsDrawManyModes()
+{
+    showLogViewer();
+    QObject *page = logViewerPage();
+    QObject *parser = page->property("logParser").value<QObject *>();
+    QVERIFY(parser);
+    click(item(QStringLiteral("logViewer_tabCharting")));
+    QVERIFY(QMetaObject::invokeMethod(page, "loadBinFile", Q_ARG(QVariant, _dir.filePath(QStringLiteral("modes.bin")))));
+    QTRY_VERIFY_WITH_TIMEOUT(parser->property("parseComplete").toBool() && parser->property("modeSegments").toList().size() >= 399, 30000);
+
+    QQuickItem *modes = nullptr;
+    QQuickItem *events = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((modes = item(QStringLiteral("logViewerChart_bar_modes"))) != nullptr
+                                 && (events = item(QStringLiteral("logViewerChart_bar_events"))) != nullptr,
+                             10000);
+    QCOMPARE(modes->property("count").toInt(), parser->property("modeSegments").toList().size());
+    QCOMPARE(events->property("count").toInt(), 400);
+    for (QQuickItem *bar : {modes, events}) {
+        QVERIFY2(bar->childItems().isEmpty(), "one item draws the bar");
+        int runs = 0;
+        QVERIFY(QMetaObject::invokeMethod(bar, "paintedRunCount", Q_RETURN_ARG(int, runs)));
+        QVERIFY2(runs > 0 && runs <= int(std::ceil(bar->width())), qPrintable(QString::number(runs)));
+    }
+
+    // Zoomed in to 2.0-2.5 s each mode is wide: the bar shows the mode the log holds there, on
+    // screen too.
+    QObject *base = item(QStringLiteral("logViewerChart_base"));
+    QVERIFY(QMetaObject::invokeMethod(base, "applyZoomRange", Q_ARG(QVariant, 2.0), Q_ARG(QVariant, 2.5)));
+    QTRY_COMPARE_WITH_TIMEOUT(modes->property("viewMax").toDouble(), 2.5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(modes->property("viewMin").toDouble(), 2.0, 10000);
+    const QImage picture = grab();
+    QSet<QString> shown;
+    for (int j = 0; j < 10; ++j) {
+        const double t = 2.0 + 0.05 * j + 0.025;
+        const double x = (t - 2.0) / 0.5 * modes->width();
+        QString mode;
+        QString expected;
+        QVERIFY(QMetaObject::invokeMethod(parser, "modeAt", Q_RETURN_ARG(QString, mode), Q_ARG(double, t)));
+        QVERIFY(QMetaObject::invokeMethod(parser, "modeColor", Q_RETURN_ARG(QString, expected), Q_ARG(QString, mode)));
+        QColor drawn;
+        QVERIFY(QMetaObject::invokeMethod(modes, "colorAt", Q_RETURN_ARG(QColor, drawn), Q_ARG(qreal, x)));
+        QCOMPARE(drawn.name(), QColor(expected).name());
+        const QPoint onScreen = modes->mapToScene(QPointF(x, modes->height() / 2)).toPoint();
+        QCOMPARE(picture.pixelColor(onScreen).name(), QColor(expected).name());
+        shown.insert(mode);
+    }
+    QCOMPARE(shown.size(), 3);
+
+    click(item(QStringLiteral("logViewer_clear")));
+    QTRY_VERIFY_WITH_TIMEOUT(!parser->property("parseComplete").toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("logViewerChart_bar_modes")) == nullptr, 10000);
 }
 
 void tst_AnalyzeViewOnScreen::telemetryLogOpensAsReplay()

@@ -23,6 +23,13 @@ Item {
         "#FDD835", "#D81B60", "#6D4C41", "#546E7A", "#3949AB", "#00897B"]
     readonly property var _eventTypes: ["mode", "event", "error", "warning"]
     readonly property var _eventLabels: ({ "mode": qsTr("Mode"), "event": qsTr("Event"), "error": qsTr("Error"), "warning": qsTr("Warning") })
+    readonly property var _eventTypeColors: {
+        const colors = ({})
+        for (let i = 0; i < _eventTypes.length; ++i) {
+            colors[_eventTypes[i]] = eventColor(_eventTypes[i])
+        }
+        return colors
+    }
 
     // field name -> { series, minY, maxY }
     property var _fieldState: ({})
@@ -162,12 +169,10 @@ Item {
             view.removeSeries(_eventSeries[type])
         }
         const eventSeries = ({})
-        const events = logParser.events
+        // Only the events in the window: a long log can hold thousands.
+        const events = _axisMax > _axisMin ? logParser.eventsNear((_axisMin + _axisMax) / 2, (_axisMax - _axisMin) / 2) : []
         for (let i = 0; i < events.length; ++i) {
             const event = events[i]
-            if (event.time < _axisMin || event.time > _axisMax) {
-                continue
-            }
             let series = eventSeries[event.type]
             if (!series) {
                 series = view.createSeries(ChartView.SeriesTypeScatter, "event-" + event.type, baseChart.xAxis, baseChart.yAxis)
@@ -212,15 +217,6 @@ Item {
 
     function _fixed(value, decimals) { return isNaN(value) ? "—" : Number(value).toFixed(decimals) }
 
-    function _segmentX(start, width) {
-        const span = _axisMax - _axisMin
-        return Math.max(0, Math.min(width, (Math.max(start, _axisMin) - _axisMin) / span * width))
-    }
-    function _segmentWidth(start, end, width, minimum) {
-        const span = _axisMax - _axisMin
-        return Math.max(minimum, (Math.min(end, _axisMax) - Math.max(start, _axisMin)) / span * width)
-    }
-
     Connections {
         target: root.logViewerController
         function onSelectedFieldsChanged() { root._scheduleUpdate() }
@@ -246,16 +242,7 @@ Item {
             Item {
                 id: barRow
                 required property var modelData
-                visible: {
-                    if (!root.logParser) {
-                        return false
-                    }
-                    switch (modelData.key) {
-                    case "modes": return root.logParser.modeSegments.length > 0
-                    case "dropouts": return root.logParser.dropouts.length > 0
-                    default: return root.logParser.events.length > 0
-                    }
-                }
+                visible: !!root.logParser && bar.count > 0
                 Layout.fillWidth: true
                 Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 0.8
 
@@ -267,48 +254,23 @@ Item {
                     font.pointSize: ScreenTools.smallFontPointSize
                     elide: Text.ElideRight
                 }
-                Item {
+                // One item draws the whole bar, however many modes, dropouts or events the log has.
+                LogTimelineBar {
                     id: bar
                     objectName: "logViewerChart_bar_" + barRow.modelData.key
                     x: baseChart.plotArea.x
                     anchors.verticalCenter: parent.verticalCenter
                     width: baseChart.plotArea.width
                     height: ScreenTools.defaultFontPixelHeight * 0.6
-                    clip: true
-
-                    Repeater {
-                        model: barRow.modelData.key === "modes" && root.logParser ? root.logParser.modeSegments : []
-                        Rectangle {
-                            required property var modelData
-                            visible: modelData.end >= root._axisMin && modelData.start <= root._axisMax
-                            x: root._segmentX(modelData.start, bar.width)
-                            width: root._segmentWidth(modelData.start, modelData.end, bar.width, 1)
-                            height: bar.height
-                            color: root.modeColor(modelData.mode)
-                        }
-                    }
-                    Repeater {
-                        model: barRow.modelData.key === "dropouts" && root.logParser ? root.logParser.dropouts : []
-                        Rectangle {
-                            required property var modelData
-                            visible: modelData.end >= root._axisMin && modelData.start <= root._axisMax
-                            x: root._segmentX(modelData.start, bar.width)
-                            width: root._segmentWidth(modelData.start, modelData.end, bar.width, 2)
-                            height: bar.height
-                            color: root.eventColor("error")
-                            opacity: 0.533
-                        }
-                    }
-                    Repeater {
-                        model: barRow.modelData.key === "events" && root.logParser ? root.logParser.events : []
-                        Rectangle {
-                            required property var modelData
-                            x: Math.max(0, Math.min(bar.width - 2, (modelData.time - root._axisMin) / (root._axisMax - root._axisMin) * bar.width))
-                            width: 2
-                            height: bar.height
-                            color: root.eventColor(modelData.type)
-                        }
-                    }
+                    logParser: root.logParser
+                    kind: barRow.modelData.key === "modes" ? LogTimelineBar.Modes
+                                                           : barRow.modelData.key === "dropouts" ? LogTimelineBar.Dropouts : LogTimelineBar.Events
+                    viewMin: root._axisMin
+                    viewMax: root._axisMax
+                    minimumWidth: kind === LogTimelineBar.Modes ? 1 : 2
+                    color: kind === LogTimelineBar.Dropouts ? root.eventColor("error") : root.eventColor("other")
+                    opacity: kind === LogTimelineBar.Dropouts ? 0.533 : 1
+                    typeColors: root._eventTypeColors
                 }
             }
         }
