@@ -64,15 +64,26 @@ public:
 
     /// Runs the event loop until `done` holds and then until the thread has done no real work
     /// (no stretch above `busyCpuMs`) for `quietMs` of wall time; false after `timeoutMs`.
+    /// While the watch runs, a tick after `done` first held measures the stretch that made it
+    /// hold: the work that ends a long wait (a result taken in all at once) counts.
     bool waitUntilIdle(const std::function<bool()> &done, int quietMs = 300, int timeoutMs = 120000)
     {
         QElapsedTimer timer;
         timer.start();
+        qint64 ticksWhenDone = -1;
         while (timer.elapsed() < timeoutMs) {
             // Sleeps until the next event (the tick comes every few milliseconds): a wait that
             // polled would itself keep the thread busy.
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (done() && (_wall.elapsed() - _lastBusyWallMs >= quietMs)) {
+            if (!done()) {
+                ticksWhenDone = -1;
+                continue;
+            }
+            if (ticksWhenDone < 0) {
+                ticksWhenDone = _ticks;
+            }
+            const bool measured = !_tick.isActive() || (_ticks > ticksWhenDone);
+            if (measured && (_wall.elapsed() - _lastBusyWallMs >= quietMs)) {
                 return true;
             }
         }
@@ -104,6 +115,7 @@ private:
         }
         _lastCpu = cpu;
         _lastWall = wall;
+        ++_ticks;
     }
 
     QTimer _tick;
@@ -116,4 +128,5 @@ private:
     double _longestWallMs = 0;
     double _lastBusyWallMs = 0;
     double _lastBusyCpuMs = 0;
+    qint64 _ticks = 0;
 };
