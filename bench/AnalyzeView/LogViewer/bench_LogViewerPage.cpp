@@ -1,9 +1,11 @@
 // A large DataFlash log opened in the log viewer page as the operator meets it: the main window on
 // a virtual X server with the Analyze tools and the Log Viewer page shown, a generated log of
-// 200 MB (3.4 million records, 1.7 million GPS fixes; written by the test-only log writer into a
-// scratch folder, never kept) opened through the page and cleared again with its Clear button.
-// Each iteration alternates the page with the bare reader on the same file. With
-// MOX_BENCH_LOG_FORMAT=ulog (and MOX_BENCH_LOG_MB=222) the log is a PX4 ULog instead. Counters:
+// 200 MB (8.4 million records: 4.2 million GPS fixes and as many attitude records, 2 h 55 min at
+// 400 Hz; written by the test-only log writer into a scratch folder, never kept) opened through
+// the page and cleared again with its Clear button. Each iteration alternates the page with the
+// bare reader on the same file. With MOX_BENCH_LOG_FORMAT=ulog (and MOX_BENCH_LOG_MB=222) the log
+// is a PX4 ULog instead (1.4 million each of attitude, GPS and vehicle status messages, 1 h 33 min
+// changing navigation state every second: 5,577 flight-mode stretches). Counters:
 //   parse_ms                  reading the file into series alone (no page, no event loop)
 //   read_in_page_ms           from the open until the page's reader has published the log
 //   open_to_charts_ms         from the open until the page has shown the log and gone idle
