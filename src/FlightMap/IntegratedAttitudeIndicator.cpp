@@ -1,5 +1,7 @@
 #include "IntegratedAttitudeIndicator.h"
 
+#include "PaintedItemRepaint.h"
+
 #include <QtGui/QPainter>
 #include <QtGui/QPolygonF>
 #include <QtGui/QTransform>
@@ -27,6 +29,9 @@ public:
 private:
     IntegratedAttitudeIndicator *const _indicator;
 };
+
+/// The longest chord of the arcs' edges.
+constexpr double kChordDegrees = 3.0;
 
 /// One pixel around the shapes for antialiasing.
 constexpr double kMargin = 1.0;
@@ -150,6 +155,40 @@ void IntegratedAttitudeIndicator::_repaint()
     _picture->update();
 }
 
+void IntegratedAttitudeIndicator::_repaintPart(const QRect &area)
+{
+    PaintedItemRepaint::repaint(static_cast<QQuickPaintedItem *>(_picture), area);
+}
+
+QRect IntegratedAttitudeIndicator::changedArea(double from, double to) const
+{
+    const QRectF picture = pictureRect();
+    if (picture.isEmpty() || (from == to)) {
+        return {};
+    }
+    // The band between the two ends (through zero when they lie on either side) and the chords
+    // the ends lie on, turned as it is painted, in the picture's units.
+    QTransform turn;
+    if (_arcDirection != 0.0) {
+        const QPointF centre = _centre();
+        turn.translate(centre.x(), centre.y());
+        turn.rotate(_arcDirection);
+        turn.translate(-centre.x(), -centre.y());
+    }
+    const double low = std::floor(std::min(from, to) / kChordDegrees) * kChordDegrees;
+    const double high = std::ceil(std::max(from, to) / kChordDegrees) * kChordDegrees;
+    QRectF changed = turn.map(_band(low, high)).boundingRect().translated(-picture.topLeft());
+    // Antialiased edges reach into the pixels beside them.
+    constexpr double kEdge = 2.0;
+    changed.adjust(-kEdge, -kEdge, kEdge, kEdge);
+    changed &= QRectF(QPointF(0, 0), picture.size());
+    if (changed.isEmpty()) {
+        return {};
+    }
+    return QRect(QPoint(int(std::floor(changed.left())), int(std::floor(changed.top()))),
+                 QPoint(int(std::ceil(changed.right())) - 1, int(std::ceil(changed.bottom())) - 1));
+}
+
 void IntegratedAttitudeIndicator::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
@@ -207,9 +246,10 @@ void IntegratedAttitudeIndicator::_updateSweep()
     if (sweep == _sweep) {
         return;
     }
+    const double from = _sweep;
     _sweep = sweep;
     emit sweepChanged();
-    _repaint();
+    _repaintPart(changedArea(from, sweep));
 }
 
 void IntegratedAttitudeIndicator::_setLength(double &member, double length, void (IntegratedAttitudeIndicator::*changed)())
@@ -264,16 +304,25 @@ QPolygonF IntegratedAttitudeIndicator::_band(double from, double to) const
 {
     const QPointF centre = _centre();
     const auto [outer, inner] = ringEdges(_ringRadius, _ringThickness);
-    // Chords of at most 3°: a twentieth of a pixel from the arc at a radius of 100 pixels.
-    const int steps = std::max(1, int(std::ceil(std::abs(to - from) / 3.0)));
+    // Chords of at most 3° (a twentieth of a pixel from the arc at a radius of 100 pixels),
+    // between whole multiples of 3° and the band's ends: the same degrees draw the same edge in
+    // every band, so a band that grows changes nothing before its old end's chord.
+    QList<double> angles;
+    const double low = std::min(from, to);
+    const double high = std::max(from, to);
+    angles << low;
+    for (double grid = (std::floor(low / kChordDegrees) + 1.0) * kChordDegrees; grid < high; grid += kChordDegrees) {
+        angles << grid;
+    }
+    angles << high;
     const auto at = [&](double degrees, double radius) { return ringPoint(centre, degrees, radius); };
     QPolygonF polygon;
-    polygon.reserve(2 * (steps + 1));
-    for (int i = 0; i <= steps; ++i) {
-        polygon << at(from + (to - from) * i / steps, outer);
+    polygon.reserve(2 * angles.size());
+    for (const double degrees : std::as_const(angles)) {
+        polygon << at(degrees, outer);
     }
-    for (int i = steps; i >= 0; --i) {
-        polygon << at(from + (to - from) * i / steps, inner);
+    for (qsizetype i = angles.size() - 1; i >= 0; --i) {
+        polygon << at(angles.at(i), inner);
     }
     return polygon;
 }

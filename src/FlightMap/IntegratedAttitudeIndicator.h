@@ -10,7 +10,9 @@
 // (the picture itself is never turned: a turned picture is drawn through a transformed, much
 // slower path of the software renderer, on every frame that draws over it). A new
 // value that leaves the drawn arc as it is (beyond the span, or both within 1° of zero) repaints
-// nothing, and a change repaints only the arc's box of the window. A change is painted in the
+// nothing, and a change repaints only the part of the picture around the arc between the old
+// and the new value where the window keeps the picture between repaints (drawn by the
+// processor), the whole picture otherwise; the window's box of the picture is drawn again. A change is painted in the
 // frame the value arrives in (a shape lays its paths out while the frame is prepared, and the
 // window then draws one more frame for it).
 
@@ -78,6 +80,9 @@ public:
     QRectF pictureRect() const;
     /// Paints the arc into the picture placed at `picture` (its place in this item).
     void paintArc(QPainter *painter, const QRectF &picture) const;
+    /// What a change of the drawn arc from sweep `from` to `to` may change in the picture, in its
+    /// pixels (within the picture; empty when the sweeps are the same).
+    QRect changedArea(double from, double to) const;
 
 signals:
     void valueChanged();
@@ -105,6 +110,7 @@ private:
     void _updateSweep();
     void _placePicture();
     void _repaint();
+    void _repaintPart(const QRect &area);
     void _setLook(QColor &member, const QColor &color, void (IntegratedAttitudeIndicator::*changed)());
     void _setLength(double &member, double length, void (IntegratedAttitudeIndicator::*changed)());
 

@@ -1,9 +1,11 @@
 // The attitude ring's arc indicator of the fly view's compass: which part of the value is
 // drawn, where the arcs and the zero tick land on the window (the pitch arc's zero at the right), and
-// that a change is drawn in one frame while a change that leaves the arc as it is draws none; the
-// compass's disc inside the ring.
+// that a change is drawn in one frame while a change that leaves the arc as it is draws none, that a
+// change repaints only the arc's part between the old and the new value yet leaves the picture as a
+// whole repaint would; the compass's disc inside the ring.
 
 #include "IntegratedAttitudeIndicator.h"
+#include "PaintedItemRepaint.h"
 #include "SettingsTestHelpers.h"
 
 #include <QtCore/QFile>
@@ -11,6 +13,7 @@
 #include <QtGui/QImage>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickPaintedItem>
 #include <QtQuick/QQuickView>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -73,6 +76,8 @@ private slots:
     void sweepOfAValue();
     void arcsAndTicksOnTheWindow();
     void oneFramePerDrawnChange();
+    void aChangeRepaintsTheArcBetween_data();
+    void aChangeRepaintsTheArcBetween();
     void compassDiscUnderTheRing();
 
 private:
@@ -239,6 +244,62 @@ void tst_AttitudeIndicator::oneFramePerDrawnChange()
         }
         QCOMPARE(_settle(frames) - before, step.frames);
     }
+}
+
+void tst_AttitudeIndicator::aChangeRepaintsTheArcBetween_data()
+{
+    QTest::addColumn<bool>("turned");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    // The most of the arc's picture the change may repaint.
+    QTest::addColumn<double>("mostShare");
+
+    // A vehicle's roll or pitch from one update to the next.
+    QTest::newRow("roll sways") << false << 6.9 << 7.4 << 0.3;
+    QTest::newRow("roll sways back") << false << 7.4 << 5.2 << 0.3;
+    QTest::newRow("roll through level") << false << 3.0 << -2.5 << 0.4;
+    QTest::newRow("pitch sways") << true << -2.3 << -3.1 << 0.3;
+    QTest::newRow("pitch from level") << true << 0.5 << 4.0 << 0.3;
+    // Large changes repaint as much as they change.
+    QTest::newRow("roll across the span") << false << -25.0 << 40.0 << 1.0;
+    QTest::newRow("pitch to unknown") << true << 20.0 << kUnknownDegrees << 1.0;
+}
+
+void tst_AttitudeIndicator::aChangeRepaintsTheArcBetween()
+{
+    QFETCH(bool, turned);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(double, mostShare);
+    IntegratedAttitudeIndicator *indicator = turned ? _pitch : _roll;
+    auto *picture = indicator->findChild<QQuickPaintedItem *>();
+    QVERIFY(picture);
+    // A window drawn by the processor: the picture is repainted in part.
+    QVERIFY(PaintedItemRepaint::keepsPicture(picture));
+    const QSizeF pictureSize = indicator->pictureRect().size();
+
+    const double span = indicator->span();
+    const QRect area = indicator->changedArea(IntegratedAttitudeIndicator::sweepFor(from, span), IntegratedAttitudeIndicator::sweepFor(to, span));
+    QVERIFY(!area.isEmpty());
+    QVERIFY(QRect(QPoint(0, 0), pictureSize.toSize()).contains(area));
+    const double share = double(area.width()) * area.height() / (pictureSize.width() * pictureSize.height());
+    QVERIFY2(share <= mostShare, qPrintable(QStringLiteral("%1 of the picture repainted").arg(share)));
+
+    const auto arc = [this, indicator](const QImage &window) {
+        const double ratio = window.width() / double(_view->width());
+        const QRectF box = indicator->pictureRect();
+        return window.copy(QRectF(box.topLeft() * ratio, box.size() * ratio).toRect());
+    };
+    indicator->setValue(from);
+    const QImage before = arc(_view->grabWindow());
+    indicator->setValue(to);
+    const QImage changed = arc(_view->grabWindow());
+    // The same value painted whole.
+    picture->update();
+    const QImage whole = arc(_view->grabWindow());
+    QVERIFY(changed == whole);
+    QVERIFY(changed != before);
+    indicator->setValue(kUnknownDegrees);
 }
 
 void tst_AttitudeIndicator::compassDiscUnderTheRing()

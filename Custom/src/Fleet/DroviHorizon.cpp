@@ -1,5 +1,7 @@
 #include "DroviHorizon.h"
 
+#include "PaintedItemRepaint.h"
+
 #include <QtCore/QtMath>
 #include <QtGui/QPainter>
 
@@ -64,9 +66,10 @@ void DroviHorizon::setRoll(double roll)
     if (roll == _roll) {
         return;
     }
+    const double from = _roll;
     _roll = roll;
     emit rollChanged();
-    update();
+    _repaintMoved(from, _pitch);
 }
 
 void DroviHorizon::setPitch(double pitch)
@@ -75,9 +78,23 @@ void DroviHorizon::setPitch(double pitch)
     if (pitch == _pitch) {
         return;
     }
+    const double from = _pitch;
     _pitch = pitch;
     emit pitchChanged();
-    update();
+    _repaintMoved(_roll, from);
+}
+
+void DroviHorizon::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        update();
+    }
+}
+
+void DroviHorizon::_repaintMoved(double fromRoll, double fromPitch)
+{
+    PaintedItemRepaint::repaint(this, changedArea(size(), fromRoll, fromPitch, _roll, _pitch));
 }
 
 void DroviHorizon::_setColor(QColor &member, const QColor &color, void (DroviHorizon::*changed)())
@@ -124,6 +141,39 @@ QPolygonF DroviHorizon::linePolygon(const QSizeF &size, double roll, double pitc
     const QPointF halfWidth = up * (kLineWidth / 2);
     const QPolygonF above = clipToHalfPlane(dialPolygon(size), centre - halfWidth, up);
     return clipToHalfPlane(above, centre + halfWidth, -up);
+}
+
+QRect DroviHorizon::changedArea(const QSizeF &size, double fromRoll, double fromPitch, double toRoll, double toPitch)
+{
+    if (size.isEmpty()) {
+        return {};
+    }
+    fromRoll = _finiteOrZero(fromRoll);
+    toRoll = _finiteOrZero(toRoll);
+    fromPitch = std::clamp(_finiteOrZero(fromPitch), -kMaxPitch, kMaxPitch);
+    toPitch = std::clamp(_finiteOrZero(toPitch), -kMaxPitch, kMaxPitch);
+    if ((fromRoll == toRoll) && (fromPitch == toPitch)) {
+        return {};
+    }
+    // Sky that became ground and ground that became sky, and both lines.
+    const QPolygonF fromSky = skyPolygon(size, fromRoll, fromPitch);
+    const QPolygonF toSky = skyPolygon(size, toRoll, toPitch);
+    const QPointF fromCentre = lineCentre(size, fromPitch);
+    const QPointF toCentre = lineCentre(size, toPitch);
+    QRectF changed = clipToHalfPlane(fromSky, toCentre, -skyward(toRoll)).boundingRect();
+    changed |= clipToHalfPlane(toSky, fromCentre, -skyward(fromRoll)).boundingRect();
+    changed |= linePolygon(size, fromRoll, fromPitch).boundingRect();
+    changed |= linePolygon(size, toRoll, toPitch).boundingRect();
+    // Antialiased edges reach into the pixels beside them.
+    constexpr double kEdge = 2.0;
+    changed.adjust(-kEdge, -kEdge, kEdge, kEdge);
+    const QRectF dial(QPointF(0, 0), size);
+    changed &= dial;
+    if (changed.isEmpty()) {
+        return {};
+    }
+    return QRect(QPoint(int(std::floor(changed.left())), int(std::floor(changed.top()))),
+                 QPoint(int(std::ceil(changed.right())) - 1, int(std::ceil(changed.bottom())) - 1));
 }
 
 void DroviHorizon::paint(QPainter *painter)

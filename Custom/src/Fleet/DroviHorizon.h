@@ -9,6 +9,11 @@
 // the picture is never turned: sky and ground as turned rectangles, three times the dial's size
 // so as to cover it at any attitude, go through the software renderer's slow transformed path
 // on every frame, together with everything under them (the card's own background).
+//
+// A new attitude repaints only the part of the picture it changes (where the window keeps the
+// picture between repaints: drawn by the processor): the strip the horizon line swept over, with
+// the line itself and a margin for antialiasing, so the pixels painted per change are a few rows
+// or a wedge, not the whole dial.
 
 #include <QtGui/QColor>
 #include <QtGui/QPolygonF>
@@ -50,8 +55,14 @@ public:
     static QPolygonF skyPolygon(const QSizeF &size, double roll, double pitch);
     /// The line along the horizon, kLineWidth wide, within the dial.
     static QPolygonF linePolygon(const QSizeF &size, double roll, double pitch);
+    /// What may look different after a change of attitude, in the dial's pixels (whole pixels,
+    /// within the dial; empty when nothing drawn moves).
+    static QRect changedArea(const QSizeF &size, double fromRoll, double fromPitch, double toRoll, double toPitch);
 
     void paint(QPainter *painter) override;
+
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 signals:
     void rollChanged();
@@ -63,6 +74,8 @@ signals:
 private:
     static double _finiteOrZero(double value);
     void _setColor(QColor &member, const QColor &color, void (DroviHorizon::*changed)());
+    /// Repaints what moving the horizon from the drawn attitude to this one changes.
+    void _repaintMoved(double fromRoll, double fromPitch);
 
     double _roll = 0.0;
     double _pitch = 0.0;

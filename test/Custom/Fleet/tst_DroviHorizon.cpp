@@ -1,9 +1,11 @@
 // The attitude card's artificial horizon on the window: where sky, ground and the horizon line
 // fall for a roll and a pitch (a positive roll raises the right side of the horizon, a positive
 // pitch lowers it, clamped at the dial's edge), that a value that is not a number draws the level
-// horizon, and that the dial covers its square whole and tells the window so.
+// horizon, that the dial covers its square whole and tells the window so, and that a change of
+// attitude repaints only a part of the dial yet leaves it as a whole repaint would.
 
 #include "Fleet/DroviHorizon.h"
+#include "PaintedItemRepaint.h"
 #include "SettingsTestHelpers.h"
 
 #include <QtCore/QFile>
@@ -51,6 +53,8 @@ private slots:
     void skyAndGroundOnTheWindow_data();
     void skyAndGroundOnTheWindow();
     void dialCoversItsSquare();
+    void aChangeRepaintsWhatItMoves_data();
+    void aChangeRepaintsWhatItMoves();
 
 private:
     QColor _pixel(int x, int y) const { return _view->grabWindow().pixelColor(kDialX + x, kDialY + y); }
@@ -143,6 +147,63 @@ void tst_DroviHorizon::dialCoversItsSquare()
         QCOMPARE(image.pixelColor(kDialX - 1, kDialY + 50), QColor(Qt::magenta));
         QCOMPARE(image.pixelColor(kDialX + 100, kDialY + 50), QColor(Qt::magenta));
     }
+}
+
+void tst_DroviHorizon::aChangeRepaintsWhatItMoves_data()
+{
+    QTest::addColumn<double>("fromRoll");
+    QTest::addColumn<double>("fromPitch");
+    QTest::addColumn<double>("toRoll");
+    QTest::addColumn<double>("toPitch");
+    // The most of the dial the change may repaint.
+    QTest::addColumn<double>("mostShare");
+
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    // A vehicle's attitude from one update to the next: a strip of the dial.
+    QTest::newRow("sway") << 6.9 << -2.3 << 7.4 << -2.1 << 0.25;
+    QTest::newRow("sway back") << 7.4 << -2.1 << 5.2 << -2.6 << 0.25;
+    QTest::newRow("nose up a little") << 0.0 << 0.0 << 0.0 << 3.0 << 0.12;
+    QTest::newRow("bank through level") << -4.0 << 1.0 << 4.0 << 1.0 << 0.25;
+    QTest::newRow("unknown to banked") << nan << 0.0 << 3.0 << 0.0 << 0.2;
+    // Large moves repaint as much as they move.
+    QTest::newRow("roll over") << 30.0 << 10.0 << 150.0 << -10.0 << 1.0;
+    QTest::newRow("dive to climb") << 5.0 << -40.0 << -5.0 << 40.0 << 1.0;
+    // Past the dial's edge nothing drawn moves.
+    QTest::newRow("beyond the edge") << 0.0 << 50.0 << 0.0 << 70.0 << 0.0;
+}
+
+void tst_DroviHorizon::aChangeRepaintsWhatItMoves()
+{
+    QFETCH(double, fromRoll);
+    QFETCH(double, fromPitch);
+    QFETCH(double, toRoll);
+    QFETCH(double, toPitch);
+    QFETCH(double, mostShare);
+    auto *horizon = _indicator->findChild<DroviHorizon *>();
+    QVERIFY(horizon);
+    // A window drawn by the processor: the picture is repainted in part.
+    QVERIFY(PaintedItemRepaint::keepsPicture(horizon));
+
+    const QRect area = DroviHorizon::changedArea(horizon->size(), fromRoll, fromPitch, toRoll, toPitch);
+    QVERIFY(QRect(QPoint(0, 0), horizon->size().toSize()).contains(area) || area.isEmpty());
+    const double share = double(area.width()) * area.height() / (horizon->width() * horizon->height());
+    QVERIFY2(share <= mostShare, qPrintable(QStringLiteral("%1 of the dial repainted").arg(share)));
+
+    const auto dial = [this](const QImage &window) {
+        const double ratio = window.width() / double(_view->width());
+        return window.copy(QRectF(kDialX * ratio, kDialY * ratio, 100 * ratio, 100 * ratio).toRect());
+    };
+    QVERIFY(_indicator->setProperty("roll", fromRoll));
+    QVERIFY(_indicator->setProperty("pitch", fromPitch));
+    const QImage before = dial(_view->grabWindow());
+    QVERIFY(_indicator->setProperty("roll", toRoll));
+    QVERIFY(_indicator->setProperty("pitch", toPitch));
+    const QImage changed = dial(_view->grabWindow());
+    // The same attitude painted whole.
+    horizon->update();
+    const QImage whole = dial(_view->grabWindow());
+    QVERIFY(changed == whole);
+    QCOMPARE(changed == before, mostShare == 0.0);
 }
 
 QTEST_MAIN(tst_DroviHorizon)

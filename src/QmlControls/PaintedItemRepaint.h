@@ -1,0 +1,38 @@
+#pragma once
+
+// A painted item's repaint of only a part of its picture. The window drawn by the processor keeps
+// the item's picture between repaints and paints the changed part into it; a window drawn through
+// a graphics API (Qt 6.4) uploads the repainted part into a texture made anew, so whatever lies
+// outside that part would be lost: there the whole picture is repainted.
+
+#include <QtCore/QRect>
+#include <QtQuick/QQuickPaintedItem>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
+
+namespace PaintedItemRepaint {
+
+/// Whether `item`'s picture may be repainted in part: it is shown in a window drawn by the
+/// processor.
+inline bool keepsPicture(const QQuickItem *item)
+{
+    const QQuickWindow *window = item->window();
+    const QSGRendererInterface *renderer = window ? window->rendererInterface() : nullptr;
+    return renderer && (renderer->graphicsApi() == QSGRendererInterface::Software);
+}
+
+/// Repaints `area` of `item`'s picture where the picture keeps the rest, or the whole picture;
+/// nothing for an empty area.
+inline void repaint(QQuickPaintedItem *item, const QRect &area)
+{
+    if (area.isEmpty()) {
+        return;
+    }
+    if (keepsPicture(item)) {
+        item->update(area);
+    } else {
+        item->update();
+    }
+}
+
+} // namespace PaintedItemRepaint
