@@ -37,6 +37,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QWheelEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
@@ -91,6 +92,8 @@ private slots:
     void groundAndBuildingsFromTheFixture();
     void frameIsNotBlank();
     void wallsAreNotBlack();
+    void zoomedFarOutTheGroundIsStillSeen_data();
+    void zoomedFarOutTheGroundIsStillSeen();
     void withoutMapTheOriginIsSeenFromTheSide();
     void tapSelectsOnlyTheTouchedVehiclesMarker();
     void tapTakesTheNearestHitNotTheNearestCentre();
@@ -432,6 +435,47 @@ void tst_Viewer3DView::wallsAreNotBlack()
     QCOMPARE(seen.size(), 4);
     QVERIFY(darkestFrame.save(_outputDir + QStringLiteral("/viewer3d_darkest_wall.png")));
     QVERIFY2(darkest > 20, qPrintable(seen.join(QStringLiteral("; "))));
+}
+
+void tst_Viewer3DView::zoomedFarOutTheGroundIsStillSeen_data()
+{
+    QTest::addColumn<double>("tilt");
+    QTest::newRow("straight down") << 0.0;
+    QTest::newRow("tilted") << 60.0;
+}
+
+// The wheel turned out as far as the camera goes: the ground under the view's centre is still
+// drawn, not cut away by the far clip plane to leave only the sky colour.
+void tst_Viewer3DView::zoomedFarOutTheGroundIsStillSeen()
+{
+    QFETCH(double, tilt);
+    QVERIFY(_open());
+    QTRY_VERIFY(_mapContent() && _mapContent()->property("terrainTexture").value<Viewer3DTerrainTexture *>()->textureLoaded());
+    _camera()->lookAt(QVector3D(0, 0, 0), 0, tilt, Viewer3DCameraController::kDefaultDistance);
+    _waitForFrame();
+    const QPointF centre = _view()->mapToScene(QPointF(_view()->width() / 2, _view()->height() / 2));
+    double previous = -1.0;
+    for (int step = 0; step < 100 && _camera()->distance() != previous; ++step) {
+        previous = _camera()->distance();
+        QWheelEvent wheel(centre, _window->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(_window, &wheel);
+    }
+    QCOMPARE(_camera()->distance(), Viewer3DCameraController::kMaxDistance);
+    _waitForFrame();
+    const QImage frame = _window->grabWindow();
+    QVERIFY(frame.save(_outputDir + QStringLiteral("/viewer3d_zoomed_out_%1.png").arg(int(tilt))));
+    const QColor sky = _view()->property("_skyColor").value<QColor>();
+    const QPoint ground = _windowPointOf(QVector3D(0, 0, 0)).toPoint();
+    int skyLike = 0;
+    for (int dy = -4; dy <= 4; ++dy) {
+        for (int dx = -4; dx <= 4; ++dx) {
+            const QColor pixel = frame.pixelColor(ground + QPoint(dx, dy));
+            skyLike += (qAbs(pixel.red() - sky.red()) <= 3 && qAbs(pixel.green() - sky.green()) <= 3 && qAbs(pixel.blue() - sky.blue()) <= 3) ? 1 : 0;
+        }
+    }
+    QVERIFY2(skyLike == 0, qPrintable(QStringLiteral("%1 of 81 pixels at the orbit centre are the sky colour").arg(skyLike)));
+    _camera()->reset();
 }
 
 // Without a map there is no ground to look down on: the scene origin from heading 0, 75 degrees of

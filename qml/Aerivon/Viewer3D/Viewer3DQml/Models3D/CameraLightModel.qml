@@ -60,7 +60,9 @@ Node {
                     objectName: "viewer3DCamera"
                     eulerRotation.x: -90
                     clipNear: 25
-                    clipFar: root.viewDistance
+                    // The far plane stays well beyond the orbit centre, so that the ground under
+                    // it is still drawn with the camera zoomed out as far as it goes.
+                    clipFar: Math.max(root.viewDistance, root.cameraZoom * 4)
                     frustumCullingEnabled: true
                 }
             }
