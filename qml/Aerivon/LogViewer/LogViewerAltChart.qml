@@ -113,12 +113,15 @@ LogViewerBaseChart {
         }
     }
 
+    // The whole name, as in the main chart's cursor box: a long one wraps instead of losing its
+    // middle ("sensor_gp…ude_msl_m").
     MOXLabel {
+        objectName: "logViewerAltChart_field"
         text: root.altFieldName
         font.bold: true
-        elide: Text.ElideMiddle
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         textFormat: Text.PlainText
-        Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 24
+        Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 40
     }
     MOXLabel { text: qsTr("Current") + " " + root._fixed(root._cursorAltitude) }
     MOXLabel {
