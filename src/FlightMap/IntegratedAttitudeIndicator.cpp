@@ -26,6 +26,13 @@ public:
 
     void paint(QPainter *painter) override { _indicator->paintArc(painter, QRectF(position(), size())); }
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override
+    {
+        PaintedItemRepaint::wholeIfNew(this, oldNode);
+        return QQuickPaintedItem::updatePaintNode(oldNode, data);
+    }
+
 private:
     IntegratedAttitudeIndicator *const _indicator;
 };

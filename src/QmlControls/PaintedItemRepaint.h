@@ -35,4 +35,13 @@ inline void repaint(QQuickPaintedItem *item, const QRect &area)
     }
 }
 
+/// For a painted item's updatePaintNode: a picture made anew (the window's scene graph made
+/// again) holds nothing yet, so it is painted whole, whatever part was due.
+inline void wholeIfNew(QQuickPaintedItem *item, const QSGNode *oldNode)
+{
+    if (!oldNode) {
+        item->update();
+    }
+}
+
 } // namespace PaintedItemRepaint

@@ -92,6 +92,12 @@ void DroviHorizon::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
     }
 }
 
+QSGNode *DroviHorizon::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
+{
+    PaintedItemRepaint::wholeIfNew(this, oldNode);
+    return QQuickPaintedItem::updatePaintNode(oldNode, data);
+}
+
 void DroviHorizon::_repaintMoved(double fromRoll, double fromPitch)
 {
     PaintedItemRepaint::repaint(this, changedArea(size(), fromRoll, fromPitch, _roll, _pitch));
