@@ -58,6 +58,7 @@ private:
     SharedLinkConfigurationPtr _config;
     std::unique_ptr<ScriptedVehicle> _first;
     std::unique_ptr<ScriptedVehicle> _second;
+    std::unique_ptr<ScriptedVehicle> _third;
     std::unique_ptr<QObject> _gimbalStub;
     std::unique_ptr<QObject> _cameraStub;
 };
@@ -83,6 +84,7 @@ void tst_FlyViewOverlaysScreenshot::cleanupTestCase()
 {
     _first.reset();
     _second.reset();
+    _third.reset();
     (void) VehicleTestSupport::resetStation();
     _engine.reset();
 }
@@ -245,6 +247,29 @@ void tst_FlyViewOverlaysScreenshot::overlaysAndPanel()
     QVERIFY(image.save(_outputDir + QStringLiteral("/flyview_overlays.png")));
     // The band's red and green and the wedges' white stand out from the blank dark map.
     QVERIFY2(ScreenshotTestSupport::distinctColors(image) > 60, qPrintable(QString::number(ScreenshotTestSupport::distinctColors(image))));
+
+    // A third vehicle in a 1280x720 window: the cards no longer fit the panel, so the list shows
+    // a scroll bar beside them (a card cut at the panel's bottom gave no hint of the rest).
+    _third = _startVehicle(3, _config, -0.0006);
+    QVERIFY(_third);
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(3) != nullptr, 10000);
+    _third->sendTelemetry();
+    QVERIFY(swipe->setProperty("currentIndex", 0));
+    _window->resize(1280, 720);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("multiVehicleCard_3")) != nullptr, 10000);
+    QQuickItem *list = _item(QStringLiteral("multiVehicleList"));
+    QVERIFY(list);
+    QTRY_VERIFY_WITH_TIMEOUT(list->property("contentHeight").toDouble() > list->height() + 1, 10000);
+    QQuickItem *scrollBar = list->findChild<QQuickItem *>(QStringLiteral("multiVehicleList_scrollBar"));
+    QVERIFY(scrollBar);
+    QTRY_VERIFY_WITH_TIMEOUT(scrollBar->isVisible() && scrollBar->width() > 0 && scrollBar->opacity() > 0.5, 10000);
+    const qreal barLeft = scrollBar->mapToScene(QPointF(0, 0)).x();
+    for (const QString &name : {QStringLiteral("multiVehicleCard_1"), QStringLiteral("multiVehicleCard_2")}) {
+        QQuickItem *card = _item(name);
+        QVERIFY(card);
+        QTRY_VERIFY2_WITH_TIMEOUT(card->mapToScene(QPointF(card->width(), 0)).x() <= barLeft + 0.5,
+                                  qPrintable(QStringLiteral("%1 runs under the scroll bar").arg(name)), 5000);
+    }
 }
 
 int main(int argc, char **argv)

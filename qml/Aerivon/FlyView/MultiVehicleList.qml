@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
@@ -28,8 +29,23 @@ ListView {
                 widestContent = Math.max(widestContent, child.contentImplicitWidth)
             }
         }
-        headerWidth = widest
-        preferredWidth = widestContent
+        headerWidth = widest + _scrollBarRoom
+        preferredWidth = widestContent + _scrollBarRoom
+    }
+
+    // While the cards are taller than the list a scroll bar says there is more, beside the cards
+    // rather than over them. Decided after the cards have settled: the bar's room narrows the
+    // cards, which may wrap and grow.
+    property bool _scrolls: false
+    function _checkScrolls() { _scrolls = contentHeight > height + 1 }
+    onContentHeightChanged: Qt.callLater(() => control._checkScrolls())
+    onHeightChanged: Qt.callLater(() => control._checkScrolls())
+    readonly property real _scrollBarRoom: _scrolls ? listScrollBar.width : 0
+    on_ScrollBarRoomChanged: _updateHeaderWidth()
+    ScrollBar.vertical: ScrollBar {
+        id: listScrollBar
+        objectName: "multiVehicleList_scrollBar"
+        policy: control._scrolls ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
     }
 
     spacing: ScreenTools.defaultFontPixelHeight / 2
@@ -73,7 +89,7 @@ ListView {
         }
 
         objectName: "multiVehicleCard_" + (vehicle ? vehicle.id : "")
-        width: control.width
+        width: control.width - control._scrollBarRoom
         height: cardColumn.height + ScreenTools.defaultFontPixelHeight
         radius: ScreenTools.defaultBorderRadius
         // Green tinted, not solid green, so that the card's text stays readable in both palettes.
