@@ -55,6 +55,34 @@ QRectF sceneRect(QQuickItem *item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+// Whether `upper` is drawn over `lower`: compared where their parent chains meet, by z and then
+// by the order of the children.
+static bool drawnAbove(QQuickItem *upper, QQuickItem *lower)
+{
+    QList<QQuickItem *> upperChain;
+    for (QQuickItem *item = upper; item; item = item->parentItem()) {
+        upperChain.prepend(item);
+    }
+    QList<QQuickItem *> lowerChain;
+    for (QQuickItem *item = lower; item; item = item->parentItem()) {
+        lowerChain.prepend(item);
+    }
+    int depth = 0;
+    while (depth < upperChain.size() && depth < lowerChain.size() && upperChain.at(depth) == lowerChain.at(depth)) {
+        ++depth;
+    }
+    if (depth == 0 || depth >= upperChain.size() || depth >= lowerChain.size()) {
+        return depth >= lowerChain.size(); // one holds the other: a child is drawn over its parent
+    }
+    QQuickItem *a = upperChain.at(depth);
+    QQuickItem *b = lowerChain.at(depth);
+    if (a->z() != b->z()) {
+        return a->z() > b->z();
+    }
+    const QList<QQuickItem *> siblings = a->parentItem()->childItems();
+    return siblings.indexOf(a) > siblings.indexOf(b);
+}
+
 // The texts under `root` that are cut short ("…").
 QStringList truncatedTexts(QQuickItem *root)
 {
@@ -215,6 +243,11 @@ void tst_LayoutOnScreen::flyViewActionsAndTrack()
     QQuickItem *panel = speed->parentItem();
     QVERIFY(panel);
     QVERIFY2(truncatedTexts(panel).isEmpty(), qPrintable(truncatedTexts(panel).join(QLatin1String(", "))));
+    // The panel is drawn over the map's follow and locate buttons beside the strip, where it opens
+    // over them (a flying vehicle's Actions button sits at their height), not under them.
+    QQuickItem *followPanel = _item(QStringLiteral("drovi_mapFollowPanel"));
+    QVERIFY(followPanel);
+    QVERIFY2(drawnAbove(panel, followPanel), "the actions panel is drawn under the follow panel");
     QVERIFY(_save(QStringLiteral("flyview_actions.png")));
     auto *dropPanel = panel->property("dropPanel").value<QObject *>();
     QVERIFY(dropPanel);

@@ -59,7 +59,9 @@ Item {
         guidedController: control.guidedController
         map: control.map
         planMasterController: control.planMasterController
-        z: Aerivon.zOrderWidgets
+        // Above the other widgets: the panels the strip opens beside itself lie over the map's
+        // follow and locate buttons, not under them.
+        z: Aerivon.zOrderWidgets + 1
     }
 
     FlyViewMapNavigation {
