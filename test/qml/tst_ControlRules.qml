@@ -27,12 +27,40 @@ Item {
     MainWindowSavedState { id: savedState }
     Window { id: firstStartWindow; width: 300; height: 200 }
     MainWindowSavedState { id: firstStartState }
+    Component { id: subMenuButtonComponent; SubMenuButton { text: "Log Viewer"; checked: true } }
+    MOXPalette { id: rulesPalette }
     MOXRadioButtonBar { id: radioBar; model: ["One", "Two", "Three"]; currentIndex: 1 }
     SignalSpy { id: activatedSpy; target: radioBar; signalName: "activated" }
 
     TestCase {
         name: "ControlRules"
         when: windowShown
+
+        // WCAG contrast ratio of two colours.
+        function contrast(a, b) {
+            function lum(c) {
+                function ch(v) { return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4) }
+                return 0.2126 * ch(c.r) + 0.7152 * ch(c.g) + 0.0722 * ch(c.b)
+            }
+            const l1 = lum(a), l2 = lum(b)
+            return (Math.max(l1, l2) + 0.05) / (Math.min(l1, l2) + 0.05)
+        }
+
+        // A selected side-list entry's title stays readable on its highlight, in both palettes.
+        function test_selectedSubMenuTitleReadable_data() {
+            return [{ tag: "light", theme: 0 }, { tag: "dark", theme: 1 }]
+        }
+        function test_selectedSubMenuTitleReadable(data) {
+            const previous = rulesPalette.globalTheme
+            rulesPalette.globalTheme = data.theme
+            const button = createTemporaryObject(subMenuButtonComponent, harness)
+            verify(button)
+            // Measured before the theme goes back: colour values read from properties follow them.
+            const ratio = contrast(button._titleColor, button.background.color)
+            const what = button._titleColor + " on " + button.background.color
+            rulesPalette.globalTheme = previous
+            verify(ratio >= 4.5, what + ": contrast " + ratio.toFixed(2))
+        }
 
         function test_fileDialogExtensions_data() {
             return [

@@ -14,7 +14,9 @@ Button {
     property size sourceSize: Qt.size(ScreenTools.defaultFontPixelHeight * 2, ScreenTools.defaultFontPixelHeight * 2)
     property ButtonGroup buttonGroup: null
 
-    readonly property color _titleColor: showHighlight ? subMenuPalette.accentText : subMenuPalette.textPrimary
+    // The highlight is the subtle accent, not the solid one, so the title keeps the text colour
+    // (the accent's own text colour is white in both palettes and vanished on the light one).
+    readonly property color _titleColor: subMenuPalette.textPrimary
 
     MOXPalette { id: subMenuPalette; colorGroupEnabled: control.enabled }
 
