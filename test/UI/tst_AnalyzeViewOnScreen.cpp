@@ -504,6 +504,17 @@ void tst_AnalyzeViewOnScreen::logViewerChartsChosenFields()
     const QStringList zoomedLabels = timeLabels();
     QCOMPARE(QSet<QString>(zoomedLabels.begin(), zoomedLabels.end()).size(), 6);
     QCOMPARE(zoomedLabels, (QStringList{QStringLiteral("2.0s"), QStringLiteral("2.4s"), QStringLiteral("2.8s"), QStringLiteral("3.2s"), QStringLiteral("3.6s"), QStringLiteral("4.0s")}));
+    // The axis' title under its labels, whole and inside the chart (the chart's own title was
+    // squeezed to "…" with its number labels hidden).
+    QQuickItem *axisTitle = item(QStringLiteral("logViewerChart_axisTitle"));
+    QVERIFY(axisTitle);
+    QCOMPARE(axisTitle->property("text").toString(), QStringLiteral("Elapsed"));
+    QVERIFY(!axisTitle->property("truncated").toBool());
+    QQuickItem *firstLabel = item(QStringLiteral("logViewerChart_timeLabel0"));
+    QVERIFY(firstLabel);
+    QVERIFY2(sceneRect(axisTitle).top() >= sceneRect(firstLabel).bottom() - 0.5,
+             qPrintable(QStringLiteral("title at %1, labels end at %2").arg(sceneRect(axisTitle).top()).arg(sceneRect(firstLabel).bottom())));
+    QVERIFY(sceneRect(chart).contains(sceneRect(axisTitle)));
     QTest::mouseDClick(_window, Qt::LeftButton, Qt::NoModifier, plotPoint(plot, 0.8));
     QTRY_COMPARE_WITH_TIMEOUT(base->property("zoomMinX").toDouble(), fullMin, 10000);
     QCOMPARE(base->property("zoomMaxX").toDouble(), fullMax);

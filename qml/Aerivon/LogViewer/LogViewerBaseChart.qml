@@ -184,7 +184,7 @@ Item {
         plotAreaColor: chartPalette.windowPanel
         backgroundRoundness: 0
         margins.top: 0
-        margins.bottom: ScreenTools.defaultFontPixelHeight * 1.5
+        margins.bottom: ScreenTools.defaultFontPixelHeight * 2.5
         margins.left: 0
         margins.right: 0
         onPlotAreaChanged: root._updateMarkerPixel()
@@ -200,8 +200,9 @@ Item {
             gridLineColor: Qt.rgba(chartPalette.textPrimary.r, chartPalette.textPrimary.g, chartPalette.textPrimary.b, 0.25)
             minorGridLineColor: Qt.rgba(chartPalette.textPrimary.r, chartPalette.textPrimary.g, chartPalette.textPrimary.b, 0.12)
             titleText: root.xAxisShowLocalTime ? qsTr("Time (local)") : qsTr("Elapsed")
-            titleBrush: chartPalette.textPrimary
-            titleFont.pointSize: ScreenTools.smallFontPointSize
+            // Drawn by the label below: with the axis' own labels hidden the chart gives its
+            // title no room and shows "…".
+            titleVisible: false
         }
         ValueAxis {
             id: axisY
@@ -239,6 +240,15 @@ Item {
             font.family: ScreenTools.fixedFontFamily
             font.pointSize: ScreenTools.smallFontPointSize
         }
+    },
+
+    MOXLabel {
+        objectName: "logViewerChart_axisTitle"
+        visible: root.hasTimeRange
+        x: chartView.plotArea.x + (chartView.plotArea.width - width) / 2
+        y: chartView.plotArea.y + chartView.plotArea.height + 2 + ScreenTools.defaultFontPixelHeight
+        text: axisX.titleText
+        font.pointSize: ScreenTools.smallFontPointSize
     },
 
     Rectangle {
