@@ -208,6 +208,14 @@ Item {
             id: axisY
             min: 0
             max: 1
+            // The chart keeps the room its labels had before the range changed and cuts wider
+            // ones short ("40…" for 400.00); showing the labels again makes it measure them anew.
+            function _measureLabels() {
+                labelsVisible = false
+                labelsVisible = true
+            }
+            onMinChanged: Qt.callLater(_measureLabels)
+            onMaxChanged: Qt.callLater(_measureLabels)
             titleText: root.yAxisTitle
             titleBrush: chartPalette.textPrimary
             titleFont.pointSize: ScreenTools.smallFontPointSize
