@@ -681,6 +681,21 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QMetaObject::invokeMethod(_window, "showFlyView");
     QTRY_VERIFY(_item("flyViewTopRightPanel"));
 
+    // In a low window the panel does not hold all it shows: a scroll bar beside its content says
+    // so (the aircraft list was cut at the panel's bottom with no hint).
+    const QSize fullSize = _window->size();
+    _window->resize(fullSize.width(), 420);
+    QQuickItem *panelFlick = nullptr;
+    QTRY_VERIFY((panelFlick = _item("drovi_mainOsdFlickable")) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(panelFlick->property("contentHeight").toDouble() > panelFlick->height() + 1, 10000);
+    QQuickItem *panelBar = panelFlick->findChild<QQuickItem *>(QStringLiteral("drovi_mainOsdScrollBar"));
+    QVERIFY(panelBar);
+    QTRY_VERIFY_WITH_TIMEOUT(panelBar->isVisible() && panelBar->width() > 0 && panelBar->opacity() > 0.5, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item("drovi_aircraft_21")->mapToScene(QPointF(_item("drovi_aircraft_21")->width(), 0)).x()
+                                 <= panelBar->mapToScene(QPointF(0, 0)).x() + 0.5,
+                             5000);
+    _window->resize(fullSize);
+
     // The list follows the setting.
     _drovi->showFleetPanel()->setRawValue(false);
     QTRY_VERIFY(!_item("drovi_aircraftList"));
