@@ -25,7 +25,7 @@ vehicle_bin="$build/test/common/scripted_vehicle"
 width=1600
 height=900
 
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool import convert pngquant optipng; do
   command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (tools/install-deps.sh)" >&2; exit 1; }
 done
 for bin in "$station" "$vehicle_bin"; do
