@@ -34,18 +34,12 @@ ListView {
     }
 
     // While the cards are taller than the list a scroll bar says there is more, beside the cards
-    // rather than over them. Decided after the cards have settled: the bar's room narrows the
-    // cards, which may wrap and grow.
-    property bool _scrolls: false
-    function _checkScrolls() { _scrolls = contentHeight > height + 1 }
-    onContentHeightChanged: Qt.callLater(() => control._checkScrolls())
-    onHeightChanged: Qt.callLater(() => control._checkScrolls())
-    readonly property real _scrollBarRoom: _scrolls ? listScrollBar.width : 0
+    // rather than over them.
+    readonly property real _scrollBarRoom: listScrollBar.room
     on_ScrollBarRoomChanged: _updateHeaderWidth()
-    ScrollBar.vertical: ScrollBar {
+    ScrollBar.vertical: OverflowScrollBar {
         id: listScrollBar
         objectName: "multiVehicleList_scrollBar"
-        policy: control._scrolls ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
     }
 
     spacing: ScreenTools.defaultFontPixelHeight / 2

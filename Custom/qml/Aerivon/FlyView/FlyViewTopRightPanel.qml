@@ -83,7 +83,6 @@ Rectangle {
     MouseArea { anchors.fill: parent; hoverEnabled: true; onWheel: (wheel) => wheel.accepted = true }
 
     Flickable {
-        id: panelFlickable
         objectName: "drovi_mainOsdFlickable"
         anchors.fill: parent
         anchors.margins: control._margin
@@ -92,21 +91,15 @@ Rectangle {
         clip: true
 
         // While the panel is shorter than its content a scroll bar says there is more, beside the
-        // content rather than over it; decided once the content has settled (its room narrows
-        // the content, which may wrap and grow).
-        property bool _scrolls: false
-        function _checkScrolls() { _scrolls = contentHeight > height + 1 }
-        onContentHeightChanged: Qt.callLater(() => panelFlickable._checkScrolls())
-        onHeightChanged: Qt.callLater(() => panelFlickable._checkScrolls())
-        ScrollBar.vertical: ScrollBar {
+        // content rather than over it.
+        ScrollBar.vertical: OverflowScrollBar {
             id: panelScrollBar
             objectName: "drovi_mainOsdScrollBar"
-            policy: panelFlickable._scrolls ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
         }
 
         ColumnLayout {
             id: content
-            width: parent.width - (panelFlickable._scrolls ? panelScrollBar.width : 0)
+            width: parent.width - panelScrollBar.room
             spacing: control._margin
 
             RowLayout {
