@@ -184,16 +184,7 @@ QRect IntegratedAttitudeIndicator::changedArea(double from, double to) const
     }
     const double low = std::floor(std::min(from, to) / kChordDegrees) * kChordDegrees;
     const double high = std::ceil(std::max(from, to) / kChordDegrees) * kChordDegrees;
-    QRectF changed = turn.map(_band(low, high)).boundingRect().translated(-picture.topLeft());
-    // Antialiased edges reach into the pixels beside them.
-    constexpr double kEdge = 2.0;
-    changed.adjust(-kEdge, -kEdge, kEdge, kEdge);
-    changed &= QRectF(QPointF(0, 0), picture.size());
-    if (changed.isEmpty()) {
-        return {};
-    }
-    return QRect(QPoint(int(std::floor(changed.left())), int(std::floor(changed.top()))),
-                 QPoint(int(std::ceil(changed.right())) - 1, int(std::ceil(changed.bottom())) - 1));
+    return PaintedItemRepaint::changedPixels(turn.map(_band(low, high)).boundingRect().translated(-picture.topLeft()), picture.size());
 }
 
 void IntegratedAttitudeIndicator::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

@@ -6,6 +6,8 @@
 // outside that part would be lost: there the whole picture is repainted.
 
 #include <QtCore/QRect>
+#include <QtCore/QRectF>
+#include <QtCore/QSizeF>
 #include <QtQuick/QQuickPaintedItem>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGRendererInterface>
@@ -19,6 +21,21 @@ inline bool keepsPicture(const QQuickItem *item)
     const QQuickWindow *window = item->window();
     const QSGRendererInterface *renderer = window ? window->rendererInterface() : nullptr;
     return renderer && (renderer->graphicsApi() == QSGRendererInterface::Software);
+}
+
+/// The whole pixels of a picture of `size` that a change drawn within `changed` (the picture's
+/// units) may touch: with a margin for antialiased edges, within the picture; empty when the
+/// change misses the picture.
+inline QRect changedPixels(QRectF changed, const QSizeF &size)
+{
+    // Antialiased edges reach into the pixels beside them.
+    constexpr double kEdge = 2.0;
+    changed.adjust(-kEdge, -kEdge, kEdge, kEdge);
+    changed &= QRectF(QPointF(0, 0), size);
+    if (changed.isEmpty()) {
+        return {};
+    }
+    return changed.toAlignedRect();
 }
 
 /// Repaints `area` of `item`'s picture where the picture keeps the rest, or the whole picture;

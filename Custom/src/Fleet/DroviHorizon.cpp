@@ -170,16 +170,7 @@ QRect DroviHorizon::changedArea(const QSizeF &size, double fromRoll, double from
     changed |= clipToHalfPlane(toSky, fromCentre, -skyward(fromRoll)).boundingRect();
     changed |= linePolygon(size, fromRoll, fromPitch).boundingRect();
     changed |= linePolygon(size, toRoll, toPitch).boundingRect();
-    // Antialiased edges reach into the pixels beside them.
-    constexpr double kEdge = 2.0;
-    changed.adjust(-kEdge, -kEdge, kEdge, kEdge);
-    const QRectF dial(QPointF(0, 0), size);
-    changed &= dial;
-    if (changed.isEmpty()) {
-        return {};
-    }
-    return QRect(QPoint(int(std::floor(changed.left())), int(std::floor(changed.top()))),
-                 QPoint(int(std::ceil(changed.right())) - 1, int(std::ceil(changed.bottom())) - 1));
+    return PaintedItemRepaint::changedPixels(changed, size);
 }
 
 void DroviHorizon::paint(QPainter *painter)
