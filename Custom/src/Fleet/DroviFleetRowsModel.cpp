@@ -105,40 +105,49 @@ QList<int> DroviFleetRowsModel::_changedRoles(const QVariantMap &before, const Q
 
 void DroviFleetRowsModel::setRows(const QVariantList &rows)
 {
+    // A row's issue stages are worked out only when it is new or changed.
     QList<Entry> incoming;
     incoming.reserve(rows.size());
     for (const QVariant &value : rows) {
         Entry entry;
         entry.row = value.toMap();
         entry.vehicleId = entry.row.value(kVehicleIdKey).toInt();
-        entry.issueStages = issueStages(entry.row);
         incoming.append(std::move(entry));
     }
     std::stable_sort(incoming.begin(), incoming.end(), [](const Entry &a, const Entry &b) { return a.vehicleId < b.vehicleId; });
 
     const int countBefore = count();
+    bool changedAny = false;
     int index = 0;
     for (Entry &next : incoming) {
         while ((index < _entries.size()) && (_entries.at(index).vehicleId < next.vehicleId)) {
             beginRemoveRows(QModelIndex(), index, index);
             _entries.removeAt(index);
             endRemoveRows();
+            changedAny = true;
         }
         if ((index < _entries.size()) && (_entries.at(index).vehicleId == next.vehicleId)) {
             Entry &current = _entries[index];
-            QList<int> roles = _changedRoles(current.row, next.row);
-            if (current.issueStages != next.issueStages) {
-                roles.append(kIssueStagesRole);
-            }
-            current = std::move(next);
-            if (!roles.isEmpty()) {
-                const QModelIndex changed = createIndex(index, 0);
-                emit dataChanged(changed, changed, roles);
+            // The audit hands on the same map for a row it did not build again: nothing to compare.
+            if (!current.row.isSharedWith(next.row)) {
+                next.issueStages = issueStages(next.row);
+                QList<int> roles = _changedRoles(current.row, next.row);
+                if (current.issueStages != next.issueStages) {
+                    roles.append(kIssueStagesRole);
+                }
+                current = std::move(next);
+                if (!roles.isEmpty()) {
+                    changedAny = true;
+                    const QModelIndex changed = createIndex(index, 0);
+                    emit dataChanged(changed, changed, roles);
+                }
             }
         } else {
+            next.issueStages = issueStages(next.row);
             beginInsertRows(QModelIndex(), index, index);
             _entries.insert(index, std::move(next));
             endInsertRows();
+            changedAny = true;
         }
         ++index;
     }
@@ -146,8 +155,11 @@ void DroviFleetRowsModel::setRows(const QVariantList &rows)
         beginRemoveRows(QModelIndex(), index, int(_entries.size()) - 1);
         _entries.erase(_entries.begin() + index, _entries.end());
         endRemoveRows();
+        changedAny = true;
     }
-    _updateSummaries();
+    if (changedAny) {
+        _updateSummaries();
+    }
     if (count() != countBefore) {
         emit countChanged();
     }

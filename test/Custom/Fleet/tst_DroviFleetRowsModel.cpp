@@ -64,6 +64,11 @@ void tst_DroviFleetRowsModel::mergesByVehicleId_data()
 
     QTest::newRow("unchanged, NaN positions alike") << QVariantList{row(1), row(2)} << QVariantList{row(1), row(2)}
                                                     << QList<int>{} << QList<int>{} << QStringList{};
+    // The audit hands on the same map for a row it did not build again.
+    const QVariantList kept{row(1), row(2)};
+    QTest::newRow("the same maps again") << kept << kept << QList<int>{} << QList<int>{} << QStringList{};
+    QTest::newRow("one value beside a kept map") << kept << QVariantList{kept.at(0), row(2, {{"lastUpdate", "10:00:01"}})}
+                                                 << QList<int>{} << QList<int>{} << QStringList{"2:lastUpdate"};
     QTest::newRow("one value of one row") << QVariantList{row(1), row(2)} << QVariantList{row(1), row(2, {{"lastUpdate", "10:00:01"}})}
                                           << QList<int>{} << QList<int>{} << QStringList{"2:lastUpdate"};
     QTest::newRow("a value that makes an issue") << QVariantList{row(1)} << QVariantList{row(1, {{"uploadState", "mismatch"}})}
