@@ -69,8 +69,9 @@ QVariant DroviFleetRowsModel::data(const QModelIndex &index, int role) const
     if (role == kIssueStagesRole) {
         return entry.issueStages;
     }
-    const QByteArray name = _roleNames.value(role);
-    return name.isEmpty() ? QVariant() : entry.row.value(QString::fromUtf8(name));
+    // The key roles follow the issue stages' role in the keys' order.
+    const int key = role - kIssueStagesRole - 1;
+    return ((key >= 0) && (key < _keys.size())) ? entry.row.value(_keys.at(key)) : QVariant();
 }
 
 QHash<int, QByteArray> DroviFleetRowsModel::roleNames() const
