@@ -459,13 +459,6 @@ void DroviFleetAudit::updateRowsModel()
     _rowsModel->setRows(_rows);
 }
 
-QStringList DroviFleetAudit::rowKeys() const
-{
-    QStringList order;
-    (void) _row(_rowInputs(0, AircraftState()), &order);
-    return order;
-}
-
 QStringList DroviFleetAudit::rowKeyOrder()
 {
     QStringList order;

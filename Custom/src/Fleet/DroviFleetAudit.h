@@ -165,8 +165,8 @@ public:
     /// Merges the rows into rowsModel when they changed since the last merge.
     Q_INVOKABLE void updateRowsModel();
     /// The keys of a row in the order the row builder fills them (a map keeps its own order).
-    QStringList rowKeys() const;
-    /// The same keys without an audit.
+    QStringList rowKeys() const { return rowKeyOrder(); }
+    /// The same keys without an audit (every row has them all, whatever its inputs).
     static QStringList rowKeyOrder();
     /// The keys of a row's "commands" entry in the order they are built.
     static QStringList commandKeys();
