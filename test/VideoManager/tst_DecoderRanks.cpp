@@ -7,7 +7,7 @@
 #include <QtTest/QtTest>
 
 #include "GStreamerDecoderRanks.h"
-#include "VideoBackend.h"
+#include "VideoBackendTestSupport.h"
 
 namespace {
 
@@ -42,10 +42,7 @@ private:
 void DecoderRanksTest::initTestCase()
 {
     qputenv("GST_PLUGIN_FEATURE_RANK", QByteArray(userRankedDecoder) + ':' + QByteArray::number(userRank));
-    VideoBackend *backend = VideoBackend::instance();
-    VideoBackend::InitRequest request;
-    request.environment = backend->prepareEnvironment();
-    QVERIFY(backend->initialize(request));
+    QVERIFY(VideoBackendTestSupport::startBackend());
     _startRanks = currentRanks();
     QVERIFY(!_startRanks.isEmpty());
 }

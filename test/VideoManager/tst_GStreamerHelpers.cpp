@@ -19,7 +19,7 @@
 #include "PipelineDotDumper.h"
 #include "TestLogCapture.h"
 #include "UVCCameraController.h"
-#include "VideoBackend.h"
+#include "VideoBackendTestSupport.h"
 #include "VideoTestStreams.h"
 
 namespace {
@@ -123,10 +123,7 @@ private slots:
 
 void GStreamerHelpersTest::initTestCase()
 {
-    VideoBackend *backend = VideoBackend::instance();
-    VideoBackend::InitRequest request;
-    request.environment = backend->prepareEnvironment();
-    QVERIFY(backend->initialize(request));
+    QVERIFY(VideoBackendTestSupport::startBackend());
 }
 
 void GStreamerHelpersTest::logReachesItsCategory()

@@ -5,7 +5,7 @@
 #include "GStreamerDecoderRanks.h"
 #include "GStreamerRuntime.h"
 #include "GStreamerSelfTest.h"
-#include "VideoBackend.h"
+#include "VideoBackendTestSupport.h"
 #include "VideoTestStreams.h"
 
 #include <gst/gst.h>
@@ -30,10 +30,7 @@ private slots:
 
 void GStreamerSelfTestTest::initTestCase()
 {
-    VideoBackend *backend = VideoBackend::instance();
-    VideoBackend::InitRequest request;
-    request.environment = backend->prepareEnvironment();
-    QVERIFY(backend->initialize(request));
+    QVERIFY(VideoBackendTestSupport::startBackend());
 }
 
 void GStreamerSelfTestTest::passesWithinItsBudget()

@@ -14,7 +14,7 @@
 
 #include "GStreamerEnvironment.h"
 #include "GStreamerRuntime.h"
-#include "VideoBackend.h"
+#include "VideoBackendTestSupport.h"
 
 namespace {
 
@@ -31,10 +31,7 @@ int startBackend(int argc, char **argv)
 {
     QGuiApplication application(argc, argv);
     setNames();
-    VideoBackend *backend = VideoBackend::instance();
-    VideoBackend::InitRequest request;
-    request.environment = backend->prepareEnvironment();
-    (void) backend->initialize(request);
+    (void) VideoBackendTestSupport::startBackend();
     return static_cast<int>(GStreamer::Runtime::state());
 }
 

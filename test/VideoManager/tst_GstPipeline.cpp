@@ -20,7 +20,7 @@
 #include "PipelineSession.h"
 #include "RecordingBranch.h"
 #include "RecordingParts.h"
-#include "VideoBackend.h"
+#include "VideoBackendTestSupport.h"
 #include "VideoSessionRig.h"
 #include "VideoTestStreams.h"
 
@@ -169,10 +169,7 @@ Probe probe(const QString &path)
 
 void GstPipelineTest::initTestCase()
 {
-    VideoBackend *backend = VideoBackend::instance();
-    VideoBackend::InitRequest request;
-    request.environment = backend->prepareEnvironment();
-    QVERIFY(backend->initialize(request));
+    QVERIFY(VideoBackendTestSupport::startBackend());
 }
 
 void GstPipelineTest::codecNames_data()

@@ -11,7 +11,7 @@
 
 #include "GstParserTuning.h"
 #include "GstSourceFactory.h"
-#include "VideoBackend.h"
+#include "VideoBackendTestSupport.h"
 #include "VideoTestStreams.h"
 
 using GStreamer::GstObjectPtr;
@@ -175,10 +175,7 @@ private slots:
 
 void GstSourceFactoryTest::initTestCase()
 {
-    VideoBackend *backend = VideoBackend::instance();
-    VideoBackend::InitRequest request;
-    request.environment = backend->prepareEnvironment();
-    QVERIFY(backend->initialize(request));
+    QVERIFY(VideoBackendTestSupport::startBackend());
 }
 
 void GstSourceFactoryTest::classifiesSchemes_data()

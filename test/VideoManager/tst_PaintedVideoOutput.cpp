@@ -18,7 +18,7 @@
 #include "MOXQVideoSinkController.h"
 #include "PaintedVideoOutput.h"
 #include "ScreenshotTestSupport.h"
-#include "VideoBackend.h"
+#include "VideoBackendTestSupport.h"
 
 class tst_PaintedVideoOutput : public QObject
 {
@@ -38,10 +38,7 @@ private:
 void tst_PaintedVideoOutput::initTestCase()
 {
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the test runs under a virtual X server (xvfb-run)");
-    VideoBackend *backend = VideoBackend::instance();
-    VideoBackend::InitRequest request;
-    request.environment = backend->prepareEnvironment();
-    QVERIFY(backend->initialize(request));
+    QVERIFY(VideoBackendTestSupport::startBackend());
 }
 
 void tst_PaintedVideoOutput::fittedRect_data()

@@ -11,7 +11,7 @@
 
 #include "GstVideoReceiver.h"
 #include "StreamSupervisor.h"
-#include "VideoBackend.h"
+#include "VideoBackendTestSupport.h"
 #include "VideoScreenshot.h"
 #include "VideoTestStreams.h"
 
@@ -70,10 +70,7 @@ static QVideoFrame frameOf(const QImage &picture, const QRect &viewport = QRect(
 
 void VideoReceiverTest::initTestCase()
 {
-    VideoBackend *backend = VideoBackend::instance();
-    VideoBackend::InitRequest request;
-    request.environment = backend->prepareEnvironment();
-    QVERIFY(backend->initialize(request));
+    QVERIFY(VideoBackendTestSupport::startBackend());
 }
 
 void VideoReceiverTest::playsTestStream_data()

@@ -37,6 +37,7 @@
 #include "VideoSettings.h"
 #include "VideoStreamController.h"
 #include "VideoTelemetryOverlay.h"
+#include "VideoBackendTestSupport.h"
 #include "GstVideoReceiver.h"
 #include "VideoTestStreams.h"
 
@@ -915,10 +916,7 @@ void VideoRecordingTest::primaryAndThermalThroughGStreamer()
 {
     // The real receivers with two senders on loopback: MP4 files for both streams that start at
     // a key frame at time 0, and the subtitle file beside the primary one.
-    VideoBackend *gstreamer = VideoBackend::instance();
-    VideoBackend::InitRequest request;
-    request.environment = gstreamer->prepareEnvironment();
-    QVERIFY(gstreamer->initialize(request));
+    QVERIFY(VideoBackendTestSupport::startBackend());
     if (!gst_registry_check_feature_version(gst_registry_get(), "x264enc", 1, 0, 0) || QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) {
         QSKIP("x264enc or ffprobe is not installed; run tools/install-deps.sh");
     }

@@ -18,7 +18,7 @@
 #include "GstMoxVideoSinkBin.h"
 #include "GstHwBuffers.h"
 #include "GpuBinKind.h"
-#include "VideoBackend.h"
+#include "VideoBackendTestSupport.h"
 
 namespace {
 
@@ -123,10 +123,7 @@ private slots:
 
 void VideoSinkTest::initTestCase()
 {
-    VideoBackend *backend = VideoBackend::instance();
-    VideoBackend::InitRequest request;
-    request.environment = backend->prepareEnvironment();
-    QVERIFY(backend->initialize(request));
+    QVERIFY(VideoBackendTestSupport::startBackend());
 }
 
 void VideoSinkTest::everyFrameAccountedFor()

@@ -16,7 +16,7 @@
 #include "GstMoxVideoSinkBin.h"
 #include "MOXQVideoSinkController.h"
 #include "ScreenshotTestSupport.h"
-#include "VideoBackend.h"
+#include "VideoBackendTestSupport.h"
 
 class tst_VideoSinkOnScreen : public QObject
 {
@@ -33,10 +33,7 @@ private:
 void tst_VideoSinkOnScreen::initTestCase()
 {
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the test runs under a virtual X server (xvfb-run)");
-    VideoBackend *backend = VideoBackend::instance();
-    VideoBackend::InitRequest request;
-    request.environment = backend->prepareEnvironment();
-    QVERIFY(backend->initialize(request));
+    QVERIFY(VideoBackendTestSupport::startBackend());
 }
 
 void tst_VideoSinkOnScreen::activeFollowsWindow()
