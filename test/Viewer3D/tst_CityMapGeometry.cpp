@@ -3,6 +3,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QQuaternion>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtTest/QSignalSpy>
@@ -247,6 +248,7 @@ private slots:
     void largeMeshGoesToTheRendererInPieces();
     void piecesOutOfViewAreLeftOut_data();
     void piecesOutOfViewAreLeftOut();
+    void piecesAreJudgedForEachMesh();
 
 private:
     QTemporaryDir _dir;
@@ -806,6 +808,73 @@ void tst_CityMapGeometry::piecesOutOfViewAreLeftOut()
     volume.clipFar = 400000.0f;
     volume.perspective = perspective;
     QCOMPARE(CityMapGeometry::boxInView(box, toScene, volume, 4000.0, toScene.inverted().map(volume.position)), inView);
+}
+
+// The pieces' verdicts follow the camera, and the pieces of a new mesh are judged again for a
+// camera that has not moved.
+void tst_CityMapGeometry::piecesAreJudgedForEachMesh()
+{
+    // About 28 MB of mesh over a city 3.8 km wide.
+    const QString bigPath = writeStarCity(_dir.filePath(QStringLiteral("judged.osm")), 800, 40);
+    QVERIFY(!bigPath.isEmpty());
+    Viewer3DSettings *settings = SettingsManager::instance()->viewer3DSettings();
+    settings->buildingLevelHeight()->setRawValue(3.0);
+    settings->osmFilePath()->setRawValue(bigPath);
+    OsmParser parser;
+    CityMapGeometry geometry;
+    QSignalSpy updates(&geometry, &CityMapGeometry::meshUpdated);
+    geometry.setMapProvider(&parser);
+    QTRY_COMPARE_WITH_TIMEOUT(updates.count(), 1, 15000);
+    QVERIFY(geometry.partCount() > 3);
+    while (geometry.shownParts() < geometry.partCount()) {
+        geometry.showNextPart();
+    }
+
+    // The mesh drawn where it is, in metres; a camera without a field of view is judged by
+    // distance alone.
+    QObject mesh;
+    mesh.setProperty("scenePosition", QVector3D());
+    mesh.setProperty("sceneRotation", QQuaternion());
+    mesh.setProperty("sceneScale", QVector3D(1, 1, 1));
+    QObject camera;
+    const OsmBuildingMesh::Bounds city = OsmBuildingMesh::bounds(geometry.vertexBytes());
+    camera.setProperty("scenePosition", QVector3D(city.minimum.x(), city.minimum.y(), 0));
+    QSignalSpy judged(&geometry, &CityMapGeometry::partsInViewChanged);
+    geometry.cullParts(&mesh, &camera, QSizeF(800, 600), 500.0);
+    const QList<bool> nearCorner = geometry.partsInView();
+    QCOMPARE(nearCorner.size(), geometry.partCount());
+    QVERIFY(nearCorner.contains(true));
+    QVERIFY(nearCorner.contains(false));
+    QCOMPARE(judged.count(), 1);
+    geometry.cullParts(&mesh, &camera, QSizeF(800, 600), 500.0);
+    QCOMPARE(geometry.partsInView(), nearCorner);
+    QCOMPARE(judged.count(), 1);
+
+    // Far from the city: every piece is left out.
+    camera.setProperty("scenePosition", QVector3D(city.minimum.x() - 100000.0f, city.minimum.y(), 0));
+    geometry.cullParts(&mesh, &camera, QSizeF(800, 600), 500.0);
+    QVERIFY(!geometry.partsInView().contains(true));
+
+    // Another storey height, another mesh: its pieces start in view and are judged again for the
+    // camera that has not moved.
+    settings->buildingLevelHeight()->setRawValue(3.5);
+    QTRY_COMPARE_WITH_TIMEOUT(updates.count(), 2, 15000);
+    QVERIFY(geometry.partCount() > 3);
+    QVERIFY(!geometry.partsInView().contains(false));
+    while (geometry.shownParts() < geometry.partCount()) {
+        geometry.showNextPart();
+    }
+    geometry.cullParts(&mesh, &camera, QSizeF(800, 600), 500.0);
+    QCOMPARE(geometry.partsInView().size(), geometry.partCount());
+    QVERIFY(!geometry.partsInView().contains(true));
+
+    // Back at the corner: the pieces near it are shown again.
+    camera.setProperty("scenePosition", QVector3D(city.minimum.x(), city.minimum.y(), 0));
+    geometry.cullParts(&mesh, &camera, QSizeF(800, 600), 500.0);
+    QVERIFY(geometry.partsInView().contains(true));
+    QVERIFY(geometry.partsInView().contains(false));
+    settings->buildingLevelHeight()->setRawValue(3.0);
+    settings->osmFilePath()->setRawValue(QString());
 }
 
 QTEST_MAIN(tst_CityMapGeometry)

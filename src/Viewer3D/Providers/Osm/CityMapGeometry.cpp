@@ -38,16 +38,16 @@ void CityMapGeometry::_clearMesh()
 {
     clear();
     setStride(OsmBuildingMesh::kVertexStride);
-    _setParts({});
+    _setParts({}, {});
 }
 
-void CityMapGeometry::_setParts(const QList<QByteArray> &parts)
+void CityMapGeometry::_setParts(const QList<QByteArray> &parts, const QList<OsmBuildingMesh::Bounds> &bounds)
 {
     if (parts.isEmpty() && _parts.isEmpty()) {
         return;
     }
     _parts = parts;
-    _partBounds.clear();
+    _partBounds = bounds;
     _partsInView = QList<bool>(parts.size(), true);
     _shownParts = 0;
     emit partsChanged();
@@ -64,7 +64,6 @@ void CityMapGeometry::showNextPart()
     qsizetype handedOn = 0;
     while ((_shownParts < _parts.size()) && (handedOn < kPartBytes)) {
         handedOn += _parts.at(_shownParts).size();
-        _partBounds.append(OsmBuildingMesh::bounds(_parts.at(_shownParts)));
         ++_shownParts;
     }
     emit shownPartsChanged();
@@ -141,7 +140,9 @@ void CityMapGeometry::cullParts(QObject *mesh, QObject *camera, const QSizeF &vi
     toScene.scale(mesh->property("sceneScale").value<QVector3D>());
     const QVector3D cameraInMesh = toScene.inverted().map(volume.position);
     QList<bool> inView = _partsInView;
-    for (qsizetype part = 0; part < _partBounds.size() && part < inView.size(); ++part) {
+    // Only the pieces handed on so far are judged; the others keep their first verdict.
+    const qsizetype judged = std::min({qsizetype(_shownParts), _partBounds.size(), inView.size()});
+    for (qsizetype part = 0; part < judged; ++part) {
         inView[part] = boxInView(_partBounds.at(part), toScene, volume, maxDistance, cameraInMesh);
     }
     if (inView != _partsInView) {
@@ -229,13 +230,14 @@ void CityMapGeometry::_onMeshBuilt()
         return;
     }
     _meshPending = false;
-    const QList<QByteArray> parts = _meshBuild.result();
+    const OsmBuildingMesh::Pieces pieces = _meshBuild.result();
+    const QList<QByteArray> &parts = pieces.parts;
     _clearMesh();
     if (parts.size() > 1) {
         // Drawn in pieces; this geometry stays empty.
         _vertexData.clear();
         qCDebug(CityMapGeometryLog) << "Building mesh generated:" << parts.size() << "pieces of up to" << kPartBytes << "bytes";
-        _setParts(parts);
+        _setParts(parts, pieces.bounds);
         update();
         emit meshUpdated();
         return;

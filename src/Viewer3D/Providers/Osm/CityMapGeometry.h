@@ -109,7 +109,7 @@ private:
     /// Gives up a mesh build still running: its result would show an outdated map.
     void _cancelMeshBuild();
     void _onMeshBuilt();
-    void _setParts(const QList<QByteArray> &parts);
+    void _setParts(const QList<QByteArray> &parts, const QList<OsmBuildingMesh::Bounds> &bounds);
 
     QPointer<Viewer3DMapProvider> _mapProvider;
     QPointer<OsmParser> _parser;
@@ -117,10 +117,10 @@ private:
     QString _osmFilePath;
     QByteArray _vertexData;
     QList<QByteArray> _parts;
-    QList<OsmBuildingMesh::Bounds> _partBounds; ///< of the pieces handed on so far
+    QList<OsmBuildingMesh::Bounds> _partBounds; ///< one per piece, measured with the pieces
     QList<bool> _partsInView;
     int _shownParts = 0;
-    QFutureWatcher<QList<QByteArray>> _meshBuild;
+    QFutureWatcher<OsmBuildingMesh::Pieces> _meshBuild;
     bool _meshPending = false; ///< the watched build's result is still to be shown
 };
 

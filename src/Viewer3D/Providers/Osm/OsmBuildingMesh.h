@@ -54,4 +54,11 @@ struct Bounds
 };
 Bounds bounds(const QByteArray &vertices);
 
+// A mesh as the 3D view takes it: one piece, or the pieces of splitByArea with each one's box.
+struct Pieces
+{
+    QList<QByteArray> parts;
+    QList<Bounds> bounds; ///< one per piece when there are several, else none
+};
+
 } // namespace OsmBuildingMesh

@@ -105,13 +105,21 @@ QFuture<QByteArray> OsmParser::buildBuildingMeshInBackground()
     });
 }
 
-QFuture<QList<QByteArray>> OsmParser::buildBuildingMeshPartsInBackground(qsizetype partBytes)
+QFuture<OsmBuildingMesh::Pieces> OsmParser::buildBuildingMeshPartsInBackground(qsizetype partBytes)
 {
-    return QtConcurrent::run(&_meshThread, [buildings = _buildings, levelHeight = _levelHeight, partBytes](QPromise<QList<QByteArray>> &promise) {
+    return QtConcurrent::run(&_meshThread, [buildings = _buildings, levelHeight = _levelHeight, partBytes](QPromise<OsmBuildingMesh::Pieces> &promise) {
         QByteArray mesh = OsmBuildingMesh::build(buildings, levelHeight, [&promise]() { return promise.isCanceled(); });
         if (promise.isCanceled()) {
             return;
         }
-        promise.addResult(OsmBuildingMesh::splitByArea(mesh, partBytes));
+        OsmBuildingMesh::Pieces pieces;
+        pieces.parts = OsmBuildingMesh::splitByArea(mesh, partBytes);
+        if (pieces.parts.size() > 1) {
+            pieces.bounds.reserve(pieces.parts.size());
+            for (const QByteArray &part : std::as_const(pieces.parts)) {
+                pieces.bounds.append(OsmBuildingMesh::bounds(part));
+            }
+        }
+        promise.addResult(std::move(pieces));
     });
 }

@@ -7,6 +7,7 @@
 
 #include "MOXLoggingCategory.h"
 #include "OsmBuildingCollector.h"
+#include "OsmBuildingMesh.h"
 #include "OsmBuildingRecord.h"
 #include "Viewer3DMapProvider.h"
 
@@ -47,8 +48,9 @@ public:
     QFuture<QByteArray> buildBuildingMeshInBackground();
     // The same, cut on the mesh thread by area into pieces of at most `partBytes` (whole
     // triangles; OsmBuildingMesh::splitByArea), so that each piece can go to the renderer in a
-    // frame of its own and the pieces out of sight can be left out.
-    QFuture<QList<QByteArray>> buildBuildingMeshPartsInBackground(qsizetype partBytes);
+    // frame of its own and the pieces out of sight can be left out; the pieces' boxes are
+    // measured there too.
+    QFuture<OsmBuildingMesh::Pieces> buildBuildingMeshPartsInBackground(qsizetype partBytes);
 
     const OsmBuildingTable &buildings() const { return _buildings; }
     float levelHeight() const { return _levelHeight; }
