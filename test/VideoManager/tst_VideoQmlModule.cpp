@@ -344,6 +344,7 @@ void tst_VideoQmlModule::everyTypeLoadsWithoutWarnings_data()
     row("VideoStatusLabel", "VideoStatusLabel { text: \"WAITING\" }");
     row("VideoStreamFormat", "QtObject { property string text: VideoStreamFormat.durationText(3723000) + VideoStreamFormat.bitrateText(1000) }");
     row("VideoStreamOutput", "VideoStreamOutput { width: 320; height: 240; stream: Aerivon.videoManager.primaryStream }");
+    row("VideoStreamPaintedOutput", "VideoStreamPaintedOutput { width: 320; height: 240; stream: Aerivon.videoManager.primaryStream }");
     row("VideoStreamSettingsGroup", "VideoStreamSettingsGroup { }");
     row("VideoStreamStatsGroup", "VideoStreamStatsGroup { stream: Aerivon.videoManager.primaryStream }");
     row("VideoView", "VideoView { width: 640; height: 480 }");
