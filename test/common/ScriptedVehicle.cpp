@@ -347,7 +347,8 @@ void ScriptedVehicle::sendTelemetry(double dtSeconds)
     });
     send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
         const float q[4] = {1, 0, 0, 0};
-        (void) mavlink_msg_home_position_pack_chan(s, c, ch, m, static_cast<int32_t>(kHomeLatitude * 1e7), static_cast<int32_t>(kHomeLongitude * 1e7),
+        (void) mavlink_msg_home_position_pack_chan(s, c, ch, m, static_cast<int32_t>(f.homeLatitude * 1e7),
+                                                   static_cast<int32_t>(f.homeLongitude * 1e7),
                                                    static_cast<int32_t>(f.homeAltitudeAmsl * 1000), 0, 0, 0, q, 0, 0, 0, 0);
     });
     send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {

@@ -51,6 +51,9 @@ public:
         double longitude = 8.545594;
         double altitudeAmsl = 488.0;   ///< metres
         double homeAltitudeAmsl = 488.0;
+        /// Where HOME_POSITION puts Home (kHomeLatitude/kHomeLongitude unless a vehicle moves it).
+        double homeLatitude = 47.397742;
+        double homeLongitude = 8.545594;
         double relativeAltitude = 0.0; ///< metres above home
         double targetRelativeAltitude = 0.0;
         double headingDeg = 0.0;
@@ -128,7 +131,7 @@ public:
     /// One round of the telemetry stream; moves the simulated vehicle by dtSeconds first.
     void sendTelemetry(double dtSeconds = 0.0);
     bool isArduPilot() const { return _options.autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA; }
-    /// Where HOME_POSITION puts home (its altitude is FlightState::homeAltitudeAmsl).
+    /// Where HOME_POSITION puts home by default (FlightState::homeLatitude/homeLongitude/homeAltitudeAmsl).
     static constexpr double kHomeLatitude = 47.397742;
     static constexpr double kHomeLongitude = 8.545594;
     bool isPX4() const { return _options.autopilot == MAV_AUTOPILOT_PX4; }

@@ -14,6 +14,9 @@
 //   --flow-images         sends an optical-flow picture (image transmission protocol) every 2 s
 //   --shell               bridges SERIAL_CONTROL device 10 to /bin/sh in a pseudo-terminal, so
 //                         the MAVLink Console page can be tried
+//   --fleet-ready         a multirotor ready for a fleet takeoff: disarmed on the ground in a spot
+//                         of its own by --sysid (40 m apart, 8 to a row) with Home there, pre-arm
+//                         checks passed; a mission start climbs to the takeoff item in Auto
 //   --bridged-sysid ID    a second vehicle of that system id behind the same UDP source port,
 //                         as two aircraft behind one radio bridge (commands, parameters, mission)
 //   --actuators           (PX4) publishes actuator metadata (a quadrotor X with two servos, or
@@ -36,6 +39,7 @@
 #include "ScriptedVehicleParameters.h"
 #include "../Custom/DroneCan/DroneCanBusEmulation.h"
 #include "ScriptedVehicleEvents.h"
+#include "ScriptedVehicleFleetReady.h"
 #include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleLogs.h"
 #include "ScriptedVehicleSamples.h"
@@ -115,6 +119,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption gnssInstallationOption(QStringLiteral("gnss-installation"),
                                                     QStringLiteral("ArduPilot: GNSS antenna offsets of two receivers and the first one's dual-antenna baseline."));
     parser.addOption(gnssInstallationOption);
+    const QCommandLineOption fleetReadyOption(
+        QStringLiteral("fleet-ready"),
+        QStringLiteral("Stand ready for a fleet takeoff: on the ground in a spot of its own by system id (Home there), pre-arm checks passed."));
+    parser.addOption(fleetReadyOption);
     const QCommandLineOption bridgedOption(QStringLiteral("bridged-sysid"),
                                            QStringLiteral("With UDP: a second vehicle of this system id behind the same source port (a radio bridge)."),
                                            QStringLiteral("id"));
@@ -387,6 +395,13 @@ int main(int argc, char *argv[])
         terrain.startRequesting(2000);
     }
 
+    if (parser.isSet(fleetReadyOption)) {
+        if (parser.isSet(flyingOption)) {
+            err << "scripted_vehicle: --fleet-ready and --flying exclude each other\n";
+            return 1;
+        }
+        (void) ScriptedVehicleFleetReady::install(vehicle);
+    }
     if (parser.isSet(flyingOption)) {
         vehicle.setArmed(true);
         vehicle.flightState().targetRelativeAltitude = 30.0;

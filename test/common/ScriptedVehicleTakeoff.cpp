@@ -31,9 +31,19 @@ ScriptedVehicleTakeoff::ScriptedVehicleTakeoff(ScriptedVehicle &vehicle)
         }
         const QList<mavlink_mission_item_int_t> &items = _mission->items(MAV_MISSION_TYPE_MISSION);
         if (startSwitchesToAuto) {
-            v.flightState().customMode = kAutoMode;
+            v.flightState().customMode = v.isPX4() ? kPx4MissionMode : kAutoMode;
         }
-        v.flightState().targetRelativeAltitude = !qIsNaN(startAltitude) ? startAltitude : ((items.size() > 1) ? items.at(1).z : 10.0);
+        // ArduPilot's item 0 is Home and item 1 the takeoff; PX4 has no Home item and climbs to
+        // its first takeoff item's altitude.
+        double climbTo = (!v.isPX4() && (items.size() > 1)) ? items.at(1).z : 10.0;
+        if (v.isPX4()) {
+            const auto takeoffItem = std::find_if(items.cbegin(), items.cend(),
+                                                  [](const mavlink_mission_item_int_t &item) { return item.command == MAV_CMD_NAV_TAKEOFF; });
+            if (takeoffItem != items.cend()) {
+                climbTo = takeoffItem->z;
+            }
+        }
+        v.flightState().targetRelativeAltitude = !qIsNaN(startAltitude) ? startAltitude : climbTo;
         missionCurrent = 1;
         v.sendHeartbeat();
         return ScriptedVehicle::CommandReply{MAV_RESULT_ACCEPTED};

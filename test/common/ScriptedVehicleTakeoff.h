@@ -7,7 +7,8 @@
 // given time: while armed the vehicle climbs towards its target altitude at climbRate.
 //
 // Commands on top of ScriptedVehicleCommands: MAV_CMD_MISSION_START of an armed vehicle switches
-// to Auto and climbs to the altitude of the stored mission's takeoff item (item 1); a set-current
+// to Auto (PX4: AUTO.MISSION) and climbs to the altitude of the stored mission's takeoff item
+// (ArduPilot: item 1; PX4: the first takeoff item); a set-current
 // (command 224 or MISSION_SET_CURRENT) is followed by MISSION_CURRENT with the new item while
 // reportMissionCurrent is set, whatever the command's scripted acknowledgement.
 
@@ -27,6 +28,7 @@ public:
     static constexpr uint32_t kAutoMode = 3;
     static constexpr uint32_t kGuidedMode = 4;
     static constexpr uint32_t kLoiterMode = 5;
+    static constexpr uint32_t kPx4MissionMode = (4u << 16) | (4u << 24); ///< PX4 AUTO.MISSION
     static constexpr uint32_t kPrearmCheckBit = 0x10000000; ///< MAV_SYS_STATUS_PREARM_CHECK
 
     /// Installs the takeoff behaviour and the command and mission protocols it needs.

@@ -1,0 +1,40 @@
+#include "ScriptedVehicleFleetReady.h"
+
+#include "ScriptedVehicle.h"
+#include "ScriptedVehicleTakeoff.h"
+
+#include <QtCore/QtMath>
+
+#include <cmath>
+
+QGeoCoordinate ScriptedVehicleFleetReady::spot(uint32_t systemId)
+{
+    const uint32_t index = (systemId > 0) ? (systemId - 1) : 0;
+    const double north = static_cast<double>(index / kPerRow) * kSpacingM;
+    const double east = static_cast<double>(index % kPerRow) * kSpacingM;
+    constexpr double kMetresPerDegree = 111320.0;
+    const double latitude = ScriptedVehicle::kHomeLatitude + (north / kMetresPerDegree);
+    const double longitude = ScriptedVehicle::kHomeLongitude + (east / (kMetresPerDegree * std::cos(qDegreesToRadians(latitude))));
+    return QGeoCoordinate(latitude, longitude, ScriptedVehicle::FlightState().homeAltitudeAmsl);
+}
+
+ScriptedVehicleTakeoff *ScriptedVehicleFleetReady::install(ScriptedVehicle &vehicle)
+{
+    ScriptedVehicle::FlightState &f = vehicle.flightState();
+    const QGeoCoordinate at = spot(vehicle.options().systemId);
+    f.latitude = f.homeLatitude = at.latitude();
+    f.longitude = f.homeLongitude = at.longitude();
+    f.relativeAltitude = f.targetRelativeAltitude = 0.0;
+    f.altitudeAmsl = f.homeAltitudeAmsl;
+    f.orbitRadius = 0.0;
+    f.gpsFixType = 3;
+    f.satellites = qMax<uint8_t>(f.satellites, 10);
+    f.batteryRemaining = 100;
+    f.sensorsPresent |= ScriptedVehicleTakeoff::kPrearmCheckBit;
+    f.sensorsEnabled |= ScriptedVehicleTakeoff::kPrearmCheckBit;
+    f.sensorsHealth |= ScriptedVehicleTakeoff::kPrearmCheckBit;
+    vehicle.setArmed(false);
+    ScriptedVehicleTakeoff *takeoff = ScriptedVehicleTakeoff::install(vehicle);
+    takeoff->placeAt(f.latitude, f.longitude);
+    return takeoff;
+}
