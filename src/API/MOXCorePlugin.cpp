@@ -5,7 +5,6 @@
 
 #include "AppSettings.h"
 #include "Fact.h"
-#include "../Joystick/JoystickManager.h"
 #include "FactMetaData.h"
 #include "FactValueGrid.h"
 #include "InstrumentValueData.h"
@@ -13,6 +12,7 @@
 #include "MOXMAVLink.h"
 #include "MOXOptions.h"
 #include "MOXPaletteColorInfo.h"
+#include "MOXSubsystemObjects.h"
 #include "QmlComponentInfo.h"
 #include "QmlObjectListModel.h"
 #include "SettingsManager.h"
@@ -22,7 +22,6 @@
 #include "SurveyComplexItem.h"
 #include "VTOLLandingComplexItem.h"
 #include "Vehicle.h"
-#include "VideoBackend.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
@@ -244,7 +243,8 @@ QQmlApplicationEngine *MOXCorePlugin::createQmlEngine(QObject *parent)
 {
     auto *const qmlEngine = new QQmlApplicationEngine(parent);
     qmlEngine->addImportPath(QStringLiteral("qrc:/qml"));
-    qmlEngine->rootContext()->setContextProperty(QStringLiteral("joystickManager"), JoystickManager::instance());
+    qmlEngine->rootContext()->setContextProperty(QStringLiteral("joystickManager"),
+                                                MOXSubsystemObjects::instance(MOXSubsystemObjects::Object::JoystickManager));
     return qmlEngine;
 }
 
@@ -264,7 +264,7 @@ void MOXCorePlugin::loadMainWindow(QQmlApplicationEngine *qmlEngine)
 
 VideoReceiver *MOXCorePlugin::newVideoReceiver(QObject *parent)
 {
-    return VideoBackend::instance()->createReceiver(parent);
+    return MOXSubsystemObjects::newVideoReceiver(parent);
 }
 
 bool MOXCorePlugin::acceptMavlinkMessage(Vehicle *vehicle, LinkInterface *link, const mavlink_message_t &message)

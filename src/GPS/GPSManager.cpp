@@ -10,6 +10,7 @@
 #include "MOXBootSteps.h"
 #include "MOXCorePlugin.h"
 #include "MOXNetworkAvailabilityMonitor.h"
+#include "MOXSubsystemObjects.h"
 #include "NTRIPManager.h"
 #include "NTRIPVehicleGgaSource.h"
 #include "PositionManager.h"
@@ -29,6 +30,13 @@ MOX_BOOT_STEP(GPSManager, [](MOXApplication &) {
         manager->init();
     }
     return manager != nullptr;
+})
+
+// The QML global object hands these out without knowing the GNSS classes.
+MOX_SUBSYSTEM_OBJECT(GPSManager, [] { return static_cast<QObject *>(GPSManager::instance()); })
+MOX_SUBSYSTEM_OBJECT(PositionManager, []() -> QObject * {
+    GPSManager *const manager = GPSManager::instance();
+    return manager ? manager->positionManager() : nullptr;
 })
 
 MOX_BOOT_STEP(GPSManagerShutdown, [](MOXApplication &) {

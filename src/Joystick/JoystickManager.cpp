@@ -4,6 +4,7 @@
 #include "JoystickManagerSettings.h"
 #include "JoystickSDL.h"
 #include "MOXBootSteps.h"
+#include "MOXSubsystemObjects.h"
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
 #include "SDLJoystick.h"
@@ -26,6 +27,9 @@ MOX_BOOT_STEP(JoystickManager, [](MOXApplication &) {
     // A station without joysticks is still a working station.
     return manager != nullptr;
 })
+
+// The QML global object and the core plug-in's context property hand it out.
+MOX_SUBSYSTEM_OBJECT(JoystickManager, [] { return static_cast<QObject *>(JoystickManager::instance()); })
 
 namespace JoystickManagerDetail {
 

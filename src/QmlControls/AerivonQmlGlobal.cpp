@@ -1,7 +1,6 @@
 #include "AerivonQmlGlobal.h"
 
 #include "ADSBVehicleManager.h"
-#include "../Joystick/JoystickManager.h"
 
 #include "AudioOutput.h"
 #include "FirmwarePluginManager.h"
@@ -12,12 +11,12 @@
 #include "MOXCorePlugin.h"
 #include "MOXFileHelper.h"
 #include "MOXPalette.h"
+#include "MOXSubsystemObjects.h"
 #include "MOXVersionCheck.h"
 #include "MissionCommandTree.h"
 #include "Vehicle.h" // before MultiVehicleManager.h, whose inline accessors need the full type
 #include "MultiVehicleManager.h"
 #include "SettingsManager.h"
-#include "VideoManager.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLineF>
@@ -345,7 +344,7 @@ void AerivonQmlGlobal::copyToClipboard(const QString &text)
 
 QObject *AerivonQmlGlobal::videoManager()
 {
-    return VideoManager::instance();
+    return MOXSubsystemObjects::instance(MOXSubsystemObjects::Object::VideoManager);
 }
 
 QObject *AerivonQmlGlobal::adsbVehicleManager()
@@ -355,5 +354,5 @@ QObject *AerivonQmlGlobal::adsbVehicleManager()
 
 QObject *AerivonQmlGlobal::joystickManager()
 {
-    return JoystickManager::instance();
+    return MOXSubsystemObjects::instance(MOXSubsystemObjects::Object::JoystickManager);
 }

@@ -13,13 +13,11 @@
 
 MOX_DECLARE_LOGGING_CATEGORY(AerivonQmlGlobalLog)
 
-class GPSManager;
 class LinkManager;
 class MultiVehicleManager;
 class MOXCorePlugin;
 class MOXMapEngineManager;
 class MOXPalette;
-class PositionManager;
 class SettingsManager;
 
 /// The QML singleton "Aerivon" (module MOX) through which every QML file reaches the process-wide
@@ -42,14 +40,12 @@ class AerivonQmlGlobal : public QObject
     Q_MOC_INCLUDE("Vehicle.h")
     Q_MOC_INCLUDE("MultiVehicleManager.h")
     Q_MOC_INCLUDE("MOXMapEngineManager.h")
-    Q_MOC_INCLUDE("GPSManager.h")
-    Q_MOC_INCLUDE("PositionManager.h")
     Q_PROPERTY(QString appName READ appName CONSTANT)
     Q_PROPERTY(LinkManager *linkManager READ linkManager CONSTANT)
     Q_PROPERTY(QObject *serialPortManager READ serialPortManager CONSTANT)
     Q_PROPERTY(MultiVehicleManager *multiVehicleManager READ multiVehicleManager CONSTANT)
     Q_PROPERTY(MOXMapEngineManager *mapEngineManager READ mapEngineManager CONSTANT)
-    Q_PROPERTY(PositionManager *positionManager READ positionManager CONSTANT)
+    Q_PROPERTY(QObject *positionManager READ positionManager CONSTANT)
     Q_PROPERTY(QObject *videoManager READ videoManager CONSTANT)
     Q_PROPERTY(SettingsManager *settingsManager READ settingsManager CONSTANT)
     Q_PROPERTY(QObject *adsbVehicleManager READ adsbVehicleManager CONSTANT)
@@ -57,7 +53,7 @@ class AerivonQmlGlobal : public QObject
     Q_PROPERTY(MOXCorePlugin *corePlugin READ corePlugin CONSTANT)
     Q_PROPERTY(QObject *missionCommandTree READ missionCommandTree CONSTANT)
     Q_PROPERTY(QObject *mavlinkSigningKeys READ mavlinkSigningKeys CONSTANT)
-    Q_PROPERTY(GPSManager *gpsManager READ gpsManager CONSTANT)
+    Q_PROPERTY(QObject *gpsManager READ gpsManager CONSTANT)
     Q_PROPERTY(MOXPalette *globalPalette READ globalPalette CONSTANT)
     Q_PROPERTY(QmlUnitsConversion *unitsConversion READ unitsConversion CONSTANT)
     Q_PROPERTY(bool singleFirmwareSupport READ singleFirmwareSupport CONSTANT)
@@ -111,8 +107,8 @@ public:
     static QObject *serialPortManager();
     static QObject *mavlinkSigningKeys();
     /// The GNSS owner and its ground-station position manager (AerivonQmlGlobalComms.cpp).
-    static PositionManager *positionManager();
-    static GPSManager *gpsManager();
+    static QObject *positionManager();
+    static QObject *gpsManager();
     /// The process-wide video manager.
     static QObject *videoManager();
     /// The process-wide ADS-B traffic list.

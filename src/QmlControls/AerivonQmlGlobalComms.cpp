@@ -4,8 +4,7 @@
 #include "MAVLinkSigningKeys.h"
 #include "SerialPortManager.h"
 
-#include "GPSManager.h"
-#include "PositionManager.h"
+#include "MOXSubsystemObjects.h"
 
 #include <QtQml/QJSEngine>
 
@@ -27,19 +26,18 @@ QObject *AerivonQmlGlobal::mavlinkSigningKeys()
     return keys;
 }
 
-GPSManager *AerivonQmlGlobal::gpsManager()
+QObject *AerivonQmlGlobal::gpsManager()
 {
-    GPSManager *manager = GPSManager::instance();
+    QObject *manager = MOXSubsystemObjects::instance(MOXSubsystemObjects::Object::GPSManager);
     if (manager) {
         QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
     }
     return manager;
 }
 
-PositionManager *AerivonQmlGlobal::positionManager()
+QObject *AerivonQmlGlobal::positionManager()
 {
-    GPSManager *manager = gpsManager();
-    PositionManager *positionManager = manager ? manager->positionManager() : nullptr;
+    QObject *positionManager = MOXSubsystemObjects::instance(MOXSubsystemObjects::Object::PositionManager);
     if (positionManager) {
         QJSEngine::setObjectOwnership(positionManager, QJSEngine::CppOwnership);
     }

@@ -4,9 +4,20 @@
 
 #include "MOXApplication.h"
 #include "MOXBootSteps.h"
+#include "MOXSubsystemObjects.h"
+#include "VideoBackend.h"
 #include "VideoManager.h"
 
 #include <QtCore/QFuture>
+
+// The QML global object hands the manager out, and the core plug-in makes its receivers through
+// the back end, without knowing the video classes.
+MOX_SUBSYSTEM_OBJECT(VideoManager, [] { return static_cast<QObject *>(VideoManager::instance()); })
+
+namespace {
+[[maybe_unused]] const bool videoReceiverFactoryRegistered = MOXSubsystemObjects::registerVideoReceiverFactory(
+    [](QObject *parent) -> VideoReceiver * { return VideoBackend::instance()->createReceiver(parent); });
+}
 
 MOX_BOOT_STEP(VideoBackendStart, [](MOXApplication &) {
     VideoManager *manager = VideoManager::instance();

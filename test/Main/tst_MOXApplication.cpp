@@ -13,6 +13,7 @@
 #include "AppSettings.h"
 #include "FollowMe.h"
 #include "GPSManager.h"
+#include "PositionManager.h"
 #include "NTRIPManager.h"
 #include "NTRIPSettings.h"
 #include "TestLogCapture.h"

@@ -7,11 +7,13 @@
 #include "FlightMapSettings.h"
 #include "SettingsTestHelpers.h"
 #include "FirmwarePluginManager.h"
+#include "../../src/Joystick/JoystickManager.h"
 #include "LinkManager.h"
 #include "Vehicle.h"
 #include "MultiVehicleManager.h" // after Vehicle.h, whose full type its inline accessors need
 #include "MOXCorePlugin.h"
 #include "MOXPalette.h"
+#include "VideoManager.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
@@ -42,6 +44,8 @@ private slots:
     void pendingSaveWrittenOnDestruction();
     void clipboard();
     void gnssManagersAreTheProcessWideOnes();
+    void subsystemManagersAreTheProcessWideOnes_data();
+    void subsystemManagersAreTheProcessWideOnes();
     void adsbVehicleManagerIsTheProcessWideOne();
     void managersAndFirmwareSupport();
     void testAudioOutputWithoutSpeech();
@@ -247,6 +251,27 @@ void AerivonQmlGlobalTest::gnssManagersAreTheProcessWideOnes()
     // The links' managers are in the build.
     QVERIFY(global.property("serialPortManager").value<QObject *>());
     QVERIFY(global.property("mavlinkSigningKeys").value<QObject *>());
+}
+
+// The QML global object reaches these subsystems' managers only through what they register.
+void AerivonQmlGlobalTest::subsystemManagersAreTheProcessWideOnes_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QObject *>("expected");
+    QTest::newRow("video") << QByteArray("videoManager") << static_cast<QObject *>(VideoManager::instance());
+    QTest::newRow("joystick") << QByteArray("joystickManager") << static_cast<QObject *>(JoystickManager::instance());
+}
+
+void AerivonQmlGlobalTest::subsystemManagersAreTheProcessWideOnes()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(QObject *, expected);
+    const int index = AerivonQmlGlobal::staticMetaObject.indexOfProperty(property.constData());
+    QVERIFY(index >= 0);
+    QVERIFY(AerivonQmlGlobal::staticMetaObject.property(index).isConstant());
+    QVERIFY(expected);
+    AerivonQmlGlobal global;
+    QCOMPARE(global.property(property.constData()).value<QObject *>(), expected);
 }
 
 void AerivonQmlGlobalTest::adsbVehicleManagerIsTheProcessWideOne()
