@@ -1,8 +1,10 @@
 #include "ScriptedVehicleFleetReady.h"
 
 #include "ScriptedVehicle.h"
+#include "ScriptedVehicleAutopilot.h"
 #include "ScriptedVehicleTakeoff.h"
 
+#include <QtCore/QTimer>
 #include <QtCore/QtMath>
 
 #include <cmath>
@@ -34,7 +36,18 @@ ScriptedVehicleTakeoff *ScriptedVehicleFleetReady::install(ScriptedVehicle &vehi
     f.sensorsEnabled |= ScriptedVehicleTakeoff::kPrearmCheckBit;
     f.sensorsHealth |= ScriptedVehicleTakeoff::kPrearmCheckBit;
     vehicle.setArmed(false);
+    if (vehicle.isArduPilot()) {
+        // ArduCopter also offers PosHold (a flight mode slot's default) and Brake, the mode a
+        // fleet's pause switches to.
+        ScriptedVehicleAutopilot *autopilot = ScriptedVehicleAutopilot::install(vehicle);
+        autopilot->modes.append({QStringLiteral("PosHold"), 16, 0, 0});
+        autopilot->modes.append({QStringLiteral("Brake"), 17, 0, 0});
+    }
     ScriptedVehicleTakeoff *takeoff = ScriptedVehicleTakeoff::install(vehicle);
     takeoff->placeAt(f.latitude, f.longitude);
+    // The current mission item goes out with the status stream, once a second.
+    auto *missionCurrent = new QTimer(takeoff);
+    QObject::connect(missionCurrent, &QTimer::timeout, takeoff, &ScriptedVehicleTakeoff::sendMissionCurrent);
+    missionCurrent->start(1000);
     return takeoff;
 }

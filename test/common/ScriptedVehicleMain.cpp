@@ -15,7 +15,7 @@
 //   --shell               bridges SERIAL_CONTROL device 10 to /bin/sh in a pseudo-terminal, so
 //                         the MAVLink Console page can be tried
 //   --fleet-ready         a multirotor ready for a fleet takeoff: disarmed on the ground in a spot
-//                         of its own by --sysid (40 m apart, 8 to a row) with Home there, pre-arm
+//                         of its own by --sysid (40 m apart, 16 to a line) with Home there, pre-arm
 //                         checks passed; a mission start climbs to the takeoff item in Auto
 //   --bridged-sysid ID    a second vehicle of that system id behind the same UDP source port,
 //                         as two aircraft behind one radio bridge (commands, parameters, mission)

@@ -94,13 +94,16 @@ bool DroviFleetReadyTakeoffTest::_upload(VehicleTestSupport::LinkedVehicle &link
 
 void DroviFleetReadyTakeoffTest::spotsKeepTheirDistance()
 {
-    // Neighbours in a row, across a row's end and in the next row stand the spacing apart.
+    // A fleet's worth in a line from west to east, the next line north of it, neighbours the
+    // spacing apart.
     const double spacing = ScriptedVehicleFleetReady::kSpacingM;
+    const int perRow = ScriptedVehicleFleetReady::kPerRow;
     QCOMPARE(ScriptedVehicleFleetReady::spot(1), QGeoCoordinate(ScriptedVehicle::kHomeLatitude, ScriptedVehicle::kHomeLongitude, 488.0));
     QVERIFY(qAbs(ScriptedVehicleFleetReady::spot(1).distanceTo(ScriptedVehicleFleetReady::spot(2)) - spacing) < 0.5);
-    QVERIFY(qAbs(ScriptedVehicleFleetReady::spot(1).distanceTo(ScriptedVehicleFleetReady::spot(9)) - spacing) < 0.5);
-    QVERIFY(ScriptedVehicleFleetReady::spot(8).distanceTo(ScriptedVehicleFleetReady::spot(9)) > spacing);
-    QVERIFY(qAbs(ScriptedVehicleFleetReady::spot(16).distanceTo(ScriptedVehicleFleetReady::spot(8)) - spacing) < 0.5);
+    QVERIFY(qAbs(ScriptedVehicleFleetReady::spot(1).azimuthTo(ScriptedVehicleFleetReady::spot(perRow)) - 90.0) < 0.5);
+    QVERIFY(qAbs(ScriptedVehicleFleetReady::spot(1).distanceTo(ScriptedVehicleFleetReady::spot(perRow)) - (perRow - 1) * spacing) < 2.0);
+    QVERIFY(qAbs(ScriptedVehicleFleetReady::spot(1).distanceTo(ScriptedVehicleFleetReady::spot(perRow + 1)) - spacing) < 0.5);
+    QVERIFY(ScriptedVehicleFleetReady::spot(1).azimuthTo(ScriptedVehicleFleetReady::spot(perRow + 1)) < 0.5);
 }
 
 void DroviFleetReadyTakeoffTest::checksPassAndTheFleetTakesOff()
