@@ -1,4 +1,6 @@
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -10,6 +12,7 @@
 
 #include <memory>
 
+#include "BackgroundThreadPriority.h"
 #include "MOXGeo.h"
 #include "OsmCoordinateFilter.h"
 #include "OsmFileReader.h"
@@ -46,6 +49,7 @@ private slots:
     void providerAnnouncesParsesInOrder();
     void queuedSecondParseWins();
     void levelHeightChangeNeedsNoReparse();
+    void parseAndMeshGiveWayToTheFrames();
     void closingDuringBigParseIsBounded();
     void filesPastTheSizeLimitsAreRefused_data();
     void filesPastTheSizeLimitsAreRefused();
@@ -574,6 +578,58 @@ void tst_OsmParser::levelHeightChangeNeedsNoReparse()
     QCOMPARE(parser.levelHeight(), 2.5f);
     QCOMPARE(maps.count(), 0);
     levelHeight->setRawValue(3.0);
+}
+
+namespace {
+
+// The nice values of this process's threads of one name (/proc/self/task/<id>/stat).
+QList<int> threadNiceness(const QByteArray &name)
+{
+    QList<int> found;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('(');
+        const qsizetype close = text.lastIndexOf(')');
+        if ((open < 0) || (close < open) || (text.mid(open + 1, close - open - 1) != name)) {
+            continue;
+        }
+        // After the name: state, then fields 4 to 19; the nice value is field 19.
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (fields.size() > 16) {
+            found.append(fields.at(16).toInt());
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// The parse and the mesh build run below the frames' priority, on the threads that do them.
+void tst_OsmParser::parseAndMeshGiveWayToTheFrames()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("thread nice values are read from /proc");
+#endif
+    OsmXmlBuilder xml;
+    xml.bounds(47.0, 8.0, 47.01, 8.01).square(1, 1, 47.001, 8.001, 0.0005, {{"building", "yes"}});
+    const QString path = writeFile(QStringLiteral("niceness.osm"), xml);
+    OsmParser parser;
+    parser.requestBuildingParse(path);
+    QTRY_VERIFY(parser.isMapLoaded());
+    QCOMPARE(threadNiceness("OsmParser"), QList<int>{BackgroundThreadPriority::kNiceness});
+
+    const QList<int> pooledBefore = threadNiceness("Thread (pooled)");
+    QFuture<OsmBuildingMesh::Pieces> pieces = parser.buildBuildingMeshPartsInBackground(1 << 20);
+    pieces.waitForFinished();
+    QVERIFY(!pieces.result().parts.isEmpty());
+    QCOMPARE(threadNiceness("Thread (pooled)").count(BackgroundThreadPriority::kNiceness),
+             pooledBefore.count(BackgroundThreadPriority::kNiceness) + 1);
+    QCOMPARE(BackgroundThreadPriority::currentThreadNiceness(), 0);
 }
 
 void tst_OsmParser::closingDuringBigParseIsBounded()

@@ -1,5 +1,7 @@
 #include "PaintedVideoOutput.h"
 
+#include "MOXLoggingCategory.h"
+
 #include <QtMultimedia/QVideoSink>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGImageNode>

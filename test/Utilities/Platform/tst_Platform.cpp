@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "BackgroundThreadPriority.h"
 #include "GraphicsSetup.h"
 #include "HugePageHeap.h"
 #include "MOXPlatform.h"
@@ -36,6 +37,7 @@ private slots:
     void hugePageTunables();
     void kernelHugePageSetting_data();
     void kernelHugePageSetting();
+    void backgroundThreadGivesWay();
 };
 
 void tst_Platform::runGuardName()
@@ -259,6 +261,34 @@ void tst_Platform::kernelHugePageSetting()
         file.write(content);
     }
     QCOMPARE(HugePageHeap::kernelGivesHugePages(QFile::encodeName(path).constData()), gives);
+}
+
+// A lowered thread is at the background niceness, so are the threads it starts; a thread already
+// lower is not raised, and the thread that asked nothing keeps its own.
+void tst_Platform::backgroundThreadGivesWay()
+{
+    const int mine = BackgroundThreadPriority::currentThreadNiceness();
+    int lowered = -100;
+    int child = -100;
+    int lowerStill = -100;
+    std::thread worker([&]() {
+        QVERIFY(BackgroundThreadPriority::lowerCurrentThread());
+        lowered = BackgroundThreadPriority::currentThreadNiceness();
+        std::thread started([&]() { child = BackgroundThreadPriority::currentThreadNiceness(); });
+        started.join();
+    });
+    worker.join();
+    std::thread lower([&]() {
+        // setpriority with 0 names the calling thread on Linux.
+        (void) ::setpriority(PRIO_PROCESS, 0, BackgroundThreadPriority::kNiceness + 5);
+        QVERIFY(BackgroundThreadPriority::lowerCurrentThread());
+        lowerStill = BackgroundThreadPriority::currentThreadNiceness();
+    });
+    lower.join();
+    QCOMPARE(lowered, std::max(mine, BackgroundThreadPriority::kNiceness));
+    QCOMPARE(child, lowered);
+    QCOMPARE(lowerStill, BackgroundThreadPriority::kNiceness + 5);
+    QCOMPARE(BackgroundThreadPriority::currentThreadNiceness(), mine);
 }
 
 QTEST_GUILESS_MAIN(tst_Platform)

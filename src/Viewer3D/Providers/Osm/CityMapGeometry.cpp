@@ -17,6 +17,7 @@ MOX_LOGGING_CATEGORY(CityMapGeometryLog, "Viewer3d.CityMapGeometry")
 CityMapGeometry::CityMapGeometry(QQuick3DObject *parent)
     : QQuick3DGeometry(parent)
 {
+    setStride(OsmBuildingMesh::kVertexStride);
     SettingsFact *osmFilePath = SettingsManager::instance()->viewer3DSettings()->osmFilePath();
     _setOsmFilePath(osmFilePath->rawValue());
     (void) connect(osmFilePath, &Fact::rawValueChanged, this, &CityMapGeometry::_setOsmFilePath);
@@ -186,9 +187,13 @@ void CityMapGeometry::setMapProvider(Viewer3DMapProvider *provider)
 void CityMapGeometry::_setOsmFilePath(const QVariant &value)
 {
     _cancelMeshBuild();
-    _clearMesh();
-    _vertexData.clear();
-    update();
+    // A geometry that is empty already stays untouched: telling the renderer of it would have the
+    // whole 3D scene drawn again for nothing.
+    if (!_vertexData.isEmpty() || !_parts.isEmpty()) {
+        _clearMesh();
+        _vertexData.clear();
+        update();
+    }
     _osmFilePath = value.toString();
     qCDebug(CityMapGeometryLog) << "OSM file path set to:" << _osmFilePath;
     emit osmFilePathChanged();

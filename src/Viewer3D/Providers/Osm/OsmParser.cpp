@@ -2,6 +2,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "BackgroundThreadPriority.h"
 #include "OsmBuildingMesh.h"
 #include "OsmParserThread.h"
 #include "SettingsFact.h"
@@ -98,6 +99,7 @@ QFuture<QByteArray> OsmParser::buildBuildingMeshInBackground()
     // The table is implicitly shared: the copy taken here stays as it is while a later parse
     // replaces the provider's own.
     return QtConcurrent::run(&_meshThread, [buildings = _buildings, levelHeight = _levelHeight](QPromise<QByteArray> &promise) {
+        (void) BackgroundThreadPriority::lowerCurrentThread();
         QByteArray mesh = OsmBuildingMesh::build(buildings, levelHeight, [&promise]() { return promise.isCanceled(); });
         if (!promise.isCanceled()) {
             promise.addResult(std::move(mesh));
@@ -108,6 +110,7 @@ QFuture<QByteArray> OsmParser::buildBuildingMeshInBackground()
 QFuture<OsmBuildingMesh::Pieces> OsmParser::buildBuildingMeshPartsInBackground(qsizetype partBytes)
 {
     return QtConcurrent::run(&_meshThread, [buildings = _buildings, levelHeight = _levelHeight, partBytes](QPromise<OsmBuildingMesh::Pieces> &promise) {
+        (void) BackgroundThreadPriority::lowerCurrentThread();
         QByteArray mesh = OsmBuildingMesh::build(buildings, levelHeight, [&promise]() { return promise.isCanceled(); });
         if (promise.isCanceled()) {
             return;

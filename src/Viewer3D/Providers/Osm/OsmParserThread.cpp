@@ -2,6 +2,7 @@
 
 #include <QtCore/QFileInfo>
 
+#include "BackgroundThreadPriority.h"
 #include "OsmFileReader.h"
 
 MOX_LOGGING_CATEGORY(OsmParserThreadLog, "Viewer3d.OsmParserThread")
@@ -52,6 +53,8 @@ void OsmParserThread::_runParse(const QString &filePath, quint64 requestId)
     if (_stopRequested.load()) {
         return;
     }
+    // The reader's own threads, started from here, inherit the lower priority.
+    (void) BackgroundThreadPriority::lowerCurrentThread();
     if (filePath.isEmpty()) {
         qCDebug(OsmParserThreadLog) << (_mapLoaded ? "The 3D View has been cleared!" : "No OSM File is selected!");
         _mapLoaded = false;
