@@ -34,6 +34,7 @@
 #include "Viewer3DTerrainTexture.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QMetaProperty>
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
@@ -91,6 +92,7 @@ private slots:
     void buttonOpensTheView();
     void groundAndBuildingsFromTheFixture();
     void frameIsNotBlank();
+    void softwareRasterizerDrawsWithoutMultisampling();
     void wallsAreNotBlack();
     void zoomedFarOutTheGroundIsStillSeen_data();
     void zoomedFarOutTheGroundIsStillSeen();
@@ -371,6 +373,25 @@ void tst_Viewer3DView::frameIsNotBlank()
     const QColor top = frame.pixelColor(viewRect.center().toPoint().x(), int(viewRect.top()) + int(viewRect.height() * 0.2));
     QVERIFY2(qAbs(top.red() - sky.red()) <= 3 && qAbs(top.green() - sky.green()) <= 3 && qAbs(top.blue() - sky.blue()) <= 3,
              qPrintable(QStringLiteral("%1 against %2").arg(top.name(), sky.name())));
+}
+
+// Under the virtual X server the frames are drawn by Mesa's software rasteriser: once the window
+// has drawn, the 3D view leaves multisampling off (four samples a pixel there cost about a third
+// of each 3D frame).
+void tst_Viewer3DView::softwareRasterizerDrawsWithoutMultisampling()
+{
+    QVERIFY(_open());
+    QObject *environment = _view()->property("environment").value<QObject *>();
+    QVERIFY(environment);
+    const QMetaProperty mode = environment->metaObject()->property(environment->metaObject()->indexOfProperty("antialiasingMode"));
+    QVERIFY(mode.isEnumType());
+    const int noAntialiasing = mode.enumerator().keyToValue("NoAA");
+    QTRY_COMPARE(mode.read(environment).toInt(), noAntialiasing);
+    // And it stays so as the view is drawn again.
+    _camera()->lookAt(QVector3D(0, 0, 0), 45, 50, 2000);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    (void) _window->grabWindow();
+    QCOMPARE(mode.read(environment).toInt(), noAntialiasing);
 }
 
 // The tall building's walls, each seen from outside at half its height: every wall shows the

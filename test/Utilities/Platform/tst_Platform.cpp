@@ -38,6 +38,8 @@ private slots:
     void kernelHugePageSetting_data();
     void kernelHugePageSetting();
     void backgroundThreadGivesWay();
+    void softwareRasterizerNames_data();
+    void softwareRasterizerNames();
 };
 
 void tst_Platform::runGuardName()
@@ -289,6 +291,28 @@ void tst_Platform::backgroundThreadGivesWay()
     QCOMPARE(child, lowered);
     QCOMPARE(lowerStill, BackgroundThreadPriority::kNiceness + 5);
     QCOMPARE(BackgroundThreadPriority::currentThreadNiceness(), mine);
+}
+
+void tst_Platform::softwareRasterizerNames_data()
+{
+    QTest::addColumn<QString>("renderer");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("llvmpipe") << QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+    QTest::newRow("softpipe") << QStringLiteral("softpipe") << true;
+    QTest::newRow("classic swrast") << QStringLiteral("Software Rasterizer") << true;
+    QTest::newRow("swrast upper case") << QStringLiteral("Mesa SWRAST") << true;
+    QTest::newRow("Intel") << QStringLiteral("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+    QTest::newRow("AMD") << QStringLiteral("AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)") << false;
+    QTest::newRow("NVIDIA") << QStringLiteral("NVIDIA GeForce GTX 1650/PCIe/SSE2") << false;
+    QTest::newRow("virtual GPU") << QStringLiteral("virgl (Intel(R) UHD Graphics)") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void tst_Platform::softwareRasterizerNames()
+{
+    QFETCH(QString, renderer);
+    QFETCH(bool, software);
+    QCOMPARE(GraphicsSetup::isSoftwareRasterizerName(renderer), software);
 }
 
 QTEST_GUILESS_MAIN(tst_Platform)

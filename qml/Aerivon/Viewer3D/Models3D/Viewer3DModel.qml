@@ -106,8 +106,15 @@ View3D {
         hitItem.waypointInstancing.selectedIndex = hitIndex
     }
 
+    // Four samples a pixel cost a software rasteriser about a third of each 3D frame (a city's
+    // pieces arriving, the camera moving): edges are smoothed only on a graphics processor.
+    Viewer3DRendererProbe {
+        id: rendererProbe
+        window: view.Window.window
+    }
+
     environment: SceneEnvironment {
-        antialiasingMode: SceneEnvironment.MSAA
+        antialiasingMode: rendererProbe.softwareRasterizer ? SceneEnvironment.NoAA : SceneEnvironment.MSAA
         antialiasingQuality: SceneEnvironment.High
         backgroundMode: SceneEnvironment.Color
         clearColor: view._skyColor

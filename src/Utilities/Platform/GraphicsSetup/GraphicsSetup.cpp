@@ -97,6 +97,12 @@ bool GraphicsSetup::softwareRendererRequested()
     return envFlagEnabled("QSG_RHI_PREFER_SOFTWARE_RENDERER");
 }
 
+bool GraphicsSetup::isSoftwareRasterizerName(const QString &renderer)
+{
+    return renderer.contains(QLatin1String("llvmpipe"), Qt::CaseInsensitive) || renderer.contains(QLatin1String("softpipe"), Qt::CaseInsensitive)
+           || renderer.contains(QLatin1String("swrast"), Qt::CaseInsensitive) || renderer.contains(QLatin1String("software"), Qt::CaseInsensitive);
+}
+
 namespace {
 
 // Runs on the render thread once the scene graph is up: with OpenGL the renderer string tells
@@ -112,10 +118,7 @@ void moxCheckSoftwareDevice(QQuickWindow *window)
     if (rif->graphicsApi() == QSGRendererInterface::OpenGL) {
         if (QOpenGLContext *context = QOpenGLContext::currentContext()) {
             driver = QString::fromLatin1(reinterpret_cast<const char *>(context->functions()->glGetString(0x1F01 /* GL_RENDERER */)));
-            software = driver.contains(QLatin1String("llvmpipe"), Qt::CaseInsensitive)
-                       || driver.contains(QLatin1String("softpipe"), Qt::CaseInsensitive)
-                       || driver.contains(QLatin1String("swrast"), Qt::CaseInsensitive)
-                       || driver.contains(QLatin1String("software"), Qt::CaseInsensitive);
+            software = GraphicsSetup::isSoftwareRasterizerName(driver);
         }
     }
     if (!software) {

@@ -33,6 +33,10 @@ void prepareProcessEnvironment();
 // Once, for the first Quick window, before its scene graph starts.
 void configureMainWindow(QQuickWindow *window);
 
+// Whether an OpenGL renderer name (GL_RENDERER) is a software rasteriser's (Mesa's llvmpipe,
+// softpipe or swrast) rather than a graphics processor's.
+bool isSoftwareRasterizerName(const QString &renderer);
+
 // Internal steps, exposed for tests.
 bool configureForcedAdapter(QQuickWindow *window);
 bool softwareRendererRequested();
