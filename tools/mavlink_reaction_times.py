@@ -9,7 +9,7 @@ sends as the next step of a transfer (a mission item request, a mission item of 
 closing acknowledgement, a parameter read by index, a file transfer request, a log data request),
 the time since the peer's frame it answers (the last transfer frame the peer sent before it) is
 that exchange's reaction time inside the station; the peer's reaction to the station's frames is
-given beside it. Printed per exchange: count, median, 90th percentile and longest, in
+given beside it. File transfer frames are told apart by their operation. Printed per exchange: count, median, 90th percentile and longest, in
 microseconds, and the time from the first to the last frame of each mission transfer.
 
 The station is the system that sends MISSION_REQUEST_LIST, PARAM_REQUEST_LIST or
@@ -29,6 +29,28 @@ NAMES = {
     119: "LOG_REQUEST_DATA", 120: "LOG_DATA", 121: "LOG_ERASE", 122: "LOG_REQUEST_END",
 }
 TRANSFER = set(NAMES)
+FTP_OPCODES = {
+    1: "TerminateSession", 2: "ResetSessions", 3: "ListDirectory", 4: "OpenFileRO", 5: "ReadFile",
+    6: "CreateFile", 7: "WriteFile", 8: "RemoveFile", 11: "OpenFileWO", 14: "CalcFileCRC32",
+    15: "BurstReadFile", 16: "ListDirectoryWithTime", 128: "Ack", 129: "Nak",
+}
+
+
+def frame_name(msgid, body):
+    """The message's name; a file transfer frame by its operation ("FTP Ack(BurstReadFile)"),
+    the end of a burst marked ("... end")."""
+    if msgid != 110:
+        return NAMES[msgid]
+    # target network, system, component, then the FTP header: sequence (2), session, opcode,
+    # size, the request's opcode, burst complete, padding, offset (4). Trailing zeros are cut.
+    field = lambda i: body[i] if i < len(body) else 0
+    opcode = field(6)
+    name = "FTP " + FTP_OPCODES.get(opcode, str(opcode))
+    if opcode in (128, 129):
+        name += "(%s)" % FTP_OPCODES.get(field(8), str(field(8)))
+        if field(8) == 15 and field(9):
+            name += " end"
+    return name
 OPENERS = {21, 43, 44}
 
 
@@ -128,16 +150,16 @@ def main():
             if msgid in (43, 44):
                 opened = time
             if last_peer and (time - last_peer[0]) * 1000 <= args.max_gap_ms:
-                key = "%s -> %s" % (NAMES[last_peer[1]], NAMES[msgid])
+                key = "%s -> %s" % (last_peer[1], frame_name(msgid, body))
                 reactions.setdefault(key, []).append(time - last_peer[0])
                 last_peer = None
-            last_station = (time, msgid)
+            last_station = (time, frame_name(msgid, body))
         else:
             if last_station and (time - last_station[0]) * 1000 <= args.max_gap_ms:
-                key = "%s -> %s" % (NAMES[last_station[1]], NAMES[msgid])
+                key = "%s -> %s" % (last_station[1], frame_name(msgid, body))
                 peer_reactions.setdefault(key, []).append(time - last_station[0])
                 last_station = None
-            last_peer = (time, msgid)
+            last_peer = (time, frame_name(msgid, body))
         if msgid == 47 and opened is not None:
             transfers.append((time - opened) * 1000)
             opened = None

@@ -51,6 +51,7 @@
 #include "ScriptedVehicle.h"
 #include "ScriptedVehicleAutopilot.h"
 #include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleMessages.h"
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
@@ -65,6 +66,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QProcess>
+#include <QtCore/QSet>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
@@ -367,12 +369,22 @@ int runVehicleHost(int argc, char **argv)
     const int count = QByteArray(argv[4]).toInt();
     const double rate = QByteArray(argv[5]).toDouble();
     const int missionItems = (argc > 6) ? QByteArray(argv[6]).toInt() : 5;
+    // The first vehicle's parameters on a lossy link: <parameters> more of them, every <lost>th
+    // one lost once (a list entry, or the burst packet of the parameter pack at that place when
+    // the pack is served over MAVLink FTP, <pack> 1).
+    const int extraParameters = (argc > 7) ? QByteArray(argv[7]).toInt() : 0;
+    const int lostEvery = (argc > 8) ? QByteArray(argv[8]).toInt() : 0;
+    const bool packOverFtp = (argc > 9) && (QByteArray(argv[9]).toInt() != 0);
 
     std::vector<std::unique_ptr<ScriptedVehicle>> scripted;
     std::vector<StreamingVehicle> streaming;
     qint64 rtcmBytes = 0;
     QElapsedTimer downloadTimer;
     double downloadMs = -1;
+    QElapsedTimer parametersTimer;
+    double parametersMs = -1;
+    int parameterReReads = 0;
+    QSet<int> parametersLost;
     // Per vehicle and command: the tries received and the monotonic time of the first.
     struct Arrivals {
         int tries = 0;
@@ -387,7 +399,28 @@ int runVehicleHost(int argc, char **argv)
         (void) ScriptedVehicleCommands::install(*vehicle);
         (void) ScriptedVehicleMessages::install(*vehicle);
         (void) ScriptedVehicleAutopilot::install(*vehicle);
-        addCalibratedCopterParameters(*ScriptedVehicleParameters::install(*vehicle));
+        ScriptedVehicleParameters *parameters = ScriptedVehicleParameters::install(*vehicle);
+        addCalibratedCopterParameters(*parameters);
+        ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*vehicle);
+        ftp->servesParameterPack = (i == 0) && packOverFtp;
+        if ((i == 0) && (extraParameters > 0)) {
+            for (int p = 0; p < extraParameters; ++p) {
+                parameters->addParameter(QStringLiteral("BENCH_P%1").arg(p), MAV_PARAM_TYPE_REAL32, float(p) * 0.5f);
+            }
+        }
+        if ((i == 0) && (lostEvery > 0)) {
+            if (packOverFtp) {
+                const int packPackets = int(parameters->packFile(true).size() / qsizetype(sizeof(MavlinkFTP::Request::data))) + 1;
+                for (int packet = lostEvery - 1; packet < packPackets; packet += lostEvery) {
+                    ftp->dropBurstOffsets.insert(uint32_t(packet) * uint32_t(sizeof(MavlinkFTP::Request::data)));
+                }
+            } else {
+                for (int index = lostEvery - 1; index < parameters->count(); index += lostEvery) {
+                    parameters->dropOnce.insert(index);
+                    parametersLost.insert(index);
+                }
+            }
+        }
         ScriptedVehicleMission::install(*vehicle)->addWaypoints(missionItems);
         // The mission download's time as the vehicle sees it: from the station's request for
         // the list to its acknowledgement (the first vehicle's).
@@ -399,6 +432,34 @@ int runVehicleHost(int argc, char **argv)
                            && downloadTimer.isValid()) {
                     downloadMs = downloadTimer.nsecsElapsed() / 1e6;
                     downloadTimer.invalidate();
+                }
+            });
+            // The parameters' download as the vehicle sees it: from the first request (the
+            // pack's opening, or the list's request) to the last lost parameter read again, or
+            // to the pack's session ended.
+            (void) QObject::connect(vehicle.get(), &ScriptedVehicle::messageReceived, &application,
+                                    [&parametersTimer, &parametersMs, &parameterReReads, &parametersLost, packOverFtp](const mavlink_message_t &message) {
+                if (message.msgid == MAVLINK_MSG_ID_PARAM_REQUEST_LIST && !packOverFtp && !parametersTimer.isValid() && (parametersMs < 0)) {
+                    parametersTimer.start();
+                } else if (message.msgid == MAVLINK_MSG_ID_PARAM_REQUEST_READ && parametersTimer.isValid()) {
+                    ++parameterReReads;
+                    if (parametersLost.remove(mavlink_msg_param_request_read_get_param_index(&message)) && parametersLost.isEmpty()) {
+                        parametersMs = parametersTimer.nsecsElapsed() / 1e6;
+                        parametersTimer.invalidate();
+                    }
+                } else if (message.msgid == MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL && packOverFtp) {
+                    mavlink_file_transfer_protocol_t ftpMessage;
+                    mavlink_msg_file_transfer_protocol_decode(&message, &ftpMessage);
+                    MavlinkFTP::Request request;
+                    std::memcpy(&request, ftpMessage.payload, sizeof(request));
+                    if (request.hdr.opcode == MavlinkFTP::kCmdOpenFileRO && !parametersTimer.isValid() && (parametersMs < 0)) {
+                        parametersTimer.start();
+                    } else if (request.hdr.opcode == MavlinkFTP::kCmdReadFile) {
+                        ++parameterReReads;
+                    } else if (request.hdr.opcode == MavlinkFTP::kCmdTerminateSession && parametersTimer.isValid()) {
+                        parametersMs = parametersTimer.nsecsElapsed() / 1e6;
+                        parametersTimer.invalidate();
+                    }
                 }
             });
         }
@@ -460,6 +521,8 @@ int runVehicleHost(int argc, char **argv)
                 out << "rtcm " << rtcmBytes << Qt::endl;
             } else if (command == "mission") {
                 out << "mission " << downloadMs << Qt::endl;
+            } else if (command == "parameters") {
+                out << "parameters " << parametersMs << ' ' << parameterReReads << Qt::endl;
             } else if (command.startsWith("commands ")) {
                 const uint16_t id = uint16_t(command.mid(9).toUInt());
                 int tries = 0;
@@ -762,6 +825,57 @@ void BM_ProgramMissionDownload(benchmark::State &state)
         }
         state.SetIterationTime(downloadMs / 1000.0);
         state.counters["download_ms"] = downloadMs;
+        state.counters["connect_s"] = seconds;
+        state.counters["gui_cpu_ms"] = gui * 1000.0;
+    }
+}
+
+/// The parameters' download in the running program over a lossy link: one vehicle streaming its
+/// telemetry mix at 100 messages a second holds <parameters> more parameters than the usual
+/// copter's and loses every <lost>th one once; the program reads the lost ones again by index
+/// after the list (<pack> 0), or fills the gaps of the parameter pack's MAVLink FTP burst
+/// download (<pack> 1), in its connect sequence. Reported: the download's time as the vehicle
+/// sees it (from the first request to the last lost parameter read again, or to the pack's
+/// session ended), the re-reads it received and the GUI thread's CPU as for the mission.
+///   BM_ProgramParameterDownload/<parameters>/<lost>/<pack>
+void BM_ProgramParameterDownload(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Program program;
+        if (!program.start()) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        pause(5000);
+        const double idleGuiStart = program.guiCpuSeconds();
+        QElapsedTimer idleTimer;
+        idleTimer.start();
+        pause(2000);
+        const double idleGuiShare = (program.guiCpuSeconds() - idleGuiStart) / (idleTimer.nsecsElapsed() / 1e9);
+
+        const double guiStart = program.guiCpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        BenchVehicleHostProcess host;
+        if (!host.start(QCoreApplication::applicationFilePath(), program.port, 1, 1, 100, 5,
+                        {QString::number(state.range(0)), QString::number(state.range(1)), QString::number(state.range(2))})) {
+            state.SkipWithError("the vehicle host did not start");
+            return;
+        }
+        if (!waitUntil([&]() { return program.connectsFinished >= 1 || !program.running(); }, 300000) || !program.running()) {
+            state.SkipWithError("the connect sequence did not finish");
+            return;
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        const double gui = program.guiCpuSeconds() - guiStart - idleGuiShare * seconds;
+        const BenchVehicleHostProcess::ParameterDownload download = host.parameterDownload();
+        if (download.ms < 0) {
+            state.SkipWithError("the vehicle saw no parameter download end");
+            return;
+        }
+        state.SetIterationTime(download.ms / 1000.0);
+        state.counters["download_ms"] = download.ms;
+        state.counters["re_reads"] = download.reReads;
         state.counters["connect_s"] = seconds;
         state.counters["gui_cpu_ms"] = gui * 1000.0;
     }
@@ -1083,6 +1197,7 @@ BENCHMARK(BM_Program)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMissionDownload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramParameterDownload)->Args({2000, 5, 0})->Args({20000, 5, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramRtcmRelay)->Arg(77000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramVideo)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BareSocket)->Arg(100)->Arg(10000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -1,10 +1,12 @@
 #pragma once
 
 // The vehicles' process of the receive benchmarks: bench_ProgramReceive started with
-// "--vehicle-host <station port> <first id> <vehicles> <rate> [<mission items>]". It prints
+// "--vehicle-host <station port> <first id> <vehicles> <rate> [<mission items> [<parameters>
+// <lost> <pack>]]". It prints
 // "ready" once its vehicles send; on standard input it takes "count" (answered with
 // "sent <datagrams so far>"), "mission" (answered with "mission <ms>", the first vehicle's last
 // mission download from the list's request to the acknowledgement, -1 before one ended),
+// "parameters" (answered with "parameters <ms> <re-reads>", see parameterDownload),
 // "commands <MAV_CMD>" (what its vehicles received of that command), "rtcm" (answered with
 // "rtcm <bytes>", the RTCM data its vehicles received in GPS_RTCM_DATA) and "quit".
 
@@ -12,6 +14,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 class BenchVehicleHostProcess
 {
@@ -27,11 +30,14 @@ public:
         }
     }
 
-    bool start(const QString &program, quint16 stationPort, quint32 firstId, int vehicles, double rate, int missionItems = 5)
+    /// `more`: the host's further arguments (see runVehicleHost).
+    bool start(const QString &program, quint16 stationPort, quint32 firstId, int vehicles, double rate, int missionItems = 5,
+               const QStringList &more = {})
     {
         _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _process.start(program, {QStringLiteral("--vehicle-host"), QString::number(stationPort), QString::number(firstId),
-                                 QString::number(vehicles), QString::number(rate), QString::number(missionItems)});
+        _process.start(program, QStringList{QStringLiteral("--vehicle-host"), QString::number(stationPort), QString::number(firstId),
+                                            QString::number(vehicles), QString::number(rate), QString::number(missionItems)}
+                                    + more);
         return _process.waitForStarted(10000) && (_readLine(30000) == "ready");
     }
 
@@ -49,6 +55,24 @@ public:
         _process.write("mission\n");
         const QByteArray line = _readLine(10000);
         return line.startsWith("mission ") ? line.mid(8).toDouble() : -1;
+    }
+
+    /// The first vehicle's parameter download on a lossy link: its time in ms (-1 before it
+    /// ended or without an answer) and the re-reads received (by index, or of the pack's gaps).
+    struct ParameterDownload {
+        double ms = -1;
+        int reReads = 0;
+    };
+    ParameterDownload parameterDownload()
+    {
+        _process.write("parameters\n");
+        const QList<QByteArray> fields = _readLine(10000).split(' ');
+        ParameterDownload download;
+        if ((fields.size() == 3) && (fields.at(0) == "parameters")) {
+            download.ms = fields.at(1).toDouble();
+            download.reReads = fields.at(2).toInt();
+        }
+        return download;
     }
 
     /// RTCM data bytes the host's vehicles received in GPS_RTCM_DATA; -1 without an answer.
