@@ -90,6 +90,7 @@ ParameterManager::ParameterManager(Vehicle *vehicle)
 
 ParameterManager::~ParameterManager()
 {
+    _setEarlyAnswers(false);
     qCDebug(ParameterManagerLog) << "~ParameterManager" << this;
 }
 
@@ -379,10 +380,14 @@ void ParameterManager::_handleParamValue(int componentId, const QString &paramNa
         if (queued >= 0) {
             _reRequestQueue.removeAt(queued);
         }
+        (void) _answeredEarly.removeOne(qMakePair(componentId, paramIndex));
         (void) _fillIndexBatchQueue(false);
     }
 
     const int waitingCount = _waitingIndexCount();
+    if ((waitingCount == 0) && !_earlyAnswerLink.expired()) {
+        _setEarlyAnswers(false);
+    }
     if (waitingCount > 0) {
         qCDebug(ParameterManagerVerbose1Log) << _logPrefix(componentId) << "waitingReadParamIndexCount:" << waitingCount;
         qCDebug(ParameterManagerVerbose1Log) << _logPrefix(componentId) << "Restarting _waitingParamTimeoutTimer: totalWaitingParamCount:"
@@ -674,6 +679,7 @@ void ParameterManager::_waitingParamTimeout()
     }
     const bool lastChanceWasUsed = _lastChanceWaitUsed;
     _lastChanceWaitUsed = false;
+    _setEarlyAnswers(reRequested);
     _checkInitialLoadComplete();
     _updateLoadProgress();
     if (reRequested) {
@@ -696,6 +702,51 @@ void ParameterManager::_giveUpSilentDefaultComponent()
     _reportNoParameters();
 }
 
+void ParameterManager::_setEarlyAnswers(bool on)
+{
+    if (const SharedLinkInterfacePtr previous = _earlyAnswerLink.lock()) {
+        previous->clearEarlyAnswer(this);
+    }
+    _earlyAnswerLink.reset();
+    if (!on || !_vehicle->vehicleLinkManager()) {
+        return;
+    }
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager()->primaryLink();
+    if (!link) {
+        return;
+    }
+    link->setEarlyAnswer(this, [this](const mavlink_message_t &message) { return _answerEarly(message); });
+    _earlyAnswerLink = link;
+}
+
+bool ParameterManager::_answerEarly(const mavlink_message_t &message)
+{
+    // The same checks as the message path's before the value is taken: this vehicle's
+    // PARAM_VALUE, one the parameter protocol takes now, the answer to a re-read in flight (a
+    // duplicate of one already answered is not in flight any more).
+    if ((message.msgid != MAVLINK_MSG_ID_PARAM_VALUE) || (message.sysid != _vehicle->id()) || !_reRequestingEnabled) {
+        return false;
+    }
+    if (_ftpCapable && !_initialLoadDone && (message.compid == MAV_COMP_ID_AUTOPILOT1)) {
+        return false;
+    }
+    mavlink_param_value_t paramValue{};
+    mavlink_msg_param_value_decode(&message, &paramValue);
+    const QPair<int, int> arrived(message.compid, paramValue.param_index);
+    const qsizetype queued = _reRequestQueue.indexOf(arrived);
+    if ((queued < 0) || !_waitingReadParamIndexMap.value(arrived.first).contains(arrived.second)) {
+        return false;
+    }
+    QVariant value;
+    if (!_decodeWireValue(paramValue.param_value, static_cast<MAV_PARAM_TYPE>(paramValue.param_type), value)) {
+        return false;
+    }
+    _reRequestQueue.removeAt(queued);
+    _answeredEarly.append(arrived);
+    (void) _fillIndexBatchQueue(false);
+    return true;
+}
+
 bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
 {
     if (!_reRequestingEnabled) {
@@ -704,6 +755,8 @@ bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
     if (waitingParamTimeout) {
         qCDebug(ParameterManagerLog) << _logPrefix() << "Refilling index based batch queue due to timeout";
         _reRequestQueue.clear();
+        // An answer taken early that never came the usual way is asked for again.
+        _answeredEarly.clear();
     } else {
         qCDebug(ParameterManagerVerbose1Log) << _logPrefix() << "Refilling index based batch queue due to received parameter";
     }
@@ -716,7 +769,7 @@ bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
         }
         for (auto indexIt = waiting.begin(); indexIt != waiting.end();) {
             const int index = indexIt.key();
-            if (_reRequestQueue.contains(qMakePair(componentId, index))) {
+            if (_reRequestQueue.contains(qMakePair(componentId, index)) || _answeredEarly.contains(qMakePair(componentId, index))) {
                 ++indexIt;
                 continue;
             }

@@ -36,6 +36,7 @@
 #include <memory>
 
 class Fact;
+class LinkInterface;
 class QTemporaryDir;
 class QTextStream;
 class ParameterWriteMachine;
@@ -190,7 +191,17 @@ private:
     Fact *_addFact(int componentId, const QString &paramName, FactMetaData::ValueType_t valueType, const QVariant &defaultValue);
     void _sendParamRequestList(uint8_t componentId);
     void _requestParamByIndex(int componentId, int index);
+    /// Tops the re-reads in flight up to maxReRequestQueue (refilled from scratch at a timeout);
+    /// indices answered early are neither asked for again nor counted as a retry.
     bool _fillIndexBatchQueue(bool waitingParamTimeout);
+    // While lost parameters are read again by index, the next read goes out the moment an
+    // answer to one in flight is read off a link that reads on this thread during a transfer
+    // (its early-answer rule), ahead of the answer's way through the message path. The answer
+    // then arrives as usual and is taken in full; the re-reads in flight already hold the next
+    // one, so none is sent twice. An answer that never arrives the usual way stays waiting and
+    // is asked for again by the next refill.
+    void _setEarlyAnswers(bool on);
+    bool _answerEarly(const mavlink_message_t &message);
     void _giveUpOnUnresponsiveComponents();
     void _checkInitialLoadComplete();
     void _checkOtherComponentsLoadComplete();
@@ -245,6 +256,9 @@ private:
     int _paramResponseTimeoutMsecs = paramResponseTimeoutMs;
     bool _reRequestingEnabled = false;
     QList<QPair<int, int>> _reRequestQueue;
+    std::weak_ptr<LinkInterface> _earlyAnswerLink;
+    /// Re-reads answered early whose answer has not come the usual way yet (component, index).
+    QList<QPair<int, int>> _answeredEarly;
     QMap<int, int> _paramCountByComponent;
     QMap<int, QMap<int, int>> _waitingReadParamIndexMap;
     QMap<int, QList<int>> _failedParamIndices;

@@ -4,6 +4,7 @@
 // bulk refresh, the text parameter file, and a download beside a link flooded by another
 // sender.
 
+#include "EarlyAnswerCount.h"
 #include "Fact.h"
 #include "FTPManager.h"
 #include "ParameterManager.h"
@@ -71,6 +72,8 @@ private slots:
     void listDownloadFillsGaps_data();
     void listDownloadFillsGaps();
     void neverSentIndexGivenUp();
+    void lostValuesReadAgainAsAnswersAreRead_data();
+    void lostValuesReadAgainAsAnswersAreRead();
     void parameterPackOverFtp();
     void parameterPackFallsBackToList_data();
     void parameterPackFallsBackToList();
@@ -188,6 +191,55 @@ void tst_ParameterManager::neverSentIndexGivenUp()
     // Each missing index is asked for alone five times before it is given up.
     QCOMPARE(_params->readRequests, 2 * ParameterManager::maxIndexRetries);
     QVERIFY(!manager->parameterExists(-1, QStringLiteral("TEST_P007")));
+}
+
+void tst_ParameterManager::lostValuesReadAgainAsAnswersAreRead_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("list entries lost") << "";
+    QTest::newRow("answers repeated") << "repeatAnswers";
+    QTest::newRow("answers lost") << "loseAnswers";
+    QTest::newRow("one never sent") << "neverSent";
+}
+
+// A third of the list lost: the station reads the lost ones again by index, ten in flight, each
+// next read sent as an answer is read off the link (before the answer goes through the message
+// path), in index order, each once; a repeated answer asks for nothing more, a lost answer is
+// asked for again at the wait's end, one never sent is given up after its retries.
+void tst_ParameterManager::lostValuesReadAgainAsAnswersAreRead()
+{
+    QFETCH(QString, fault);
+    constexpr int count = 300;
+    ParameterManager *manager = _start(MAV_AUTOPILOT_GENERIC, count);
+    QVERIFY(manager);
+    // A wait long enough that a busy machine does not end it while answers still come.
+    manager->setTiming(1500, 1000, 400);
+    QList<int> lost;
+    for (int index = 2; index < count; index += 3) {
+        lost.append(index);
+        _params->dropOnce.insert(index);
+    }
+    QList<int> expected = lost;
+    if (fault == QLatin1String("repeatAnswers")) {
+        _params->repeatReadAnswers = true;
+    } else if (fault == QLatin1String("loseAnswers")) {
+        _params->dropReadAnswerOnce = {lost.at(5), lost.at(40)};
+        expected << lost.at(5) << lost.at(40);
+    } else if (fault == QLatin1String("neverSent")) {
+        _params->neverSend = {lost.at(7)};
+        for (int retry = 1; retry < ParameterManager::maxIndexRetries; ++retry) {
+            expected << lost.at(7);
+        }
+    }
+    const EarlyAnswerCount order(_linked.config->link(), _linked.vehicle, {MAVLINK_MSG_ID_PARAM_REQUEST_READ});
+    manager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 60000);
+    QCOMPARE(_params->readIndices, expected);
+    const bool oneGivenUp = (fault == QLatin1String("neverSent"));
+    QCOMPARE(manager->missingParameters(), oneGivenUp);
+    QCOMPARE(manager->parameterNames(-1).count(), oneGivenUp ? count - 1 : count);
+    QCOMPARE(manager->getParameter(-1, QStringLiteral("TEST_P150"))->rawValue().toFloat(), 75.0f);
+    QVERIFY2(order.mostAnsweredFirst(), qPrintable(order.text()));
 }
 
 void tst_ParameterManager::parameterPackOverFtp()

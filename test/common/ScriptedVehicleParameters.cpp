@@ -60,9 +60,16 @@ ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
         }
         ++readRequests;
         if (in.param_index >= 0) {
+            readIndices.append(in.param_index);
+            if (dropReadAnswerOnce.remove(in.param_index)) {
+                return;
+            }
             for (int i = 0; i < _params.count(); ++i) {
                 if ((_wireIndex(i) == in.param_index) && !unlisted.contains(_params.at(i).name) && !neverSend.contains(i)) {
                     _sendValue(i);
+                    if (repeatReadAnswers) {
+                        _sendValue(i);
+                    }
                 }
             }
             return;

@@ -45,6 +45,12 @@ public:
     QSet<QString> unlisted;
     /// Every name asked for alone (PARAM_REQUEST_READ by name), in order of arrival.
     QStringList readNames;
+    /// Every index asked for alone (PARAM_REQUEST_READ by index), in order of arrival.
+    QList<int> readIndices;
+    /// Reads by index of these indices are left unanswered (each once: a lost answer).
+    QSet<int> dropReadAnswerOnce;
+    /// A read by index is answered twice (a link that repeats frames).
+    bool repeatReadAnswers = false;
     /// Indices left out of the next list download (each only once).
     QSet<int> dropOnce;
     /// Indices that are never sent, neither in the list nor when asked for alone.
