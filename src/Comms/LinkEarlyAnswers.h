@@ -25,6 +25,17 @@ public:
     /// True when the rule answered the message (it sent the transfer's next step).
     using Answer = std::function<bool(const mavlink_message_t &message)>;
 
+    /// What tells a frame answered early when it later comes the usual way.
+    struct FrameKey {
+        uint32_t msgid = 0;
+        uint16_t checksum = 0;
+        uint32_t sysid = 0;
+        uint8_t compid = 0;
+        uint8_t seq = 0;
+        bool operator==(const FrameKey &) const = default;
+        static FrameKey of(const mavlink_message_t &message) { return {message.msgid, message.checksum, message.sysid, message.compid, message.seq}; }
+    };
+
     /// The owner's rule, replacing one it set before.
     void set(const void *owner, Answer answer);
     void clear(const void *owner);

@@ -86,6 +86,7 @@ FTPManager::FTPManager(Vehicle *vehicle)
 FTPManager::~FTPManager()
 {
     // A running operation ends with the vehicle, without a signal; a partial download is dropped.
+    _setEarlyAnswers(false);
     _downloadState.reset();
     _uploadState.reset();
 }
@@ -272,6 +273,7 @@ void FTPManager::cancelUpload()
     _ackTimer.stop();
     _steps.clear();
     _currentStep = -1;
+    _setEarlyAnswers(false);
     if (_uploadState.sessionId != 0) {
         _uploadState.retryCount = 0;
         _startStateMachine({
@@ -291,6 +293,7 @@ void FTPManager::_startStateMachine(const QList<Step> &steps)
 {
     _steps = steps;
     _currentStep = -1;
+    _setEarlyAnswers(true);
     _advanceStateMachine();
 }
 
@@ -317,24 +320,80 @@ void FTPManager::_ackOrNakTimeout()
     (this->*_steps.at(_currentStep).timeout)();
 }
 
-void FTPManager::_mavlinkMessageReceived(const mavlink_message_t &message)
+void FTPManager::_setEarlyAnswers(bool on)
+{
+    if (const SharedLinkInterfacePtr previous = _earlyAnswerLink.lock()) {
+        previous->clearEarlyAnswer(this);
+    }
+    _earlyAnswerLink.reset();
+    if (!on || !_vehicle->vehicleLinkManager()) {
+        return;
+    }
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager()->primaryLink();
+    if (!link) {
+        return;
+    }
+    link->setEarlyAnswer(this, [this](const mavlink_message_t &message) { return _answerEarly(message); });
+    _earlyAnswerLink = link;
+}
+
+bool FTPManager::_answerEarly(const mavlink_message_t &message)
+{
+    MavlinkFTP::Request request;
+    if ((_answeredEarly.size() >= maxAnsweredEarly) || !_decodeOwnReply(message, request)) {
+        return false;
+    }
+    _answeredEarly.push_back(LinkEarlyAnswers::FrameKey::of(message));
+    _takeReply(request);
+    return true;
+}
+
+bool FTPManager::_takeAnsweredEarly(const mavlink_message_t &message)
+{
+    if (_answeredEarly.empty() || (message.msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL)) {
+        return false;
+    }
+    // Frames come the usual way in the order they were read: one taken early but not seen since
+    // was dropped on that way.
+    const auto taken = std::find(_answeredEarly.cbegin(), _answeredEarly.cend(), LinkEarlyAnswers::FrameKey::of(message));
+    if (taken == _answeredEarly.cend()) {
+        return false;
+    }
+    (void) _answeredEarly.erase(_answeredEarly.cbegin(), taken + 1);
+    return true;
+}
+
+bool FTPManager::_decodeOwnReply(const mavlink_message_t &message, MavlinkFTP::Request &request) const
 {
     if ((message.msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) || (message.sysid != _vehicle->id()) || (message.compid != _ftpCompId)
         || (_currentStep == -1)) {
-        return;
+        return false;
     }
     mavlink_file_transfer_protocol_t data;
     mavlink_msg_file_transfer_protocol_decode(&message, &data);
     const uint32_t target = (message.incompat_flags & MAVLINK_IFLAG_TARGET32) ? message.ext_target_system : data.target_system;
     if (target != MAVLinkProtocol::getSystemId()) {
-        return;
+        return false;
     }
-    _anyReply = true;
-
-    MavlinkFTP::Request request;
     static_assert(sizeof(request) == sizeof(data.payload));
     std::memcpy(&request, data.payload, sizeof(request));
+    return true;
+}
 
+void FTPManager::_mavlinkMessageReceived(const mavlink_message_t &message)
+{
+    if (_takeAnsweredEarly(message)) {
+        return;
+    }
+    MavlinkFTP::Request request;
+    if (_decodeOwnReply(message, request)) {
+        _takeReply(request);
+    }
+}
+
+void FTPManager::_takeReply(const MavlinkFTP::Request &request)
+{
+    _anyReply = true;
     if (request.hdr.size > sizeof(request.data)) {
         qCWarning(FTPManagerLog) << "_mavlinkMessageReceived: hdr.size exceeds data array, discarding.";
         return;
@@ -895,6 +954,7 @@ void FTPManager::_downloadComplete(const QString &errorMsg)
     _ackTimer.stop();
     _steps.clear();
     _currentStep = -1;
+    _setEarlyAnswers(false);
 
     if (_downloadState.file) {
         if (error.isEmpty()) {
@@ -1052,6 +1112,7 @@ void FTPManager::_uploadComplete(const QString &errorMsg)
     _ackTimer.stop();
     _steps.clear();
     _currentStep = -1;
+    _setEarlyAnswers(false);
     _uploadState.reset();
     emit uploadComplete(remotePath, errorMsg);
 }
@@ -1167,6 +1228,7 @@ void FTPManager::_listDirectoryComplete(const QString &errorMsg)
     _ackTimer.stop();
     _steps.clear();
     _currentStep = -1;
+    _setEarlyAnswers(false);
     const QStringList entries = errorMsg.isEmpty() ? _listDirectoryState.rgDirectoryList : QStringList();
     if (!errorMsg.isEmpty() && _listDirectoryState.supportGuessed) {
         // The plain listing failed too: the folder was refused, not the timed listing.
@@ -1212,6 +1274,7 @@ void FTPManager::_deleteComplete(const QString &errorMsg)
     _ackTimer.stop();
     _steps.clear();
     _currentStep = -1;
+    _setEarlyAnswers(false);
     _deleteState = DeleteState();
     emit deleteComplete(remotePath, errorMsg);
 }

@@ -15,6 +15,7 @@
 // size it announced and the size that was asked for.
 
 #include "FTPReplyRules.h"
+#include "LinkEarlyAnswers.h"
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 #include "MOXMAVLink.h"
@@ -27,8 +28,10 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
 
+#include <deque>
 #include <memory>
 
+class LinkInterface;
 class QSaveFile;
 class Vehicle;
 
@@ -170,6 +173,23 @@ private:
         QString fullPathOnVehicle;
         int retryCount = 0;
     };
+
+    // While an operation runs, each reply of the vehicle is taken the moment it is read off a
+    // link that reads on this thread during a transfer (its early-answer rule), so the next
+    // request leaves at once, ahead of the reply's way through the message path. The reply then
+    // arrives as usual and is recognised as taken already.
+    void _setEarlyAnswers(bool on);
+    bool _answerEarly(const mavlink_message_t &message);
+    /// Whether the frame is one taken early (forgetting it and any taken before it).
+    bool _takeAnsweredEarly(const mavlink_message_t &message);
+    /// The reply's request part when the frame is a reply of the vehicle's FTP component to this
+    /// station during an operation.
+    bool _decodeOwnReply(const mavlink_message_t &message, MavlinkFTP::Request &request) const;
+    void _takeReply(const MavlinkFTP::Request &request);
+    /// Replies taken early that have not come the usual way yet, oldest first.
+    std::deque<LinkEarlyAnswers::FrameKey> _answeredEarly;
+    static constexpr size_t maxAnsweredEarly = 64;
+    std::weak_ptr<LinkInterface> _earlyAnswerLink;
 
     void _startStateMachine(const QList<Step> &steps);
     void _advanceStateMachine();

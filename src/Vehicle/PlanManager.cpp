@@ -288,13 +288,13 @@ bool PlanManager::_answerEarly(const mavlink_message_t &message)
     default:
         return false;
     }
-    _answeredEarly = FrameKey::of(message);
+    _answeredEarly = LinkEarlyAnswers::FrameKey::of(message);
     return true;
 }
 
 bool PlanManager::_takeAnsweredEarly(const mavlink_message_t &message)
 {
-    if (_answeredEarly && (*_answeredEarly == FrameKey::of(message))) {
+    if (_answeredEarly && (*_answeredEarly == LinkEarlyAnswers::FrameKey::of(message))) {
         _answeredEarly.reset();
         return true;
     }

@@ -15,6 +15,7 @@
 // Only messages of the vehicle's own component, addressed to this station (or broadcast) and of
 // this manager's mission type take part in a transfer.
 
+#include "LinkEarlyAnswers.h"
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 
@@ -159,16 +160,7 @@ private:
     bool _answerEarly(const mavlink_message_t &message);
     /// Whether the frame is the one answered early (and forgets it).
     bool _takeAnsweredEarly(const mavlink_message_t &message);
-    struct FrameKey {
-        uint32_t msgid = 0;
-        uint16_t checksum = 0;
-        uint32_t sysid = 0;
-        uint8_t compid = 0;
-        uint8_t seq = 0;
-        bool operator==(const FrameKey &) const = default;
-        static FrameKey of(const mavlink_message_t &message) { return {message.msgid, message.checksum, message.sysid, message.compid, message.seq}; }
-    };
-    std::optional<FrameKey> _answeredEarly;
+    std::optional<LinkEarlyAnswers::FrameKey> _answeredEarly;
     std::weak_ptr<LinkInterface> _earlyAnswerLink;
     void _removeAllWorker();
     void _sendReadAck();

@@ -2,6 +2,7 @@
 // packets, a lost session and out-of-range replies; failures that leave an existing local file
 // alone; unsafe remote names; upload, listing and removal.
 
+#include "EarlyAnswerCount.h"
 #include "FTPController.h"
 #include "FTPManager.h"
 #include "MOXArchiveModel.h"
@@ -27,6 +28,8 @@ private slots:
     void download_data();
     void download();
     void failedDownloadKeepsExistingFile();
+    void repliesTakenAsTheyAreRead_data();
+    void repliesTakenAsTheyAreRead();
     void unsafeNamesRefused_data();
     void unsafeNamesRefused();
     void uploadListRemove();
@@ -138,6 +141,54 @@ void tst_FTPManager::download()
         QCOMPARE(_ftp->requestCount(MavlinkFTP::kCmdOpenFileRO), 2);
     }
     QVERIFY(!_client->operationInProgress());
+}
+
+void tst_FTPManager::repliesTakenAsTheyAreRead_data()
+{
+    QTest::addColumn<bool>("listing");
+    QTest::newRow("download with gaps") << false;
+    QTest::newRow("listing of many pages") << true;
+}
+
+// Over UDP each reply is taken as it is read off the link, so the next request leaves before the
+// reply goes through the message path; the reply then coming the usual way is not taken twice:
+// the file whole, each burst and each gap asked for once, every listed entry once.
+void tst_FTPManager::repliesTakenAsTheyAreRead()
+{
+    QFETCH(bool, listing);
+    const EarlyAnswerCount order(_linked.config->link(), _linked.vehicle, {MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL});
+    if (listing) {
+        for (int i = 0; i < 200; ++i) {
+            _ftp->files.insert(QStringLiteral("/fs/terrain_%1.dat").arg(i, 3, 10, QLatin1Char('0')), QByteArray(i % 7, 'y'));
+        }
+        QSignalSpy listed(_client, &FTPManager::listDirectoryComplete);
+        QVERIFY(_client->listDirectory(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs")));
+        QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, 30000);
+        QCOMPARE(listed.first().at(1).toString(), QString());
+        const QStringList entries = listed.first().at(0).toStringList();
+        QCOMPARE(entries.count(), 200);
+        QCOMPARE(QSet<QString>(entries.cbegin(), entries.cend()).count(), 200);
+        QVERIFY(_ftp->requestCount(MavlinkFTP::kCmdListDirectory) > 10);
+    } else {
+        // 252 packets in bursts of 40; single packets lost and two lost side by side, none the
+        // last of its burst.
+        const QByteArray content = randomBytes(60000);
+        _ftp->files.insert(QStringLiteral("/logs/flight.bin"), content);
+        _ftp->burstPackets = 40;
+        _ftp->dropBurstOffsets = {239 * 3, 239 * 10, 239 * 50, 239 * 51, 239 * 100, 239 * 170};
+        QTemporaryDir dir;
+        QSignalSpy complete(_client, &FTPManager::downloadComplete);
+        QVERIFY(_client->download(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("mftp://logs/flight.bin"), dir.path()));
+        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 30000);
+        QCOMPARE(complete.first().at(1).toString(), QString());
+        QFile file(complete.first().at(0).toString());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+        QCOMPARE(_ftp->requestCount(MavlinkFTP::kCmdBurstReadFile), 7);
+        QCOMPARE(_ftp->requestCount(MavlinkFTP::kCmdReadFile), 6);
+    }
+    QVERIFY(!_client->operationInProgress());
+    QVERIFY2(order.mostAnsweredFirst(), qPrintable(order.text()));
 }
 
 void tst_FTPManager::failedDownloadKeepsExistingFile()
