@@ -36,6 +36,7 @@ OnboardLogController::~OnboardLogController()
 {
     // Removes a partial download; the vehicle gets its communication-lost detection back.
     _dropDownloadData();
+    _setEarlyAnswers(false);
     if (_requestingList || _downloadingLogs) {
         _requestingList = false;
         _downloadingLogs = false;
@@ -72,7 +73,55 @@ void OnboardLogController::_setDownloadingLogs(bool downloading)
     }
     _downloadingLogs = downloading;
     _switchCommunicationLost(!_requestingList && !_downloadingLogs);
+    _setEarlyAnswers(_downloadingLogs);
     emit downloadingLogsChanged();
+}
+
+void OnboardLogController::_setEarlyAnswers(bool on)
+{
+    if (const SharedLinkInterfacePtr previous = _earlyAnswerLink.lock()) {
+        previous->clearEarlyAnswer(this);
+    }
+    _earlyAnswerLink.reset();
+    if (!on || !_vehicle || !_vehicle->vehicleLinkManager()) {
+        return;
+    }
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager()->primaryLink();
+    if (!link) {
+        return;
+    }
+    _answeredEarly.clear();
+    link->setEarlyAnswer(this, [this](const mavlink_message_t &message) { return _answerEarly(message); });
+    _earlyAnswerLink = link;
+}
+
+bool OnboardLogController::_answerEarly(const mavlink_message_t &message)
+{
+    // The same checks as the message path's before the vehicle hands LOG_DATA on.
+    if ((message.msgid != MAVLINK_MSG_ID_LOG_DATA) || !_vehicle || (message.sysid != _vehicle->id()) || (_transport != Transport::Messages)
+        || (_answeredEarly.size() >= maxAnsweredEarly)) {
+        return false;
+    }
+    mavlink_log_data_t data;
+    mavlink_msg_log_data_decode(&message, &data);
+    if (data.count > sizeof(data.data)) {
+        return false;
+    }
+    _answeredEarly.emplace_back(data.id, data.ofs);
+    _takeLogData(data.ofs, data.id, data.count, data.data);
+    return true;
+}
+
+bool OnboardLogController::_takeAnsweredEarly(uint32_t ofs, uint16_t id)
+{
+    // Packets come the usual way in the order they were read: one taken early but not seen since
+    // was dropped on that way.
+    const auto taken = std::find(_answeredEarly.cbegin(), _answeredEarly.cend(), std::make_pair(id, ofs));
+    if (taken == _answeredEarly.cend()) {
+        return false;
+    }
+    (void) _answeredEarly.erase(_answeredEarly.cbegin(), taken + 1);
+    return true;
 }
 
 void OnboardLogController::_setTransport(Transport transport)
@@ -616,6 +665,13 @@ void OnboardLogController::_requestLogData(uint16_t id, uint32_t offset, uint32_
 }
 
 void OnboardLogController::_logData(uint32_t ofs, uint16_t id, uint8_t count, const uint8_t *data)
+{
+    if (!_takeAnsweredEarly(ofs, id)) {
+        _takeLogData(ofs, id, count, data);
+    }
+}
+
+void OnboardLogController::_takeLogData(uint32_t ofs, uint16_t id, uint8_t count, const uint8_t *data)
 {
     if (!_downloadingLogs || !_downloadData || (_transport != Transport::Messages)) {
         return;

@@ -12,9 +12,12 @@
 #include <QtCore/QTimer>
 #include <QtQmlIntegration/QtQmlIntegration>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
+class LinkInterface;
 class MOXOnboardLogEntry;
 class OnboardLogDownloadData;
 class QmlObjectListModel;
@@ -151,6 +154,16 @@ private:
     bool _prepareLogDownload();
     QString _logFileExtension() const;
     void _requestLogData(uint16_t id, uint32_t offset, uint32_t count, int retryCount);
+    /// A LOG_DATA of the download taken in (the next request sent when it ends a range).
+    void _takeLogData(uint32_t ofs, uint16_t id, uint8_t count, const uint8_t *data);
+    // While a log downloads over messages, each LOG_DATA is taken the moment it is read off a
+    // link that reads on this thread during a transfer (its early-answer rule), so the request
+    // that follows leaves at once, ahead of the packet's way through the message path; the
+    // packet then arrives as usual and is recognised as taken already.
+    void _setEarlyAnswers(bool on);
+    bool _answerEarly(const mavlink_message_t &message);
+    /// Whether the packet is one taken early (forgetting it and any taken before it).
+    bool _takeAnsweredEarly(uint32_t ofs, uint16_t id);
     void _requestMissingChunks();
     void _updateTransferRate();
     void _completeCurrentLog();
@@ -212,6 +225,10 @@ private:
     bool _downloadErrors = false;
     QElapsedTimer _rateTimer;
     OnboardLogRequestPacing _pacing;
+    /// LOG_DATA taken early (log id and offset) that has not come the usual way yet, oldest first.
+    std::deque<std::pair<uint16_t, uint32_t>> _answeredEarly;
+    static constexpr size_t maxAnsweredEarly = 64;
+    std::weak_ptr<LinkInterface> _earlyAnswerLink;
     quint64 _bytesDone = 0;
     double _rate = 0.0;
 };
