@@ -738,19 +738,24 @@ void FTPManager::_burstReadFileAckOrNak(const MavlinkFTP::Request *ackOrNak)
             qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: gap - offset:" << _downloadState.expectedOffset << "bytes:" << missing;
             _downloadState.rgMissingData.append(MissingData{_downloadState.expectedOffset, missing});
         }
+        _downloadState.expectedOffset = offset + size;
+        _downloadState.retryCount = 0;
+
+        // The next burst is asked for before this packet is written: the vehicle works on it
+        // meanwhile.
+        const bool burstEnded = ackOrNak->hdr.burstComplete;
+        if (burstEnded) {
+            _expectedIncomingSeqNumber = ackOrNak->hdr.seqNumber;
+            _burstReadFileWorker(true);
+        } else {
+            _expectedIncomingSeqNumber = static_cast<uint16_t>(ackOrNak->hdr.seqNumber + 1);
+        }
         if (!_writeDownloadData(offset, ackOrNak->data, size)) {
             _downloadComplete(tr("Download failed: Error saving file"));
             return;
         }
         _downloadState.bytesWritten += size;
-        _downloadState.expectedOffset = offset + size;
-        _downloadState.retryCount = 0;
-
-        if (ackOrNak->hdr.burstComplete) {
-            _expectedIncomingSeqNumber = ackOrNak->hdr.seqNumber;
-            _burstReadFileWorker(true);
-        } else {
-            _expectedIncomingSeqNumber = static_cast<uint16_t>(ackOrNak->hdr.seqNumber + 1);
+        if (!burstEnded) {
             _burstPacketArrived();
         }
         _emitDownloadProgress();
@@ -864,19 +869,27 @@ void FTPManager::_fillMissingBlocksAckOrNak(const MavlinkFTP::Request *ackOrNak)
             }
             return;
         }
-        if (!_writeDownloadData(ackOrNak->hdr.offset, ackOrNak->data, size)) {
-            _downloadComplete(tr("Download failed: Error saving file"));
-            return;
-        }
-        _downloadState.bytesWritten += size;
         MissingData &block = _downloadState.rgMissingData.first();
         block.offset += size;
         block.cBytesMissing -= size;
         if (block.cBytesMissing == 0) {
             _downloadState.rgMissingData.removeFirst();
         }
+        // The next gap is asked for before this reply is written (the vehicle works on it
+        // meanwhile); after the last one the data is written before the download ends.
+        const bool moreGaps = !_downloadState.rgMissingData.isEmpty();
+        if (moreGaps) {
+            _fillMissingBlocksWorker(true);
+        }
+        if (!_writeDownloadData(ackOrNak->hdr.offset, ackOrNak->data, size)) {
+            _downloadComplete(tr("Download failed: Error saving file"));
+            return;
+        }
+        _downloadState.bytesWritten += size;
         _emitDownloadProgress();
-        _fillMissingBlocksWorker(true);
+        if (!moreGaps) {
+            _fillMissingBlocksWorker(true);
+        }
         return;
     }
 
