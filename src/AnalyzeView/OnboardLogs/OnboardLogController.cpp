@@ -703,6 +703,25 @@ void OnboardLogController::_takeLogData(uint32_t ofs, uint16_t id, uint8_t count
     }
     _pacing.packetReceived();
     const uint32_t length = std::min<uint32_t>(count, size - ofs);
+    // The chunk is marked before it is written so that the next request can leave first (the
+    // vehicle works on it meanwhile); a chunk that cannot be written ends the whole log.
+    const bool fresh = !download.chunkTable.testBit(chunk);
+    download.chunkTable.setBit(chunk);
+    _retries = 0;
+    const bool logComplete = download.logComplete();
+    if (!logComplete) {
+        if (download.binComplete()) {
+            download.startNextBin();
+            _requestLogData(static_cast<uint16_t>(download.id), download.currentBin * OnboardLogDownloadData::binSize,
+                            static_cast<uint32_t>(download.chunkTable.size()) * OnboardLogDownloadData::chunkSize, 0);
+        } else if ((ofs + OnboardLogDownloadData::chunkSize >= _requestedEnd)
+                   && ((chunk + 1 >= download.chunkTable.size()) || download.chunkTable.testBit(chunk + 1))) {
+            // This packet ended the range asked for last: what is still missing is asked for at
+            // once. A packet that merely arrives out of order inside a range still streaming does
+            // not restart the vehicle's transfer.
+            _requestMissingChunks();
+        }
+    }
     if (!download.write(ofs, reinterpret_cast<const char *>(data), length)) {
         // The log cannot be trusted any more: it ends as "Error", its partial file is removed and
         // the run goes on with the next selected log.
@@ -712,30 +731,17 @@ void OnboardLogController::_takeLogData(uint32_t ofs, uint16_t id, uint8_t count
         _downloadNextLog();
         return;
     }
-    // A chunk counts as received only once it is on disk.
-    if (!download.chunkTable.testBit(chunk)) {
-        download.chunkTable.setBit(chunk);
+    if (fresh) {
         download.written += length;
         download.rateBytes += length;
     }
     download.sinceProgress.restart();
     _updateTransferRate();
-    _retries = 0;
     _timer.start(_pacing.silenceTimeoutMs());
 
-    if (download.logComplete()) {
+    if (logComplete) {
         _completeCurrentLog();
         _downloadNextLog();
-    } else if (download.binComplete()) {
-        download.startNextBin();
-        _requestLogData(static_cast<uint16_t>(download.id), download.currentBin * OnboardLogDownloadData::binSize,
-                        static_cast<uint32_t>(download.chunkTable.size()) * OnboardLogDownloadData::chunkSize, 0);
-    } else if ((ofs + OnboardLogDownloadData::chunkSize >= _requestedEnd)
-               && ((chunk + 1 >= download.chunkTable.size()) || download.chunkTable.testBit(chunk + 1))) {
-        // This packet ended the range asked for last: what is still missing is asked for at once.
-        // A packet that merely arrives out of order inside a range still streaming does not
-        // restart the vehicle's transfer.
-        _requestMissingChunks();
     }
 }
 
