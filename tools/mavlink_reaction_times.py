@@ -13,7 +13,8 @@ given beside it. File transfer frames are told apart by their operation. Printed
 microseconds, and the time from the first to the last frame of each mission transfer.
 
 The station is the system that sends MISSION_REQUEST_LIST, PARAM_REQUEST_LIST or
-MISSION_COUNT first, unless --station-sysid names it.
+MISSION_COUNT first, unless --station-sysid names it. --ports keeps one UDP conversation of a
+capture of the whole loopback interface.
 """
 
 import argparse
@@ -86,7 +87,8 @@ def packets(path):
         if not ip or (ip[0] >> 4) != 4 or ip[9] != 17:
             continue
         header = (ip[0] & 0x0F) * 4
-        yield seconds + fraction * scale, ip[header + 8:]
+        ports = struct.unpack_from(">HH", ip, header)
+        yield seconds + fraction * scale, ports, ip[header + 8:]
 
 
 def frames(payload):
@@ -124,12 +126,25 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("capture")
     parser.add_argument("--station-sysid", type=int)
+    parser.add_argument("--ports", default="",
+                        help="only datagrams between these two UDP ports (\"a,b\"), or \"auto\": the two of the "
+                             "first datagram that opens a transfer or asks for log data")
     parser.add_argument("--max-gap-ms", type=float, default=50.0,
                         help="longer gaps are a retry or a pause, not a reaction (default 50)")
     args = parser.parse_args()
 
     events = []
-    for time, payload in packets(args.capture):
+    wanted = None
+    if args.ports and args.ports != "auto":
+        wanted = set(int(p) for p in args.ports.split(","))
+    for time, ports, payload in packets(args.capture):
+        if args.ports == "auto" and wanted is None:
+            if any(m in OPENERS or m == 119 for _, m, _ in frames(payload)):
+                wanted = set(ports)
+            else:
+                continue
+        if wanted is not None and set(ports) != wanted:
+            continue
         for sysid, msgid, body in frames(payload):
             if msgid in TRANSFER:
                 events.append((time, sysid, msgid, body))

@@ -8,7 +8,10 @@
 #
 # <what>: a number of mission items (BM_ProgramMissionDownload/<items>), or the arguments of
 # BM_ProgramParameterDownload: "params/<parameters>/<lost>/<pack>" (parameters read again by
-# index after the list, or the parameter pack's MAVLink FTP burst with its gaps filled).
+# index after the list, or the parameter pack's MAVLink FTP burst with its gaps filled), or
+# "logs/<lost percent>": bench_OnboardLogDownload's BM_LogDownloadLossy (the log controller and
+# the scripted vehicle in one process, not the whole program; its UDP port is a free one, so the
+# whole loopback interface is captured and the log download's conversation picked out of it).
 #
 # MOX_PROGRAM names another build of the program to capture (an earlier one, to compare with).
 set -euo pipefail
@@ -18,14 +21,23 @@ what="$2"
 port="${3:-30810}"
 cores="${4:-}"
 capture="$(mktemp --suffix=.pcap)"
-tcpdump -i lo -s 256 -U --time-stamp-precision=nano -w "$capture" "udp port $port" 2>/dev/null &
-dump=$!
-sleep 1
+bench="$build/bench/Main/bench_ProgramReceive"
+pcap_filter="udp port $port"
+tool_options=()
 case "$what" in
   params/*) filter="BM_ProgramParameterDownload/${what#params/}/" ;;
+  logs/*)
+    filter="BM_LogDownloadLossy/${what#logs/}/"
+    bench="$build/bench/AnalyzeView/OnboardLogs/bench_OnboardLogDownload"
+    pcap_filter="udp"
+    tool_options=(--ports auto --station-sysid 255)
+    ;;
   *) filter="BM_ProgramMissionDownload/$what/" ;;
 esac
-run=("$build/bench/Main/bench_ProgramReceive" "--benchmark_filter=$filter")
+tcpdump -i lo -s 256 -U --time-stamp-precision=nano -w "$capture" "$pcap_filter" 2>/dev/null &
+dump=$!
+sleep 1
+run=("$bench" "--benchmark_filter=$filter")
 if [ -n "$cores" ]; then
   run=(taskset -c "$cores" "${run[@]}")
 fi
@@ -33,5 +45,5 @@ MOX_PROGRAM_UDP_PORT="$port" "${run[@]}" 2>&1 | grep -E "BM_|error" || true
 sleep 1
 kill "$dump"
 wait "$dump" 2>/dev/null || true
-python3 "$here/tools/mavlink_reaction_times.py" "$capture"
+python3 "$here/tools/mavlink_reaction_times.py" "${tool_options[@]}" "$capture"
 rm -f "$capture"

@@ -436,7 +436,7 @@ int runVehicleHost(int argc, char **argv)
             });
             // The parameters' download as the vehicle sees it: from the first request (the
             // pack's opening, or the list's request) to the last lost parameter read again, or
-            // to the pack's session ended.
+            // to the sessions reset at the pack's end.
             (void) QObject::connect(vehicle.get(), &ScriptedVehicle::messageReceived, &application,
                                     [&parametersTimer, &parametersMs, &parameterReReads, &parametersLost, packOverFtp](const mavlink_message_t &message) {
                 if (message.msgid == MAVLINK_MSG_ID_PARAM_REQUEST_LIST && !packOverFtp && !parametersTimer.isValid() && (parametersMs < 0)) {
@@ -456,7 +456,7 @@ int runVehicleHost(int argc, char **argv)
                         parametersTimer.start();
                     } else if (request.hdr.opcode == MavlinkFTP::kCmdReadFile) {
                         ++parameterReReads;
-                    } else if (request.hdr.opcode == MavlinkFTP::kCmdTerminateSession && parametersTimer.isValid()) {
+                    } else if (request.hdr.opcode == MavlinkFTP::kCmdResetSessions && parametersTimer.isValid()) {
                         parametersMs = parametersTimer.nsecsElapsed() / 1e6;
                         parametersTimer.invalidate();
                     }
@@ -835,8 +835,8 @@ void BM_ProgramMissionDownload(benchmark::State &state)
 /// copter's and loses every <lost>th one once; the program reads the lost ones again by index
 /// after the list (<pack> 0), or fills the gaps of the parameter pack's MAVLink FTP burst
 /// download (<pack> 1), in its connect sequence. Reported: the download's time as the vehicle
-/// sees it (from the first request to the last lost parameter read again, or to the pack's
-/// session ended), the re-reads it received and the GUI thread's CPU as for the mission.
+/// sees it (from the first request to the last lost parameter read again, or to the sessions
+/// reset at the pack's end), the re-reads it received and the GUI thread's CPU as for the mission.
 ///   BM_ProgramParameterDownload/<parameters>/<lost>/<pack>
 void BM_ProgramParameterDownload(benchmark::State &state)
 {
