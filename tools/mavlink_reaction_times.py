@@ -127,19 +127,20 @@ def main():
     parser.add_argument("capture")
     parser.add_argument("--station-sysid", type=int)
     parser.add_argument("--ports", default="",
-                        help="only datagrams between these two UDP ports (\"a,b\"), or \"auto\": the two of the "
-                             "first datagram that opens a transfer or asks for log data")
+                        help="only datagrams between these two UDP ports (\"a,b\"), or \"auto=MSGID\": the two of "
+                             "the first datagram that holds that message")
     parser.add_argument("--max-gap-ms", type=float, default=50.0,
                         help="longer gaps are a retry or a pause, not a reaction (default 50)")
     args = parser.parse_args()
 
     events = []
     wanted = None
-    if args.ports and args.ports != "auto":
+    picking = args.ports.startswith("auto=")
+    if args.ports and not picking:
         wanted = set(int(p) for p in args.ports.split(","))
     for time, ports, payload in packets(args.capture):
-        if args.ports == "auto" and wanted is None:
-            if any(m in OPENERS or m == 119 for _, m, _ in frames(payload)):
+        if picking and wanted is None:
+            if any(m == int(args.ports[5:]) for _, m, _ in frames(payload)):
                 wanted = set(ports)
             else:
                 continue

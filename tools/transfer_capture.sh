@@ -30,7 +30,7 @@ case "$what" in
     filter="BM_LogDownloadLossy/${what#logs/}/"
     bench="$build/bench/AnalyzeView/OnboardLogs/bench_OnboardLogDownload"
     pcap_filter="udp"
-    tool_options=(--ports auto --station-sysid 255)
+    tool_options=(--ports auto=119 --station-sysid 255)
     ;;
   *) filter="BM_ProgramMissionDownload/$what/" ;;
 esac
