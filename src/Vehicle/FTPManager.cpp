@@ -42,6 +42,7 @@ void FTPManager::DownloadState::reset()
     reopenCount = 0;
     resumeStep = -1;
     lastRequestSize = 0;
+    announcedProgress = -1.0f;
     burstPackets = 0;
     burstLongestGapMs = 0;
     burstClock.invalidate();
@@ -691,10 +692,17 @@ bool FTPManager::_writeDownloadData(uint32_t offset, const uint8_t *data, uint32
 
 void FTPManager::_emitDownloadProgress()
 {
-    if (_downloadState.fileSize != 0) {
-        const float progress = static_cast<float>(_downloadState.bytesWritten) / static_cast<float>(_downloadState.fileSize);
-        emit commandProgress(std::min(progress, 1.0f));
+    if (_downloadState.fileSize == 0) {
+        return;
     }
+    // Announced in steps (and at the end), not for every packet: what shows it is redrawn
+    // between the replies otherwise.
+    const float progress = std::min(static_cast<float>(_downloadState.bytesWritten) / static_cast<float>(_downloadState.fileSize), 1.0f);
+    if ((progress < 1.0f) && (progress - _downloadState.announcedProgress < progressStep)) {
+        return;
+    }
+    _downloadState.announcedProgress = progress;
+    emit commandProgress(progress);
 }
 
 bool FTPManager::_fillHole(QList<MissingData> &blocks, uint32_t offset, uint32_t size)

@@ -50,6 +50,7 @@ public:
     static constexpr int burstIdleGapFactor = 10;
     static constexpr int maxRetries = 4;        ///< sends of one request without an accepted reply
     static constexpr int maxReopens = 2;        ///< re-opens of a download whose session was lost
+    static constexpr float progressStep = 0.01f;  ///< a download's progress is announced in these steps
     static constexpr uint32_t chunkSize = sizeof(MavlinkFTP::Request::data);  ///< 239
     static constexpr uint32_t radioChunkSize = 91;
     static constexpr uint32_t radioSignedChunkSize = 78;
@@ -137,6 +138,7 @@ private:
         int reopenCount = 0;
         int resumeStep = -1;
         uint32_t lastRequestSize = 0;  ///< size asked for by the ReadFile in flight
+        float announcedProgress = -1.0f;  ///< the share last announced (commandProgress)
         int burstPackets = 0;          ///< packets of the current burst accepted so far
         qint64 burstLongestGapMs = 0;  ///< longest pause between two packets of the burst
         QElapsedTimer burstClock;      ///< since the last packet of the burst

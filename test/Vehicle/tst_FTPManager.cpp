@@ -132,7 +132,10 @@ void tst_FTPManager::download()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), content);
     if (size > 0) {
+        // In steps of a hundredth at most, ending at the whole file.
         QVERIFY(!progress.isEmpty());
+        QVERIFY2(progress.count() <= 101, qPrintable(QString::number(progress.count())));
+        QCOMPARE(progress.last().at(0).toFloat(), 1.0f);
     }
     if (trouble == 1) {
         QVERIFY(_ftp->requestCount(MavlinkFTP::kCmdReadFile) >= 3);
