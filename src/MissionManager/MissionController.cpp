@@ -290,24 +290,35 @@ void MissionController::_placeHomeIfUnset(const QGeoCoordinate &clickCoordinate)
     if (!settings || settings->coordinate().isValid()) {
         return;
     }
+    QList<VisualMissionItem *> items;
+    items.reserve(_visualItems->count());
+    for (int i = 0; i < _visualItems->count(); i++) {
+        items.append(_visualItems->value<VisualMissionItem *>(i));
+    }
+    if (const QGeoCoordinate home = _homeNear(items, clickCoordinate); home.isValid()) {
+        settings->setCoordinate(home);
+    }
+}
+
+QGeoCoordinate MissionController::_homeNear(const QList<VisualMissionItem *> &items, const QGeoCoordinate &clickCoordinate)
+{
     QGeoCoordinate candidate;
-    if (_visualItems->count() >= 2) {
-        for (int i = 1; i < _visualItems->count(); i++) {
-            const auto *item = _visualItems->value<VisualMissionItem *>(i);
-            if (item->specifiesCoordinate() && item->entryCoordinate().isValid()) {
-                candidate = item->entryCoordinate();
-                break;
-            }
+    for (qsizetype i = 1; i < items.count(); i++) {
+        const VisualMissionItem *item = items.at(i);
+        if (item && item->specifiesCoordinate() && item->entryCoordinate().isValid()) {
+            candidate = item->entryCoordinate();
+            break;
         }
     }
     if (!candidate.isValid()) {
         candidate = clickCoordinate;
     }
-    if (candidate.isValid()) {
-        QGeoCoordinate home = candidate.atDistanceAndAzimuth(30, 0);
-        home.setAltitude(0);
-        settings->setCoordinate(home);
+    if (!candidate.isValid()) {
+        return {};
     }
+    QGeoCoordinate home = candidate.atDistanceAndAzimuth(30, 0);
+    home.setAltitude(0);
+    return home;
 }
 
 void MissionController::_regroupChildItems()

@@ -33,6 +33,7 @@
 
 class FlightPathSegment;
 class PacedCall;
+class StagedTask;
 class StepwiseTask;
 class MissionItem;
 class MissionManager;
@@ -292,6 +293,13 @@ public:
     /// Stops a build in steps (its items are deleted, `done` is not called).
     void cancelBuilding();
     bool building() const { return _buildTask != nullptr; }
+    /// A large mission from the vehicle is taken into the plan in a few stages, one pass of the
+    /// event loop each: the list with its views, then the announcements of the new plan, then
+    /// its current item. Meanwhile the plan counts as in a transfer (syncInProgress).
+    bool takingInItems() const;
+    /// Runs the stages still to come at once: every change of the plan (an edit, a save, a
+    /// transfer, another plan) waits for the plan being taken in to be whole.
+    void finishTakingIn();
     /// Missions of more items are built in steps.
     static constexpr int stepwiseItemCount = 100;
     /// Builds the items of a legacy text mission ("MOX WPL 110/120") into a new list.
@@ -354,6 +362,26 @@ private:
     /// True when every item's number follows the last number of the item before it.
     bool _numberedInOrder() const;
     void _placeHomeIfUnset(const QGeoCoordinate &clickCoordinate);
+    /// Where home goes when a plan has none: 30 m north of the first item with a coordinate
+    /// (after the settings item), else of `clickCoordinate`; invalid when neither is known.
+    static QGeoCoordinate _homeNear(const QList<VisualMissionItem *> &items, const QGeoCoordinate &clickCoordinate);
+    /// What adopting a list changed, for its announcements.
+    struct ListSwap
+    {
+        bool hadItems = false;
+        bool hadHome = false;
+        QGeoCoordinate homeBefore;
+    };
+    /// The first part of adopting a list: the list itself (its views take it in), the old items'
+    /// deletion, numbering, grouping and home.
+    ListSwap _swapInVisualItems(const QList<VisualMissionItem *> &items, bool initialised);
+    /// The second part: the new plan, its home and whether it has items are announced.
+    void _announceSwappedItems(const ListSwap &swap);
+    /// The vehicle's items taken in by the stages of `_adoptTask` (see takingInItems).
+    void _adoptInStages(const QList<VisualMissionItem *> &items, quint64 request);
+    /// The end of taking in the vehicle's items (both ways): the request answered, the news told.
+    void _finishTakingItemsFromVehicle(quint64 request, bool editedMeanwhile);
+    StagedTask *_adoptTask = nullptr;
     void _regroupChildItems();
     void _itemCommandChanged();
     void _recalcPlanViewState();

@@ -87,6 +87,7 @@ void MissionController::_defaultMissionAltitudeChanged()
 
 void MissionController::applyDefaultMissionAltitude()
 {
+    finishTakingIn();
     AppSettings *appSettings = SettingsManager::instance()->appSettings();
     if (!appSettings) {
         return;

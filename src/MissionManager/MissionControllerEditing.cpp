@@ -57,6 +57,7 @@ bool MissionController::_previousAltitude(int visualItemIndex, double &altitude,
 
 void MissionController::_finishInsertion(VisualMissionItem *item, int visualItemIndex, bool makeCurrentItem, const QGeoCoordinate &clickCoordinate)
 {
+    finishTakingIn();
     const int index = ((visualItemIndex < 0) || (visualItemIndex > _visualItems->count())) ? _visualItems->count() : visualItemIndex;
     _initVisualItem(item);
     _visualItems->insert(index, item);
@@ -171,6 +172,7 @@ void MissionController::insertVisualItem(VisualMissionItem *item, int visualItem
 
 void MissionController::removeVisualItem(int visualItemIndex)
 {
+    finishTakingIn();
     if ((visualItemIndex <= 0) || (visualItemIndex >= _visualItems->count())) {
         qCWarning(MissionControllerLog) << "MissionController::removeVisualItem called with bad index - count:index" << _visualItems->count()
                                         << visualItemIndex;
@@ -201,6 +203,7 @@ void MissionController::removeVisualItem(int visualItemIndex)
 
 bool MissionController::moveVisualItem(int fromIndex, int toIndex)
 {
+    finishTakingIn();
     const int count = _visualItems->count();
     if ((fromIndex <= 0) || (toIndex <= 0) || (fromIndex >= count) || (toIndex >= count)) {
         qCWarning(MissionControllerLog) << "moveVisualItem: bad index - count:from:to" << count << fromIndex << toIndex;
@@ -247,6 +250,7 @@ QGeoPath MissionController::itemCoordinatePath() const
 
 void MissionController::setHomePosition(const QGeoCoordinate &coordinate)
 {
+    finishTakingIn();
     if (MissionSettingsItem *settings = settingsItem()) {
         settings->setCoordinate(coordinate);
     }

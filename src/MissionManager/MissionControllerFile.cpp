@@ -377,10 +377,22 @@ QList<VisualMissionItem *> MissionController::buildFromText(const QString &text,
 
 void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items, bool initialised)
 {
-    // A plan being built in steps would replace this one when done: it no longer applies.
+    // A plan being taken in is completed first, so that this one replaces a whole plan; one
+    // being built in steps would replace this one when done: it no longer applies.
+    finishTakingIn();
     cancelBuilding();
-    const bool hadItems = containsItems();
-    const bool hadHome = homePositionSet();
+    const ListSwap swap = _swapInVisualItems(items, initialised);
+    _announceSwappedItems(swap);
+    if (!_masterController->flyView() && !items.isEmpty()) {
+        setCurrentPlanViewSeqNum(0, true);
+    }
+}
+
+MissionController::ListSwap MissionController::_swapInVisualItems(const QList<VisualMissionItem *> &items, bool initialised)
+{
+    ListSwap swap;
+    swap.hadItems = containsItems();
+    swap.hadHome = homePositionSet();
     _setApplyDefaultMissionAltitudeAvailable(false);
     TakeoffMissionItem *takeoff = nullptr;
     for (VisualMissionItem *item : items) {
@@ -415,20 +427,22 @@ void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items
     // thousands of unchanged numbers.
     const bool renumber = !initialised || !_numberedInOrder();
     // A home placed here is announced as it is placed; once is enough.
-    const QGeoCoordinate homeBefore = plannedHomePosition();
+    swap.homeBefore = plannedHomePosition();
     _recalcAll(QGeoCoordinate(), renumber);
+    return swap;
+}
+
+void MissionController::_announceSwappedItems(const ListSwap &swap)
+{
     emit visualItemsReset();
-    if (plannedHomePosition() == homeBefore) {
+    if (plannedHomePosition() == swap.homeBefore) {
         emit plannedHomePositionChanged(plannedHomePosition());
     }
-    if (hadHome != homePositionSet()) {
+    if (swap.hadHome != homePositionSet()) {
         emit homePositionSetChanged();
     }
-    if (hadItems != containsItems()) {
+    if (swap.hadItems != containsItems()) {
         emit containsItemsChanged();
-    }
-    if (!_masterController->flyView() && !items.isEmpty()) {
-        setCurrentPlanViewSeqNum(0, true);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
 #include "SimpleMissionItem.h"
+#include "StagedTask.h"
 #include "StepwiseTask.h"
 #include "TakeoffMissionItem.h"
 #include "Vehicle.h"
@@ -68,7 +69,19 @@ bool MissionController::containsItems() const
 
 bool MissionController::syncInProgress() const
 {
-    return _missionManager && _missionManager->inProgress();
+    return (_missionManager && _missionManager->inProgress()) || takingInItems();
+}
+
+bool MissionController::takingInItems() const
+{
+    return _adoptTask && _adoptTask->isRunning();
+}
+
+void MissionController::finishTakingIn()
+{
+    if (_adoptTask) {
+        _adoptTask->finish();
+    }
 }
 
 bool MissionController::dirty() const
@@ -293,21 +306,70 @@ void MissionController::_takeItemsFromVehicle(QList<VisualMissionItem *> newItem
     // into the mission start and the sections of the items that wrote them, as a plan file
     // with the same items reads.
     newItems = _scanForAdditionalSettings(newItems, _masterController);
-    const auto adopt = [this, newItems, request](bool initialised) {
-        adoptVisualItems(newItems, initialised);
-        setGlobalAltitudeFrame((newItems.count() > 1) ? AerivonQmlGlobal::AltitudeFrameMixed : AerivonQmlGlobal::AltitudeFrameRelative);
-        setDirty(false);
-        // A download asked for while these items were taken in is still to come.
-        if (_itemsRequests == request) {
-            _itemsRequested = false;
+    // A plan without home gets one near its first item before the list is connected and shown:
+    // placed later, it would be announced to every item and view a second time.
+    auto *settings = newItems.isEmpty() ? nullptr : qobject_cast<MissionSettingsItem *>(newItems.first());
+    if (!_masterController->flyView() && settings && !settings->coordinate().isValid()) {
+        if (const QGeoCoordinate home = _homeNear(newItems, QGeoCoordinate()); home.isValid()) {
+            settings->setCoordinate(home);
         }
-        emit newItemsFromVehicle();
-        emit loadComplete();
-    };
+    }
     if (newItems.count() > stepwiseItemCount) {
-        _initInSteps(newItems, [adopt]() { adopt(true); });
-    } else {
-        adopt(false);
+        _initInSteps(newItems, [this, newItems, request]() { _adoptInStages(newItems, request); });
+        return;
+    }
+    adoptVisualItems(newItems);
+    setGlobalAltitudeFrame((newItems.count() > 1) ? AerivonQmlGlobal::AltitudeFrameMixed : AerivonQmlGlobal::AltitudeFrameRelative);
+    setDirty(false);
+    _finishTakingItemsFromVehicle(request, false);
+}
+
+void MissionController::_adoptInStages(const QList<VisualMissionItem *> &items, quint64 request)
+{
+    finishTakingIn();
+    if (_adoptTask) {
+        _adoptTask->deleteLater();
+    }
+    auto swap = std::make_shared<ListSwap>();
+    const QList<std::function<void()>> stages = {
+        // The list and its views, marked as the vehicle holds it.
+        [this, items, swap]() {
+            *swap = _swapInVisualItems(items, true);
+            setGlobalAltitudeFrame((items.count() > 1) ? AerivonQmlGlobal::AltitudeFrameMixed : AerivonQmlGlobal::AltitudeFrameRelative);
+            setDirty(false);
+        },
+        // What listens to the plan as a whole (each item hears of its home here).
+        [this, swap]() { _announceSwappedItems(*swap); },
+        // The mission start is the current item, unless one was chosen meanwhile.
+        [this]() {
+            if (!_masterController->flyView() && (_currentPlanViewSeqNum < 0)) {
+                setCurrentPlanViewSeqNum(0, true);
+            }
+        },
+        [this, request]() {
+            // Clean since the first stage: anything else is an edit made in between.
+            const bool edited = dirty();
+            emit syncInProgressChanged(syncInProgress());
+            _finishTakingItemsFromVehicle(request, edited);
+        },
+    };
+    _adoptTask = new StagedTask(stages, this);
+    emit syncInProgressChanged(true);
+    _adoptTask->start();
+}
+
+void MissionController::_finishTakingItemsFromVehicle(quint64 request, bool editedMeanwhile)
+{
+    // A download asked for while these items were taken in is still to come.
+    if (_itemsRequests == request) {
+        _itemsRequested = false;
+    }
+    emit newItemsFromVehicle();
+    emit loadComplete();
+    // Showing the vehicle's plan marks it clean; a change made while it was taken in stays.
+    if (editedMeanwhile) {
+        setDirty(false);
+        setDirty(true);
     }
 }
 

@@ -24,6 +24,7 @@ using namespace MissionTransformsDetail;
 
 void MissionController::repositionMission(const QGeoCoordinate &newHome, bool repositionTakeoffItems, bool repositionLandingItems)
 {
+    finishTakingIn();
     if (!newHome.isValid()) {
         qCWarning(MissionControllerLog) << "Cannot reposition mission to an invalid coordinate";
         return;
@@ -48,6 +49,7 @@ void MissionController::repositionMission(const QGeoCoordinate &newHome, bool re
 
 void MissionController::offsetMission(double eastMeters, double northMeters, double upMeters, bool offsetTakeoffItems, bool offsetLandingItems)
 {
+    finishTakingIn();
     if ((std::abs(eastMeters) > transformTolerance) || (std::abs(northMeters) > transformTolerance)) {
         const double distance = std::sqrt((northMeters * northMeters) + (eastMeters * eastMeters));
         const double azimuth = (distance > transformTolerance) ? std::atan2(eastMeters, northMeters) * 57.29577951308232 : 0.0;
@@ -79,6 +81,7 @@ void MissionController::offsetMission(double eastMeters, double northMeters, dou
 
 void MissionController::rotateMission(double degreesCW, bool rotateTakeoffItems, bool rotateLandingItems)
 {
+    finishTakingIn();
     if (std::abs(degreesCW) <= transformTolerance) {
         return;
     }

@@ -386,6 +386,8 @@ void PlanMasterController::showPlanFromManagerVehicle()
 
 bool PlanMasterController::_transferRefused(const char *operation, const QString &highLatencyMessage)
 {
+    // A plan being taken in from the vehicle is completed first.
+    _missionController->finishTakingIn();
     const VehicleLinkManager *links = managerVehicle()->vehicleLinkManager();
     const SharedLinkInterfacePtr link = links ? links->primaryLink() : SharedLinkInterfacePtr();
     if (!link) {
@@ -560,6 +562,8 @@ void PlanMasterController::_sendRallyPointsComplete(bool error)
 
 void PlanMasterController::removeAll()
 {
+    // A plan being taken in from the vehicle is completed first.
+    _missionController->finishTakingIn();
     _showingVehiclePlan = false;
     _dirtyUpdateGuard = true;
     _missionController->removeAll();
@@ -575,6 +579,8 @@ void PlanMasterController::removeAll()
 
 void PlanMasterController::removeAllFromVehicle()
 {
+    // A plan being taken in from the vehicle is completed first.
+    _missionController->finishTakingIn();
     setUserSelectedManualCreation(false);
     if (_offline) {
         qCCritical(PlanMasterControllerLog) << "PlanMasterController::removeAllFromVehicle called while offline";

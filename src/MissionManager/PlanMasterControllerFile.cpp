@@ -74,6 +74,8 @@ QJsonDocument PlanMasterController::saveToJson() const
 
 bool PlanMasterController::saveToFile(const QString &filename)
 {
+    // A plan being taken in from the vehicle is completed first.
+    _missionController->finishTakingIn();
     if (filename.isEmpty()) {
         return false;
     }
@@ -100,6 +102,8 @@ bool PlanMasterController::saveToFile(const QString &filename)
 
 bool PlanMasterController::saveToKml(const QString &filename)
 {
+    // A plan being taken in from the vehicle is completed first.
+    _missionController->finishTakingIn();
     if (filename.isEmpty()) {
         return false;
     }
@@ -139,6 +143,8 @@ bool PlanMasterController::saveToCurrent()
 
 bool PlanMasterController::loadFromBytes(const QByteArray &bytes, QString &errorString, const LoadFinished &finished)
 {
+    // A plan being taken in from the vehicle is completed first.
+    _missionController->finishTakingIn();
     QByteArray json = bytes;
     if (MOXCompression::isCompressionFormat(MOXCompression::detectFormatFromData(bytes))) {
         json = MOXCompression::decompressData(bytes, PlanFileReader::maxFileBytes);
@@ -217,6 +223,8 @@ void PlanMasterController::_applyLoadedPlan(const PlanFileData &data, const QLis
 
 bool PlanMasterController::importKmlFromFile(const QString &filename)
 {
+    // A plan being taken in from the vehicle is completed first.
+    _missionController->finishTakingIn();
     if (_flyView || syncInProgress()) {
         MOX::showAppMessage(tr("Open Plan View and finish the current transfer before importing a KML route."));
         return false;

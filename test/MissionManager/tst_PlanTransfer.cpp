@@ -22,9 +22,14 @@
 #include "ScriptedVehicleFirmware.h"
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
+#include "EventLoopShare.h"
 #include "ParameterManager.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -158,6 +163,8 @@ private slots:
     void downloadFoldsSectionsLikeAFile();
     void downloadInterrupted_data();
     void downloadInterrupted();
+    void actionWhileTakingIn_data();
+    void actionWhileTakingIn();
     void paramCircularFence_data();
     void paramCircularFence();
     void largeTransferShowsItsProgressInSteps();
@@ -986,6 +993,142 @@ void tst_PlanTransfer::downloadInterrupted()
         QVERIFY2(item, qPrintable(QStringLiteral("item %1").arg(i)));
         QCOMPARE(item->sequenceNumber(), i);
         QCOMPARE(item->missionItem()->param7(), double(secondAltitude) + (i - 1));
+    }
+}
+
+void tst_PlanTransfer::actionWhileTakingIn_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("save") << "save";
+    QTest::newRow("insert an item") << "insert";
+    QTest::newRow("edit an item") << "edit";
+    QTest::newRow("upload") << "upload";
+    QTest::newRow("clear") << "clear";
+}
+
+// A large download is taken into the plan in stages, one pass of the event loop each, and the
+// plan counts as in a transfer until the last one. At every pass the list is either the old plan
+// or all of the vehicle's items in order; a save, an edit, an upload or a clear asked for between
+// two stages waits for the plan to be whole, and an edit made then keeps the plan marked changed.
+void tst_PlanTransfer::actionWhileTakingIn()
+{
+    QFETCH(QString, action);
+    QVERIFY(_start(MAV_AUTOPILOT_PX4));
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
+    PlanMasterController plan;
+    plan.start();
+    QTRY_COMPARE_WITH_TIMEOUT(plan.managerVehicle(), _linked.vehicle.data(), 10000);
+    MissionController *mission = plan.missionController();
+
+    // Every item's altitude tells which item it is.
+    constexpr int count = MissionController::stepwiseItemCount + 50;
+    constexpr double firstAltitude = 1000.0;
+    QList<mavlink_mission_item_int_t> &vehicleItems = _mission->items(MAV_MISSION_TYPE_MISSION);
+    vehicleItems.clear();
+    _mission->addWaypoints(count);
+    for (int i = 0; i < count; i++) {
+        vehicleItems[i].z = float(firstAltitude + i);
+    }
+    const auto holdsTheDownloadFrom = [mission](int first) {
+        for (int i = 0; i < count; i++) {
+            auto *item = qobject_cast<SimpleMissionItem *>(mission->visualItems()->value<VisualMissionItem *>(first + i));
+            if (!item || (item->missionItem()->param7() != firstAltitude + i)) {
+                return false;
+            }
+        }
+        return true;
+    };
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("taken.plan"));
+    bool acted = false;
+    bool consistent = true;
+    quint64 passesWithTheListIn = 0;
+    quint64 lastPass = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    (void) connect(&watch, &QTimer::timeout, this, [&]() {
+        const int shown = mission->visualItems()->count();
+        if (shown == 1) {
+            return;
+        }
+        // Never a part of the download (until the action changes the plan).
+        consistent = consistent && (acted || ((shown == count + 1) && holdsTheDownloadFrom(1)));
+        if (!mission->takingInItems()) {
+            return;
+        }
+        consistent = consistent && plan.syncInProgress();
+        if (EventLoopShare::currentPass() != lastPass) {
+            lastPass = EventLoopShare::currentPass();
+            ++passesWithTheListIn;
+        }
+        if (acted || action.isEmpty()) {
+            return;
+        }
+        acted = true;
+        if (action == QLatin1String("save")) {
+            QVERIFY(plan.saveToFile(file));
+        } else if (action == QLatin1String("insert")) {
+            (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.5, 8.6), -1, false);
+        } else if (action == QLatin1String("edit")) {
+            auto *item = qobject_cast<SimpleMissionItem *>(mission->visualItems()->value<VisualMissionItem *>(3));
+            QVERIFY(item);
+            item->altitude()->setRawValue(firstAltitude + 2.5);
+        } else if (action == QLatin1String("upload")) {
+            plan.sendToVehicle();
+        } else if (action == QLatin1String("clear")) {
+            plan.removeAll();
+        }
+        // The plan was completed before the action (an item's own field edits it as it is).
+        QCOMPARE(mission->takingInItems(), action == QLatin1String("edit"));
+    });
+    watch.start();
+    QSignalSpy itemsFromVehicle(mission, &MissionController::newItemsFromVehicle);
+    plan.loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(itemsFromVehicle.count(), 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!plan.syncInProgress(), 30000);
+    watch.stop();
+    QVERIFY(consistent);
+    QVERIFY(!mission->takingInItems());
+    QCOMPARE(itemsFromVehicle.count(), 1);
+
+    if (action.isEmpty()) {
+        // The stages came in passes of their own, and the plan is the vehicle's, unchanged.
+        QVERIFY2(passesWithTheListIn >= 2, qPrintable(QString::number(passesWithTheListIn)));
+        QVERIFY(consistent);
+        QCOMPARE(mission->visualItems()->count(), count + 1);
+        QVERIFY(holdsTheDownloadFrom(1));
+        QVERIFY(!plan.dirtyForSave());
+        QCOMPARE(mission->currentPlanViewSeqNum(), 0);
+        return;
+    }
+    QVERIFY(acted);
+    if (action == QLatin1String("save")) {
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QJsonArray items = QJsonDocument::fromJson(saved.readAll()).object().value(QStringLiteral("mission")).toObject().value(QStringLiteral("items")).toArray();
+        QCOMPARE(items.count(), count);
+        for (int i = 0; i < count; i++) {
+            QCOMPARE(items.at(i).toObject().value(QStringLiteral("params")).toArray().at(6).toDouble(), firstAltitude + i);
+        }
+        QVERIFY(!plan.dirtyForSave());
+    } else if (action == QLatin1String("insert")) {
+        QCOMPARE(mission->visualItems()->count(), count + 2);
+        QVERIFY(holdsTheDownloadFrom(1));
+        QVERIFY(plan.dirtyForSave());
+    } else if (action == QLatin1String("edit")) {
+        QCOMPARE(mission->visualItems()->count(), count + 1);
+        QCOMPARE(qobject_cast<SimpleMissionItem *>(mission->visualItems()->value<VisualMissionItem *>(3))->altitude()->rawValue().toDouble(), firstAltitude + 2.5);
+        QVERIFY(plan.dirtyForSave());
+    } else if (action == QLatin1String("upload")) {
+        QCOMPARE(vehicleItems.count(), count);
+        for (int i = 0; i < count; i++) {
+            QCOMPARE(double(vehicleItems.at(i).z), firstAltitude + i);
+        }
+        QVERIFY(holdsTheDownloadFrom(1));
+    } else if (action == QLatin1String("clear")) {
+        QCOMPARE(mission->visualItems()->count(), 1);
     }
 }
 
