@@ -505,8 +505,9 @@ private:
     QList<VisualMissionItem *> _finishJsonBuild(JsonBuild &build);
     StepwiseTask *_buildTask = nullptr;
     /// Connects built items to this controller in steps, then runs `then` (cancelled with the
-    /// build).
-    void _initInSteps(const QList<VisualMissionItem *> &items, const std::function<void()> &then);
+    /// build); `clean`: each item is marked unchanged as well (a list of clean items is taken in
+    /// without marking thousands of them again).
+    void _initInSteps(const QList<VisualMissionItem *> &items, const std::function<void()> &then, bool clean = false);
 
     // ---- the takeoff item, the default mission altitude, the pattern types and the travel box
     // (MissionControllerDefaults.cpp) ----

@@ -274,7 +274,7 @@ void MissionController::buildFromJsonInSteps(const QJsonObject &json, const Buil
     _buildTask->start();
 }
 
-void MissionController::_initInSteps(const QList<VisualMissionItem *> &items, const std::function<void()> &then)
+void MissionController::_initInSteps(const QList<VisualMissionItem *> &items, const std::function<void()> &then, bool clean)
 {
     // The items' connections to this controller, a few at a time; they are not in the list yet
     // and change nothing until adopted. A cancelled build deletes them.
@@ -282,13 +282,16 @@ void MissionController::_initInSteps(const QList<VisualMissionItem *> &items, co
     auto next = std::make_shared<qsizetype>(0);
     auto sequenceNumber = std::make_shared<int>(0);
     _buildTask = new StepwiseTask(
-        [this, next, sequenceNumber, pending]() {
+        [this, next, sequenceNumber, pending, clean]() {
             if (*next < pending->items.count()) {
                 if (VisualMissionItem *item = pending->items.at(*next)) {
                     // Numbered here, before the item is connected: when the list is adopted,
                     // the renumbering moves no number and starts no renumbering of its own.
                     item->setSequenceNumber(*sequenceNumber);
                     *sequenceNumber = item->lastSequenceNumber() + 1;
+                    if (clean) {
+                        item->setDirty(false);
+                    }
                     _initVisualItem(item);
                 }
                 ++(*next);

@@ -315,7 +315,7 @@ void MissionController::_takeItemsFromVehicle(QList<VisualMissionItem *> newItem
         }
     }
     if (newItems.count() > stepwiseItemCount) {
-        _initInSteps(newItems, [this, newItems, request]() { _adoptInStages(newItems, request); });
+        _initInSteps(newItems, [this, newItems, request]() { _adoptInStages(newItems, request); }, true);
         return;
     }
     adoptVisualItems(newItems);
