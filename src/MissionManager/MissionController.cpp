@@ -17,6 +17,8 @@
 
 #include <QtCore/QMetaMethod>
 
+#include <utility>
+
 MOX_LOGGING_CATEGORY(MissionControllerLog, "PlanManager.MissionController")
 
 MissionController::MissionController(PlanMasterController *masterController)
@@ -255,12 +257,31 @@ void MissionController::_initVisualItem(VisualMissionItem *item)
 
 void MissionController::_requestFlightPathRecalc()
 {
+    // While a plan is taken in, its stages would each ask again after a first run between them.
+    if (takingInItems()) {
+        _recalcsHeld.flightPath = true;
+        return;
+    }
     _flightPathRecalc->request();
 }
 
 void MissionController::_requestFlightStatusRecalc()
 {
+    if (takingInItems()) {
+        _recalcsHeld.flightStatus = true;
+        return;
+    }
     _flightStatusRecalc->request();
+}
+
+void MissionController::_requestHeldRecalcs()
+{
+    if (std::exchange(_recalcsHeld.flightPath, false)) {
+        _flightPathRecalc->request();
+    }
+    if (std::exchange(_recalcsHeld.flightStatus, false)) {
+        _flightStatusRecalc->request();
+    }
 }
 
 void MissionController::_deinitVisualItem(VisualMissionItem *item)

@@ -382,6 +382,14 @@ private:
     /// The end of taking in the vehicle's items (both ways): the request answered, the news told.
     void _finishTakingItemsFromVehicle(quint64 request, bool editedMeanwhile);
     StagedTask *_adoptTask = nullptr;
+    /// Recalculations asked for while a plan is taken in, asked for at its last stage.
+    struct HeldRecalcs
+    {
+        bool flightPath = false;
+        bool flightStatus = false;
+    };
+    HeldRecalcs _recalcsHeld;
+    void _requestHeldRecalcs();
     void _regroupChildItems();
     void _itemCommandChanged();
     void _recalcPlanViewState();

@@ -349,6 +349,7 @@ void MissionController::_adoptInStages(const QList<VisualMissionItem *> &items, 
         [this, request]() {
             // Clean since the first stage: anything else is an edit made in between.
             const bool edited = dirty();
+            _requestHeldRecalcs();
             emit syncInProgressChanged(syncInProgress());
             _finishTakingItemsFromVehicle(request, edited);
         },
