@@ -41,6 +41,23 @@ void DisplayPacer::cancel()
     _setPending(false);
 }
 
+void DisplayPacer::setFact(Fact *fact)
+{
+    if (_fact == fact) {
+        return;
+    }
+    if (_fact) {
+        (void) disconnect(_fact, nullptr, this, nullptr);
+    }
+    _fact = fact;
+    if (fact) {
+        (void) connect(fact, &Fact::displayedRawValueChanged, this, &DisplayPacer::request);
+        (void) connect(fact, &Fact::valueChanged, this, &DisplayPacer::request);
+        (void) connect(fact, &Fact::cookedValuesChanged, this, &DisplayPacer::request);
+    }
+    emit factChanged();
+}
+
 void DisplayPacer::_announce(QObject *object)
 {
     auto *pacer = static_cast<DisplayPacer *>(object);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Fact.h"
+
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtQml/qqmlregistration.h>
 
 /// Paces a readout whose value changes faster than it can be read (a number of one decimal that
@@ -9,11 +12,15 @@
 /// first), when the readout writes its text with the value it holds then. It rides on the
 /// program's own display turns: no timer of its own, no wake-up of the GUI thread while the
 /// changes stream. Outside the GUI thread (no display updates there) due() comes at once.
+/// A readout of one fact sets `fact` instead of calling request(): the fact's changes (its value
+/// announced for display, its value, its units) request by themselves, so no binding or handler
+/// of the readout runs for a change that is not written.
 class DisplayPacer : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool pending READ pending NOTIFY pendingChanged)
+    Q_PROPERTY(Fact *fact READ fact WRITE setFact NOTIFY factChanged)
 
 public:
     explicit DisplayPacer(QObject *parent = nullptr);
@@ -27,13 +34,19 @@ public:
     /// Drops a waiting request (the readout has just written its text itself).
     Q_INVOKABLE void cancel();
 
+    /// The fact whose changes request by themselves (null: none).
+    Fact *fact() const { return _fact; }
+    void setFact(Fact *fact);
+
 signals:
     void due();
     void pendingChanged();
+    void factChanged();
 
 private:
     static void _announce(QObject *object);
     void _setPending(bool pending);
 
     bool _pending = false;
+    QPointer<Fact> _fact;
 };

@@ -280,23 +280,28 @@ void tst_FlyViewPanels::valueCellWritesItsLatestValueAtItsTurn()
     QVERIFY(cell);
     auto *fact = cell->property("fact").value<Fact *>();
     QVERIFY(fact);
+    // The text the cell makes of its fact's value now (it is made only when written).
+    const auto textNow = [value]() {
+        QVariant text;
+        return QMetaObject::invokeMethod(value, "textNow", Q_RETURN_ARG(QVariant, text)) ? text.toString() : QStringLiteral("(no textNow)");
+    };
     DisplayUpdates *updates = DisplayUpdates::instance();
     updates->announceNow();
     updates->announceNow();
     const QString before = value->property("text").toString();
-    QCOMPARE(before, value->property("valueText").toString());
+    QCOMPARE(before, textNow());
 
     for (const double metres : {12.25, 47.5, 83.75}) {
         fact->setRawValue(metres);
     }
     QCOMPARE(value->property("text").toString(), before);
     updates->announceNow();
-    const QString latest = value->property("valueText").toString();
+    const QString latest = textNow();
     QVERIFY2(latest.contains(QStringLiteral("83.")), qPrintable(latest));
     QCOMPARE(value->property("text").toString(), latest);
 
     QVERIFY(QMetaObject::invokeMethod(cell, "setFact", Q_ARG(QString, QStringLiteral("Vehicle")), Q_ARG(QString, QStringLiteral("FlightTime"))));
-    QCOMPARE(value->property("text").toString(), value->property("valueText").toString());
+    QCOMPARE(value->property("text").toString(), textNow());
     QVERIFY(value->property("text").toString() != latest);
     QVERIFY(QMetaObject::invokeMethod(_find(QStringLiteral("telemetryValuesGrid")), "resetToDefaults"));
 }

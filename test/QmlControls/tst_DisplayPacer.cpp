@@ -1,8 +1,11 @@
 // The pacer of fast readouts: requests of one turn give one due() with the display updates' slow
-// lane, a cancelled or destroyed pacer gives none, and a pacer made in QML paces its handler.
+// lane, a cancelled or destroyed pacer gives none, a pacer given a fact follows that fact's
+// changes by itself, and a pacer made in QML paces its handler.
 
 #include "DisplayPacer.h"
 #include "DisplayUpdates.h"
+#include "Fact.h"
+#include "FactMetaData.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -25,6 +28,9 @@ private slots:
     void destroyedPacerIsForgotten();
     void requestAfterDueWaitsForTheNextTurn();
     void pacesAQmlHandler();
+    void followsItsFact_data();
+    void followsItsFact();
+    void followsOnlyTheFactItHolds();
 };
 
 void DisplayPacerTest::init()
@@ -138,6 +144,75 @@ void DisplayPacerTest::pacesAQmlHandler()
     // One write, with the value held at the turn.
     QCOMPARE(readout->property("writes").toInt(), 1);
     QCOMPARE(readout->property("shown").toString(), QStringLiteral("3.0"));
+}
+
+void DisplayPacerTest::followsItsFact_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<int>("dues");
+    QTest::newRow("no change") << QStringLiteral("value") << 0 << 0;
+    QTest::newRow("one value") << QStringLiteral("value") << 1 << 1;
+    QTest::newRow("a stream of thirty values") << QStringLiteral("value") << 30 << 1;
+    QTest::newRow("the same value again") << QStringLiteral("same value") << 5 << 1;
+    QTest::newRow("new units (meta data)") << QStringLiteral("meta data") << 1 << 1;
+}
+
+void DisplayPacerTest::followsItsFact()
+{
+    QFETCH(QString, change);
+    QFETCH(int, changes);
+    QFETCH(int, dues);
+    Fact fact(0, QStringLiteral("altitude"), FactMetaData::valueTypeDouble);
+    FactMetaData metaData(FactMetaData::valueTypeDouble);
+    DisplayPacer pacer;
+    QSignalSpy factChanged(&pacer, &DisplayPacer::factChanged);
+    pacer.setFact(&fact);
+    QCOMPARE(pacer.fact(), &fact);
+    QCOMPARE(factChanged.count(), 1);
+    QSignalSpy due(&pacer, &DisplayPacer::due);
+    for (int i = 0; i < changes; ++i) {
+        if (change == QLatin1String("value")) {
+            fact.setRawValue(1.0 + i);
+        } else if (change == QLatin1String("same value")) {
+            fact.setRawValue(2.0);
+        } else {
+            fact.setMetaData(&metaData);
+        }
+    }
+    // The changes only ask: nothing is written before the turn.
+    QCOMPARE(due.count(), 0);
+    QCOMPARE(pacer.pending(), changes > 0);
+    DisplayUpdates::instance()->announceNow();
+    QCOMPARE(due.count(), dues);
+}
+
+void DisplayPacerTest::followsOnlyTheFactItHolds()
+{
+    Fact first(0, QStringLiteral("first"), FactMetaData::valueTypeDouble);
+    Fact second(0, QStringLiteral("second"), FactMetaData::valueTypeDouble);
+    DisplayPacer pacer;
+    QSignalSpy due(&pacer, &DisplayPacer::due);
+    pacer.setFact(&first);
+    pacer.setFact(&second);
+    first.setRawValue(1.0);
+    QVERIFY(!pacer.pending());
+    second.setRawValue(1.0);
+    QVERIFY(pacer.pending());
+    DisplayUpdates::instance()->announceNow();
+    QCOMPARE(due.count(), 1);
+
+    pacer.setFact(nullptr);
+    second.setRawValue(2.0);
+    QVERIFY(!pacer.pending());
+
+    // A fact that goes away is let go of.
+    auto gone = std::make_unique<Fact>(0, QStringLiteral("gone"), FactMetaData::valueTypeDouble);
+    pacer.setFact(gone.get());
+    gone.reset();
+    QCOMPARE(pacer.fact(), nullptr);
+    DisplayUpdates::instance()->announceNow();
+    QCOMPARE(due.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(DisplayPacerTest)

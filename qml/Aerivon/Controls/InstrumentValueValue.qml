@@ -17,12 +17,11 @@ MOXPacedLabel {
 
     MOXPalette { id: valuePalette }
 
-    // The text of the value now; the label shows it at its next turn.
-    readonly property string valueText: _valueTextNow()
-    liveText: valueText
+    // The label follows the fact's changes and makes the text only when it writes it.
+    fact: _fact
 
     // A value the vehicle sent as NaN reads "--", as everywhere else in the fly view.
-    function _valueTextNow() {
+    function textNow() {
         if (!_fact) {
             return "\u2013"
         }
@@ -30,7 +29,12 @@ MOXPacedLabel {
         return (unknown ? "--" : _fact.enumOrValueString) + (instrumentValueData.showUnits && _fact.units ? " " + _fact.units : "")
     }
 
-    on_FactChanged: showNow(_valueTextNow())
+    on_FactChanged: showNow(textNow())
+    onInstrumentValueDataChanged: showNow(textNow())
+    Connections {
+        target: control.instrumentValueData
+        function onShowUnitsChanged() { control.showNow(control.textNow()) }
+    }
 
     font.pointSize: _pointSizes[Math.max(0, Math.min(3, fontSizeIndex))]
     color: instrumentValueData && instrumentValueData.isValidColor(instrumentValueData.currentColor) ? instrumentValueData.currentColor : valuePalette.textPrimary

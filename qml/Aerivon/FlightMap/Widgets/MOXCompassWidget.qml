@@ -111,15 +111,15 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: control.size * 0.74 - height / 2
         font.pointSize: control._fontSize
-        liveText: _headingTextNow()
+        fact: control.vehicle ? control.vehicle.heading : null
 
-        function _headingTextNow() {
+        function textNow() {
             return control.vehicle && control.vehicle.heading ? InstrumentValues.headingText(control.vehicle.heading.rawValue) : "--"
         }
 
         Connections {
             target: control
-            function onVehicleChanged() { headingLabel.showNow(headingLabel._headingTextNow()) }
+            function onVehicleChanged() { headingLabel.showNow(headingLabel.textNow()) }
         }
     }
 }
