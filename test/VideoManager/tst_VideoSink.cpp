@@ -117,6 +117,9 @@ private slots:
     void telemetryText();
     void rendererFromCapture_data();
     void rendererFromCapture();
+    void softwareRasteriserNames_data();
+    void softwareRasteriserNames();
+    void cpuRasteriserGetsPackedFrames();
     void newTargetDropsPendingFrame();
     void cpuPoolNeverRefillsAHeldFrame();
 };
@@ -707,6 +710,54 @@ void VideoSinkTest::rendererFromCapture()
     GstHwBuffers::clearRhiSnapshot();
     QCOMPARE(GstHwBuffers::rhiSnapshot().backend.load(), -1);
     QCOMPARE(GstHwBuffers::rendererBackend().backend, uncaptured);
+}
+
+void VideoSinkTest::softwareRasteriserNames_data()
+{
+    QTest::addColumn<QByteArray>("renderer");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+    QTest::newRow("softpipe") << QByteArray("softpipe") << true;
+    QTest::newRow("classic swrast") << QByteArray("Software Rasterizer") << true;
+    QTest::newRow("swiftshader") << QByteArray("Google SwiftShader") << true;
+    QTest::newRow("gpu driver built with llvm") << QByteArray("AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)") << false;
+    QTest::newRow("intel") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+    QTest::newRow("virgl") << QByteArray("virgl (NVIDIA GeForce GTX 1650)") << false;
+    QTest::newRow("none") << QByteArray() << false;
+}
+
+void VideoSinkTest::softwareRasteriserNames()
+{
+    QFETCH(QByteArray, renderer);
+    QFETCH(bool, software);
+    QCOMPARE(GstHwBuffers::isSoftwareRasteriser(renderer), software);
+}
+
+void VideoSinkTest::cpuRasteriserGetsPackedFrames()
+{
+    // A running I420 stream: once the scene graph reports a CPU rasteriser the sink asks for
+    // packed RGB and the bin's converter delivers it; a GPU renderer gets the planes back.
+    TestPipeline test("videotestsrc is-live=true ! video/x-raw,format=I420,width=160,height=120,framerate=30/1 ! moxvideosinkbin name=bin");
+    QVERIFY(test.pipeline);
+    GstElement *bin = test.element("bin");
+    QVERIFY(bin);
+    GstElement *sink = gst_mox_video_sink_bin_get_qvideosink(bin);
+    gst_object_unref(bin);
+    QVERIFY(sink);
+    QVideoSink target;
+    g_object_set(sink, "qvideosink", static_cast<gpointer>(&target), "active", TRUE, nullptr);
+    gst_object_unref(sink);
+    QCOMPARE(gst_element_set_state(test.pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE, false);
+    const auto shownFormat = [&target]() { return target.videoFrame().pixelFormat(); };
+    QTRY_COMPARE_WITH_TIMEOUT(shownFormat(), QVideoFrameFormat::Format_YUV420P, 30000);
+
+    GstHwBuffers::noteOpenGlRenderer("llvmpipe (LLVM 15.0.6, 256 bits)");
+    QVERIFY(GstHwBuffers::rendererBackend().softwareRasteriser);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFormat() == QVideoFrameFormat::Format_BGRX8888 || shownFormat() == QVideoFrameFormat::Format_BGRA8888, 30000);
+
+    GstHwBuffers::noteOpenGlRenderer("Mesa Intel(R) UHD Graphics 620 (KBL GT2)");
+    QTRY_COMPARE_WITH_TIMEOUT(shownFormat(), QVideoFrameFormat::Format_YUV420P, 30000);
+    GstHwBuffers::clearRhiSnapshot();
 }
 
 void VideoSinkTest::newTargetDropsPendingFrame()

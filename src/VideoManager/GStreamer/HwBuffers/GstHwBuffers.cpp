@@ -8,6 +8,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRunnable>
 #include <QtCore/QThread>
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QOpenGLFunctions>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGRendererInterface>
 
@@ -37,6 +39,8 @@ std::atomic<quint64> fallbackCounters[pathCount][FallbackReasonCount];
 // threads.
 std::atomic<int> cachedRendererTag{static_cast<int>(RendererBackend::Unknown)};
 std::atomic_bool cachedSoftwareScene{false};
+// Written on the render thread when its OpenGL context comes up.
+std::atomic_bool cachedSoftwareRasteriser{false};
 
 RhiSnapshot snapshotInstance;
 
@@ -114,6 +118,25 @@ int _rhiImplementationOf(QQuickWindow *window)
     }
 }
 
+// The renderer string of the OpenGL context current on this thread (the render thread while
+// the scene graph initialises or runs a render job); empty without one.
+QByteArray _currentOpenGlRenderer()
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context || !context->functions()) {
+        return {};
+    }
+    const auto *name = reinterpret_cast<const char *>(context->functions()->glGetString(GL_RENDERER));
+    return name ? QByteArray(name) : QByteArray();
+}
+
+void _captureWindow(QQuickWindow *window)
+{
+    const int implementation = _rhiImplementationOf(window);
+    noteOpenGlRenderer(implementation == 2 ? _currentOpenGlRenderer() : QByteArray());
+    captureRhi(implementation);
+}
+
 class CaptureJob : public QRunnable
 {
 public:
@@ -121,7 +144,7 @@ public:
         : _window(window)
     {
     }
-    void run() override { captureRhi(_rhiImplementationOf(_window)); }
+    void run() override { _captureWindow(_window); }
 
 private:
     QPointer<QQuickWindow> _window;
@@ -172,6 +195,7 @@ RendererInfo rendererBackend()
     }
     RendererInfo info;
     info.softwareScene = cachedSoftwareScene.load(std::memory_order_acquire);
+    info.softwareRasteriser = cachedSoftwareRasteriser.load(std::memory_order_acquire);
     const int backend = snapshotInstance.backend.load(std::memory_order_acquire);
     if (backend >= 0) {
         info.backend = _tagOfRhiImplementation(backend);
@@ -179,6 +203,24 @@ RendererInfo rendererBackend()
         info.backend = static_cast<RendererBackend>(cachedRendererTag.load(std::memory_order_acquire));
     }
     return info;
+}
+
+bool isSoftwareRasteriser(const QByteArray &glRenderer)
+{
+    // Mesa's llvmpipe, softpipe and the classic swrast ("Software Rasterizer"), and SwiftShader.
+    // A GPU driver built with LLVM names "LLVM" too, so the words are matched, not the compiler.
+    const QByteArray name = glRenderer.toLower();
+    return name.startsWith("llvmpipe") || name.startsWith("softpipe") || name.contains("software rasterizer")
+           || name.contains("swiftshader");
+}
+
+void noteOpenGlRenderer(const QByteArray &glRenderer)
+{
+    const bool software = isSoftwareRasteriser(glRenderer);
+    const bool before = cachedSoftwareRasteriser.exchange(software, std::memory_order_acq_rel);
+    if (software != before) {
+        qCInfo(HwBuffersRhiCaptureLog) << "OpenGL renderer" << glRenderer << (software ? "rasterises on the CPU: frames go packed RGB" : "is a GPU");
+    }
 }
 
 void captureRhi(int rhiImplementation)
@@ -196,6 +238,7 @@ void captureRhi(int rhiImplementation)
 
 void clearRhiSnapshot()
 {
+    cachedSoftwareRasteriser.store(false, std::memory_order_release);
     snapshotInstance.backend.store(-1, std::memory_order_release);
     snapshotInstance.d3d11Device.store(nullptr, std::memory_order_relaxed);
     snapshotInstance.adapterLuid.store(0, std::memory_order_relaxed);
@@ -220,7 +263,7 @@ void attachWindow(QQuickWindow *window)
     state.connections.clear();
     state.window = window;
     state.connections << QObject::connect(window, &QQuickWindow::sceneGraphInitialized, window,
-                                          [window]() { captureRhi(_rhiImplementationOf(window)); }, Qt::DirectConnection);
+                                          [window]() { _captureWindow(window); }, Qt::DirectConnection);
     state.connections << QObject::connect(window, &QQuickWindow::sceneGraphInvalidated, window, []() {
         clearRhiSnapshot();
         resetBridges();

@@ -60,7 +60,16 @@ struct RendererInfo
     bool eglAvailable = false;
     /// Qt Quick draws with its software scene graph (no QRhi; Qt's VideoOutput shows nothing).
     bool softwareScene = false;
+    /// Qt Quick draws through OpenGL on a CPU rasteriser (llvmpipe and the like): one packed RGB
+    /// texture per frame costs it far less to draw than three YUV planes and the shader joining them.
+    bool softwareRasteriser = false;
 };
+
+/// Whether an OpenGL renderer string (GL_RENDERER) names a rasteriser that runs on the CPU.
+bool isSoftwareRasteriser(const QByteArray &glRenderer);
+/// Records the renderer string of the scene graph's OpenGL context (empty when it has none).
+/// Any thread; the sinks read the outcome on their streaming threads.
+void noteOpenGlRenderer(const QByteArray &glRenderer);
 
 /// The renderer's graphics API: the captured renderer when there is one, else the tag Qt Quick
 /// reports (refreshed when asked on the GUI thread). Any thread.

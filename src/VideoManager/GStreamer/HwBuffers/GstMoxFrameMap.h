@@ -39,8 +39,9 @@ std::string formatList(bool glTextureOnly = false);
 /// "video/x-raw(memory:D3D11Memory), format=<list>; " when the Direct3D 11 memory entry applies.
 std::string gpuCapsPrefix(bool zeroCopy, GstHwBuffers::RendererBackend backend);
 std::string sinkCapsString(bool zeroCopy, GpuBinKind kind, GstHwBuffers::RendererBackend backend, bool squarePixels);
-/// What the sink offers while Qt Quick draws with its software scene graph: packed 32-bit RGB only,
-/// which the painted video output shows as an image (the bin's converter turns YUV into it).
+/// What the sink offers while the picture is drawn on the CPU (the software scene graph, or OpenGL
+/// on a CPU rasteriser): packed 32-bit RGB only, which the painted video output shows as an image
+/// and Qt's video output draws from one texture (the bin's converter turns YUV into it).
 std::string paintedSinkCapsString(bool squarePixels);
 
 struct MappedFrame

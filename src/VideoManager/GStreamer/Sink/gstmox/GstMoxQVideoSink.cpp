@@ -30,7 +30,9 @@ struct OfferKey
     bool egl = false;
     bool dmabufImport = false;
     bool squarePixels = true;
-    bool softwareScene = false;
+    // Packed RGB frames only: the picture is drawn on the CPU (software scene graph or a CPU
+    // rasteriser under OpenGL), where one packed texture is far cheaper than YUV planes.
+    bool packedFrames = false;
 
     friend bool operator==(const OfferKey &, const OfferKey &) = default;
 };
@@ -110,7 +112,8 @@ OfferKey currentKeyLocked(const Private *d)
     key.gpuZeroCopy = d->gpuZeroCopy;
     key.kind = d->gpuBinKind;
     key.squarePixels = d->squarePixels;
-    key.softwareScene = GstHwBuffers::rendererBackend().softwareScene;
+    const GstHwBuffers::RendererInfo drawing = GstHwBuffers::rendererBackend();
+    key.packedFrames = drawing.softwareScene || drawing.softwareRasteriser;
     if (d->gpuZeroCopy && (d->gpuBinKind != GpuBinKind::GlUpload) && (d->gpuBinKind != GpuBinKind::D3D12Convert)) {
         const GstHwBuffers::RendererInfo renderer = GstHwBuffers::rendererBackend();
         key.backend = renderer.backend;
@@ -129,7 +132,7 @@ GstCaps *offeredCaps(GstMoxQVideoSink *sink)
         GST_OBJECT_UNLOCK(sink);
         return caps;
     }
-    const std::string text = key.softwareScene ? GstMox::FrameMap::paintedSinkCapsString(key.squarePixels)
+    const std::string text = key.packedFrames ? GstMox::FrameMap::paintedSinkCapsString(key.squarePixels)
                                                : GstMox::FrameMap::sinkCapsString(key.gpuZeroCopy, key.kind, key.backend, key.squarePixels);
     GstCaps *caps = gst_caps_from_string(text.c_str());
     if (!caps) {
