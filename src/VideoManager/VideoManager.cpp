@@ -1,6 +1,7 @@
 #include "VideoManager.h"
 
 #include "AppSettings.h"
+#include "GraphicsSetup.h"
 #include "MOXCameraManager.h"
 #include "MOXCorePlugin.h"
 #include "MOXVideoStreamInfo.h"
@@ -438,6 +439,11 @@ void VideoManager::_clearFullScreen()
 {
     _fullScreen = false;
     emit fullScreenChanged();
+}
+
+bool VideoManager::paintedOutputPreferred() const
+{
+    return GraphicsSetup::cpuRasterisedScene();
 }
 
 bool VideoManager::decoding() const

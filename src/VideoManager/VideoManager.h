@@ -49,6 +49,9 @@ class VideoManager : public QObject
     Q_PROPERTY(double thermalAspectRatio READ thermalAspectRatio NOTIFY aspectRatioChanged)
     Q_PROPERTY(QString uvcVideoSourceID READ uvcVideoSourceID NOTIFY uvcVideoSourceIDChanged)
     Q_PROPERTY(QString telemetryOverlayText READ telemetryOverlayText NOTIFY telemetryOverlayTextChanged)
+    /// The stream is shown by the painted output (one plain texture a frame), not Qt's VideoOutput:
+    /// the windows draw on a CPU rasteriser, where that costs a fraction of Qt's YUV shader.
+    Q_PROPERTY(bool paintedOutputPreferred READ paintedOutputPreferred CONSTANT)
 
 public:
     enum class BackendInitState : quint8 {
@@ -73,6 +76,7 @@ public:
     UVCCameraController *uvcCamera() const { return _uvcCamera; }
     bool autoStreamConfigured() const { return _autoStreamConfigured; }
     bool decoding() const;
+    bool paintedOutputPreferred() const;
     bool fullScreen() const { return _fullScreen; }
     void setFullScreen(bool fullScreen);
     bool hasThermal() const { return _hasThermal; }

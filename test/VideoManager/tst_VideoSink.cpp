@@ -117,8 +117,6 @@ private slots:
     void telemetryText();
     void rendererFromCapture_data();
     void rendererFromCapture();
-    void softwareRasteriserNames_data();
-    void softwareRasteriserNames();
     void cpuRasteriserGetsPackedFrames();
     void newTargetDropsPendingFrame();
     void cpuPoolNeverRefillsAHeldFrame();
@@ -710,27 +708,6 @@ void VideoSinkTest::rendererFromCapture()
     GstHwBuffers::clearRhiSnapshot();
     QCOMPARE(GstHwBuffers::rhiSnapshot().backend.load(), -1);
     QCOMPARE(GstHwBuffers::rendererBackend().backend, uncaptured);
-}
-
-void VideoSinkTest::softwareRasteriserNames_data()
-{
-    QTest::addColumn<QByteArray>("renderer");
-    QTest::addColumn<bool>("software");
-    QTest::newRow("llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
-    QTest::newRow("softpipe") << QByteArray("softpipe") << true;
-    QTest::newRow("classic swrast") << QByteArray("Software Rasterizer") << true;
-    QTest::newRow("swiftshader") << QByteArray("Google SwiftShader") << true;
-    QTest::newRow("gpu driver built with llvm") << QByteArray("AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)") << false;
-    QTest::newRow("intel") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
-    QTest::newRow("virgl") << QByteArray("virgl (NVIDIA GeForce GTX 1650)") << false;
-    QTest::newRow("none") << QByteArray() << false;
-}
-
-void VideoSinkTest::softwareRasteriserNames()
-{
-    QFETCH(QByteArray, renderer);
-    QFETCH(bool, software);
-    QCOMPARE(GstHwBuffers::isSoftwareRasteriser(renderer), software);
 }
 
 void VideoSinkTest::cpuRasteriserGetsPackedFrames()

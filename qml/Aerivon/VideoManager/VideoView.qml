@@ -16,7 +16,7 @@ Item {
     readonly property real videoWidth: VideoStreamFormat.fittedWidth(width, height, _aspectRatio, _fit)
     readonly property real videoHeight: VideoStreamFormat.fittedHeight(width, height, _aspectRatio, _fit)
     // The stream's output, for views that map pointer positions onto the picture.
-    readonly property var streamOutput: _softwareScene ? paintedOutput : rhiOutput
+    readonly property var streamOutput: _painted ? paintedOutput : rhiOutput
 
     readonly property var _manager: Aerivon.videoManager
     readonly property var _settings: Aerivon.settingsManager ? Aerivon.settingsManager.videoSettings : null
@@ -39,6 +39,8 @@ Item {
 
     // Qt's VideoOutput draws nothing in the software scene graph.
     readonly property bool _softwareScene: GraphicsInfo.api === GraphicsInfo.Software
+    // On a CPU rasteriser the painted output's plain texture costs far less than VideoOutput's shader.
+    readonly property bool _painted: _softwareScene || (_manager !== null && _manager.paintedOutputPreferred === true)
 
     clip: true
 
@@ -55,14 +57,14 @@ Item {
         visible: rhiOutput.visible || paintedOutput.visible || uvcLoader.active
     }
 
-    // One of the two outputs takes the stream: Qt's VideoOutput on a QRhi, the painted output in
-    // the software scene graph. The one in use carries the output's name.
+    // One of the two outputs takes the stream: Qt's VideoOutput on a GPU, the painted output in
+    // the software scene graph and on a CPU rasteriser. The one in use carries the output's name.
     VideoStreamOutput {
         id: rhiOutput
-        objectName: control._softwareScene ? "" : "videoViewStreamOutput"
+        objectName: control._painted ? "" : "videoViewStreamOutput"
         anchors.fill: parent
-        stream: control._softwareScene ? null : control._stream
-        visible: !control._softwareScene && control._showStream && !control._isUvc
+        stream: control._painted ? null : control._stream
+        visible: !control._painted && control._showStream && !control._isUvc
         fillMode: control._fillMode
         Binding {
             target: rhiOutput.videoSink
@@ -74,11 +76,30 @@ Item {
 
     VideoStreamPaintedOutput {
         id: paintedOutput
-        objectName: control._softwareScene ? "videoViewStreamOutput" : ""
+        objectName: control._painted ? "videoViewStreamOutput" : ""
         anchors.fill: parent
-        stream: control._softwareScene ? control._stream : null
-        visible: control._softwareScene && control._showStream && !control._isUvc
+        stream: control._painted ? control._stream : null
+        visible: control._painted && control._showStream && !control._isUvc
         fillMode: control._fillMode
+
+        // The telemetry line, which Qt's VideoOutput draws from its sink's subtitle text.
+        Rectangle {
+            objectName: "videoViewPaintedSubtitle"
+            visible: subtitle.text !== ""
+            x: paintedOutput.contentRect.x + (paintedOutput.contentRect.width - width) / 2
+            y: paintedOutput.contentRect.y + paintedOutput.contentRect.height - height - paintedOutput.contentRect.height * 0.02
+            width: subtitle.implicitWidth + subtitle.font.pixelSize
+            height: subtitle.implicitHeight
+            color: Qt.rgba(0, 0, 0, 0.5)
+            Text {
+                id: subtitle
+                anchors.centerIn: parent
+                text: control._overlayText
+                color: "white"
+                font.pixelSize: Math.max(10, Math.round(paintedOutput.contentRect.height / 20))
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
     }
 
     Loader {

@@ -32,6 +32,8 @@ private slots:
     void forcedAdapter_data();
     void forcedAdapter();
     void pipelineCache();
+    void openGlProbeOnlyForOpenGlWindows_data();
+    void openGlProbeOnlyForOpenGlWindows();
     void frameSizedBlocksAreReused();
     void hugePageTunables_data();
     void hugePageTunables();
@@ -180,6 +182,30 @@ void tst_Platform::pipelineCache()
 // round as the render thread does on every swap. With glibc's own settings the first round gets a
 // mapping of its own and the second fresh heap pages, each faulted in again (about 3600 faults);
 // after the tuning the second round finds the first one's pages still there.
+void tst_Platform::openGlProbeOnlyForOpenGlWindows_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QByteArray>("quickBackend");
+    QTest::addColumn<QByteArray>("rhiBackend");
+    QTest::addColumn<bool>("probed");
+    QTest::newRow("x11 default") << QStringLiteral("xcb") << QByteArray() << QByteArray() << true;
+    QTest::newRow("wayland opengl chosen") << QStringLiteral("wayland") << QByteArray() << QByteArray("OpenGL") << true;
+    QTest::newRow("quick rhi named") << QStringLiteral("xcb") << QByteArray("rhi") << QByteArray() << true;
+    QTest::newRow("software scene graph") << QStringLiteral("xcb") << QByteArray("software") << QByteArray() << false;
+    QTest::newRow("vulkan chosen") << QStringLiteral("xcb") << QByteArray() << QByteArray("vulkan") << false;
+    QTest::newRow("offscreen platform") << QStringLiteral("offscreen") << QByteArray() << QByteArray() << false;
+    QTest::newRow("no gui application") << QString() << QByteArray() << QByteArray() << false;
+}
+
+void tst_Platform::openGlProbeOnlyForOpenGlWindows()
+{
+    QFETCH(QString, platform);
+    QFETCH(QByteArray, quickBackend);
+    QFETCH(QByteArray, rhiBackend);
+    QFETCH(bool, probed);
+    QCOMPARE(GraphicsSetup::windowDrawsOpenGl(platform, quickBackend, rhiBackend), probed);
+}
+
 void tst_Platform::frameSizedBlocksAreReused()
 {
 #if defined(__GLIBC__)

@@ -4,6 +4,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QOffscreenSurface>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QOpenGLFunctions>
 #include <QtGui/QPlatformSurfaceEvent>
@@ -53,8 +55,62 @@ QString GraphicsSetup::pipelineCacheFile()
     return dir + QStringLiteral("/mox_rhi_pipeline.cache");
 }
 
+namespace {
+
+bool cpuRasterised = false;
+
+void setUnlessChosen(const char *name, const char *value)
+{
+    if (!qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value);
+    }
+}
+
+} // namespace
+
+bool GraphicsSetup::windowDrawsOpenGl(const QString &platformName, const QByteArray &quickBackend, const QByteArray &rhiBackend)
+{
+    // No platform name: no GUI application, so no window either.
+    if (platformName.isEmpty() || platformName == QLatin1String("offscreen") || platformName == QLatin1String("minimal")) {
+        return false;
+    }
+    if (!quickBackend.isEmpty() && quickBackend != "rhi") {
+        return false;
+    }
+    return rhiBackend.isEmpty() || rhiBackend.compare("opengl", Qt::CaseInsensitive) == 0;
+}
+
+QByteArray GraphicsSetup::probeOpenGlRenderer()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface)) {
+        return {};
+    }
+    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray renderer = name ? QByteArray(name) : QByteArray();
+    context.doneCurrent();
+    return renderer;
+}
+
+bool GraphicsSetup::cpuRasterisedScene()
+{
+    return cpuRasterised;
+}
+
 void GraphicsSetup::prepareProcessEnvironment()
 {
+    const bool guiApplication = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    if (guiApplication && windowDrawsOpenGl(QGuiApplication::platformName(), qgetenv("QT_QUICK_BACKEND"), qgetenv("QSG_RHI_BACKEND"))) {
+        const QByteArray renderer = probeOpenGlRenderer();
+        cpuRasterised = isSoftwareRasterizerName(QString::fromLatin1(renderer));
+        qCInfo(GraphicsSetupLog) << "OpenGL renderer:" << renderer << (cpuRasterised ? "(rasterised on the processor)" : "");
+        if (cpuRasterised) {
+            setUnlessChosen("QSG_NO_DEPTH_BUFFER", "1");
+            setUnlessChosen("QSG_NO_STENCIL_BUFFER", "1");
+        }
+    }
     if (envFlagEnabled("MOX_RHI_DEBUG")) {
         qputenv("QSG_RHI_DEBUG_LAYER", "1");
         qCDebug(GraphicsSetupLog) << "RHI debug layer enabled";

@@ -28,7 +28,18 @@ std::optional<quint32> parseHexUInt(const QString &text);
 // The pipeline cache file, or empty when it is switched off or has no folder.
 QString pipelineCacheFile();
 
-// Before the first Quick window exists: debug layer and pipeline cache.
+// Whether the first Quick window will draw through OpenGL, so that a probe context tells its
+// renderer: not with Qt's software scene graph, another graphics API or the offscreen platform.
+bool windowDrawsOpenGl(const QString &platformName, const QByteArray &quickBackend, const QByteArray &rhiBackend);
+// The renderer string of a throwaway OpenGL context (empty when none can be made).
+QByteArray probeOpenGlRenderer();
+// True once prepareProcessEnvironment() found that the windows draw on a CPU rasteriser.
+bool cpuRasterisedScene();
+
+// Before the first Quick window exists: debug layer and pipeline cache. When the windows will
+// draw through OpenGL on a CPU rasteriser, they get no depth and no stencil buffer (unless the
+// user chose otherwise): Qt Quick then draws in order without depth testing, and the
+// rasteriser draws plain textured rectangles (the video) on its much faster linear path.
 void prepareProcessEnvironment();
 // Once, for the first Quick window, before its scene graph starts.
 void configureMainWindow(QQuickWindow *window);

@@ -2,6 +2,7 @@
 
 #include "GstMoxQVideoSink.h"
 #include "GstMoxVideoSinkBin.h"
+#include "GraphicsSetup.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
@@ -195,7 +196,8 @@ RendererInfo rendererBackend()
     }
     RendererInfo info;
     info.softwareScene = cachedSoftwareScene.load(std::memory_order_acquire);
-    info.softwareRasteriser = cachedSoftwareRasteriser.load(std::memory_order_acquire);
+    // The start-up probe answers before the scene graph runs, so the first stream is packed too.
+    info.softwareRasteriser = cachedSoftwareRasteriser.load(std::memory_order_acquire) || GraphicsSetup::cpuRasterisedScene();
     const int backend = snapshotInstance.backend.load(std::memory_order_acquire);
     if (backend >= 0) {
         info.backend = _tagOfRhiImplementation(backend);
@@ -205,18 +207,9 @@ RendererInfo rendererBackend()
     return info;
 }
 
-bool isSoftwareRasteriser(const QByteArray &glRenderer)
-{
-    // Mesa's llvmpipe, softpipe and the classic swrast ("Software Rasterizer"), and SwiftShader.
-    // A GPU driver built with LLVM names "LLVM" too, so the words are matched, not the compiler.
-    const QByteArray name = glRenderer.toLower();
-    return name.startsWith("llvmpipe") || name.startsWith("softpipe") || name.contains("software rasterizer")
-           || name.contains("swiftshader");
-}
-
 void noteOpenGlRenderer(const QByteArray &glRenderer)
 {
-    const bool software = isSoftwareRasteriser(glRenderer);
+    const bool software = GraphicsSetup::isSoftwareRasterizerName(QString::fromLatin1(glRenderer));
     const bool before = cachedSoftwareRasteriser.exchange(software, std::memory_order_acq_rel);
     if (software != before) {
         qCInfo(HwBuffersRhiCaptureLog) << "OpenGL renderer" << glRenderer << (software ? "rasterises on the CPU: frames go packed RGB" : "is a GPU");

@@ -65,8 +65,6 @@ struct RendererInfo
     bool softwareRasteriser = false;
 };
 
-/// Whether an OpenGL renderer string (GL_RENDERER) names a rasteriser that runs on the CPU.
-bool isSoftwareRasteriser(const QByteArray &glRenderer);
 /// Records the renderer string of the scene graph's OpenGL context (empty when it has none).
 /// Any thread; the sinks read the outcome on their streaming threads.
 void noteOpenGlRenderer(const QByteArray &glRenderer);
