@@ -88,16 +88,19 @@ Item {
             visible: subtitle.text !== ""
             x: paintedOutput.contentRect.x + (paintedOutput.contentRect.width - width) / 2
             y: paintedOutput.contentRect.y + paintedOutput.contentRect.height - height - paintedOutput.contentRect.height * 0.02
-            width: subtitle.implicitWidth + subtitle.font.pixelSize
-            height: subtitle.implicitHeight
+            width: subtitle.paintedWidth + subtitle.font.pixelSize
+            height: subtitle.paintedHeight
             color: Qt.rgba(0, 0, 0, 0.5)
+            // Wrapped between the telemetry items (each holds together) within the picture.
             Text {
                 id: subtitle
                 anchors.centerIn: parent
+                width: paintedOutput.contentRect.width * 0.8
                 text: control._overlayText
                 color: "white"
                 font.pixelSize: Math.max(10, Math.round(paintedOutput.contentRect.height / 20))
                 horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
             }
         }
     }
