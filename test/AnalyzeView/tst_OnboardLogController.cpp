@@ -3,6 +3,7 @@
 // cancelling by arming, the communication-lost switch, bad answers of the vehicle, and the FTP
 // transport with its dated folders, fallbacks and erase.
 
+#include "EarlyAnswerCount.h"
 #include "FTPManager.h"
 #include "MOXOnboardLogEntry.h"
 #include "OnboardLogController.h"
@@ -218,6 +219,9 @@ void tst_OnboardLogController::downloadMatchesSource()
     _controller->selectAll(true);
     QCOMPARE(_controller->selectedCount(), 3);
     QVERIFY(_controller->allLogsSelected());
+    // On a clean link each next bin's request leaves as the bin's last packet is read off the
+    // link, before the packet goes through the message path.
+    EarlyAnswerCount order(_linked.config->link(), _linked.vehicle, {MAVLINK_MSG_ID_LOG_REQUEST_DATA});
     _controller->download(_folder->path());
     QVERIFY(_controller->downloadingLogs());
     QVERIFY(!commLostEnabled());
@@ -239,6 +243,9 @@ void tst_OnboardLogController::downloadMatchesSource()
     QCOMPARE(kept.readAll(), QByteArray("keep me"));
     QCOMPARE(QDir(_folder->path()).entryList(QDir::Files).count(), 4);  // no partial file left
     QCOMPARE(_logs->requestEndCount, 0);
+    if ((dropRatio == 0.0) && !pastEnd) {
+        QVERIFY2(order.mostAnsweredFirst(), qPrintable(order.text()));
+    }
 }
 
 void tst_OnboardLogController::armingCancelsDownload()

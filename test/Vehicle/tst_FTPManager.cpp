@@ -159,7 +159,7 @@ void tst_FTPManager::repliesTakenAsTheyAreRead_data()
 void tst_FTPManager::repliesTakenAsTheyAreRead()
 {
     QFETCH(bool, listing);
-    const EarlyAnswerCount order(_linked.config->link(), _linked.vehicle, {MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL});
+    EarlyAnswerCount order(_linked.config->link(), _linked.vehicle, {MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL});
     if (listing) {
         for (int i = 0; i < 200; ++i) {
             _ftp->files.insert(QStringLiteral("/fs/terrain_%1.dat").arg(i, 3, 10, QLatin1Char('0')), QByteArray(i % 7, 'y'));

@@ -231,7 +231,7 @@ void tst_ParameterManager::lostValuesReadAgainAsAnswersAreRead()
             expected << lost.at(7);
         }
     }
-    const EarlyAnswerCount order(_linked.config->link(), _linked.vehicle, {MAVLINK_MSG_ID_PARAM_REQUEST_READ});
+    EarlyAnswerCount order(_linked.config->link(), _linked.vehicle, {MAVLINK_MSG_ID_PARAM_REQUEST_READ});
     manager->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 60000);
     QCOMPARE(_params->readIndices, expected);
