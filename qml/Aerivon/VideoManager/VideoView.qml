@@ -91,16 +91,17 @@ Item {
             width: subtitle.paintedWidth + subtitle.font.pixelSize
             height: subtitle.paintedHeight
             color: Qt.rgba(0, 0, 0, 0.5)
-            // Wrapped between the telemetry items (each holds together) within the picture.
+            // Sized to the picture as VideoOutput sizes its subtitle; wrapped between the telemetry
+            // items, and inside one only when it is wider than the picture.
             Text {
                 id: subtitle
                 anchors.centerIn: parent
-                width: paintedOutput.contentRect.width * 0.8
+                width: paintedOutput.contentRect.width * 0.9
                 text: control._overlayText
                 color: "white"
-                font.pixelSize: Math.max(10, Math.round(paintedOutput.contentRect.height / 20))
+                font.pixelSize: Math.max(1, Math.round(paintedOutput.contentRect.height / 20))
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
+                wrapMode: Text.Wrap
             }
         }
     }
