@@ -149,32 +149,40 @@ ColumnLayout {
         }
     }
 
-    MOXLabel {
-        visible: panel._showChecks
+    // The wrapped texts in a column of their own: each takes the height of its lines as they wrap
+    // at the page's width, also when the page is first shown with a message already there (laid
+    // out by the page's layout, a wrapped text's second line lay under the message).
+    Column {
         Layout.fillWidth: true
-        wrapMode: Text.WordWrap
-        color: Aerivon.globalPalette.textSecondary
-        text: qsTr("Compare flight controller readback against the successful upload for this connection, item by item. Takeoff positions must meet horizontal separation. Route segments are checked for horizontal and vertical separation, without assuming staggered timing; landing and RTL receive no altitude exemption. GPS requires a 3D fix, at least 6 satellites, and HDOP ≤ 2; main battery must be at least 30%.")
-    }
+        spacing: panel._margin
 
-    Repeater {
-        model: panel.preflight ? panel.preflight.rows : []
-        delegate: MOXLabel {
-            required property var modelData
-            objectName: "drovi_preflightRow_" + modelData.vehicleId
-            Layout.fillWidth: true
+        MOXLabel {
+            visible: panel._showChecks
+            width: parent.width
             wrapMode: Text.WordWrap
-            text: qsTr("Aircraft %1: %2").arg(modelData.vehicleId).arg(modelData.status)
+            color: Aerivon.globalPalette.textSecondary
+            text: qsTr("Compare flight controller readback against the successful upload for this connection, item by item. Takeoff positions must meet horizontal separation. Route segments are checked for horizontal and vertical separation, without assuming staggered timing; landing and RTL receive no altitude exemption. GPS requires a 3D fix, at least 6 satellites, and HDOP ≤ 2; main battery must be at least 30%.")
         }
-    }
 
-    MOXLabel {
-        objectName: "drovi_preflightMessage"
-        Layout.fillWidth: true
-        visible: text !== ""
-        wrapMode: Text.WordWrap
-        text: panel.preflight ? panel.preflight.message : ""
-        color: panel.preflight && panel.preflight.ready ? Aerivon.globalPalette.textPrimary : Aerivon.globalPalette.warningText
+        Repeater {
+            model: panel.preflight ? panel.preflight.rows : []
+            delegate: MOXLabel {
+                required property var modelData
+                objectName: "drovi_preflightRow_" + modelData.vehicleId
+                width: parent ? parent.width : 0
+                wrapMode: Text.WordWrap
+                text: qsTr("Aircraft %1: %2").arg(modelData.vehicleId).arg(modelData.status)
+            }
+        }
+
+        MOXLabel {
+            objectName: "drovi_preflightMessage"
+            width: parent.width
+            visible: text !== ""
+            wrapMode: Text.WordWrap
+            text: panel.preflight ? panel.preflight.message : ""
+            color: panel.preflight && panel.preflight.ready ? Aerivon.globalPalette.textPrimary : Aerivon.globalPalette.warningText
+        }
     }
     MOXPopupDialogFactory {
         id: confirmDialogFactory
