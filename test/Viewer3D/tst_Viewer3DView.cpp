@@ -541,8 +541,9 @@ void tst_Viewer3DView::tapSelectsOnlyTheTouchedVehiclesMarker()
         QStringList counts;
         for (QObject *item : std::as_const(items)) {
             auto *plan = item->property("_planMasterController").value<PlanMasterController *>();
+            auto *table = item->property("waypointInstancing").value<Viewer3DInstancing *>();
             counts << QStringLiteral("%1 items, %2 cones").arg(plan ? plan->missionController()->visualItems()->count() : -1)
-                          .arg(item->property("waypointInstancing").value<Viewer3DInstancing *>()->count());
+                          .arg(table ? table->count() : -1);
         }
         return counts.join(QStringLiteral("; "));
     };
