@@ -63,7 +63,8 @@ ColumnLayout {
     }
 
     GridLayout {
-        columns: 4
+        // Two pairs of label and field a line where the page is wide enough, one pair otherwise.
+        columns: demo.width >= ScreenTools.defaultFontPixelWidth * 80 ? 4 : 2
         columnSpacing: demo._margin
         rowSpacing: demo._margin / 2
         enabled: !demo.running
