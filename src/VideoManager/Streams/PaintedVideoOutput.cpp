@@ -6,6 +6,8 @@
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGImageNode>
 
+#include "MOXLoggingCategory.h"
+
 MOX_LOGGING_CATEGORY(PaintedVideoOutputLog, "Video.PaintedVideoOutput")
 
 namespace {
