@@ -19,6 +19,27 @@ function(mox_add_sources)
     target_include_directories(DroviStationCore PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
 
+# mox_add_subsystem_library(<name> <files...>)
+# A subsystem built on the core as a shared library of its own, from the listed sources (relative
+# to the calling folder). Only the calling folder is on its public include path: a file includes
+# the headers of another library only when its target links that library. Shared, so that each
+# class exists once however many libraries and programs link it, and so that its static
+# registrations (start-up steps, factories, QML types, resources) run when it is loaded: the core's
+# "--no-as-needed" keeps every linked library loaded. The sources are compiled as unity batches like
+# the core's. Link what the library uses with target_link_libraries(<name> PUBLIC ...).
+function(mox_add_subsystem_library name)
+    set(files)
+    foreach(f IN LISTS ARGN)
+        list(APPEND files "${CMAKE_CURRENT_SOURCE_DIR}/${f}")
+    endforeach()
+    add_library(${name} SHARED ${files})
+    set_target_properties(${name} PROPERTIES
+        AUTOMOC ON
+        UNITY_BUILD ${MOX_UNITY_BUILD}
+        UNITY_BUILD_BATCH_SIZE 12)
+    target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()
+
 # Adds every child folder of the calling folder that has a CMakeLists.txt, in name order.
 # New folders join the build without touching their parent's CMakeLists.txt.
 function(mox_add_subdirectories)
@@ -121,7 +142,9 @@ function(mox_add_test)
         set(command ${exe} ${T_NAME})
     endif()
 
-    target_link_libraries(${exe} PRIVATE DroviStationCore Qt6::Test ${T_LIBRARIES})
+    # MOX_FOLDER_TEST_LIBRARIES: the libraries every case of a folder (and its child folders) links,
+    # for folders whose cases all test one subsystem library.
+    target_link_libraries(${exe} PRIVATE DroviStationCore Qt6::Test ${MOX_FOLDER_TEST_LIBRARIES} ${T_LIBRARIES})
     target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}/test/common")
     mox_uniform_test_defines(${exe})
     if(TARGET MoxTestPch)

@@ -4,8 +4,8 @@
 // reassembly must stay inside its pool and its payload bound; decoded fields must respect the
 // layouts' limits and an accepted parameter must encode again.
 
-#include "DroneCan/DroviCanNode.h"
-#include "DroneCan/DroviDroneCanCodec.h"
+#include "DroviCanNode.h"
+#include "DroviDroneCanCodec.h"
 
 #include <cmath>
 #include <cstdlib>

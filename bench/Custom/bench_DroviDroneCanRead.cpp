@@ -3,7 +3,7 @@
 // whose node 125 holds 200 parameters, with a round-trip time injected into the bridge (half on
 // each direction). The session spaces its requests at least 80 ms apart, so the floor is one
 // spacing per request; the counters give the time per parameter and the ratio to that floor.
-#include "DroneCan/DroviDroneCanController.h"
+#include "DroviDroneCanController.h"
 #include "DroneCanBusEmulation.h"
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicleCommands.h"

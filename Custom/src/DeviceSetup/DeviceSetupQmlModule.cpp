@@ -2,8 +2,8 @@
 
 #include <QtQml/QQmlEngine>
 
-#include "DroneCan/DroviDroneCanController.h"
-#include "DroneCan/DroviDroneCanParameter.h"
+#include "DroviDroneCanController.h"
+#include "DroviDroneCanParameter.h"
 #include "DroviDeviceSetupController.h"
 #include "DroviGnssSetupController.h"
 

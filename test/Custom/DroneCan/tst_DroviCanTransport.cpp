@@ -1,8 +1,8 @@
 #include <QtTest/QTest>
 
-#include "DroneCan/DroviCanFrame.h"
-#include "DroneCan/DroviCanNode.h"
-#include "DroneCan/DroviCanTunnel.h"
+#include "DroviCanFrame.h"
+#include "DroviCanNode.h"
+#include "DroviCanTunnel.h"
 #include "MAVLinkLib.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include <QtTest/QTest>
 
-#include "DroneCan/DroviDroneCanCodec.h"
+#include "DroviDroneCanCodec.h"
 
 #include <cmath>
 #include <limits>

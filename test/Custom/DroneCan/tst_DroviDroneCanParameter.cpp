@@ -2,7 +2,7 @@
 // make it writable, how its value reads back as text, and how operator input turns into a value
 // of its kind (text and hex forms of strings, range and finiteness of numbers).
 
-#include "DroneCan/DroviDroneCanParameter.h"
+#include "DroviDroneCanParameter.h"
 #include "FactMetaData.h"
 
 #include <QtTest/QtTest>

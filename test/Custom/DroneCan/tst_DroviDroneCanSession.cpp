@@ -2,8 +2,8 @@
 // MAV_CMD_CAN_FORWARD and bridges CAN_FRAME messages to a DroneCAN bus emulated in JavaScript
 // (dronecan_node_emulator.js, written from the published DroneCAN standard) with modules 125–127.
 
-#include "DroneCan/DroviDroneCanController.h"
-#include "DroneCan/DroviDroneCanParameter.h"
+#include "DroviDroneCanController.h"
+#include "DroviDroneCanParameter.h"
 #include "DroneCanBusEmulation.h"
 #include "MAVLinkProtocol.h"
 #include "ManualRuntimeScheduler.h"
