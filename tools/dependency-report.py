@@ -15,6 +15,7 @@ A report for the architecture guide, not a gate: it always exits 0 unless it can
 
 import argparse
 import collections
+import json
 import os
 import re
 import subprocess
@@ -175,7 +176,8 @@ def target_folders(root):
     """Maps each library or program the project defines to the folder that defines it."""
     folders = {}
     define = re.compile(r'\b(?:add_library|qt_add_library|add_executable|qt_add_executable|'
-                        r'qt_add_plugin)\s*\(\s*([A-Za-z0-9_.+-]+)|\bPLUGIN_TARGET\s+([A-Za-z0-9_.+-]+)')
+                        r'qt_add_plugin|mox_add_subsystem_library)\s*\(\s*([A-Za-z0-9_.+-]+)|'
+                        r'\bPLUGIN_TARGET\s+([A-Za-z0-9_.+-]+)')
     for dirpath, dirnames, filenames in os.walk(root):
         dirnames[:] = sorted(d for d in dirnames
                              if d not in ("build", ".git", "node_modules") and not d.startswith("build"))
@@ -185,6 +187,35 @@ def target_folders(root):
                     for name in names:
                         if name:
                             folders.setdefault(name, os.path.relpath(dirpath, root))
+    return folders
+
+
+def core_source_folders(root, build_dir):
+    """The product folders (as folder_of names them) with a source compiled into DroviStationCore,
+    read from the build's compile_commands.json and the core's unity files."""
+    commands = os.path.join(build_dir, "compile_commands.json")
+    if not os.path.exists(commands):
+        return None
+    with open(commands, encoding="utf-8") as text:
+        entries = json.load(text)
+    sources = []
+    include = re.compile(r'^#include "([^"]+)"$', re.MULTILINE)
+    for entry in entries:
+        if "CMakeFiles/DroviStationCore.dir/" not in entry.get("command", ""):
+            continue
+        source = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+        if "/Unity/unity_" in source:
+            with open(source, encoding="utf-8") as text:
+                unity = text.read()
+            sources += [os.path.normpath(os.path.join(os.path.dirname(source), name))
+                        for name in include.findall(unity)]
+        else:
+            sources.append(source)
+    folders = set()
+    for source in sources:
+        relative = os.path.relpath(os.path.realpath(source), os.path.realpath(root))
+        if not relative.startswith(".."):
+            folders.add(folder_of(relative))
     return folders
 
 
@@ -219,8 +250,11 @@ def print_graph(root, build_dir, all_targets):
     print(f"// edges from DroviStationCore into a subsystem library: {len(core_edges)}")
     for b in core_edges:
         print(f"//   DroviStationCore -> {b} ({folders[b]})")
-    own = {folder_of(folders[n] + "/x") for n in keep if folders.get(n)}
-    inside = [s for s in SUBSYSTEMS if s not in own]
+    in_core = core_source_folders(root, build_dir)
+    if in_core is None:
+        own = {folder_of(folders[n] + "/x") for n in keep if folders.get(n)}
+        in_core = {s for s in SUBSYSTEMS if s not in own}
+    inside = [s for s in SUBSYSTEMS if s in in_core]
     print(f"// subsystems still compiled into DroviStationCore: {len(inside)}: {' '.join(inside)}")
     print()
 
