@@ -385,7 +385,7 @@ void ParameterManager::_handleParamValue(int componentId, const QString &paramNa
     }
 
     const int waitingCount = _waitingIndexCount();
-    if ((waitingCount == 0) && !_earlyAnswerLink.expired()) {
+    if ((waitingCount == 0) && _earlyAnswerHold.isHeld()) {
         _setEarlyAnswers(false);
     }
     if (waitingCount > 0) {
@@ -704,19 +704,12 @@ void ParameterManager::_giveUpSilentDefaultComponent()
 
 void ParameterManager::_setEarlyAnswers(bool on)
 {
-    if (const SharedLinkInterfacePtr previous = _earlyAnswerLink.lock()) {
-        previous->clearEarlyAnswer(this);
-    }
-    _earlyAnswerLink.reset();
+    _earlyAnswerHold.release();
     if (!on || !_vehicle->vehicleLinkManager()) {
         return;
     }
-    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager()->primaryLink();
-    if (!link) {
-        return;
-    }
-    link->setEarlyAnswer(this, [this](const mavlink_message_t &message) { return _answerEarly(message); });
-    _earlyAnswerLink = link;
+    _earlyAnswerHold.hold(_vehicle->vehicleLinkManager()->primaryLink(),
+                          [this](const mavlink_message_t &message) { return _answerEarly(message); });
 }
 
 bool ParameterManager::_answerEarly(const mavlink_message_t &message)

@@ -18,6 +18,7 @@
 // the offline-editing vehicle.
 
 #include "FactMetaData.h"
+#include "LinkEarlyAnswerHold.h"
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 
@@ -256,7 +257,7 @@ private:
     int _paramResponseTimeoutMsecs = paramResponseTimeoutMs;
     bool _reRequestingEnabled = false;
     QList<QPair<int, int>> _reRequestQueue;
-    std::weak_ptr<LinkInterface> _earlyAnswerLink;
+    LinkEarlyAnswerHold _earlyAnswerHold{this};
     /// Re-reads answered early whose answer has not come the usual way yet (component, index).
     QList<QPair<int, int>> _answeredEarly;
     QMap<int, int> _paramCountByComponent;

@@ -323,19 +323,12 @@ void FTPManager::_ackOrNakTimeout()
 
 void FTPManager::_setEarlyAnswers(bool on)
 {
-    if (const SharedLinkInterfacePtr previous = _earlyAnswerLink.lock()) {
-        previous->clearEarlyAnswer(this);
-    }
-    _earlyAnswerLink.reset();
+    _earlyAnswerHold.release();
     if (!on || !_vehicle->vehicleLinkManager()) {
         return;
     }
-    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager()->primaryLink();
-    if (!link) {
-        return;
-    }
-    link->setEarlyAnswer(this, [this](const mavlink_message_t &message) { return _answerEarly(message); });
-    _earlyAnswerLink = link;
+    _earlyAnswerHold.hold(_vehicle->vehicleLinkManager()->primaryLink(),
+                          [this](const mavlink_message_t &message) { return _answerEarly(message); });
 }
 
 bool FTPManager::_answerEarly(const mavlink_message_t &message)

@@ -16,6 +16,7 @@
 
 #include "FTPReplyRules.h"
 #include "LinkEarlyAnswers.h"
+#include "LinkEarlyAnswerHold.h"
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 #include "MOXMAVLink.h"
@@ -191,7 +192,7 @@ private:
     /// Replies taken early that have not come the usual way yet, oldest first.
     std::deque<LinkEarlyAnswers::FrameKey> _answeredEarly;
     static constexpr size_t maxAnsweredEarly = 64;
-    std::weak_ptr<LinkInterface> _earlyAnswerLink;
+    LinkEarlyAnswerHold _earlyAnswerHold{this};
 
     void _startStateMachine(const QList<Step> &steps);
     void _advanceStateMachine();

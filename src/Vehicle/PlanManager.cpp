@@ -222,20 +222,13 @@ void PlanManager::_sendItemRequest(uint16_t seq)
 
 void PlanManager::_setEarlyAnswers(bool on)
 {
-    if (const SharedLinkInterfacePtr previous = _earlyAnswerLink.lock()) {
-        previous->clearEarlyAnswer(this);
-    }
-    _earlyAnswerLink.reset();
+    _earlyAnswerHold.release();
     _answeredEarly.reset();
     if (!on || !_vehicle->vehicleLinkManager()) {
         return;
     }
-    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager()->primaryLink();
-    if (!link) {
-        return;
-    }
-    link->setEarlyAnswer(this, [this](const mavlink_message_t &message) { return _answerEarly(message); });
-    _earlyAnswerLink = link;
+    _earlyAnswerHold.hold(_vehicle->vehicleLinkManager()->primaryLink(),
+                          [this](const mavlink_message_t &message) { return _answerEarly(message); });
 }
 
 bool PlanManager::_answerEarly(const mavlink_message_t &message)

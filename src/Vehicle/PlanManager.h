@@ -16,6 +16,7 @@
 // this manager's mission type take part in a transfer.
 
 #include "LinkEarlyAnswers.h"
+#include "LinkEarlyAnswerHold.h"
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 
@@ -161,7 +162,7 @@ private:
     /// Whether the frame is the one answered early (and forgets it).
     bool _takeAnsweredEarly(const mavlink_message_t &message);
     std::optional<LinkEarlyAnswers::FrameKey> _answeredEarly;
-    std::weak_ptr<LinkInterface> _earlyAnswerLink;
+    LinkEarlyAnswerHold _earlyAnswerHold{this};
     void _removeAllWorker();
     void _sendReadAck();
     void _handleMissionCount(const mavlink_message_t &message);

@@ -79,20 +79,15 @@ void OnboardLogController::_setDownloadingLogs(bool downloading)
 
 void OnboardLogController::_setEarlyAnswers(bool on)
 {
-    if (const SharedLinkInterfacePtr previous = _earlyAnswerLink.lock()) {
-        previous->clearEarlyAnswer(this);
-    }
-    _earlyAnswerLink.reset();
+    _earlyAnswerHold.release();
     if (!on || !_vehicle || !_vehicle->vehicleLinkManager()) {
         return;
     }
     const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager()->primaryLink();
-    if (!link) {
-        return;
+    if (link) {
+        _answeredEarly.clear();
     }
-    _answeredEarly.clear();
-    link->setEarlyAnswer(this, [this](const mavlink_message_t &message) { return _answerEarly(message); });
-    _earlyAnswerLink = link;
+    _earlyAnswerHold.hold(link, [this](const mavlink_message_t &message) { return _answerEarly(message); });
 }
 
 bool OnboardLogController::_answerEarly(const mavlink_message_t &message)

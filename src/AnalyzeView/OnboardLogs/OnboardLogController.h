@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinkEarlyAnswerHold.h"
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 #include "OnboardLogRequestPacing.h"
@@ -228,7 +229,7 @@ private:
     /// LOG_DATA taken early (log id and offset) that has not come the usual way yet, oldest first.
     std::deque<std::pair<uint16_t, uint32_t>> _answeredEarly;
     static constexpr size_t maxAnsweredEarly = 64;
-    std::weak_ptr<LinkInterface> _earlyAnswerLink;
+    LinkEarlyAnswerHold _earlyAnswerHold{this};
     quint64 _bytesDone = 0;
     double _rate = 0.0;
 };
