@@ -125,8 +125,8 @@ void BM_CameraAndGimbalDispatch(benchmark::State &state)
         const std::vector<mavlink_message_t> second = oneSecond(id);
         traffic.insert(traffic.end(), second.begin(), second.end());
     }
-    if (vehicles.front()->cameraManager()->cameraLabels() != QStringList{QStringLiteral("Bench Camera")}
-        || !vehicles.front()->gimbalController()->activeGimbal()) {
+    if (MOXCameraManager::forVehicle(vehicles.front().get())->cameraLabels() != QStringList{QStringLiteral("Bench Camera")}
+        || !GimbalController::forVehicle(vehicles.front().get())->activeGimbal()) {
         state.SkipWithError("camera or gimbal not discovered");
         return;
     }

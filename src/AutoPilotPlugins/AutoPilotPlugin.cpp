@@ -10,7 +10,7 @@
 MOX_LOGGING_CATEGORY(AutoPilotPluginLog, "AutoPilotPlugins.AutoPilotPlugin")
 
 AutoPilotPlugin::AutoPilotPlugin(Vehicle *vehicle, QObject *parent)
-    : QObject(parent)
+    : VehicleSetupStatus(parent)
     , _vehicle(vehicle)
     , _firmwarePlugin(vehicle ? vehicle->firmwarePlugin() : nullptr)
 {
@@ -40,6 +40,11 @@ void AutoPilotPlugin::_recalcSetupComplete()
         _setupComplete = complete;
         emit setupCompleteChanged();
     }
+}
+
+AutoPilotPlugin *AutoPilotPlugin::forVehicle(const Vehicle *vehicle)
+{
+    return vehicle ? qobject_cast<AutoPilotPlugin *>(vehicle->autopilotPlugin()) : nullptr;
 }
 
 void AutoPilotPlugin::parametersReadyPreChecks()

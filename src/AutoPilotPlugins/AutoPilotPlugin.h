@@ -9,6 +9,7 @@
 // completes, just before it announces that parameters are ready.
 
 #include "MOXLoggingCategory.h"
+#include "VehicleSetupStatus.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -21,14 +22,13 @@ class FirmwarePlugin;
 class Vehicle;
 class VehicleComponent;
 
-class AutoPilotPlugin : public QObject
+class AutoPilotPlugin : public VehicleSetupStatus
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("")
     Q_MOC_INCLUDE("VehicleComponent.h")
     Q_PROPERTY(QVariantList vehicleComponents READ vehicleComponents NOTIFY vehicleComponentsChanged)
-    Q_PROPERTY(bool setupComplete READ setupComplete NOTIFY setupCompleteChanged)
 
 public:
     enum KnownVehicleComponent {
@@ -51,7 +51,7 @@ public:
 
     /// Computes setupComplete, follows every component's completion from now on and tells the
     /// user once when configuration tasks remain.
-    virtual void parametersReadyPreChecks();
+    void parametersReadyPreChecks() override;
     virtual const QVariantList &vehicleComponents() = 0;
     /// Name of the component whose setup must be completed before `component`, or empty.
     Q_INVOKABLE virtual QString prerequisiteSetup(VehicleComponent *component) const = 0;
@@ -59,12 +59,13 @@ public:
     Q_INVOKABLE bool knownVehicleComponentAvailable(KnownVehicleComponent knownVehicleComponent);
     Q_INVOKABLE VehicleComponent *findKnownVehicleComponent(KnownVehicleComponent knownVehicleComponent);
 
-    bool setupComplete() const { return _setupComplete; }
+    bool setupComplete() const override { return _setupComplete; }
+    /// The vehicle's setup plug-in; null for none (the offline-editing vehicle, or no vehicle).
+    static AutoPilotPlugin *forVehicle(const Vehicle *vehicle);
     Vehicle *vehicle() const { return _vehicle; }
     FirmwarePlugin *firmwarePlugin() const { return _firmwarePlugin; }
 
 signals:
-    void setupCompleteChanged();
     void vehicleComponentsChanged();
 
 private slots:

@@ -16,7 +16,7 @@ class FamilySetupPluginFactory final : public SetupPluginFactory
 public:
     using SetupPluginFactory::SetupPluginFactory;
 
-    AutoPilotPlugin *create(Vehicle *vehicle) const override { return new Plugin(vehicle, vehicle); }
+    VehicleSetupStatus *create(Vehicle *vehicle) const override { return new Plugin(vehicle, vehicle); }
 };
 
 const FamilySetupPluginFactory<GenericAutoPilotPlugin> genericSetupPluginFactory(SetupPluginFactory::Family::Generic);

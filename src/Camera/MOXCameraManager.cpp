@@ -99,6 +99,11 @@ MOXCameraManager::MOXCameraManager(Vehicle *vehicle, QObject *parent)
     // The lost-camera check ticks only while a camera has been heard from (see the heartbeat).
 }
 
+MOXCameraManager *MOXCameraManager::forVehicle(const Vehicle *vehicle)
+{
+    return vehicle ? qobject_cast<MOXCameraManager *>(vehicle->cameraManager()) : nullptr;
+}
+
 MOXCameraManager::~MOXCameraManager()
 {
     _camerasLostHeartbeatTimer.stop();

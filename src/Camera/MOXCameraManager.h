@@ -56,6 +56,9 @@ public:
     explicit MOXCameraManager(Vehicle *vehicle, QObject *parent = nullptr);
     ~MOXCameraManager() override;
 
+    /// The vehicle's camera manager; null for none (or no vehicle).
+    static MOXCameraManager *forVehicle(const Vehicle *vehicle);
+
     Vehicle *vehicle() const { return _vehicle; }
     QmlObjectListModel *cameras() { return &_cameras; }
     QStringList cameraLabels() const { return _cameraLabels; }

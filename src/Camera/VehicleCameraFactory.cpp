@@ -13,7 +13,7 @@ namespace VehicleCameraFactories {
 class VehicleCameraFactory final : public CameraFactory
 {
 public:
-    MOXCameraManager *createCameraManager(Vehicle *vehicle) const override { return new MOXCameraManager(vehicle, vehicle); }
+    QObject *createCameraManager(Vehicle *vehicle) const override { return new MOXCameraManager(vehicle, vehicle); }
 
     MavlinkCameraControlInterface *createCameraControl(const mavlink_camera_information_t &info, Vehicle *vehicle, int compID,
                                                        QObject *parent) const override

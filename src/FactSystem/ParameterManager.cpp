@@ -1,6 +1,5 @@
 #include "ParameterManager.h"
 
-#include "AutoPilotPlugin.h"
 
 #include "BulkRefreshJob.h"
 #include "CompInfoParam.h"
@@ -18,6 +17,7 @@
 #include "SettingsProviders.h"
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
+#include "VehicleSetupStatus.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStandardPaths>
@@ -860,7 +860,7 @@ void ParameterManager::_checkInitialLoadComplete()
     _parametersReady = true;
     // The setup plug-in builds its components and checks their setup before anyone hears that
     // the parameters are ready.
-    if (AutoPilotPlugin *setupPlugin = _vehicle->autopilotPlugin()) {
+    if (VehicleSetupStatus *setupPlugin = _vehicle->autopilotPlugin()) {
         setupPlugin->parametersReadyPreChecks();
     }
     emit parametersReadyChanged(true);

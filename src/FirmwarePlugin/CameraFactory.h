@@ -7,7 +7,6 @@
 #include "MAVLinkLib.h"
 
 class MavlinkCameraControlInterface;
-class MOXCameraManager;
 class QObject;
 class Vehicle;
 
@@ -21,7 +20,7 @@ public:
     CameraFactory &operator=(const CameraFactory &) = delete;
 
     /// The vehicle's camera manager, a child of the vehicle.
-    virtual MOXCameraManager *createCameraManager(Vehicle *vehicle) const = 0;
+    virtual QObject *createCameraManager(Vehicle *vehicle) const = 0;
     /// The control of the camera that sent its CAMERA_INFORMATION.
     virtual MavlinkCameraControlInterface *createCameraControl(const mavlink_camera_information_t &info, Vehicle *vehicle,
                                                                int compID, QObject *parent) const = 0;

@@ -179,7 +179,7 @@ VehicleReadiness *FirmwarePlugin::createReadiness(Vehicle *vehicle)
     return new VehicleReadiness(vehicle);
 }
 
-AutoPilotPlugin *FirmwarePlugin::autopilotPlugin(Vehicle *vehicle)
+VehicleSetupStatus *FirmwarePlugin::autopilotPlugin(Vehicle *vehicle)
 {
     return SetupPluginFactory::createFor(SetupPluginFactory::Family::Generic, vehicle);
 }
@@ -661,7 +661,7 @@ QString FirmwarePlugin::_internalParameterMetaDataFile(const Vehicle *vehicle) c
     return QString();
 }
 
-MOXCameraManager *FirmwarePlugin::makeCameraManager(Vehicle *vehicle) const
+QObject *FirmwarePlugin::makeCameraManager(Vehicle *vehicle) const
 {
     const CameraFactory *factory = CameraFactory::registered();
     return factory ? factory->createCameraManager(vehicle) : nullptr;

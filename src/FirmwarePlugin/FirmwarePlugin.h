@@ -21,14 +21,13 @@
 
 #include "GCSMotionReport.h"
 
-class AutoPilotPlugin;
 class FactGroup;
-class MOXCameraManager;
 class MavlinkCameraControlInterface;
 class FactMetaData;
 class LinkInterface;
 class ParameterMetaData;
 class Vehicle;
+class VehicleSetupStatus;
 class VehicleReadiness;
 
 MOX_DECLARE_LOGGING_CATEGORY(FirmwarePluginLog)
@@ -110,7 +109,7 @@ public:
     virtual VehicleReadiness *createReadiness(Vehicle *vehicle);
     /// The vehicle's setup plug-in (child of the vehicle): the generic one, with a joystick
     /// component only, for firmware without its own.
-    virtual AutoPilotPlugin *autopilotPlugin(Vehicle *vehicle);
+    virtual VehicleSetupStatus *autopilotPlugin(Vehicle *vehicle);
     /// True only when every requested bit is supported.
     virtual bool hasCapabilities(const Vehicle *vehicle, uint32_t capabilities) const;
 
@@ -232,7 +231,7 @@ public:
 
     // ---- cameras ----
     /// The vehicle's camera manager, a child of the vehicle.
-    virtual MOXCameraManager *makeCameraManager(Vehicle *vehicle) const;
+    virtual QObject *makeCameraManager(Vehicle *vehicle) const;
     /// The camera control of a camera that sent its CAMERA_INFORMATION; null when this firmware
     /// lists no such camera.
     virtual MavlinkCameraControlInterface *makeCameraControl(const mavlink_camera_information_t *info, Vehicle *vehicle, int compID,

@@ -28,7 +28,7 @@ SetupPluginFactory::~SetupPluginFactory()
     }
 }
 
-AutoPilotPlugin *SetupPluginFactory::createFor(Family family, Vehicle *vehicle)
+VehicleSetupStatus *SetupPluginFactory::createFor(Family family, Vehicle *vehicle)
 {
     const SetupPluginFactory *factory = registeredFactories()[static_cast<int>(family)];
     return factory ? factory->create(vehicle) : nullptr;

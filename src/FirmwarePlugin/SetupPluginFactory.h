@@ -5,8 +5,8 @@
 // family, in the setup plug-ins' folder), and a firmware plug-in asks for the plug-in of its
 // family through createFor().
 
-class AutoPilotPlugin;
 class Vehicle;
+class VehicleSetupStatus;
 
 class SetupPluginFactory
 {
@@ -20,10 +20,10 @@ public:
     SetupPluginFactory &operator=(const SetupPluginFactory &) = delete;
 
     /// The vehicle's setup plug-in, a child of the vehicle.
-    virtual AutoPilotPlugin *create(Vehicle *vehicle) const = 0;
+    virtual VehicleSetupStatus *create(Vehicle *vehicle) const = 0;
 
     /// The family's plug-in for the vehicle; null when no factory of the family is registered.
-    static AutoPilotPlugin *createFor(Family family, Vehicle *vehicle);
+    static VehicleSetupStatus *createFor(Family family, Vehicle *vehicle);
 
 private:
     Family _family;

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "Gimbal.h"
+#include "GimbalControllerFactory.h"
 #include "GimbalControllerSettings.h"
 #include "LinkInterface.h"
 #include "MAVLinkProtocol.h"
@@ -20,6 +21,12 @@
 #include "VehicleLinkManager.h"
 
 MOX_LOGGING_CATEGORY(GimbalControllerLog, "Gimbal.GimbalController")
+
+// Every vehicle gets its controller through the factory the vehicle knows.
+namespace {
+[[maybe_unused]] const bool gimbalControllerFactoryRegistered = GimbalControllerFactory::registerFunction(
+    [](Vehicle *vehicle) -> QObject * { return new GimbalController(vehicle); });
+}
 
 namespace {
 
@@ -57,6 +64,11 @@ void quaternionToEuler(const float q[4], float &roll, float &pitch, float &yaw)
 }
 
 } // namespace
+
+GimbalController *GimbalController::forVehicle(const Vehicle *vehicle)
+{
+    return vehicle ? qobject_cast<GimbalController *>(vehicle->gimbalController()) : nullptr;
+}
 
 GimbalController::GimbalController(Vehicle *vehicle)
     : QObject(vehicle)

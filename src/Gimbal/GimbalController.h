@@ -44,6 +44,9 @@ public:
     explicit GimbalController(Vehicle *vehicle);
     ~GimbalController() override;
 
+    /// The vehicle's gimbal controller; null for none (or no vehicle).
+    static GimbalController *forVehicle(const Vehicle *vehicle);
+
     Gimbal *activeGimbal() const { return _activeGimbal; }
     void setActiveGimbal(Gimbal *gimbal);
     QmlObjectListModel *gimbals() { return &_gimbals; }

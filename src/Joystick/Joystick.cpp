@@ -715,7 +715,7 @@ void Joystick::_connectVehicle(Vehicle &vehicle)
     _vehicleConnections << connect(this, &Joystick::landingGearRetract, v, &Vehicle::landingGearRetract);
     _vehicleConnections << connect(this, &Joystick::motorInterlock, v, &Vehicle::motorInterlock);
     _vehicleConnections << connect(v, &Vehicle::flightModesChanged, this, &Joystick::_flightModesChanged);
-    if (GimbalController *gimbals = v->gimbalController()) {
+    if (GimbalController *gimbals = GimbalController::forVehicle(v)) {
         _vehicleConnections << connect(this, &Joystick::gimbalYawLock, gimbals, &GimbalController::gimbalYawLock);
         _vehicleConnections << connect(this, &Joystick::centerGimbal, gimbals, &GimbalController::centerGimbal);
         _vehicleConnections << connect(this, &Joystick::gimbalPitchStart, gimbals, &GimbalController::gimbalPitchStart);

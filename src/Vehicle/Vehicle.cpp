@@ -1,6 +1,5 @@
 #include "Vehicle.h"
-#include "AutoPilotPlugin.h"
-#include "GimbalController.h"
+#include "GimbalControllerFactory.h"
 #include "DisplayUpdates.h"
 #include "EventHandler.h"
 #include "HealthAndArmingCheckReport.h"
@@ -33,6 +32,7 @@
 #include "VehicleCsvLogger.h"
 #include "VehicleDerivedTelemetry.h"
 #include "VehicleReadiness.h"
+#include "VehicleSetupStatus.h"
 #include "VehicleObjectAvoidance.h"
 #include "VehicleStatusTexts.h"
 #include "VehicleTelemetryGroups.h"
@@ -108,7 +108,7 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
     _autopilotPlugin = _firmwarePlugin->autopilotPlugin(this);
     _readiness = _firmwarePlugin->createReadiness(this);
     if (_autopilotPlugin) {
-        (void) connect(_autopilotPlugin, &AutoPilotPlugin::setupCompleteChanged, _readiness, &VehicleReadiness::update);
+        (void) connect(_autopilotPlugin, &VehicleSetupStatus::setupCompleteChanged, _readiness, &VehicleReadiness::update);
     }
     _readiness->update();
     _csvLogger = new VehicleCsvLogger(this);
@@ -307,7 +307,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     // Images sent with the image transmission protocol (the optical-flow camera's).
     _imageProtocolManager = new ImageProtocolManager(this);
 
-    _gimbalController = new GimbalController(this);
+    _gimbalController = GimbalControllerFactory::create(this);
     _cameraManager = _firmwarePlugin->makeCameraManager(this);
     emit cameraManagerChanged();
     (void) connect(_imageProtocolManager, &ImageProtocolManager::flowImageIndexChanged, this, &Vehicle::flowImageIndexChanged);

@@ -38,15 +38,12 @@
 #include <functional>
 #include <memory>
 
-class AutoPilotPlugin;
 class ComponentInformationManager;
 class Actuators;
 class FTPManager;
 class FactGroup;
 class InitialConnectStateMachine;
 class MavCommandQueue;
-class MOXCameraManager;
-class GimbalController;
 class MessageIntervalManager;
 class PlanManager;
 class MissionManager;
@@ -65,6 +62,7 @@ class MAVLinkLogManager;
 class Autotune;
 class VehicleStatusTexts;
 class VehicleReadiness;
+class VehicleSetupStatus;
 class VehicleObjectAvoidance;
 class VehicleCsvLogger;
 class VehicleDerivedTelemetry;
@@ -77,9 +75,7 @@ class MOXMapCircle;
 class ImageProtocolManager;
 class QImage;
 class MAVLinkStreamConfig;
-Q_MOC_INCLUDE("AutoPilotPlugin.h")
-Q_MOC_INCLUDE("MOXCameraManager.h")
-Q_MOC_INCLUDE("GimbalController.h")
+Q_MOC_INCLUDE("VehicleSetupStatus.h")
 Q_MOC_INCLUDE("Actuators.h")
 class SysStatusSensorInfo;
 Q_MOC_INCLUDE("MOXMapCircle.h")
@@ -125,8 +121,8 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     QML_UNCREATABLE("")
     Q_PROPERTY(uint id READ id CONSTANT)
     Q_PROPERTY(PIDTuningTelemetryMode pidTuningTelemetryMode READ pidTuningTelemetryMode NOTIFY pidTuningTelemetryModeChanged)
-    Q_PROPERTY(MOXCameraManager *cameraManager READ cameraManager NOTIFY cameraManagerChanged)
-    Q_PROPERTY(GimbalController *gimbalController READ gimbalController CONSTANT)
+    Q_PROPERTY(QObject *cameraManager READ cameraManager NOTIFY cameraManagerChanged)
+    Q_PROPERTY(QObject *gimbalController READ gimbalController CONSTANT)
     Q_PROPERTY(Actuators *actuators READ actuators NOTIFY actuatorsChanged)
     Q_PROPERTY(bool isOfflineEditingVehicle READ isOfflineEditingVehicle CONSTANT)
     Q_PROPERTY(bool armed READ armed WRITE setArmedShowError NOTIFY armedChanged)
@@ -242,7 +238,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(ParameterManager *parameterManager READ parameterManager CONSTANT)
     Q_PROPERTY(VehicleReadiness *readiness READ readiness CONSTANT)
     /// The setup plug-in (null for the offline-editing vehicle).
-    Q_PROPERTY(AutoPilotPlugin *autopilotPlugin READ autopilotPlugin CONSTANT)
+    Q_PROPERTY(QObject *autopilotPlugin READ autopilotPlugin CONSTANT)
     /// The health and arming checks the vehicle reports as events (null for the offline-editing vehicle).
     Q_PROPERTY(HealthAndArmingCheckReport *healthAndArmingCheckReport READ healthAndArmingCheckReport CONSTANT)
     Q_PROPERTY(VehicleObjectAvoidance *objectAvoidance READ objectAvoidance CONSTANT)
@@ -380,8 +376,8 @@ public:
     Autotune *autotune() const { return _autotune; }
     /// Null on the offline-editing vehicle.
     VehicleReadiness *readiness() const { return _readiness; }
-    /// Null on the offline-editing vehicle.
-    AutoPilotPlugin *autopilotPlugin() const { return _autopilotPlugin; }
+    /// Null on the offline-editing vehicle. AutoPilotPlugin::forVehicle() gives the setup plug-in itself.
+    VehicleSetupStatus *autopilotPlugin() const { return _autopilotPlugin; }
     HealthAndArmingCheckReport *healthAndArmingCheckReport() const;
     MAVLinkEventManager *eventManager() const { return _eventManager; }
     /// A component's events metadata file arrived (component information): its events and
@@ -396,9 +392,11 @@ public:
     SysStatusSensorInfo *sysStatusSensorInfo() const { return _sysStatusSensorInfo; }
     ImageProtocolManager *imageProtocolManager() const { return _imageProtocolManager; }
     /// The vehicle's cameras (made by the firmware plugin; the simulated camera while none is found).
-    MOXCameraManager *cameraManager() const { return _cameraManager; }
-    /// The vehicle's gimbals over the gimbal manager protocol.
-    GimbalController *gimbalController() const { return _gimbalController; }
+    /// MOXCameraManager::forVehicle() gives the manager itself.
+    QObject *cameraManager() const { return _cameraManager; }
+    /// The vehicle's gimbals over the gimbal manager protocol; GimbalController::forVehicle() gives the
+    /// controller itself.
+    QObject *gimbalController() const { return _gimbalController; }
     /// The actuator model built from the actuator metadata the vehicle publishes; null without it.
     Actuators *actuators() const { return _actuators; }
     /// Made by the component information once the vehicle's actuator metadata has been fetched.
@@ -900,7 +898,7 @@ private:
     VehicleSigningController *_signingController = nullptr;
     MAVLinkEventManager *_eventManager = nullptr;
     VehicleReadiness *_readiness = nullptr;
-    AutoPilotPlugin *_autopilotPlugin = nullptr;
+    VehicleSetupStatus *_autopilotPlugin = nullptr;
     VehicleObjectAvoidance *_objectAvoidance = nullptr;
     QList<MessageConsumer> _messageConsumers;
     std::unique_ptr<VehicleTelemetryGroups> _telemetryGroups;
@@ -926,8 +924,8 @@ private:
     VehicleStatusTexts *_statusTexts = nullptr;
     SysStatusSensorInfo *_sysStatusSensorInfo = nullptr;
     ImageProtocolManager *_imageProtocolManager = nullptr;
-    MOXCameraManager *_cameraManager = nullptr;
-    GimbalController *_gimbalController = nullptr;
+    QObject *_cameraManager = nullptr;
+    QObject *_gimbalController = nullptr;
     Actuators *_actuators = nullptr;
     MAVLinkStreamConfig *_mavlinkStreamConfig = nullptr;
     VehicleCsvLogger *_csvLogger = nullptr;

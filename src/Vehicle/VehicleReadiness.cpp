@@ -1,10 +1,9 @@
 #include "VehicleReadiness.h"
 
-#include "AutoPilotPlugin.h"
-
 #include "AppSettings.h"
 #include "SettingsManager.h"
 #include "Vehicle.h"
+#include "VehicleSetupStatus.h"
 
 MOX_LOGGING_CATEGORY(VehicleReadinessLog, "Vehicle.VehicleReadiness")
 

@@ -145,7 +145,7 @@ QStringList tst_APMEquipmentPages::_writesSince(int index) const
 void tst_APMEquipmentPages::componentsHavePages()
 {
     QMap<QString, QString> pages;
-    for (const QVariant &entry : _linked.vehicle->autopilotPlugin()->vehicleComponents()) {
+    for (const QVariant &entry : AutoPilotPlugin::forVehicle(_linked.vehicle)->vehicleComponents()) {
         auto *component = entry.value<VehicleComponent *>();
         pages.insert(component->setupSource().fileName(), component->name());
     }

@@ -195,7 +195,7 @@ void tst_APMFlightModes::simpleModeWrites()
 
 void tst_APMFlightModes::radioSetupFollowsMapping()
 {
-    AutoPilotPlugin *plugin = _linked.vehicle->autopilotPlugin();
+    AutoPilotPlugin *plugin = AutoPilotPlugin::forVehicle(_linked.vehicle);
     VehicleComponent *radio = nullptr;
     VehicleComponent *flightModes = nullptr;
     for (const QVariant &entry : plugin->vehicleComponents()) {

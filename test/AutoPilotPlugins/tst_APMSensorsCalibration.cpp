@@ -125,7 +125,7 @@ void tst_APMSensorsCalibration::initTestCase()
     Vehicle *vehicle = _linked.vehicle;
     vehicle->parameterManager()->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(vehicle->parameterManager()->parametersReady(), 45000);
-    QVERIFY(!vehicle->autopilotPlugin()->vehicleComponents().isEmpty());
+    QVERIFY(!AutoPilotPlugin::forVehicle(vehicle)->vehicleComponents().isEmpty());
 }
 
 void tst_APMSensorsCalibration::cleanupTestCase()

@@ -115,7 +115,7 @@ void tst_APMSetupPages::motorTestCommands()
     QFETCH(QList<QList<float>>, expected);
 
     MotorComponent *motors = nullptr;
-    for (const QVariant &entry : _linked.vehicle->autopilotPlugin()->vehicleComponents()) {
+    for (const QVariant &entry : AutoPilotPlugin::forVehicle(_linked.vehicle)->vehicleComponents()) {
         if (auto *component = qobject_cast<MotorComponent *>(entry.value<QObject *>())) {
             motors = component;
         }

@@ -274,7 +274,7 @@ void tst_PX4Actuators::cleanupTestCase()
 
 void tst_PX4Actuators::metadataOverFtpShowsActuatorsPage()
 {
-    AutoPilotPlugin *plugin = _linked.vehicle->autopilotPlugin();
+    AutoPilotPlugin *plugin = AutoPilotPlugin::forVehicle(_linked.vehicle);
     const QStringList names = componentNames(plugin);
     QVERIFY2(names.contains(QStringLiteral("Actuators")), qPrintable(names.join(QLatin1Char(','))));
     QVERIFY(!names.contains(QStringLiteral("Motors")));
@@ -406,7 +406,7 @@ void tst_PX4Actuators::requiredFunctionsFollowAssignments()
 {
     Actuators *actuators = _actuators();
     QVERIFY(actuators->hasUnsetRequiredFunctions());
-    VehicleComponent *component = componentByName(_linked.vehicle->autopilotPlugin(), QStringLiteral("Actuators"));
+    VehicleComponent *component = componentByName(AutoPilotPlugin::forVehicle(_linked.vehicle), QStringLiteral("Actuators"));
     QVERIFY(!component->setupComplete());
     QSignalSpy completeChanged(component, &VehicleComponent::setupCompleteChanged);
     for (int i = 1; i <= 3; ++i) {
@@ -502,7 +502,7 @@ void tst_PX4Actuators::countParameterIsBounded()
 
 void tst_PX4Actuators::summary()
 {
-    VehicleComponent *component = componentByName(_linked.vehicle->autopilotPlugin(), QStringLiteral("Actuators"));
+    VehicleComponent *component = componentByName(AutoPilotPlugin::forVehicle(_linked.vehicle), QStringLiteral("Actuators"));
     _fact(QStringLiteral("PWM_MAIN_FUNC5"))->setRawValue(201);
     _fact(QStringLiteral("UAVCAN_EC_FUNC1"))->setRawValue(201);
     _fact(QStringLiteral("PWM_MAIN_FUNC6"))->setRawValue(400);

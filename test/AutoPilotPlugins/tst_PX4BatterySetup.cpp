@@ -94,7 +94,7 @@ void tst_PX4BatterySetup::initTestCase()
     vehicle->parameterManager()->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(vehicle->parameterManager()->parametersReady(), 45000);
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == vehicle, 10000);
-    for (const QVariant &entry : vehicle->autopilotPlugin()->vehicleComponents()) {
+    for (const QVariant &entry : AutoPilotPlugin::forVehicle(vehicle)->vehicleComponents()) {
         auto *component = qobject_cast<VehicleComponent *>(entry.value<QObject *>());
         if (component && component->name() == QLatin1String("Battery")) {
             _component = component;

@@ -181,7 +181,7 @@ void tst_PX4EscCalibration::silentVehicleTimesOut()
 void tst_PX4EscCalibration::summaryByOutputProtocol()
 {
     VehicleComponent *esc = nullptr;
-    for (const QVariant &entry : _linked.vehicle->autopilotPlugin()->vehicleComponents()) {
+    for (const QVariant &entry : AutoPilotPlugin::forVehicle(_linked.vehicle)->vehicleComponents()) {
         auto *component = qobject_cast<VehicleComponent *>(entry.value<QObject *>());
         if (component && component->name() == QLatin1String("ESC")) {
             esc = component;

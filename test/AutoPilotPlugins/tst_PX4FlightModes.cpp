@@ -78,7 +78,7 @@ void tst_PX4FlightModes::initTestCase()
     _linked.vehicle->parameterManager()->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->parameterManager()->parametersReady(), 45000);
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == _linked.vehicle, 10000);
-    for (const QVariant &entry : _linked.vehicle->autopilotPlugin()->vehicleComponents()) {
+    for (const QVariant &entry : AutoPilotPlugin::forVehicle(_linked.vehicle)->vehicleComponents()) {
         auto *component = qobject_cast<VehicleComponent *>(entry.value<QObject *>());
         if (component && component->name() == QLatin1String("Flight Modes")) {
             _component = component;

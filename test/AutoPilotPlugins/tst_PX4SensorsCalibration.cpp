@@ -398,7 +398,7 @@ void tst_PX4SensorsCalibration::unconfirmedCancelGivesTheRunUp()
 void tst_PX4SensorsCalibration::componentFollowsCalibrationIds()
 {
     SensorsComponent *sensors = nullptr;
-    for (const QVariant &entry : _linked.vehicle->autopilotPlugin()->vehicleComponents()) {
+    for (const QVariant &entry : AutoPilotPlugin::forVehicle(_linked.vehicle)->vehicleComponents()) {
         if (auto *component = qobject_cast<SensorsComponent *>(entry.value<QObject *>())) {
             sensors = component;
         }

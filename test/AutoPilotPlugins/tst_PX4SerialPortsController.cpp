@@ -220,7 +220,7 @@ void tst_PX4SerialPortsController::baudChangeMarksOnlyItsPort()
 void tst_PX4SerialPortsController::componentListedWithSummary()
 {
     VehicleComponent *ports = nullptr;
-    for (const QVariant &entry : _linked.vehicle->autopilotPlugin()->vehicleComponents()) {
+    for (const QVariant &entry : AutoPilotPlugin::forVehicle(_linked.vehicle)->vehicleComponents()) {
         auto *component = qobject_cast<VehicleComponent *>(entry.value<QObject *>());
         if (component && component->name() == QLatin1String("Ports")) {
             ports = component;

@@ -132,7 +132,7 @@ void tst_PX4SetupPlugin::initTestCase()
     if (!vehicle->parameterManager()->parametersReady()) {
         // Asked for before the parameters are there: nothing, and nothing kept.
         QTest::ignoreMessage(QtWarningMsg, "Call to vehicleComponents prior to parametersReady");
-        _componentsBeforeReady = vehicle->autopilotPlugin()->vehicleComponents();
+        _componentsBeforeReady = AutoPilotPlugin::forVehicle(vehicle)->vehicleComponents();
     }
     vehicle->parameterManager()->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(vehicle->parameterManager()->parametersReady(), 45000);
@@ -150,7 +150,7 @@ void tst_PX4SetupPlugin::cleanupTestCase()
 void tst_PX4SetupPlugin::componentList()
 {
     QVERIFY(_componentsBeforeReady.isEmpty());
-    AutoPilotPlugin *plugin = _linked.vehicle->autopilotPlugin();
+    AutoPilotPlugin *plugin = AutoPilotPlugin::forVehicle(_linked.vehicle);
     const QVariantList components = plugin->vehicleComponents();
     // No actuator metadata: Motors; no WiFi bridge or Syslink parameters: neither page.
     QCOMPARE(px4Names(components), QStringList({"Airframe", "Battery", "Collision", "ESC", "Failsafes", "Failure Injection", "Flight Behavior",
@@ -192,7 +192,7 @@ void tst_PX4SetupPlugin::prerequisites()
 {
     QFETCH(QString, component);
     QFETCH(QString, prerequisite);
-    AutoPilotPlugin *plugin = _linked.vehicle->autopilotPlugin();
+    AutoPilotPlugin *plugin = AutoPilotPlugin::forVehicle(_linked.vehicle);
     VehicleComponent *asked = px4ByName(plugin, component);
     QVERIFY(asked);
     QCOMPARE(plugin->prerequisiteSetup(asked), prerequisite);
@@ -201,7 +201,7 @@ void tst_PX4SetupPlugin::prerequisites()
 
 void tst_PX4SetupPlugin::radioRules()
 {
-    AutoPilotPlugin *plugin = _linked.vehicle->autopilotPlugin();
+    AutoPilotPlugin *plugin = AutoPilotPlugin::forVehicle(_linked.vehicle);
     VehicleComponent *radio = px4ByName(plugin, QStringLiteral("Radio"));
     VehicleComponent *flightModes = px4ByName(plugin, QStringLiteral("Flight Modes"));
     QVERIFY(radio->requiresSetup());
@@ -238,7 +238,7 @@ void tst_PX4SetupPlugin::radioRules()
 
 void tst_PX4SetupPlugin::airframeSummary()
 {
-    VehicleComponent *airframe = px4ByName(_linked.vehicle->autopilotPlugin(), QStringLiteral("Airframe"));
+    VehicleComponent *airframe = px4ByName(AutoPilotPlugin::forVehicle(_linked.vehicle), QStringLiteral("Airframe"));
     VehicleSummaryState::State state = VehicleSummaryState::Normal;
     QCOMPARE(px4SummaryValue(airframe, QStringLiteral("System ID")), QStringLiteral("72"));
     QCOMPARE(px4SummaryValue(airframe, QStringLiteral("Airframe type"), &state), QStringLiteral("Setup required"));

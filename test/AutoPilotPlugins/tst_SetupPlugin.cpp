@@ -156,7 +156,7 @@ void tst_SetupPlugin::initTestCase()
     // Asked for before the parameters are there: nothing, and nothing kept.
     QVERIFY(!vehicle->parameterManager()->parametersReady());
     QTest::ignoreMessage(QtWarningMsg, "Call to vehicleComponents prior to parametersReady");
-    _componentsBeforeReady = vehicle->autopilotPlugin()->vehicleComponents();
+    _componentsBeforeReady = AutoPilotPlugin::forVehicle(vehicle)->vehicleComponents();
     QVERIFY(!vehicle->autopilotPlugin()->setupComplete());
 
     vehicle->parameterManager()->refreshAllParameters();
@@ -175,7 +175,7 @@ void tst_SetupPlugin::cleanupTestCase()
 void tst_SetupPlugin::componentsOnceParametersAreReady()
 {
     QVERIFY(_componentsBeforeReady.isEmpty());
-    AutoPilotPlugin *plugin = _linked.vehicle->autopilotPlugin();
+    AutoPilotPlugin *plugin = AutoPilotPlugin::forVehicle(_linked.vehicle);
     const QVariantList components = plugin->vehicleComponents();
     QCOMPARE(names(components), QStringList({"ESC", "Failsafes", "Flight Modes", "Flight Safety", "Frame", "Gimbal", "Joystick", "Logging",
                                              "Motors", "Power", "Radio", "Remote Support", "Scripting", "Sensors", "Tuning",
@@ -188,7 +188,7 @@ void tst_SetupPlugin::componentsOnceParametersAreReady()
 void tst_SetupPlugin::tasksRemainShownOncePerConnection()
 {
     // The frame class is 0: set up is incomplete, the vehicle is not ready, and the user was told once.
-    AutoPilotPlugin *plugin = _linked.vehicle->autopilotPlugin();
+    AutoPilotPlugin *plugin = AutoPilotPlugin::forVehicle(_linked.vehicle);
     QVERIFY(!plugin->setupComplete());
     QCOMPARE(_log->count(tasksRemain), 1);
     QVERIFY(!byName(plugin, QStringLiteral("Frame"))->setupComplete());
@@ -197,7 +197,7 @@ void tst_SetupPlugin::tasksRemainShownOncePerConnection()
 
 void tst_SetupPlugin::triggerParameterCompletesSetup()
 {
-    AutoPilotPlugin *plugin = _linked.vehicle->autopilotPlugin();
+    AutoPilotPlugin *plugin = AutoPilotPlugin::forVehicle(_linked.vehicle);
     VehicleComponent *frame = byName(plugin, QStringLiteral("Frame"));
     VehicleComponent *flightSafety = byName(plugin, QStringLiteral("Flight Safety"));
     VehicleComponent *gimbal = byName(plugin, QStringLiteral("Gimbal"));
@@ -350,7 +350,7 @@ void tst_SetupPlugin::knownComponents()
     QVERIFY(!plugin.knownVehicleComponentAvailable(AutoPilotPlugin::KnownRadioVehicleComponent));
 
     // On the ArduPilot vehicle: the safety page is "Flight Safety", the radio page "Radio".
-    AutoPilotPlugin *apm = _linked.vehicle->autopilotPlugin();
+    AutoPilotPlugin *apm = AutoPilotPlugin::forVehicle(_linked.vehicle);
     QCOMPARE(apm->findKnownVehicleComponent(AutoPilotPlugin::KnownSafetyVehicleComponent)->name(), QStringLiteral("Flight Safety"));
     QCOMPARE(apm->findKnownVehicleComponent(AutoPilotPlugin::KnownRadioVehicleComponent)->name(), QStringLiteral("Radio"));
 }

@@ -54,7 +54,7 @@ struct Station
         return true;
     }
 
-    MOXCameraManager *manager() const { return linked.vehicle ? linked.vehicle->cameraManager() : nullptr; }
+    MOXCameraManager *manager() const { return linked.vehicle ? MOXCameraManager::forVehicle(linked.vehicle) : nullptr; }
     VehicleCameraControl *realCamera() const
     {
         return manager() ? qobject_cast<VehicleCameraControl *>(manager()->currentCameraInstance()) : nullptr;

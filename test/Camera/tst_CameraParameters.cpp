@@ -118,7 +118,7 @@ struct ParamStation
 
     VehicleCameraControl *realCamera() const
     {
-        MOXCameraManager *manager = linked.vehicle ? linked.vehicle->cameraManager() : nullptr;
+        MOXCameraManager *manager = linked.vehicle ? MOXCameraManager::forVehicle(linked.vehicle) : nullptr;
         return manager ? qobject_cast<VehicleCameraControl *>(manager->currentCameraInstance()) : nullptr;
     }
 

@@ -165,7 +165,7 @@ void tst_DroviCameraControlOnScreen::zoomCameraControlsInView()
 
     Vehicle *vehicle = MultiVehicleManager::instance()->activeVehicle();
     QVERIFY(vehicle);
-    QTRY_VERIFY_WITH_TIMEOUT(vehicle->cameraManager()->currentCameraInstance() != nullptr, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(MOXCameraManager::forVehicle(vehicle)->currentCameraInstance() != nullptr, 20000);
 
     QQuickItem *root = _window->contentItem();
     QTRY_VERIFY_WITH_TIMEOUT(_find(root, "flyViewTopRightPanel") != nullptr, 20000);

@@ -295,7 +295,7 @@ void tst_FlyViewVideo::cameraStreamPlaysAndFollowsStreaming()
     camera->setHeartbeatInterval(100);
     camera->sendHeartbeat();
 
-    MOXCameraManager *cameras = _linked->vehicle->cameraManager();
+    MOXCameraManager *cameras = MOXCameraManager::forVehicle(_linked->vehicle);
     QVERIFY(cameras);
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VehicleCameraControl *>(cameras->currentCameraInstance()), 20000);
     auto *control = qobject_cast<VehicleCameraControl *>(cameras->currentCameraInstance());

@@ -45,7 +45,7 @@ struct Station
         return QTest::qWaitFor([this]() { return controller()->activeGimbal() != nullptr; }, 15000);
     }
 
-    GimbalController *controller() const { return linked.vehicle->gimbalController(); }
+    GimbalController *controller() const { return GimbalController::forVehicle(linked.vehicle); }
     Gimbal *active() const { return controller()->activeGimbal(); }
 };
 

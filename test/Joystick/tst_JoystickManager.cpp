@@ -563,9 +563,9 @@ void tst_JoystickManager::cameraAndGimbalButtons()
     gimbal->setStreamInterval(100);
     VehicleTestSupport::announceConnectComplete(linked.vehicle);
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == linked.vehicle, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VehicleCameraControl *>(linked.vehicle->cameraManager()->currentCameraInstance()), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(linked.vehicle->gimbalController()->activeGimbal(), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(linked.vehicle->cameraManager()->currentCameraInstance()->cameraMode(), MavlinkCameraControlInterface::CAM_MODE_PHOTO,
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VehicleCameraControl *>(MOXCameraManager::forVehicle(linked.vehicle)->currentCameraInstance()), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(GimbalController::forVehicle(linked.vehicle)->activeGimbal(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(MOXCameraManager::forVehicle(linked.vehicle)->currentCameraInstance()->cameraMode(), MavlinkCameraControlInterface::CAM_MODE_PHOTO,
                               10000);
 
     joystick->clearAxisFunctions();

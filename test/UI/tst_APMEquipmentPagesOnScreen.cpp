@@ -137,7 +137,7 @@ bool tst_APMEquipmentPagesOnScreen::_openPage(TestVehicle &vehicle, const QStrin
 {
     _page.reset();
     QUrl source;
-    for (const QVariant &entry : vehicle.linked.vehicle->autopilotPlugin()->vehicleComponents()) {
+    for (const QVariant &entry : AutoPilotPlugin::forVehicle(vehicle.linked.vehicle)->vehicleComponents()) {
         auto *component = entry.value<VehicleComponent *>();
         for (const QUrl &url : {component->setupSource(), component->summaryQmlSource()}) {
             if (url.fileName() == file) {

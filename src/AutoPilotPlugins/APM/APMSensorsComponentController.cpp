@@ -37,7 +37,7 @@ APMSensorsComponentController::APMSensorsComponentController(QObject *parent)
     _answerTimer.setInterval(defaultAnswerTimeoutMs);
     (void) connect(&_answerTimer, &QTimer::timeout, this, &APMSensorsComponentController::_answerTimedOut);
 
-    AutoPilotPlugin *plugin = _vehicle ? _vehicle->autopilotPlugin() : nullptr;
+    AutoPilotPlugin *plugin = AutoPilotPlugin::forVehicle(_vehicle);
     if (plugin) {
         for (const QVariant &entry : plugin->vehicleComponents()) {
             _sensorsComponent = qobject_cast<APMSensorsComponent *>(entry.value<QObject *>());

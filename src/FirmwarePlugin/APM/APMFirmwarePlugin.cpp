@@ -250,7 +250,7 @@ void APMFirmwarePlugin::requestTelemetryStreams(Vehicle *vehicle)
     data->lastHomePositionTime.start();
 }
 
-AutoPilotPlugin *APMFirmwarePlugin::autopilotPlugin(Vehicle *vehicle)
+VehicleSetupStatus *APMFirmwarePlugin::autopilotPlugin(Vehicle *vehicle)
 {
     return SetupPluginFactory::createFor(SetupPluginFactory::Family::ArduPilot, vehicle);
 }

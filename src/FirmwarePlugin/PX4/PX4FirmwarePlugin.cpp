@@ -663,7 +663,7 @@ QString PX4FirmwarePlugin::_getLatestVersionFileUrl(Vehicle *vehicle) const
     return PX4FirmwarePluginDetail::latestVersionUrl();
 }
 
-AutoPilotPlugin *PX4FirmwarePlugin::autopilotPlugin(Vehicle *vehicle)
+VehicleSetupStatus *PX4FirmwarePlugin::autopilotPlugin(Vehicle *vehicle)
 {
     return SetupPluginFactory::createFor(SetupPluginFactory::Family::PX4, vehicle);
 }

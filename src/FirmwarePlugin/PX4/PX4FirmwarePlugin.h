@@ -52,7 +52,7 @@ public:
 
     void prepareVehicle(Vehicle *vehicle) override;
     VehicleReadiness *createReadiness(Vehicle *vehicle) override;
-    AutoPilotPlugin *autopilotPlugin(Vehicle *vehicle) override;
+    VehicleSetupStatus *autopilotPlugin(Vehicle *vehicle) override;
     bool hasCapabilities(const Vehicle *vehicle, uint32_t capabilities) const override;
     QStringList flightModes(Vehicle *vehicle) const override;
     QString flightMode(const Vehicle *vehicle, uint8_t baseMode, uint32_t customMode) const override;
