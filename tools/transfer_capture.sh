@@ -11,7 +11,11 @@
 # index after the list, or the parameter pack's MAVLink FTP burst with its gaps filled), or
 # "logs/<lost percent>": bench_OnboardLogDownload's BM_LogDownloadLossy (the log controller and
 # the scripted vehicle in one process, not the whole program; its UDP port is a free one, so the
-# whole loopback interface is captured and the log download's conversation picked out of it).
+# whole loopback interface is captured and the log download's conversation picked out of it),
+# or "program-logs/<lost percent>": BM_ProgramLogDownload, the whole program downloading an
+# onboard log from its log page; it needs an X server (MOX_PROGRAM_DISPLAY, e.g. an Xvfb of
+# 1600x900) and the clicks that start the download (MOX_PROGRAM_CLICK; by default: the menu,
+# the diagnostics, the onboard log page, a pause, Select All, Download, Open).
 #
 # MOX_PROGRAM names another build of the program to capture (an earlier one, to compare with).
 set -euo pipefail
@@ -26,6 +30,11 @@ pcap_filter="udp port $port"
 tool_options=()
 case "$what" in
   params/*) filter="BM_ProgramParameterDownload/${what#params/}/" ;;
+  program-logs/*)
+    filter="BM_ProgramLogDownload/${what#program-logs/}/"
+    export MOX_PROGRAM_CLICK="${MOX_PROGRAM_CLICK:-22,23;96,420;88,117;800,700;1396,135;1396,170;972,260}"
+    tool_options=(--station-sysid 255)
+    ;;
   logs/*)
     filter="BM_LogDownloadLossy/${what#logs/}/"
     bench="$build/bench/AnalyzeView/OnboardLogs/bench_OnboardLogDownload"

@@ -24,6 +24,9 @@
 //   BM_ProgramMissionDownload/<items>  a mission of that many items downloaded while the vehicle
 //                  streams at 100 messages/s: download_ms as the vehicle sees it, gui_cpu_ms
 //
+//   BM_ProgramLogDownload/<lost percent>  (needs MOX_PROGRAM_DISPLAY and MOX_PROGRAM_CLICK) an
+//                  onboard log of 1.29 MB downloaded from the log page over a lossy link
+//
 //   BM_ProgramVideo  (needs MOX_PROGRAM_DISPLAY) the program showing a 640x360 25 fps RTP H.264
 //                  stream over UDP in the whole fly view, no vehicle, beside gst-launch-1.0
 //                  showing the same stream in an X window (ximagesink) and in an OpenGL window
@@ -52,6 +55,7 @@
 #include "ScriptedVehicleAutopilot.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleFtp.h"
+#include "ScriptedVehicleLogs.h"
 #include "ScriptedVehicleMessages.h"
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
@@ -133,6 +137,7 @@ struct StreamingVehicle {
     double lastHeartbeat = -10.0;
     double lastHome = -10.0;
     size_t next = 0;  ///< position in the mix cycle
+    bool armed = true;
 };
 
 /// Packs the vehicle's next message at time t (seconds since the stream began): a quad circling
@@ -160,10 +165,11 @@ void packNext(StreamingVehicle &vehicle, const std::vector<Kind> &cycle, double 
 
     if (t - vehicle.lastHeartbeat >= 1.0) {
         vehicle.lastHeartbeat = t;
-        // ArduPilot copter, armed, LOITER.
+        // ArduPilot copter, armed (or on the ground, disarmed), LOITER.
+        const uint8_t armedFlag = vehicle.armed ? uint8_t(MAV_MODE_FLAG_SAFETY_ARMED) : uint8_t(0);
         (void) mavlink_msg_heartbeat_pack_chan(s, c, channel, &m, MAV_TYPE_QUADROTOR, MAV_AUTOPILOT_ARDUPILOTMEGA,
-                                               MAV_MODE_FLAG_SAFETY_ARMED | MAV_MODE_FLAG_CUSTOM_MODE_ENABLED | MAV_MODE_FLAG_STABILIZE_ENABLED, 5,
-                                               MAV_STATE_ACTIVE);
+                                               armedFlag | MAV_MODE_FLAG_CUSTOM_MODE_ENABLED | MAV_MODE_FLAG_STABILIZE_ENABLED, 5,
+                                               vehicle.armed ? MAV_STATE_ACTIVE : MAV_STATE_STANDBY);
     } else if (t - vehicle.lastHome >= 1.0) {
         // The station asks for the home position once a second (and asks for the streams again
         // when it stays away), as an autopilot answers that request.
@@ -375,6 +381,10 @@ int runVehicleHost(int argc, char **argv)
     const int extraParameters = (argc > 7) ? QByteArray(argv[7]).toInt() : 0;
     const int lostEvery = (argc > 8) ? QByteArray(argv[8]).toInt() : 0;
     const bool packOverFtp = (argc > 9) && (QByteArray(argv[9]).toInt() != 0);
+    // The first vehicle on the ground, disarmed, holding one onboard log of <log bytes> served
+    // over the log messages, <lost percent> of each request's LOG_DATA packets lost.
+    const int logBytes = (argc > 10) ? QByteArray(argv[10]).toInt() : 0;
+    const double logLoss = (argc > 11) ? QByteArray(argv[11]).toDouble() / 100.0 : 0.0;
 
     std::vector<std::unique_ptr<ScriptedVehicle>> scripted;
     std::vector<StreamingVehicle> streaming;
@@ -385,6 +395,12 @@ int runVehicleHost(int argc, char **argv)
     double parametersMs = -1;
     int parameterReReads = 0;
     QSet<int> parametersLost;
+    // The log's download as the vehicle sees it: from the first packet sent (the first
+    // LOG_REQUEST_DATA's answer) until every packet of the log was sent at least once.
+    QElapsedTimer logTimer;
+    double logMs = -1;
+    int logRequests = 0;
+    QSet<uint32_t> logOffsetsSent;
     // Per vehicle and command: the tries received and the monotonic time of the first.
     struct Arrivals {
         int tries = 0;
@@ -422,6 +438,32 @@ int runVehicleHost(int argc, char **argv)
             }
         }
         ScriptedVehicleMission::install(*vehicle)->addWaypoints(missionItems);
+        if ((i == 0) && (logBytes > 0)) {
+            ScriptedVehicleLogs *logs = ScriptedVehicleLogs::install(*vehicle);
+            logs->addRandomLog(uint32_t(logBytes), 1714557600, 7);
+            logs->tickMs = 1;
+            logs->packetsPerTick = 20;
+            logs->dropRatio = logLoss;
+            logs->dropMinimumChunks = 0;
+            const int packets = (logBytes + int(ScriptedVehicleLogs::chunkSize) - 1) / int(ScriptedVehicleLogs::chunkSize);
+            logs->onDataSent = [&logTimer, &logMs, &logOffsetsSent, packets](uint16_t, uint32_t offset) {
+                if (!logTimer.isValid() && (logMs < 0)) {
+                    logTimer.start();  // the first request's first packet
+                }
+                if (logTimer.isValid() && (offset < uint32_t(packets) * ScriptedVehicleLogs::chunkSize)) {
+                    logOffsetsSent.insert(offset);
+                    if (logOffsetsSent.size() == packets) {
+                        logMs = logTimer.nsecsElapsed() / 1e6;
+                        logTimer.invalidate();
+                    }
+                }
+            };
+            (void) QObject::connect(vehicle.get(), &ScriptedVehicle::messageReceived, &application, [&logRequests](const mavlink_message_t &message) {
+                if (message.msgid == MAVLINK_MSG_ID_LOG_REQUEST_DATA) {
+                    ++logRequests;
+                }
+            });
+        }
         // The mission download's time as the vehicle sees it: from the station's request for
         // the list to its acknowledgement (the first vehicle's).
         if (i == 0) {
@@ -463,7 +505,7 @@ int runVehicleHost(int argc, char **argv)
                 }
             });
         }
-        vehicle->setArmed(true);
+        vehicle->setArmed(!((i == 0) && (logBytes > 0)));
         if (!vehicle->startUdp(stationPort)) {
             return 3;
         }
@@ -490,6 +532,7 @@ int runVehicleHost(int argc, char **argv)
             return 4;
         }
         streaming.push_back(StreamingVehicle{options.systemId, int(socket->socketDescriptor())});
+        streaming.back().armed = vehicle->armed();
         scripted.push_back(std::move(vehicle));
     }
     const uint8_t channel = LinkManager::instance()->allocateMavlinkChannel();
@@ -521,6 +564,8 @@ int runVehicleHost(int argc, char **argv)
                 out << "rtcm " << rtcmBytes << Qt::endl;
             } else if (command == "mission") {
                 out << "mission " << downloadMs << Qt::endl;
+            } else if (command == "logs") {
+                out << "logs " << logMs << ' ' << logRequests << Qt::endl;
             } else if (command == "parameters") {
                 out << "parameters " << parametersMs << ' ' << parameterReReads << Qt::endl;
             } else if (command.startsWith("commands ")) {
@@ -881,6 +926,68 @@ void BM_ProgramParameterDownload(benchmark::State &state)
     }
 }
 
+bool clickOnProgramDisplay();
+
+/// An onboard log's download in the running program, shown on a display: one vehicle on the
+/// ground (disarmed) streaming its telemetry mix at 100 messages a second holds a log of 1.29 MB
+/// served over the log messages and loses <lost percent> of each request's LOG_DATA packets.
+/// Once the connect sequence finished, MOX_PROGRAM_CLICK (needs MOX_PROGRAM_DISPLAY) opens the
+/// Analyze view's onboard log page (its list comes at once), selects the log and starts its
+/// download into the offered folder. Reported: the download's time as the vehicle sees it (from
+/// the first packet it sent to the moment every packet of the log was sent at least once), the
+/// LOG_REQUEST_DATA it received, the GUI thread's CPU over that time.
+///   BM_ProgramLogDownload/<lost percent>
+void BM_ProgramLogDownload(benchmark::State &state)
+{
+    constexpr int logBytes = 1290000;
+    if (qEnvironmentVariable("MOX_PROGRAM_DISPLAY").isEmpty() || qEnvironmentVariable("MOX_PROGRAM_CLICK").isEmpty()) {
+        state.SkipWithError("MOX_PROGRAM_DISPLAY and MOX_PROGRAM_CLICK name no display and no clicks: the download starts on the log page");
+        return;
+    }
+    for (auto _ : state) {
+        Program program;
+        // The log page is among the diagnostics of the advanced tools.
+        program.extraSettings = QStringLiteral("\n[Drovi]\nadvancedSettings=true\n");
+        if (!program.start()) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        pause(5000);
+        BenchVehicleHostProcess host;
+        if (!host.start(QCoreApplication::applicationFilePath(), program.port, 1, 1, 100, 5,
+                        {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QString::number(logBytes), QString::number(state.range(0))})) {
+            state.SkipWithError("the vehicle host did not start");
+            return;
+        }
+        if (!waitUntil([&]() { return program.connectsFinished >= 1 || !program.running(); }, 300000) || !program.running()) {
+            state.SkipWithError("the connect sequence did not finish");
+            return;
+        }
+        pause(settleMs);
+        const double guiStart = program.guiCpuSeconds();
+        if (!clickOnProgramDisplay()) {
+            state.SkipWithError("the clicks of MOX_PROGRAM_CLICK failed");
+            return;
+        }
+        // The host is asked twice a second only: its thread serves the download.
+        BenchVehicleHostProcess::LogDownload download;
+        const QDeadlineTimer deadline(180000);
+        while ((download.ms < 0) && program.running() && !deadline.hasExpired()) {
+            pause(500);
+            download = host.logDownload();
+        }
+        const double gui = program.guiCpuSeconds() - guiStart;
+        if (download.ms < 0) {
+            state.SkipWithError("the vehicle did not send the whole log");
+            return;
+        }
+        state.SetIterationTime(download.ms / 1000.0);
+        state.counters["download_ms"] = download.ms;
+        state.counters["requests"] = download.requests;
+        state.counters["gui_cpu_ms"] = gui * 1000.0;
+    }
+}
+
 /// Clicks at the points of MOX_PROGRAM_CLICK ("x,y" pairs separated by ";", in the screen's
 /// pixels) on the X server of MOX_PROGRAM_DISPLAY, with real pointer events (xdotool), half a
 /// second apart: opens a view of the program shown there before its cost is measured.
@@ -1198,6 +1305,7 @@ BENCHMARK(BM_Program)
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMissionDownload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramParameterDownload)->Args({2000, 5, 0})->Args({20000, 5, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramLogDownload)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramRtcmRelay)->Arg(77000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramVideo)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BareSocket)->Arg(100)->Arg(10000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -2,11 +2,12 @@
 
 // The vehicles' process of the receive benchmarks: bench_ProgramReceive started with
 // "--vehicle-host <station port> <first id> <vehicles> <rate> [<mission items> [<parameters>
-// <lost> <pack>]]". It prints
+// <lost> <pack> [<log bytes> <log lost percent>]]]". It prints
 // "ready" once its vehicles send; on standard input it takes "count" (answered with
 // "sent <datagrams so far>"), "mission" (answered with "mission <ms>", the first vehicle's last
 // mission download from the list's request to the acknowledgement, -1 before one ended),
-// "parameters" (answered with "parameters <ms> <re-reads>", see parameterDownload),
+// "parameters" (answered with "parameters <ms> <re-reads>", see parameterDownload), "logs"
+// (answered with "logs <ms> <requests>", see logDownload),
 // "commands <MAV_CMD>" (what its vehicles received of that command), "rtcm" (answered with
 // "rtcm <bytes>", the RTCM data its vehicles received in GPS_RTCM_DATA) and "quit".
 
@@ -71,6 +72,25 @@ public:
         if ((fields.size() == 3) && (fields.at(0) == "parameters")) {
             download.ms = fields.at(1).toDouble();
             download.reReads = fields.at(2).toInt();
+        }
+        return download;
+    }
+
+    /// The first vehicle's log download: its time in ms from the first LOG_REQUEST_DATA until
+    /// every packet of the log was sent at least once (-1 before that or without an answer), and
+    /// the LOG_REQUEST_DATA received.
+    struct LogDownload {
+        double ms = -1;
+        int requests = 0;
+    };
+    LogDownload logDownload()
+    {
+        _process.write("logs\n");
+        const QList<QByteArray> fields = _readLine(10000).split(' ');
+        LogDownload download;
+        if ((fields.size() == 3) && (fields.at(0) == "logs")) {
+            download.ms = fields.at(1).toDouble();
+            download.requests = fields.at(2).toInt();
         }
         return download;
     }

@@ -172,6 +172,9 @@ void ScriptedVehicleLogs::_sendData(uint16_t id, uint32_t offset)
         (void) mavlink_msg_log_data_pack_chan(s, c, ch, m, id, offset, count, bytes);
     });
     ++packetsSent;
+    if (onDataSent) {
+        onDataSent(id, offset);
+    }
 }
 
 void ScriptedVehicleLogs::_tick()

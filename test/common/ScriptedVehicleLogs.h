@@ -14,6 +14,8 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QSet>
 
+#include <functional>
+
 class QTimer;
 
 class ScriptedVehicleLogs : public QObject
@@ -70,6 +72,8 @@ public:
     int eraseCount = 0;
     int requestEndCount = 0;
     qint64 packetsSent = 0;
+    /// Called for each LOG_DATA packet sent (log id, offset).
+    std::function<void(uint16_t id, uint32_t offset)> onDataSent;
 
 private:
     explicit ScriptedVehicleLogs(ScriptedVehicle &vehicle);
