@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace MissionFlightPathDetail {
 
@@ -457,6 +458,11 @@ void MissionController::_recalcMissionFlightStatus()
     MissionFlightStatus status;
     _resetMissionFlightStatus(status);
     VisualMissionItem *lastFlyThrough = settings;
+    // What the walk needs of the last item flown through, read once when it becomes the last
+    // one (each read of an item's value goes through its facts).
+    QGeoCoordinate lastExit = settings->exitCoordinate();
+    double lastExitAlt = settings->amslExitAlt();
+    bool lastIsLand = settings->isLandCommand();
     const bool homePositionValid = settings->coordinate().isValid();
     settings->setAltDifference(0);
     settings->setAzimuth(0);
@@ -471,6 +477,14 @@ void MissionController::_recalcMissionFlightStatus()
 
     // The list holds mission items only: no cast per item.
     const QList<QObject *> &objects = _visualItems->objectList();
+    // Each item's place in the profile, as the walk found it: whether it has a coordinate, and
+    // its entry altitude.
+    struct ProfilePoint
+    {
+        bool specifiesCoordinate = false;
+        double altitude = 0.0;
+    };
+    std::vector<ProfilePoint> profile(size_t(objects.count()));
     for (qsizetype i = 0; i < objects.count(); i++) {
         auto *item = static_cast<VisualMissionItem *>(objects.at(i));
         // Thousands of items: no meta-object walk for the common simple item.
@@ -499,6 +513,12 @@ void MissionController::_recalcMissionFlightStatus()
 
         if ((i != 0) && !foundRTL) {
             item->setMissionFlightStatus(status);
+        }
+        ProfilePoint &point = profile[size_t(i)];
+        point.specifiesCoordinate = item->specifiesCoordinate();
+        point.altitude = point.specifiesCoordinate ? item->amslEntryAlt() : qQNaN();
+
+        if ((i != 0) && !foundRTL) {
 
             if (firstCoordinateItem && ((command == navTakeoff) || (command == navVtolTakeoff)) && homePositionValid) {
                 linkStartToHome = true;
@@ -513,32 +533,31 @@ void MissionController::_recalcMissionFlightStatus()
                 _addTimeDistance(status, hoverMode(), 0, 0, item->additionalTimeDelay(), 0, -1);
             }
 
-            if (item->specifiesCoordinate()) {
-                const double low = complex ? complex->minAMSLAltitude() : item->amslEntryAlt();
-                const double high = complex ? complex->maxAMSLAltitude() : item->amslEntryAlt();
+            if (point.specifiesCoordinate) {
+                const double low = complex ? complex->minAMSLAltitude() : point.altitude;
+                const double high = complex ? complex->maxAMSLAltitude() : point.altitude;
                 status.minAMSLAltitude = std::isnan(status.minAMSLAltitude) ? low : std::fmin(status.minAMSLAltitude, low);
                 status.maxAMSLAltitude = std::isnan(status.maxAMSLAltitude) ? high : std::fmax(status.maxAMSLAltitude, high);
 
                 if (!item->isStandaloneCoordinate()) {
                     firstCoordinateItem = false;
+                    // A simple item enters and leaves at its coordinate (invalid without one).
+                    const QGeoCoordinate cur = item->entryCoordinate();
                     if (simple) {
-                        if (!std::isnan(item->specifiedVehicleYaw())) {
-                            status.vehicleYaw = item->specifiedVehicleYaw();
+                        const double specifiedYaw = item->specifiedVehicleYaw();
+                        if (!std::isnan(specifiedYaw)) {
+                            status.vehicleYaw = specifiedYaw;
                         } else if (item != lastFlyThrough) {
-                            const double lat = simple->missionItem()->param5();
-                            const double lon = simple->missionItem()->param6();
-                            const QGeoCoordinate here = (std::isnan(lat) || std::isnan(lon)) ? QGeoCoordinate() : QGeoCoordinate(lat, lon);
-                            status.vehicleYaw = lastFlyThrough->exitCoordinate().azimuthTo(here);
+                            status.vehicleYaw = lastExit.azimuthTo(cur);
                         }
                         item->setMissionVehicleYaw(status.vehicleYaw);
                     }
                     if ((lastFlyThrough != settings) || linkStartToHome) {
-                        const QGeoCoordinate prev = lastFlyThrough->exitCoordinate();
-                        const QGeoCoordinate cur = item->entryCoordinate();
-                        const double altDiff = item->amslEntryAlt() - lastFlyThrough->amslExitAlt();
+                        const QGeoCoordinate &prev = lastExit;
+                        const double altDiff = point.altitude - lastExitAlt;
                         const double dist = prev.distanceTo(cur);
                         const double azimuth = prev.azimuthTo(cur);
-                        if (!lastFlyThrough->isLandCommand()) {
+                        if (!lastIsLand) {
                             itemDistance = dist;
                             totalHorizontalDistance += dist;
                             if (!foundLand) {
@@ -566,6 +585,9 @@ void MissionController::_recalcMissionFlightStatus()
                         totalHorizontalDistance += innerDistance;
                     }
                     lastFlyThrough = item;
+                    lastExit = simple ? cur : item->exitCoordinate();
+                    lastExitAlt = simple ? point.altitude : item->amslExitAlt();
+                    lastIsLand = item->isLandCommand();
                 }
             }
         }
@@ -609,8 +631,8 @@ void MissionController::_recalcMissionFlightStatus()
     if (foundRTL && (lastFlyThrough != settings) && homePositionValid) {
         // The way home starts where the vehicle is when it leaves the last item: a pattern's
         // exit, not its entry (its inside is already counted above).
-        const double dist = settings->exitCoordinate().distanceTo(lastFlyThrough->exitCoordinate());
-        const double descent = std::abs(lastFlyThrough->amslExitAlt() - settings->amslExitAlt()) / descentSpeed;
+        const double dist = settings->exitCoordinate().distanceTo(lastExit);
+        const double descent = std::abs(lastExitAlt - settings->amslExitAlt()) / descentSpeed;
         if (!foundLand) {
             _addTimeDistance(status, hoverMode(), dist / status.hoverSpeed, dist / status.cruiseSpeed, descent, dist, -1);
         }
@@ -629,12 +651,13 @@ void MissionController::_recalcMissionFlightStatus()
     // below the terrain under it, also when every item flies at the same height.
     const double minAlt = status.minAMSLAltitude;
     const double range = status.maxAMSLAltitude - minAlt;
-    for (QObject *object : objects) {
-        auto *item = static_cast<VisualMissionItem *>(object);
-        if (!item->specifiesCoordinate()) {
+    for (qsizetype i = 0; i < objects.count(); i++) {
+        const ProfilePoint &point = profile[size_t(i)];
+        if (!point.specifiesCoordinate) {
             continue;
         }
-        const double altitude = item->amslEntryAlt();
+        auto *item = static_cast<VisualMissionItem *>(objects.at(i));
+        const double altitude = point.altitude;
         const double terrain = item->terrainAltitude();
         const bool flatRange = !std::isnan(range) && (range == 0.0);
         const double altPercent = flatRange ? 0.0 : (altitude - minAlt) / range;
