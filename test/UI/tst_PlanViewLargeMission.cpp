@@ -31,6 +31,9 @@
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tst_PlanViewLargeMission_helpers {
 
 // Large enough that the views build in steps; the benchmark takes 5000.
@@ -175,6 +178,29 @@ void tst_PlanViewLargeMission::download()
     // the whole path.
     QCOMPARE(mission->simpleFlightPathSegments()->count(), itemCount);
     QCOMPARE(profile->itemMarks()->rowCount(), itemCount);
+
+    // The item list made rows for what it shows (and a little beyond, to scroll into), not
+    // for every item of the mission.
+    auto *list = _window->findChild<QQuickItem *>(QStringLiteral("missionTabPage_list"));
+    QVERIFY(list);
+    auto *content = qvariant_cast<QQuickItem *>(list->property("contentItem"));
+    QVERIFY(content);
+    int rows = 0;
+    qreal rowHeight = 0;
+    for (const QQuickItem *child : content->childItems()) {
+        if (child->objectName() == QLatin1String("missionItemRow")) {
+            ++rows;
+            rowHeight = (rowHeight > 0) ? std::min(rowHeight, child->height()) : child->height();
+        }
+    }
+    QVERIFY(rows > 0);
+    QVERIFY(rowHeight > 0);
+    // What of the list lies inside the window (a list sized to all its rows reaches far beyond).
+    const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).intersected(QRectF(0, 0, _window->width(), _window->height()));
+    const qreal reach = shown.height() + 2 * list->property("cacheBuffer").toReal();
+    const int fitting = int(std::ceil(reach / rowHeight)) + 2;
+    qInfo("the item list made %d rows; %d fit in it and its scroll margin", rows, fitting);
+    QVERIFY2(rows <= fitting, qPrintable(QStringLiteral("%1 rows made, %2 fit").arg(rows).arg(fitting)));
 }
 
 void tst_PlanViewLargeMission::fileLoad()

@@ -85,15 +85,15 @@ Rectangle {
                       : root._showAltitude ? root.missionItem.altitude.valueString + " " + root.missionItem.altitude.units + " "
                                              + Aerivon.altitudeFrameExtraUnits(root.missionItem.altitudeFrame)
                       : ""
+                // The shared tool tip: a long list makes many rows at once, and a tool tip
+                // of their own is a popup per row.
                 MouseArea {
                     id: frameHover
                     anchors.fill: parent
                     hoverEnabled: true
                     acceptedButtons: Qt.NoButton
-                }
-                ToolTip {
-                    visible: frameHover.containsMouse && root._showAltitude
-                    text: root._showAltitude ? Aerivon.altitudeFrameShortDescription(root.missionItem.altitudeFrame) : ""
+                    ToolTip.visible: containsMouse && root._showAltitude
+                    ToolTip.text: containsMouse && root._showAltitude ? Aerivon.altitudeFrameShortDescription(root.missionItem.altitudeFrame) : ""
                 }
             }
         }
