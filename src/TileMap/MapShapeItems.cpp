@@ -743,15 +743,32 @@ void MapSegmentLines::_followObjects(const QList<QObject *> &objects)
     _followed = std::move(wanted);
 }
 
-QColor MapSegmentLines::_colorOf(const QObject *object) const
+const MapSegmentLines::RowProperties &MapSegmentLines::_rowProperties(const QObject *object)
 {
-    const auto flag = [object](const QString &name) {
-        return !name.isEmpty() && object->property(name.toLatin1().constData()).toBool();
-    };
-    if (flag(_alertProperty)) {
+    const QMetaObject *type = object->metaObject();
+    if (_rowPropertiesSeen.type != type) {
+        const auto indexOf = [type](const QString &name) { return name.isEmpty() ? -1 : type->indexOfProperty(name.toLatin1().constData()); };
+        _rowPropertiesSeen = RowProperties{type, type->indexOfProperty("coordinate1"), type->indexOfProperty("coordinate2"), indexOf(_alertProperty),
+                                           indexOf(_highlightProperty)};
+    }
+    return _rowPropertiesSeen;
+}
+
+QVariant MapSegmentLines::_read(const QObject *object, int index, const QString &name) const
+{
+    if (index >= 0) {
+        return object->metaObject()->property(index).read(object);
+    }
+    // Not declared by the class: perhaps a dynamic property.
+    return name.isEmpty() ? QVariant() : object->property(name.toLatin1().constData());
+}
+
+QColor MapSegmentLines::_colorOf(const QObject *object, const RowProperties &properties) const
+{
+    if (_read(object, properties.alert, _alertProperty).toBool()) {
         return _alertColor;
     }
-    if (flag(_highlightProperty)) {
+    if (_read(object, properties.highlight, _highlightProperty).toBool()) {
         return _highlightColor;
     }
     return _color;
@@ -780,6 +797,9 @@ void MapSegmentLines::takeUpChanges()
 
     _lines.resize(rows);
     int count = 0;
+    // Classes made at run time (QML types) may be freed between two takings up and another one
+    // made at the same address: the look-ups are made anew each time.
+    _rowPropertiesSeen = RowProperties();
     for (int row = 0; row < rows; ++row) {
         Line &line = _lines[row];
         line.path.clear();
@@ -788,13 +808,14 @@ void MapSegmentLines::takeUpChanges()
         if (!object) {
             continue;
         }
-        const QGeoCoordinate from = object->property("coordinate1").value<QGeoCoordinate>();
-        const QGeoCoordinate to = object->property("coordinate2").value<QGeoCoordinate>();
+        const RowProperties &properties = _rowProperties(object);
+        const QGeoCoordinate from = _read(object, properties.coordinate1, QStringLiteral("coordinate1")).value<QGeoCoordinate>();
+        const QGeoCoordinate to = _read(object, properties.coordinate2, QStringLiteral("coordinate2")).value<QGeoCoordinate>();
         if (!MapItemGeometry::isUsableCoordinate(from) || !MapItemGeometry::isUsableCoordinate(to)) {
             continue;
         }
         line.path = _greatCircle ? MapItemGeometry::segmentPath(from, to) : QList<QGeoCoordinate>{from, to};
-        line.color = _colorOf(object);
+        line.color = _colorOf(object, properties);
         line.world.reserve(line.path.size());
         for (const QGeoCoordinate &coordinate : std::as_const(line.path)) {
             QPointF world = TileMapCamera::coordinateToWorld(coordinate);

@@ -317,7 +317,18 @@ private:
     void _followObjects(const QList<QObject *> &objects);
     void _unfollowAll();
     QObject *_objectAt(int row) const;
-    QColor _colorOf(const QObject *object) const;
+    /// Where a row object's class keeps the properties read for its line (-1: not declared).
+    struct RowProperties
+    {
+        const QMetaObject *type = nullptr;
+        int coordinate1 = -1;
+        int coordinate2 = -1;
+        int alert = -1;
+        int highlight = -1;
+    };
+    const RowProperties &_rowProperties(const QObject *object);
+    QVariant _read(const QObject *object, int index, const QString &name) const;
+    QColor _colorOf(const QObject *object, const RowProperties &properties) const;
 
     QAbstractItemModel *_model = nullptr;
     QList<QMetaObject::Connection> _modelConnections;
@@ -338,6 +349,8 @@ private:
     bool _linesDirty = false;
     QList<Line> _lines;
     int _lineCount = 0;
+    /// Looked up once per class in each taking up (a look-up by name walks every property).
+    RowProperties _rowPropertiesSeen;
     QList<MapShapeGeometry::StrokeVertex> _strokeVertices;
     QList<quint32> _strokeIndices;
 };
