@@ -14,11 +14,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "AppSettings.h"
-#include "LogManagerSettings.h"
+#include "LogManagerSettingsSource.h"
 #include "LogModel.h"
 #include "MOXFileWriter.h"
-#include "SettingsManager.h"
 
 MOX_LOGGING_CATEGORY(LogManagerLog, "Utilities.LogManager")
 
@@ -337,43 +335,46 @@ void LogManager::setDiskLoggingEnabled(bool enabled)
     _diskLoggingEnabled = enabled;
 }
 
+const LogManagerSettingsSource *LogManager::s_settingsSource = nullptr;
+
+void LogManager::setSettingsSource(const LogManagerSettingsSource *source)
+{
+    s_settingsSource = source;
+}
+
 void LogManager::bindSettings()
 {
     if (_settingsBound) {
         return;
     }
-    SettingsManager *const settingsManager = SettingsManager::instance();
-    AppSettings *const appSettings = settingsManager ? settingsManager->appSettings() : nullptr;
-    LogManagerSettings *const logSettings = settingsManager ? settingsManager->logManagerSettings() : nullptr;
-    if (!appSettings || !logSettings) {
+    const LogManagerSettingsSource *const source = s_settingsSource;
+    if (!source || !source->ready()) {
         qCWarning(LogManagerLog) << "Settings are not initialised; the disk log stays off";
         return;
     }
     _settingsBound = true;
+    using Setting = LogManagerSettingsSource::Setting;
 
-    setLogDirectory(appSettings->logSavePath());
-    (void) connect(appSettings, &AppSettings::savePathsChanged, this, [this, appSettings]() {
-        setLogDirectory(appSettings->logSavePath());
-    });
+    setLogDirectory(source->follow(Setting::LogDirectory, this, [this](const QVariant &value) {
+        setLogDirectory(value.toString());
+    }).toString());
 
-    Fact *const enabled = logSettings->diskLoggingEnabled();
-    setDiskLoggingEnabled(enabled->rawValue().toBool());
-    (void) connect(enabled, &Fact::rawValueChanged, this, [this](const QVariant &value) { setDiskLoggingEnabled(value.toBool()); });
+    setDiskLoggingEnabled(source->follow(Setting::DiskLoggingEnabled, this, [this](const QVariant &value) {
+        setDiskLoggingEnabled(value.toBool());
+    }).toBool());
 
     constexpr qint64 bytesPerMB = 1048576;
-    Fact *const maxFileSizeMB = logSettings->diskLoggingMaxFileSizeMB();
-    setMaxFileSize(maxFileSizeMB->rawValue().toLongLong() * bytesPerMB);
-    (void) connect(maxFileSizeMB, &Fact::rawValueChanged, this, [this](const QVariant &value) { setMaxFileSize(value.toLongLong() * bytesPerMB); });
+    setMaxFileSize(source->follow(Setting::MaxFileSizeMB, this, [this](const QVariant &value) {
+        setMaxFileSize(value.toLongLong() * bytesPerMB);
+    }).toLongLong() * bytesPerMB);
 
-    Fact *const maxBackupFiles = logSettings->diskLoggingMaxBackupFiles();
-    setMaxBackupFiles(maxBackupFiles->rawValue().toInt());
-    (void) connect(maxBackupFiles, &Fact::rawValueChanged, this, [this](const QVariant &value) { setMaxBackupFiles(value.toInt()); });
+    setMaxBackupFiles(source->follow(Setting::MaxBackupFiles, this, [this](const QVariant &value) {
+        setMaxBackupFiles(value.toInt());
+    }).toInt());
 
-    Fact *const timestampAsElapsed = appSettings->showAppLogTimestampAsElapsedTime();
-    _model->setTimestampAsElapsed(timestampAsElapsed->rawValue().toBool());
-    (void) connect(timestampAsElapsed, &Fact::rawValueChanged, _model, [this](const QVariant &value) {
+    _model->setTimestampAsElapsed(source->follow(Setting::TimestampAsElapsed, _model, [this](const QVariant &value) {
         _model->setTimestampAsElapsed(value.toBool());
-    });
+    }).toBool());
 
     // Entries logged before the settings existed reach the disk log too.
     if (_diskLoggingEnabled) {

@@ -14,6 +14,7 @@
 #include "MOXLoggingCategory.h"
 
 #include "LogModel.h"
+class LogManagerSettingsSource;
 class MOXFileWriter;
 class QJSEngine;
 class QQmlEngine;
@@ -26,7 +27,8 @@ MOX_DECLARE_LOGGING_CATEGORY(LogManagerLog)
 // into AppLog.1.log ... AppLog.N.log). Exports the collected log as text or CSV.
 //
 // bindSettings() ties disk logging, the log folder and the limits to the settings groups once they
-// exist; until then (and in tests) the setters below hold them: disk logging off, 10 MiB, 5 backups.
+// exist (read through the LogManagerSettingsSource the settings layer provides); until then (and in
+// tests) the setters below hold them: disk logging off, 10 MiB, 5 backups.
 class LogManager : public QObject
 {
     Q_OBJECT
@@ -75,6 +77,8 @@ public:
     // size and backup limits and the log viewer's timestamp column to their settings and follows
     // their changes. Once; needs an initialised SettingsManager (otherwise warns and does nothing).
     void bindSettings();
+    // The settings bindSettings() reads; set by the settings layer while statics are initialised.
+    static void setSettingsSource(const LogManagerSettingsSource *source);
 
     QString logDirectory() const { return _logDirectory; }
     void setLogDirectory(const QString &directory);
@@ -122,6 +126,7 @@ private:
     QString _lastError;
     bool _diskLoggingEnabled = false;
     bool _settingsBound = false;
+    static const LogManagerSettingsSource *s_settingsSource;
     qint64 _maxFileSize = defaultMaxFileSize;
     int _maxBackupFiles = defaultMaxBackupFiles;
     int _maxDiskQueueEntries = defaultMaxDiskQueueEntries;
