@@ -6,3 +6,7 @@ mox_add_sources(
     SendMavlinkCommandState.h SendMavlinkCommandState.cpp
     RetryableRequestMessageState.h RetryableRequestMessageState.cpp
 )
+# What those states use of the vehicle, which the vehicle's folder implements (outside the unity
+# batches, so that the batches stay as they were).
+mox_add_sources(MAVLinkStateVehicle.h MAVLinkStateVehicle.cpp)
+set_source_files_properties(MAVLinkStateVehicle.cpp TARGET_DIRECTORY DroviStationCore PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -1,8 +1,7 @@
 #include "RetryableRequestMessageState.h"
 
 #include "MOXStateMachine.h"
-#include "RequestMessageCoordinator.h"
-#include "Vehicle.h"
+#include "MAVLinkStateVehicle.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -65,8 +64,9 @@ void RetryableRequestMessageState::onWaitExited()
 
 void RetryableRequestMessageState::_sendRequest()
 {
+    const MAVLinkStateVehicle *access = MAVLinkStateVehicle::instance();
     Vehicle *vehicle = this->vehicle();
-    if (!vehicle) {
+    if (!vehicle || !access) {
         qCWarning(RetryableRequestMessageStateLog) << logName() << "No vehicle available";
         waitFailed();
         return;
@@ -77,9 +77,8 @@ void RetryableRequestMessageState::_sendRequest()
     const quintptr number = RetryableRequestMessageStateDetail::nextRequestNumber();
     _outstandingRequests.append(number);
     RetryableRequestMessageStateDetail::pendingRequests().insert(number, QPointer<RetryableRequestMessageState>(this));
-    vehicle->requestMessageCoordinator()->requestMessage(&RetryableRequestMessageState::_requestResultHandler,
-                                                         reinterpret_cast<void *>(number), _componentId,
-                                                         static_cast<int>(_messageId));
+    access->requestMessage(vehicle, &RetryableRequestMessageState::_requestResultHandler, reinterpret_cast<void *>(number),
+                           _componentId, static_cast<int>(_messageId));
 }
 
 void RetryableRequestMessageState::_requestResultHandler(void *resultHandlerData, MAV_RESULT result,

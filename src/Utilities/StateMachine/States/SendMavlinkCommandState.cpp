@@ -1,8 +1,7 @@
 #include "SendMavlinkCommandState.h"
 
+#include "MAVLinkStateVehicle.h"
 #include "MOXStateMachine.h"
-#include "MavCommandQueue.h"
-#include "Vehicle.h"
 
 SendMavlinkCommandState::SendMavlinkCommandState(QState *parent, MAV_CMD command, int timeoutMs, int compId)
     : WaitStateBase(QStringLiteral("SendMavlinkCommandState"), parent, timeoutMs)
@@ -24,8 +23,10 @@ void SendMavlinkCommandState::connectWaitSignal()
     if (_connection) {
         return;
     }
-    if (Vehicle *vehicle = this->vehicle()) {
-        _connection = connect(vehicle, &Vehicle::mavCommandResult, this, &SendMavlinkCommandState::_mavCommandResult);
+    const MAVLinkStateVehicle *access = MAVLinkStateVehicle::instance();
+    if (Vehicle *vehicle = this->vehicle(); vehicle && access) {
+        _connection = connect(access->object(vehicle), SIGNAL(mavCommandResult(uint, int, int, int, int)), this,
+                              SLOT(_mavCommandResult(uint, int, int, int, int)));
     }
 }
 
@@ -39,17 +40,17 @@ void SendMavlinkCommandState::disconnectWaitSignal()
 
 void SendMavlinkCommandState::onWaitEntered()
 {
+    const MAVLinkStateVehicle *access = MAVLinkStateVehicle::instance();
     Vehicle *vehicle = this->vehicle();
-    if (!vehicle) {
+    if (!vehicle || !access) {
         qCWarning(MOXStateMachineLog) << logName() << "No vehicle available";
         waitFailed();
         return;
     }
-    const int compId = (_compId < 0) ? vehicle->defaultComponentId() : _compId;
+    const int compId = (_compId < 0) ? access->defaultComponentId(vehicle) : _compId;
     // Without a result handler every ending arrives through the vehicle's mavCommandResult,
     // possibly before this call returns.
-    vehicle->sendCommandLong(compId, static_cast<MAV_CMD>(_command), false, _params[0], _params[1], _params[2], _params[3], _params[4],
-                             _params[5], _params[6]);
+    access->sendCommand(vehicle, compId, static_cast<MAV_CMD>(_command), _params);
 }
 
 void SendMavlinkCommandState::_mavCommandResult(uint vehicleId, int targetComponent, int command, int ackResult, int failureCode)
@@ -57,16 +58,17 @@ void SendMavlinkCommandState::_mavCommandResult(uint vehicleId, int targetCompon
     Q_UNUSED(vehicleId);
     Q_UNUSED(targetComponent);
 
-    Vehicle *senderVehicle = qobject_cast<Vehicle *>(sender());
-    if (!senderVehicle) {
+    const MAVLinkStateVehicle *access = MAVLinkStateVehicle::instance();
+    Vehicle *ownVehicle = vehicle();
+    if (!sender() || !access) {
         qWarning() << "Vehicle dynamic cast on sender() failed!";
         return;
     }
-    if (!moxStateMachine() || (senderVehicle != vehicle()) || (command != _command)) {
+    if (!moxStateMachine() || !ownVehicle || (sender() != access->object(ownVehicle)) || (command != _command)) {
         return;
     }
 
-    const QString name = MavCommandQueue::friendlyCommandName(static_cast<MAV_CMD>(command));
+    const QString name = access->commandName(static_cast<MAV_CMD>(command));
     if (failureCode == VehicleTypes::NoResponseToCommand) {
         qCDebug(MOXStateMachineLog).noquote() << QStringLiteral("%1 Command - No response from vehicle").arg(name);
         waitFailed();

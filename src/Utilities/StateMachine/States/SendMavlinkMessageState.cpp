@@ -1,9 +1,7 @@
 #include "SendMavlinkMessageState.h"
 
-#include "MAVLinkProtocol.h"
+#include "MAVLinkStateVehicle.h"
 #include "MOXStateMachine.h"
-#include "Vehicle.h"
-#include "VehicleLinkManager.h"
 
 SendMavlinkMessageState::SendMavlinkMessageState(QState *parent, MessageEncoder encoder)
     : SendMavlinkMessageState(parent, OptionalMessageEncoder(
@@ -37,24 +35,23 @@ void SendMavlinkMessageState::_sendMessage()
         return;
     }
 
+    const MAVLinkStateVehicle *access = MAVLinkStateVehicle::instance();
     Vehicle *vehicle = this->vehicle();
-    const SharedLinkInterfacePtr link = vehicle ? vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
-    if (!link) {
+    switch (vehicle && access ? access->sendOnPrimaryLink(vehicle, _encoder) : MAVLinkStateVehicle::NoLink) {
+    case MAVLinkStateVehicle::NoLink:
         qCWarning(MOXStateMachineLog) << "No active link available to send MAVLink message" << logName();
         emit error();
         return;
-    }
-
-    mavlink_message_t message{};
-    if (!_encoder(MAVLinkProtocol::getSystemId(), link->mavlinkChannel(), &message)) {
+    case MAVLinkStateVehicle::NothingEncoded:
         qCDebug(MOXStateMachineLog) << "Encoder produced no message, nothing sent" << logName();
         emit advance();
         return;
-    }
-    if (!vehicle->sendMessageOnLinkThreadSafe(link.get(), message)) {
+    case MAVLinkStateVehicle::SendFailed:
         qCWarning(MOXStateMachineLog) << "Failed to send MAVLink message" << logName();
         emit error();
         return;
+    case MAVLinkStateVehicle::Sent:
+        break;
     }
     emit advance();
 }

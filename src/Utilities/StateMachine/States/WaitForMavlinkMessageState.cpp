@@ -1,7 +1,7 @@
 #include "WaitForMavlinkMessageState.h"
 
+#include "MAVLinkStateVehicle.h"
 #include "MOXStateMachine.h"
-#include "Vehicle.h"
 
 WaitForMavlinkMessageState::WaitForMavlinkMessageState(QState *parent, uint32_t messageId, int timeoutMs, MessageFilter filter)
     : WaitStateBase(QStringLiteral("WaitForMavlinkMessageState"), parent, timeoutMs)
@@ -17,8 +17,10 @@ void WaitForMavlinkMessageState::connectWaitSignal()
     if (_connection) {
         return;
     }
-    if (Vehicle *vehicle = this->vehicle()) {
-        _connection = connect(vehicle, &Vehicle::mavlinkMessageReceived, this, &WaitForMavlinkMessageState::_messageReceived);
+    const MAVLinkStateVehicle *access = MAVLinkStateVehicle::instance();
+    if (Vehicle *vehicle = this->vehicle(); vehicle && access) {
+        _connection = connect(access->object(vehicle), SIGNAL(mavlinkMessageReceived(mavlink_message_t)), this,
+                              SLOT(_messageReceived(mavlink_message_t)));
     }
 }
 

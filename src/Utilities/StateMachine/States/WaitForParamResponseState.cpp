@@ -1,7 +1,7 @@
 #include "WaitForParamResponseState.h"
 
+#include "MAVLinkStateVehicle.h"
 #include "MOXStateMachine.h"
-#include "Vehicle.h"
 
 WaitForParamResponseState::WaitForParamResponseState(QState *parent, int timeoutMs, MessageFilter valueFilter, MessageFilter errorFilter)
     : WaitStateBase(QStringLiteral("WaitForParamResponseState"), parent, timeoutMs)
@@ -43,9 +43,10 @@ void WaitForParamResponseState::connectWaitSignal()
     if (_connection) {
         return;
     }
-    if (Vehicle *vehicle = this->vehicle()) {
-        _connection = connect(vehicle, &Vehicle::mavlinkMessageReceived, this, &WaitForParamResponseState::_messageReceived,
-                              Qt::UniqueConnection);
+    const MAVLinkStateVehicle *access = MAVLinkStateVehicle::instance();
+    if (Vehicle *vehicle = this->vehicle(); vehicle && access) {
+        _connection = connect(access->object(vehicle), SIGNAL(mavlinkMessageReceived(mavlink_message_t)), this,
+                              SLOT(_messageReceived(mavlink_message_t)), Qt::UniqueConnection);
     }
 }
 
