@@ -11,6 +11,7 @@
 #include "FirmwarePluginManager.h"
 #include "MOXMAVLink.h"
 #include "MOXOptions.h"
+#include "MOXPalette.h"
 #include "MOXPaletteColorInfo.h"
 #include "MOXSubsystemObjects.h"
 #include "QmlComponentInfo.h"
@@ -61,6 +62,21 @@ struct ExitGuard
     }
 };
 const ExitGuard exitGuard;
+
+// The palette, built below the core plugin, asks it through this hook to adjust each colour
+// while it builds its colour table.
+void adjustPaletteColorThroughPlugin(const QString &colorName, MOXPaletteColorInfo &colorInfo)
+{
+    if (MOXCorePlugin *const corePlugin = MOXCorePlugin::instance()) {
+        corePlugin->adjustPaletteColor(colorName, colorInfo);
+    }
+}
+
+struct PaletteHookInstaller
+{
+    PaletteHookInstaller() { MOXPalette::setColorAdjuster(&adjustPaletteColorThroughPlugin); }
+};
+const PaletteHookInstaller paletteHookInstaller;
 
 void resetOnApplicationDestroyed()
 {

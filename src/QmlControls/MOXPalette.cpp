@@ -1,6 +1,5 @@
 #include "MOXPalette.h"
 
-#include "MOXCorePlugin.h"
 #include "MOXPaletteColorInfo.h"
 
 #include <iterator>
@@ -72,6 +71,7 @@ QColor table[MOXPalette::cMaxTheme][MOXPaletteColorInfo::GroupCount][MOXPalette:
 QStringList names;
 MOXPalette::Theme globalTheme = MOXPalette::Dark;
 QList<MOXPalette *> livePalettes;
+MOXPalette::ColorAdjuster colorAdjuster = nullptr;
 
 int groupOf(bool enabled)
 {
@@ -100,7 +100,7 @@ void MOXPalette::_buildTable()
     if (!names.isEmpty()) {
         return;
     }
-    MOXCorePlugin *const corePlugin = MOXCorePlugin::instance();
+    const ColorAdjuster adjuster = colorAdjuster;
     for (const Entry &entry : entries) {
         MOXPaletteColorInfo info;
         info.color(Light, MOXPaletteColorInfo::Enabled) = QColor(QLatin1String(entry.colors[0]));
@@ -108,8 +108,8 @@ void MOXPalette::_buildTable()
         info.color(Dark, MOXPaletteColorInfo::Enabled) = QColor(QLatin1String(entry.colors[2]));
         info.color(Dark, MOXPaletteColorInfo::Disabled) = QColor(QLatin1String(entry.colors[3]));
         const QString name = QString::fromLatin1(entry.name);
-        if (corePlugin) {
-            corePlugin->adjustPaletteColor(name, info);
+        if (adjuster) {
+            adjuster(name, info);
         }
         for (int theme = 0; theme < cMaxTheme; ++theme) {
             for (int group = 0; group < MOXPaletteColorInfo::GroupCount; ++group) {
@@ -118,6 +118,11 @@ void MOXPalette::_buildTable()
         }
         names.append(name);
     }
+}
+
+void MOXPalette::setColorAdjuster(ColorAdjuster adjuster)
+{
+    MOXPaletteTable::colorAdjuster = adjuster;
 }
 
 MOXPalette::Theme MOXPalette::globalTheme()

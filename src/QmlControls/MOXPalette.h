@@ -8,6 +8,8 @@
 
 #include "MOXLoggingCategory.h"
 
+struct MOXPaletteColorInfo;
+
 MOX_DECLARE_LOGGING_CATEGORY(MOXPaletteLog)
 
 /// The named colours of the user interface. One colour table is shared by every palette of the
@@ -176,6 +178,11 @@ public:
 
     explicit MOXPalette(QObject *parent = nullptr);
     ~MOXPalette() override;
+
+    /// Called once per colour name while the shared colour table is built, with the entry's four
+    /// colours, before they are stored. The core plugin installs its adjustPaletteColor hook here.
+    using ColorAdjuster = void (*)(const QString &colorName, MOXPaletteColorInfo &colorInfo);
+    static void setColorAdjuster(ColorAdjuster adjuster);
 
     static Theme globalTheme();
     /// Sets the theme of every palette; a change emits paletteChanged() on each live palette.
