@@ -43,7 +43,9 @@ public:
 
     /// Offers each frame of one received datagram to the rules (the first that answers takes
     /// it); the number of frames answered. A rule may set or clear rules while it runs.
-    int offer(const char *data, qsizetype size);
+    /// `everyFrameTaken`, when given, tells whether the walk took the whole datagram and every
+    /// frame of it was a transfer answer a rule answered.
+    int offer(const char *data, qsizetype size, bool *everyFrameTaken = nullptr);
 
 private:
     struct Rule {

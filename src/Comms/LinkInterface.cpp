@@ -113,15 +113,18 @@ bool LinkInterface::writeMessageThreadSafe(const mavlink_message_t &message)
     return length > 0;
 }
 
-void LinkInterface::_offerEarlyAnswers(const char *data, qsizetype size)
+void LinkInterface::_offerEarlyAnswers(const char *data, qsizetype size, bool *everyFrameTaken)
 {
+    if (everyFrameTaken) {
+        *everyFrameTaken = false;
+    }
     if (_earlyAnswers.isEmpty()) {
         return;
     }
     if (_signingController && (_signingController->state() != SigningStatus::Off)) {
         return;
     }
-    (void) _earlyAnswers.offer(data, size);
+    (void) _earlyAnswers.offer(data, size, everyFrameTaken);
 }
 
 void LinkInterface::_takeReceivedTurn()
