@@ -92,7 +92,7 @@ private slots:
     void buttonOpensTheView();
     void groundAndBuildingsFromTheFixture();
     void frameIsNotBlank();
-    void softwareRasterizerDrawsWithoutMultisampling();
+    void softwareRasterizerDrawsWithoutMultisamplingOrShadows();
     void wallsAreNotBlack();
     void zoomedFarOutTheGroundIsStillSeen_data();
     void zoomedFarOutTheGroundIsStillSeen();
@@ -377,21 +377,26 @@ void tst_Viewer3DView::frameIsNotBlank()
 
 // Under the virtual X server the frames are drawn by Mesa's software rasteriser: once the window
 // has drawn, the 3D view leaves multisampling off (four samples a pixel there cost about a third
-// of each 3D frame).
-void tst_Viewer3DView::softwareRasterizerDrawsWithoutMultisampling()
+// of each 3D frame) and its key light casts no shadow (the shadow map is the whole city drawn
+// once more each frame).
+void tst_Viewer3DView::softwareRasterizerDrawsWithoutMultisamplingOrShadows()
 {
     QVERIFY(_open());
     QObject *environment = _view()->property("environment").value<QObject *>();
     QVERIFY(environment);
+    QObject *keyLight = _view()->findChild<QObject *>(QStringLiteral("viewer3DKeyLight"));
+    QVERIFY(keyLight);
     const QMetaProperty mode = environment->metaObject()->property(environment->metaObject()->indexOfProperty("antialiasingMode"));
     QVERIFY(mode.isEnumType());
     const int noAntialiasing = mode.enumerator().keyToValue("NoAA");
     QTRY_COMPARE(mode.read(environment).toInt(), noAntialiasing);
+    QCOMPARE(keyLight->property("castsShadow").toBool(), false);
     // And it stays so as the view is drawn again.
     _camera()->lookAt(QVector3D(0, 0, 0), 45, 50, 2000);
     QVERIFY(QTest::qWaitForWindowExposed(_window));
     (void) _window->grabWindow();
     QCOMPARE(mode.read(environment).toInt(), noAntialiasing);
+    QCOMPARE(keyLight->property("castsShadow").toBool(), false);
 }
 
 // The tall building's walls, each seen from outside at half its height: every wall shows the

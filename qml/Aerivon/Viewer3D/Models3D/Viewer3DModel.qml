@@ -107,7 +107,8 @@ View3D {
     }
 
     // Four samples a pixel cost a software rasteriser about a third of each 3D frame (a city's
-    // pieces arriving, the camera moving): edges are smoothed only on a graphics processor.
+    // pieces arriving, the camera moving), the key light's shadow map about half of it: edges
+    // are smoothed and buildings cast shadows only on a graphics processor.
     Viewer3DRendererProbe {
         id: rendererProbe
         window: view.Window.window
@@ -129,6 +130,7 @@ View3D {
         cameraTilt: viewCameraController.tilt
         cameraZoom: viewCameraController.distance
         viewDistance: view._viewDistance
+        shadows: !rendererProbe.softwareRasterizer
     }
 
     Viewer3DCameraController {

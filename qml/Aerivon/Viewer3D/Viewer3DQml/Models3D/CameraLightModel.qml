@@ -14,6 +14,9 @@ Node {
     property real cameraZoom: 1500
     property real lightsBrightness: 0.5
     property real viewDistance: 50000
+    // The key light's shadow map draws the whole city once more each frame and every pixel of the
+    // ground and the buildings samples it.
+    property bool shadows: true
 
     // Two directional lights and never more: where uniform buffers are small the renderer keeps
     // only two and silently drops the rest.
@@ -26,7 +29,7 @@ Node {
         // A floor of light for every face, so that walls turned away from both lights are dim
         // rather than black.
         ambientColor: Qt.rgba(0.5, 0.5, 0.5, 1.0)
-        castsShadow: true
+        castsShadow: root.shadows
         shadowMapQuality: Light.ShadowMapQualityHigh
         shadowBias: 5
         shadowFactor: 50
