@@ -6,6 +6,7 @@
 #include "FlightPathGeometry.h"
 #include "GeoMapCamera.h"
 #include "GeoScene.h"
+#include "MarkerSphereGeometry.h"
 #include "PaperPlaneGeometry.h"
 #include "TileMath.h"
 
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -85,6 +87,8 @@ private slots:
     void pathDegenerateSegmentsAndHighlights();
     void pathIgnoresInvalidInput();
     void paperPlane();
+    void markerMeshes_data();
+    void markerMeshes();
 };
 
 void tst_GeoMapGeometries::wallDensification_data()
@@ -479,6 +483,91 @@ void tst_GeoMapGeometries::paperPlane()
     }
     // The keel stands in the x = 0 plane: its normal points along ±x.
     QVERIFY(std::abs(std::abs(v[6].normal[0]) - 1.0f) < 1e-6);
+}
+
+// The mission markers' ball and drop line: closed (the ball) or open (the line) surfaces of the
+// built-in shapes' measures, every triangle facing outward with the vertices' normals, and few
+// triangles (the built-in sphere's 4,900 a marker were most of a software-rendered 3D frame).
+void tst_GeoMapGeometries::markerMeshes_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("maxTriangles");
+    QTest::addColumn<QVector3D>("boundsMax");
+    QTest::addColumn<double>("expectedVolume"); // of the closed surface; 0: open
+    QTest::addColumn<double>("expectedArea");
+
+    const double r = 50.0;
+    // A 16 × 8 ball holds 94 % of the sphere's volume and has 97 % of its surface; a six-sided
+    // tube's sides are 95 % of a cylinder's mantle.
+    QTest::newRow("ball") << QStringLiteral("ball") << 300 << QVector3D(50, 50, 50) << 4.0 / 3.0 * M_PI * r * r * r << 4.0 * M_PI * r * r;
+    QTest::newRow("drop line") << QStringLiteral("line") << 16 << QVector3D(50, 50, 50) << 0.0 << 2.0 * M_PI * r * 100.0;
+}
+
+void tst_GeoMapGeometries::markerMeshes()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, maxTriangles);
+    QFETCH(QVector3D, boundsMax);
+    QFETCH(double, expectedVolume);
+    QFETCH(double, expectedArea);
+
+    std::unique_ptr<QQuick3DGeometry> geometry;
+    if (shape == QLatin1String("ball")) {
+        geometry = std::make_unique<MarkerSphereGeometry>();
+    } else {
+        geometry = std::make_unique<DropLineGeometry>();
+    }
+    QCOMPARE(geometry->primitiveType(), QQuick3DGeometry::PrimitiveType::Triangles);
+    QCOMPARE(geometry->stride(), 24);
+    QCOMPARE(geometry->boundsMin(), -boundsMax);
+    QCOMPARE(geometry->boundsMax(), boundsMax);
+
+    const QByteArray vertexBytes = geometry->vertexData();
+    const QByteArray indexBytes = geometry->indexData();
+    const qsizetype vertexCount = vertexBytes.size() / 24;
+    QList<QVector3D> positions;
+    for (qsizetype i = 0; i < vertexCount; ++i) {
+        float v[6];
+        std::memcpy(v, vertexBytes.constData() + i * 24, sizeof(v));
+        const QVector3D position(v[0], v[1], v[2]);
+        const QVector3D normal(v[3], v[4], v[5]);
+        positions.append(position);
+        // On the surface, inside the bounds, the normal the unit radial direction.
+        const QVector3D radial = shape == QLatin1String("ball") ? position : QVector3D(position.x(), 0.0f, position.z());
+        QVERIFY2(std::abs(radial.length() - 50.0f) < 1e-3f, qPrintable(QString::number(radial.length())));
+        QVERIFY(std::abs(position.y()) <= 50.0f + 1e-4f && std::abs(position.z()) <= 50.0f + 1e-4f);
+        QVERIFY((normal - radial / 50.0f).length() < 1e-5f);
+    }
+
+    QCOMPARE(indexBytes.size() % (3 * qsizetype(sizeof(quint16))), 0);
+    const qsizetype triangles = indexBytes.size() / (3 * qsizetype(sizeof(quint16)));
+    QVERIFY2(triangles > 0 && triangles <= maxTriangles, qPrintable(QString::number(triangles)));
+    double volume = 0.0;
+    double area = 0.0;
+    for (qsizetype t = 0; t < triangles; ++t) {
+        quint16 index[3];
+        std::memcpy(index, indexBytes.constData() + t * 3 * sizeof(quint16), sizeof(index));
+        for (const quint16 i : index) {
+            QVERIFY(i < vertexCount);
+        }
+        const QVector3D a = positions.at(index[0]);
+        const QVector3D b = positions.at(index[1]);
+        const QVector3D c = positions.at(index[2]);
+        const QVector3D faceNormal = QVector3D::crossProduct(b - a, c - a);
+        QVERIFY2(faceNormal.length() > 1e-3f, qPrintable(QStringLiteral("triangle %1 is degenerate").arg(t)));
+        QVector3D outward = (a + b + c) / 3.0f;
+        if (shape != QLatin1String("ball")) {
+            outward.setY(0.0f);
+        }
+        QVERIFY2(QVector3D::dotProduct(faceNormal, outward) > 0.0f, qPrintable(QStringLiteral("triangle %1 faces inward").arg(t)));
+        area += 0.5 * faceNormal.length();
+        volume += QVector3D::dotProduct(a, QVector3D::crossProduct(b, c)) / 6.0;
+    }
+    if (expectedVolume > 0.0) {
+        // Closed and wound one way: the signed volume is the solid's.
+        QVERIFY2(volume > 0.9 * expectedVolume && volume <= expectedVolume, qPrintable(QString::number(volume / expectedVolume)));
+    }
+    QVERIFY2(area > 0.8 * expectedArea && area <= expectedArea * (1.0 + 1e-6), qPrintable(QString::number(area / expectedArea)));
 }
 
 QTEST_GUILESS_MAIN(tst_GeoMapGeometries)

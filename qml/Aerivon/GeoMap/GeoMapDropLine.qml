@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick3D
+import Aerivon.GeoMap
 
 // A thin vertical line from a floating marker down to the terrain, placed in the marker's 3D
 // delegate and sized from its drop shadow's dropLength and dropLineScale.
@@ -8,10 +9,10 @@ Model {
     property real lineScale: 0
     property color lineColor: "white"
 
-    source: "#Cylinder"
+    geometry: DropLineGeometry {}
     visible: dropLength > 0
     opacity: 0.75
-    // The cylinder's height runs along +y; the scene's heights are z.
+    // The line's length runs along +y; the scene's heights are z.
     eulerRotation.x: 90
     position: Qt.vector3d(0, 0, -dropLength / 2)
     scale: Qt.vector3d(lineScale, dropLength / 100, lineScale)

@@ -156,7 +156,7 @@ GeoMapItem {
 
                 Model {
                     objectName: "geoMapMissionLabelSphere"
-                    source: "#Sphere"
+                    geometry: MarkerSphereGeometry {}
                     materials: PrincipledMaterial {
                         baseColor: root._markerColor
                     }

@@ -151,7 +151,7 @@ GeoMapItem {
 
                 Model {
                     objectName: "geoMapWaypointSphere"
-                    source: "#Sphere"
+                    geometry: MarkerSphereGeometry {}
                     materials: PrincipledMaterial {
                         baseColor: root._markerColor
                     }
