@@ -22,15 +22,11 @@ void LinkEarlyAnswers::clear(const void *owner)
     std::erase_if(_rules, [owner](const Rule &rule) { return rule.owner == owner; });
 }
 
-int LinkEarlyAnswers::offer(const char *data, qsizetype size, bool *everyFrameTaken)
+int LinkEarlyAnswers::offer(const char *data, qsizetype size)
 {
-    if (everyFrameTaken) {
-        *everyFrameTaken = false;
-    }
     if (_rules.empty()) {
         return 0;
     }
-    bool allTaken = true;
     const auto *bytes = reinterpret_cast<const uint8_t *>(data);
     int answered = 0;
     qsizetype offset = 0;
@@ -44,11 +40,9 @@ int LinkEarlyAnswers::offer(const char *data, qsizetype size, bool *everyFrameTa
         // The walk ends at the first frame the station's parser would not take as it stands (it
         // would look for a frame start inside it): beyond it the two could see different frames.
         if (!header->plainAddressing || !MAVLinkFrameKinds::hasGoodChecksum(frame, *header)) {
-            offset = -1;
             break;
         }
         if (!header->mavlink2 || header->isSigned || !MAVLinkFrameKinds::isTransferAnswer(header->msgid)) {
-            allTaken = false;
             continue;
         }
         mavlink_message_t message;
@@ -65,19 +59,13 @@ int LinkEarlyAnswers::offer(const char *data, qsizetype size, bool *everyFrameTa
         const qsizetype checksumAt = header->payloadStart + header->payloadLength;
         message.checksum = uint16_t(frame[checksumAt] | (uint16_t(frame[checksumAt + 1]) << 8));
         // A copy of each rule's handle: a rule may change the rules while it runs.
-        bool taken = false;
         for (size_t i = 0; i < _rules.size(); ++i) {
             const std::shared_ptr<Answer> answer = _rules[i].answer;
             if ((*answer)(message)) {
                 ++answered;
-                taken = true;
                 break;
             }
         }
-        allTaken = allTaken && taken;
-    }
-    if (everyFrameTaken) {
-        *everyFrameTaken = allTaken && (offset == size) && (answered > 0);
     }
     return answered;
 }

@@ -43,9 +43,7 @@ public:
 
     /// Offers each frame of one received datagram to the rules (the first that answers takes
     /// it); the number of frames answered. A rule may set or clear rules while it runs.
-    /// `everyFrameTaken`, when given, tells whether the walk took the whole datagram and every
-    /// frame of it was a transfer answer a rule answered.
-    int offer(const char *data, qsizetype size, bool *everyFrameTaken = nullptr);
+    int offer(const char *data, qsizetype size);
 
 private:
     struct Rule {

@@ -113,18 +113,15 @@ bool LinkInterface::writeMessageThreadSafe(const mavlink_message_t &message)
     return length > 0;
 }
 
-void LinkInterface::_offerEarlyAnswers(const char *data, qsizetype size, bool *everyFrameTaken)
+void LinkInterface::_offerEarlyAnswers(const char *data, qsizetype size)
 {
-    if (everyFrameTaken) {
-        *everyFrameTaken = false;
-    }
     if (_earlyAnswers.isEmpty()) {
         return;
     }
     if (_signingController && (_signingController->state() != SigningStatus::Off)) {
         return;
     }
-    (void) _earlyAnswers.offer(data, size, everyFrameTaken);
+    (void) _earlyAnswers.offer(data, size);
 }
 
 void LinkInterface::_takeReceivedTurn()

@@ -155,9 +155,8 @@ protected:
 
     /// GUI thread, as a datagram is read and before the bytes waiting before it are handed on:
     /// offers its frames to the early-answer rules (not while the channel signs or checks
-    /// signatures: those frames wait for their check on the usual path). `everyFrameTaken`, when
-    /// given, tells whether each frame of the datagram was a transfer answer a rule took.
-    void _offerEarlyAnswers(const char *data, qsizetype size, bool *everyFrameTaken = nullptr);
+    /// signatures: those frames wait for their check on the usual path).
+    void _offerEarlyAnswers(const char *data, qsizetype size);
     bool _hasEarlyAnswers() const { return !_earlyAnswers.isEmpty(); }
 
     /// GUI thread: hands one turn of received bytes on (bytesReceived). A datagram link hands

@@ -1156,49 +1156,30 @@ void UDPLink::_onDirectReadable()
     // A transfer's answer is answered as it is read, unless received bytes still wait before it
     // (they are handed on first, and the answer's rule would judge it against stale state).
     const bool answerEarly = _hasEarlyAnswers() && (receiveQueue()->waitingBytes() == 0);
-    // While everything read so far was transfer answers the rules took in full, nothing that
-    // waits could change what the rules judge by: when the reads fall behind (several answers in
-    // one), the socket is read again and what came meanwhile is offered first, before the
-    // message path of it all runs. A burst's end is then reached at the rules' pace per packet,
-    // not at the rules' and the message path's.
-    bool onlyTaken = answerEarly;
-    int reads = 0;
-    const qint64 drainEndsNs = UDPSender::steadyNowNs() + maxDrainNs;
+    _earlyAnswerDatagrams.clear();
+    _earlyAnswerSizes.clear();
+    const UDPWorker::ReadOutcome outcome = answerEarly ? _worker->readDirect([this](const char *data, qint64 size) {
+        _earlyAnswerDatagrams.append(data, size);
+        _earlyAnswerSizes.push_back(size);
+    })
+                                                       : _worker->readDirect();
+    if (!outcome.open) {
+        _stopDirectReads();
+        return;
+    }
+    if (outcome.transferAnswer) {
+        _lastTransferActivityNs = UDPSender::steadyNowNs();
+    }
     const QPointer<UDPLink> self(this);
-    while (true) {
-        _earlyAnswerDatagrams.clear();
-        _earlyAnswerSizes.clear();
-        const UDPWorker::ReadOutcome outcome = answerEarly ? _worker->readDirect([this](const char *data, qint64 size) {
-            _earlyAnswerDatagrams.append(data, size);
-            _earlyAnswerSizes.push_back(size);
-        })
-                                                           : _worker->readDirect();
-        if (!outcome.open) {
-            _stopDirectReads();
+    qsizetype offset = 0;
+    for (const qint64 size : _earlyAnswerSizes) {
+        _offerEarlyAnswers(_earlyAnswerDatagrams.constData() + offset, size);
+        if (!self) {
             return;
         }
-        if (outcome.transferAnswer) {
-            _lastTransferActivityNs = UDPSender::steadyNowNs();
-        }
-        // Something besides transfer answers was read: it waits for the message path.
-        onlyTaken = onlyTaken && (outcome.count == qsizetype(_earlyAnswerSizes.size()));
-        qsizetype offset = 0;
-        for (const qint64 size : _earlyAnswerSizes) {
-            bool taken = false;
-            _offerEarlyAnswers(_earlyAnswerDatagrams.constData() + offset, size, &taken);
-            if (!self) {
-                return;
-            }
-            onlyTaken = onlyTaken && taken;
-            offset += size;
-        }
-        ++reads;
-        // A read of one datagram means the reads keep up with the answers: nothing to catch up.
-        if (!onlyTaken || (outcome.count <= 1) || (reads >= maxDrainReads) || (UDPSender::steadyNowNs() >= drainEndsNs)) {
-            break;
-        }
+        offset += size;
     }
-    // What the worker queued before comes first; the answers are handled now, on this thread.
+    // What the worker queued before comes first; the answer is handled now, on this thread.
     _takeReceivedTurn();
 }
 

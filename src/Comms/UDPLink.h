@@ -352,10 +352,6 @@ public:
     /// The GUI thread reads the socket itself until this long after the last transfer step sent
     /// or transfer answer read (checked this often).
     static constexpr int directReadsQuietMs = 50;
-    /// A direct read that took only transfer answers reads again (what came meanwhile) at most
-    /// this often and this long before their message path runs.
-    static constexpr int maxDrainReads = 16;
-    static constexpr qint64 maxDrainNs = 500000;
     /// Whether the GUI thread reads the socket itself now.
     bool readsDirectly() const;
 

@@ -120,7 +120,6 @@ private slots:
     void telemetryWaitsForTheAnswer();
     void answersOfOneQuestionAreReadAsTheyCome();
     void transferReadsMoveToTheGuiThreadAndBack();
-    void answersThatCatchUpAreOfferedBeforeTheMessagePath();
 };
 
 void tst_LinkReceive::queueTurns_data()
@@ -508,93 +507,6 @@ void tst_LinkReceive::transferReadsMoveToTheGuiThreadAndBack()
     for (int i = 0; i < received.numbers.size(); ++i) {
         QCOMPARE(received.numbers[i], uint32_t(i));
     }
-#endif
-}
-
-void tst_LinkReceive::answersThatCatchUpAreOfferedBeforeTheMessagePath()
-{
-#ifndef Q_OS_LINUX
-    QSKIP("the GUI thread reads a UDP socket itself only on Linux");
-#else
-    // When a direct read brings several transfer answers and the early-answer rules take them
-    // all, the answers that came meanwhile are read and offered before the message path of the
-    // first ones runs (a burst's end is reached at the rules' pace). Here the vehicle sends two
-    // more answers each time the rule takes an odd one, so more are always waiting; anything
-    // else in a read (telemetry) stops that.
-    NumberedFrames frames;
-    const uint8_t channel = frames.channel();
-    const auto packed = &NumberedFrames::packed;
-    mavlink_message_t message;
-    mavlink_msg_mission_request_int_pack_chan(255, 190, channel, &message, 1, 1, 0, MAV_MISSION_TYPE_MISSION);
-    const QByteArray step = packed(message);
-    const auto answer = [&](uint16_t seq) {
-        mavlink_message_t item;
-        mavlink_msg_mission_item_int_pack_chan(1, 1, channel, &item, 255, 190, seq, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT, MAV_CMD_NAV_WAYPOINT, 0, 1, 0, 0,
-                                               0, 0, 473977000, 85456000, 30.0f, MAV_MISSION_TYPE_MISSION);
-        return packed(item);
-    };
-
-    SharedLinkConfigurationPtr config = connectUdp(QStringLiteral("Answers catching up"), freeUdpPort());
-    QVERIFY(config);
-    auto *const link = qobject_cast<UDPLink *>(config->link());
-    QVERIFY(link);
-    QUdpSocket vehicle;
-    QVERIFY(vehicle.bind(QHostAddress::LocalHost, 0));
-    ReceivedNumbers received(link);
-    for (uint32_t number = 0; number < 5; ++number) {
-        const QByteArray frame = frames.frame(number);
-        QCOMPARE(vehicle.writeDatagram(frame, QHostAddress::LocalHost, udpLocalPort(config)), frame.size());
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(received.numbers.size(), 5, 10000);
-
-    constexpr uint16_t answersPerRun = 12;
-    int throughMessagePath = 0;
-    (void) connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this, [&](LinkInterface *from, const mavlink_message_t &frame) {
-        if ((from == link) && (frame.msgid == MAVLINK_MSG_ID_MISSION_ITEM_INT)) {
-            ++throughMessagePath;
-        }
-    });
-    uint16_t first = 0;
-    int offeredFirst = 0;
-    int pathAtRunStart = 0;
-    bool allSent = true;
-    const int owner = 0;
-    link->setEarlyAnswer(&owner, [&](const mavlink_message_t &frame) {
-        if (frame.msgid != MAVLINK_MSG_ID_MISSION_ITEM_INT) {
-            return false;
-        }
-        if (throughMessagePath == pathAtRunStart) {
-            ++offeredFirst;
-        }
-        const uint16_t seq = mavlink_msg_mission_item_int_get_seq(&frame);
-        if (((seq - first) % 2 == 1) && (seq + 2 < first + answersPerRun)) {
-            for (uint16_t next = seq + 1; next <= seq + 2; ++next) {
-                const QByteArray more = answer(next);
-                allSent = (vehicle.writeDatagram(more, QHostAddress::LocalHost, udpLocalPort(config)) == more.size()) && allSent;
-            }
-        }
-        return true;
-    });
-    // A run is spoiled when the first two answers are not read together (the worker still read
-    // the first one) or the thread was held up long enough to end the catching up: up to three runs.
-    int best = 0;
-    for (int run = 0; (run < 3) && (best <= 2); ++run) {
-        first = uint16_t(run * answersPerRun);
-        offeredFirst = 0;
-        pathAtRunStart = throughMessagePath;
-        link->writeBytesThreadSafe(step);
-        QVERIFY(link->readsDirectly());
-        for (uint16_t seq = first; seq < first + 2; ++seq) {
-            const QByteArray datagram = answer(seq);
-            QCOMPARE(vehicle.writeDatagram(datagram, QHostAddress::LocalHost, udpLocalPort(config)), datagram.size());
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(throughMessagePath - pathAtRunStart, int(answersPerRun), 10000);
-        best = std::max(best, offeredFirst);
-    }
-    link->clearEarlyAnswer(&owner);
-    QVERIFY(allSent);
-    // Without the catching up only the first read's two answers come before the message path.
-    QVERIFY2(best > 2, qPrintable(QStringLiteral("%1 answers offered before the message path ran").arg(best)));
 #endif
 }
 
