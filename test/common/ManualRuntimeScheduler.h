@@ -47,6 +47,7 @@ public:
             auto node = _tasks.extract(_tasks.begin());
             _nowUs = node.key().first;
             if (node.mapped().owner) {
+                ++_ranTasks;
                 node.mapped().callback();
             }
         }
@@ -54,6 +55,8 @@ public:
     }
 
     int pendingTasks() const { return static_cast<int>(_tasks.size()); }
+    /// How many tasks have run since the scheduler was made.
+    int ranTasks() const { return _ranTasks; }
 
 private:
     struct Task
@@ -64,5 +67,6 @@ private:
 
     qint64 _nowUs;
     quint64 _lastId = 0;
+    int _ranTasks = 0;
     std::map<std::pair<qint64, quint64>, Task> _tasks;
 };

@@ -42,10 +42,8 @@ void DroviAttitudeMonitor::setVehicle(Vehicle *vehicle)
         (void) vehicle->watchMessages(this, {MAVLINK_MSG_ID_ATTITUDE, MAVLINK_MSG_ID_ATTITUDE_QUATERNION},
                                       [this](const mavlink_message_t &message) { _messageReceived(message); });
         (void) connect(vehicle, &QObject::destroyed, this, &DroviAttitudeMonitor::_vehicleDestroyed);
-        (void) _timer.scheduleRepeating(std::chrono::milliseconds(kCheckIntervalMs), [this]() { _updateFresh(); });
-    } else {
-        _timer.cancel();
     }
+    _timer.cancel();
     emit vehicleChanged();
     emit changed();
 }
@@ -107,6 +105,15 @@ void DroviAttitudeMonitor::_attitudeValid(qint64 nowUs)
     _attitudeAtUs = nowUs;
     // Announced by _updateFresh: the first valid attitude always turns `fresh` true with it.
     _received = true;
+    if (!_timer.isValid()) {
+        _armCheck(nowUs);
+    }
+}
+
+void DroviAttitudeMonitor::_armCheck(qint64 nowUs)
+{
+    const qint64 leftUs = qMax<qint64>(0, _attitudeAtUs + (kFreshMs * 1000) - nowUs);
+    (void) _timer.schedule(std::chrono::microseconds(leftUs), [this]() { _updateFresh(); });
 }
 
 void DroviAttitudeMonitor::_attitudeInvalid()
@@ -117,7 +124,12 @@ void DroviAttitudeMonitor::_attitudeInvalid()
 
 void DroviAttitudeMonitor::_updateFresh()
 {
-    _updateFreshAt(_scheduler->nowUs());
+    const qint64 nowUs = _scheduler->nowUs();
+    _updateFreshAt(nowUs);
+    if (_fresh) {
+        // A later attitude came meanwhile: checked again when that one runs out.
+        _armCheck(nowUs);
+    }
 }
 
 void DroviAttitudeMonitor::_updateFreshAt(qint64 nowUs)

@@ -6,7 +6,9 @@
 // arrived less than 3000 ms ago (`fresh`) and whether a valid one arrived at all since the
 // vehicle was chosen (`received`). Once the vehicle sends ATTITUDE_QUATERNION, only quaternions
 // count for it. An invalid message (a non-finite angle, a zero or non-finite quaternion) ends
-// the freshness at once. The monitor commands nothing. GUI thread only.
+// the freshness at once. The freshness is checked when it would run out (3000 ms after the
+// latest valid attitude), not at a pace of its own: a streaming vehicle costs one check every
+// three seconds. The monitor commands nothing. GUI thread only.
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -34,7 +36,6 @@ class DroviAttitudeMonitor : public QObject
 public:
     /// A valid attitude counts as live for less than this long.
     static constexpr qint64 kFreshMs = 3000;
-    static constexpr int kCheckIntervalMs = 250;
 
     /// The scheduler drives the freshness check and is the clock of the attitude's age; null
     /// means the Qt event loop's timers and a monotonic clock of the monitor's own.
@@ -54,12 +55,16 @@ private:
     void _messageReceived(const mavlink_message_t &message);
     void _vehicleDestroyed();
     void _updateFresh();
+    /// Arms the check for the moment the latest valid attitude stops counting (none while one
+    /// is armed: it arms the next itself).
+    void _armCheck(qint64 nowUs);
     void _updateFreshAt(qint64 nowUs);
     void _attitudeValid(qint64 nowUs);
     void _attitudeInvalid();
 
     RuntimeScheduler *_scheduler = nullptr;
     QPointer<Vehicle> _vehicle;
+    /// The freshness check: runs when the latest valid attitude known at its arming runs out.
     ScheduledTask _timer;
     /// Scheduler time (µs) of the latest valid attitude; -1 while there is none that counts.
     qint64 _attitudeAtUs = -1;

@@ -51,6 +51,7 @@ private slots:
     void withoutVehicle();
     void freshForLessThan3000Ms();
     void streamedAttitudeThenSilence();
+    void streamingAttitudeIsCheckedWhenItWouldRunOut();
     void invalidAttitudeEndsFreshnessAtOnce_data();
     void invalidAttitudeEndsFreshnessAtOnce();
     void quaternionTakesOver();
@@ -143,8 +144,7 @@ void DroviAttitudeMonitorTest::freshForLessThan3000Ms()
     QCOMPARE(monitor.fresh(), true);
     QCOMPARE(monitor.received(), true);
 
-    // Attitudes 2.75 s apart keep it live; the checks run every 250 ms from setVehicle on, so
-    // the last one arrives at the time of a check.
+    // Attitudes 2.75 s apart keep it live; the check runs when the latest one runs out.
     for (int i = 0; i < 3; ++i) {
         _clock.advanceMs(2750);
         QVERIFY(monitor.fresh());
@@ -180,12 +180,36 @@ void DroviAttitudeMonitorTest::streamedAttitudeThenSilence()
     QVERIFY(_send(_echo, angles(0.4f, 0.5f, 0.6f)));
     QVERIFY(monitor.fresh());
 
-    // The clock has not moved since setVehicle, so a check falls exactly 3000 ms after it.
+    // The check falls exactly 3000 ms after the last attitude.
     _clock.advanceMs(2999);
     QCOMPARE(monitor.fresh(), true);
     _clock.advanceMs(1);
     QCOMPARE(monitor.fresh(), false);
     QCOMPARE(monitor.received(), true);
+}
+
+void DroviAttitudeMonitorTest::streamingAttitudeIsCheckedWhenItWouldRunOut()
+{
+    // Attitudes every 100 ms for 6 s: the freshness is checked when the one it was armed for
+    // would run out (twice), not four times a second (24 checks).
+    DroviAttitudeMonitor monitor(nullptr, &_clock);
+    monitor.setVehicle(_echo.vehicle);
+    QCOMPARE(_clock.pendingTasks(), 0);
+    const int ranBefore = _clock.ranTasks();
+    for (int i = 0; i < 60; ++i) {
+        QVERIFY(_send(_echo, angles(0.1f, 0.2f, 0.3f)));
+        QVERIFY(monitor.fresh());
+        _clock.advanceMs(100);
+    }
+    QCOMPARE(_clock.ranTasks() - ranBefore, 2);
+    QCOMPARE(_clock.pendingTasks(), 1);
+
+    // The last attitude counts for 3000 ms after it, and not a moment longer.
+    _clock.advanceMs(2899);
+    QCOMPARE(monitor.fresh(), true);
+    _clock.advanceMs(1);
+    QCOMPARE(monitor.fresh(), false);
+    QCOMPARE(_clock.pendingTasks(), 0);
 }
 
 void DroviAttitudeMonitorTest::invalidAttitudeEndsFreshnessAtOnce_data()
@@ -246,7 +270,7 @@ void DroviAttitudeMonitorTest::quaternionTakesOver()
         _clock.advanceMs(1000);
         QVERIFY(_send(_echo, angles(0.1f, 0.2f, 0.3f)));
     }
-    _clock.advanceMs(DroviAttitudeMonitor::kCheckIntervalMs);
+    _clock.advanceMs(250);
     QCOMPARE(monitor.fresh(), false);
     QCOMPARE(monitor.received(), true);
 }
