@@ -14,13 +14,15 @@
 /// changes stream. Outside the GUI thread (no display updates there) due() comes at once.
 /// A readout of one fact sets `fact` instead of calling request(): the fact's changes (its value
 /// announced for display, its value, its units) request by themselves, so no binding or handler
-/// of the readout runs for a change that is not written.
+/// of the readout runs for a change that is not written. A readout of several facts (an attitude
+/// line of roll, pitch and heading) sets `facts` the same way.
 class DisplayPacer : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool pending READ pending NOTIFY pendingChanged)
     Q_PROPERTY(Fact *fact READ fact WRITE setFact NOTIFY factChanged)
+    Q_PROPERTY(QList<QObject *> facts READ facts WRITE setFacts NOTIFY factsChanged)
 
 public:
     explicit DisplayPacer(QObject *parent = nullptr);
@@ -38,15 +40,25 @@ public:
     Fact *fact() const { return _fact; }
     void setFact(Fact *fact);
 
+    /// Further facts whose changes request by themselves (entries that are not facts are left out).
+    QList<QObject *> facts() const;
+    void setFacts(const QList<QObject *> &facts);
+
 signals:
     void due();
     void pendingChanged();
     void factChanged();
+    void factsChanged();
 
 private:
     static void _announce(QObject *object);
     void _setPending(bool pending);
+    /// Connects the changes of `fact` and of `facts` (each once), after dropping the old ones.
+    void _followFacts();
 
     bool _pending = false;
     QPointer<Fact> _fact;
+    QList<QPointer<Fact>> _facts;
+    /// The facts connected now.
+    QList<QPointer<Fact>> _followed;
 };

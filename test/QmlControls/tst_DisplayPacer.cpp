@@ -1,5 +1,5 @@
 // The pacer of fast readouts: requests of one turn give one due() with the display updates' slow
-// lane, a cancelled or destroyed pacer gives none, a pacer given a fact follows that fact's
+// lane, a cancelled or destroyed pacer gives none, a pacer given a fact (or a list of facts) follows their
 // changes by itself, and a pacer made in QML paces its handler.
 
 #include "DisplayPacer.h"
@@ -31,6 +31,9 @@ private slots:
     void followsItsFact_data();
     void followsItsFact();
     void followsOnlyTheFactItHolds();
+    void followsEveryFactOfItsList_data();
+    void followsEveryFactOfItsList();
+    void factsListAndFactAreFollowedApart();
 };
 
 void DisplayPacerTest::init()
@@ -213,6 +216,84 @@ void DisplayPacerTest::followsOnlyTheFactItHolds()
     QCOMPARE(pacer.fact(), nullptr);
     DisplayUpdates::instance()->announceNow();
     QCOMPARE(due.count(), 1);
+}
+
+void DisplayPacerTest::followsEveryFactOfItsList_data()
+{
+    QTest::addColumn<QStringList>("changed");
+    QTest::addColumn<int>("dues");
+    QTest::newRow("none") << QStringList() << 0;
+    QTest::newRow("roll") << QStringList{QStringLiteral("roll")} << 1;
+    QTest::newRow("heading") << QStringList{QStringLiteral("heading")} << 1;
+    QTest::newRow("all three, some twice") << QStringList{QStringLiteral("roll"), QStringLiteral("pitch"), QStringLiteral("heading"), QStringLiteral("roll")} << 1;
+    QTest::newRow("a fact no longer listed") << QStringList{QStringLiteral("yaw rate")} << 0;
+}
+
+void DisplayPacerTest::followsEveryFactOfItsList()
+{
+    QFETCH(QStringList, changed);
+    QFETCH(int, dues);
+    Fact roll(0, QStringLiteral("roll"), FactMetaData::valueTypeDouble);
+    Fact pitch(0, QStringLiteral("pitch"), FactMetaData::valueTypeDouble);
+    Fact heading(0, QStringLiteral("heading"), FactMetaData::valueTypeDouble);
+    Fact yawRate(0, QStringLiteral("yaw rate"), FactMetaData::valueTypeDouble);
+    QObject notAFact;
+    const QHash<QString, Fact *> byName{{roll.name(), &roll}, {pitch.name(), &pitch}, {heading.name(), &heading}, {yawRate.name(), &yawRate}};
+
+    DisplayPacer pacer;
+    QSignalSpy factsChanged(&pacer, &DisplayPacer::factsChanged);
+    pacer.setFacts({&yawRate, &roll});
+    // The list given last is the one followed; what is not a fact is left out of it.
+    pacer.setFacts({&roll, &pitch, &notAFact, &heading});
+    QCOMPARE(pacer.facts(), (QList<QObject *>{&roll, &pitch, &heading}));
+    QCOMPARE(factsChanged.count(), 2);
+    pacer.setFacts({&roll, &pitch, &heading});
+    QCOMPARE(factsChanged.count(), 2);
+
+    QSignalSpy due(&pacer, &DisplayPacer::due);
+    double value = 1.0;
+    for (const QString &name : changed) {
+        byName.value(name)->setRawValue(value++);
+    }
+    QCOMPARE(due.count(), 0);
+    QCOMPARE(pacer.pending(), dues > 0);
+    DisplayUpdates::instance()->announceNow();
+    QCOMPARE(due.count(), dues);
+}
+
+void DisplayPacerTest::factsListAndFactAreFollowedApart()
+{
+    Fact roll(0, QStringLiteral("roll"), FactMetaData::valueTypeDouble);
+    Fact pitch(0, QStringLiteral("pitch"), FactMetaData::valueTypeDouble);
+    DisplayPacer pacer;
+    QSignalSpy due(&pacer, &DisplayPacer::due);
+    pacer.setFact(&roll);
+    pacer.setFacts({&roll, &pitch});
+
+    // Emptying the list leaves the pacer's own fact followed...
+    pacer.setFacts({});
+    pitch.setRawValue(1.0);
+    QVERIFY(!pacer.pending());
+    roll.setRawValue(1.0);
+    QVERIFY(pacer.pending());
+    DisplayUpdates::instance()->announceNow();
+    QCOMPARE(due.count(), 1);
+
+    // ...and clearing the fact leaves the list's facts followed.
+    pacer.setFacts({&roll, &pitch});
+    pacer.setFact(nullptr);
+    roll.setRawValue(2.0);
+    QVERIFY(pacer.pending());
+    DisplayUpdates::instance()->announceNow();
+    QCOMPARE(due.count(), 2);
+
+    // A listed fact that goes away is let go of.
+    auto gone = std::make_unique<Fact>(0, QStringLiteral("gone"), FactMetaData::valueTypeDouble);
+    pacer.setFacts({gone.get(), &pitch});
+    gone.reset();
+    QCOMPARE(pacer.facts(), (QList<QObject *>{&pitch}));
+    pitch.setRawValue(3.0);
+    QVERIFY(pacer.pending());
 }
 
 QTEST_GUILESS_MAIN(DisplayPacerTest)

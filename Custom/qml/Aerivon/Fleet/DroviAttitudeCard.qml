@@ -54,9 +54,6 @@ Rectangle {
         valuesLabel.text = valuesText()
     }
 
-    on_RollChanged: valuesPacer.request()
-    on_PitchChanged: valuesPacer.request()
-    on_HeadingChanged: valuesPacer.request()
     onAvailableChanged: _showValues()
     onVehicleChanged: _showValues()
     Component.onCompleted: _showValues()
@@ -72,8 +69,11 @@ Rectangle {
         vehicle: card.vehicle
     }
 
+    // The three facts' changes reach the pacer from C++: no handler of the card runs for a change
+    // that is not written.
     DisplayPacer {
         id: valuesPacer
+        facts: card.vehicle ? [card.vehicle.roll, card.vehicle.pitch, card.vehicle.heading] : []
         onDue: valuesLabel.text = card.valuesText()
     }
 

@@ -7,8 +7,9 @@ Item {
     id: indicator
     objectName: "drovi_attitudeIndicator"
 
-    property real roll: 0
-    property real pitch: 0
+    // The horizon's own angles: a new attitude runs no binding of the indicator.
+    property alias roll: horizonPicture.roll
+    property alias pitch: horizonPicture.pitch
     property real size: ScreenTools.defaultFontPixelHeight * 6
 
     width: size
@@ -16,9 +17,8 @@ Item {
 
     // Sky, ground and the horizon line, painted whole into the square dial.
     DroviHorizon {
+        id: horizonPicture
         anchors.fill: parent
-        roll: indicator.roll
-        pitch: indicator.pitch
     }
 
     // The aircraft: a fixed bar with a centre dot.
