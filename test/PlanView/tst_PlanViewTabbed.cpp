@@ -19,6 +19,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 
+#include <functional>
+
 class PlanViewTabbedTest : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,7 @@ private:
     void invoke(const QString &name, int index = 0);
     void typeInto(const QString &name, const QString &text);
     QString text(const QString &name) const;
+    void verifyTitleWhole(const QString &name);
     int editLayer() const { return QQmlProperty::read(_planView, QStringLiteral("editLayer")).toInt(); }
     QString currentTab() const { return QQmlProperty::read(_panel, QStringLiteral("currentTab")).toString(); }
     void saveScreenshot(const QString &fileName);
@@ -122,6 +125,38 @@ QString PlanViewTabbedTest::text(const QString &name) const
 {
     const QList<QQuickItem *> items = visible(name);
     return items.isEmpty() ? QString() : items.first()->property("text").toString();
+}
+
+/// The title shows its whole text within its own width (none of it elided or under a button).
+void PlanViewTabbedTest::verifyTitleWhole(const QString &name)
+{
+    QQuickItem *title = visible(name).value(0);
+    QVERIFY2(title, qPrintable(name));
+    const QString shown = title->property("text").toString();
+    QTRY_VERIFY2(!title->property("truncated").toBool(), qPrintable(shown));
+    QVERIFY2(title->property("contentWidth").toReal() <= title->width() + 0.5, qPrintable(shown));
+    const QRectF bounds = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+    // The header's buttons (the named items beside the title) lie clear of it.
+    QQuickItem *header = title->parentItem()->parentItem();
+    QList<QQuickItem *> named;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (!item->isVisible()) {
+            return;
+        }
+        if (item != title && item != header && !item->objectName().isEmpty() && item->width() > 0.0) {
+            named << item;
+            return;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            collect(child);
+        }
+    };
+    collect(header);
+    QVERIFY(!named.isEmpty());
+    for (QQuickItem *other : named) {
+        const QRectF area = other->mapRectToScene(QRectF(0, 0, other->width(), other->height()));
+        QVERIFY2(!bounds.intersects(area), qPrintable(shown + QStringLiteral(" under ") + other->objectName()));
+    }
 }
 
 void PlanViewTabbedTest::saveScreenshot(const QString &fileName)
@@ -231,6 +266,13 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
              QStringLiteral("split"));
     QTRY_VERIFY(text(QStringLiteral("planInspectorHeader_title")).startsWith(QStringLiteral("#1")));
     saveScreenshot(QStringLiteral("planview_tabbed_mission.png"));
+    // A middle item has every button of the header (up, menu, down, Delete): its number and
+    // command still show whole.
+    mission->setCurrentPlanViewSeqNum(2, false);
+    QTRY_COMPARE(text(QStringLiteral("planInspectorHeader_title")), QStringLiteral("#2  Waypoint"));
+    QTRY_COMPARE(visible(QStringLiteral("missionItemInspector_moveDown")).count(), 1);
+    verifyTitleWhole(QStringLiteral("planInspectorHeader_title"));
+    mission->setCurrentPlanViewSeqNum(first->sequenceNumber(), false);
 
     // Raw editing lists the command and frame by their long names and all seven values: the
     // item's editor keeps the inspector's width, every field inside it.
@@ -300,6 +342,10 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
     tap(QStringLiteral("missionItemRow"), 1);
     QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 1);
     QCOMPARE(visible(QStringLiteral("missionItemRow")).count(), 0);
+    // Back, previous and next join the header's buttons: the title still shows whole.
+    invoke(QStringLiteral("planInspectorHeader_next"));
+    QTRY_COMPARE(text(QStringLiteral("planInspectorHeader_title")), QStringLiteral("#2  Waypoint"));
+    verifyTitleWhole(QStringLiteral("planInspectorHeader_title"));
     invoke(QStringLiteral("planInspectorHeader_back"));
     QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 0);
     QTRY_VERIFY(visible(QStringLiteral("missionItemRow")).count() >= 2);

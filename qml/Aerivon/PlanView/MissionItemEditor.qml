@@ -33,54 +33,62 @@ Rectangle {
         anchors.top: parent.top
         anchors.margins: ScreenTools.defaultFontPixelHeight / 4
 
-        RowLayout {
+        // The number and command are never cut: where they and the buttons do not fit on one
+        // line, the buttons go to a line of their own below.
+        GridLayout {
             Layout.fillWidth: true
+            columns: titleLabel.implicitWidth + columnSpacing + headerButtons.implicitWidth <= width ? 2 : 1
             MOXLabel {
+                id: titleLabel
                 objectName: "missionItemEditor_title"
                 Layout.fillWidth: true
                 font.bold: true
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 text: root._index === 0 ? qsTr("Mission Start") : root.missionItem.sequenceNumber + "  " + root.missionItem.commandName
             }
-            MOXLabel {
-                visible: root._index > 0 && root.missionItem.readyForSaveState !== 0
-                text: qsTr("Incomplete")
-                color: "#e0882b"
-                font.pointSize: ScreenTools.smallFontPointSize
-            }
-            MOXButton {
-                objectName: "missionItemEditor_moveUp"
-                visible: root._current && root._index > 1
-                text: "\u25B2"
-                small: true
-                onClicked: root.missionController.moveVisualItem(root._index, root._index - 1)
-            }
-            MOXButton {
-                objectName: "missionItemEditor_moveDown"
-                visible: root._current && root._index > 0 && root._index < root._count - 1
-                text: "\u25BC"
-                small: true
-                onClicked: root.missionController.moveVisualItem(root._index, root._index + 1)
-            }
-            MOXButton {
-                id: editorMenuButton
-                objectName: "missionItemEditor_menu"
-                visible: root._current && root._index > 0
-                text: "\u2630"
-                small: true
-                onClicked: editorMenu.popup(editorMenuButton, 0, editorMenuButton.height)
-                MissionItemMenu {
-                    id: editorMenu
-                    missionController: root.missionController
-                    missionItem: root.missionItem
+            RowLayout {
+                id: headerButtons
+                Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                MOXLabel {
+                    visible: root._index > 0 && root.missionItem.readyForSaveState !== 0
+                    text: qsTr("Incomplete")
+                    color: "#e0882b"
+                    font.pointSize: ScreenTools.smallFontPointSize
                 }
-            }
-            MOXButton {
-                objectName: "missionItemEditor_delete"
-                visible: root._index > 0
-                text: qsTr("Delete")
-                small: true
-                onClicked: root.missionController.removeVisualItem(root._index)
+                MOXButton {
+                    objectName: "missionItemEditor_moveUp"
+                    visible: root._current && root._index > 1
+                    text: "\u25B2"
+                    small: true
+                    onClicked: root.missionController.moveVisualItem(root._index, root._index - 1)
+                }
+                MOXButton {
+                    objectName: "missionItemEditor_moveDown"
+                    visible: root._current && root._index > 0 && root._index < root._count - 1
+                    text: "\u25BC"
+                    small: true
+                    onClicked: root.missionController.moveVisualItem(root._index, root._index + 1)
+                }
+                MOXButton {
+                    id: editorMenuButton
+                    objectName: "missionItemEditor_menu"
+                    visible: root._current && root._index > 0
+                    text: "\u2630"
+                    small: true
+                    onClicked: editorMenu.popup(editorMenuButton, 0, editorMenuButton.height)
+                    MissionItemMenu {
+                        id: editorMenu
+                        missionController: root.missionController
+                        missionItem: root.missionItem
+                    }
+                }
+                MOXButton {
+                    objectName: "missionItemEditor_delete"
+                    visible: root._index > 0
+                    text: qsTr("Delete")
+                    small: true
+                    onClicked: root.missionController.removeVisualItem(root._index)
+                }
             }
         }
         MissionItemEditorLoader {
