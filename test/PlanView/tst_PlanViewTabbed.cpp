@@ -14,6 +14,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QSettings>
+#include <QtGui/QWheelEvent>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/QQmlProperty>
 #include <QtQuick/QQuickItem>
@@ -273,6 +274,33 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
     QTRY_COMPARE(visible(QStringLiteral("missionItemInspector_moveDown")).count(), 1);
     verifyTitleWhole(QStringLiteral("planInspectorHeader_title"));
     mission->setCurrentPlanViewSeqNum(first->sequenceNumber(), false);
+
+    // The wheel over the panels stays in them, also over a list that cannot scroll any further
+    // (it went on to the map behind and zoomed it); over the map itself it zooms.
+    {
+        const auto wheelAt = [this](QQuickItem *item) {
+            const QPointF point = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QWheelEvent wheel(point, _window->mapToGlobal(point), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(_window, &wheel);
+        };
+        const double zoom = QQmlProperty::read(_map, QStringLiteral("zoomLevel")).toDouble();
+        for (const char *name : {"missionTabPage_list", "planPanel_missionTab", "missionTabPage_summary", "planView_toolStrip",
+                                 "planView_statusArea"}) {
+            QQuickItem *over = visible(QString::fromLatin1(name)).value(0);
+            if (!over && qstrcmp(name, "planView_statusArea") == 0) {
+                continue;  // the status area is hidden in this build
+            }
+            QVERIFY2(over, name);
+            for (int click = 0; click < 3; ++click) {
+                wheelAt(over);
+            }
+            QCOMPARE(QQmlProperty::read(_map, QStringLiteral("zoomLevel")).toDouble(), zoom);
+        }
+        wheelAt(_planView);
+        QTRY_VERIFY(QQmlProperty::read(_map, QStringLiteral("zoomLevel")).toDouble() < zoom);
+        QVERIFY(QQmlProperty::write(_map, QStringLiteral("zoomLevel"), zoom));
+    }
 
     // Raw editing lists the command and frame by their long names and all seven values: the
     // item's editor keeps the inspector's width, every field inside it.

@@ -119,6 +119,10 @@ Rectangle {
         function onItemReadyForSaveStateChanged() { Qt.callLater(root._recountIncomplete) }
     }
 
+    // Presses and the wheel over the panel stay in it: a list scrolled to its end passed the wheel
+    // on to the map behind, which zoomed.
+    DeadMouseArea { anchors.fill: parent }
+
     // ---- tab pills on the left edge ----
     Column {
         id: pills
@@ -177,6 +181,7 @@ Rectangle {
                 MouseArea {
                     anchors.fill: parent
                     onClicked: pill.clicked()
+                    onWheel: (wheel) => wheel.accepted = true
                 }
             }
         }

@@ -26,6 +26,12 @@ Item {
     visible: wanted && offered && _showSetting.rawValue === true
     implicitHeight: Math.max(buttons.implicitHeight, showTerrain ? terrain.implicitHeight : stats.implicitHeight)
 
+    // Presses and the wheel over the shown parts stay in them (the wheel zoomed the map behind);
+    // the map beside them keeps its own.
+    DeadMouseArea { anchors.fill: buttons }
+    DeadMouseArea { anchors.fill: terrain; visible: terrain.visible }
+    DeadMouseArea { anchors.fill: stats; visible: stats.visible }
+
     ColumnLayout {
         id: buttons
         anchors.left: parent.left

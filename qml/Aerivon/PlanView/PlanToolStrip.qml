@@ -70,6 +70,10 @@ Rectangle {
     color: Aerivon.globalPalette.window
     opacity: 0.92
 
+    // Presses and the wheel over the tool strip stay in it: a list scrolled to its end passed the wheel
+    // on to the map behind, which zoomed.
+    DeadMouseArea { anchors.fill: parent }
+
     ColumnLayout {
         id: column
         anchors.centerIn: parent

@@ -124,6 +124,10 @@ Rectangle {
         }
     }
 
+    // Presses and the wheel over the plan tree stay in it: a list scrolled to its end passed the wheel
+    // on to the map behind, which zoomed.
+    DeadMouseArea { anchors.fill: parent }
+
     MOXFlickable {
         id: flickable
         anchors.fill: parent
