@@ -52,15 +52,17 @@ MapQuickItem {
     sourceItem: Rectangle {
         id: label
         objectName: "missionItemIndicator_label"
-        width: root.radius * 2
-        height: width
-        radius: width / 2
+        // A label wider than the disc (a four-digit number) stretches it into a pill: never cut.
+        width: Math.max(root.radius * 2, Math.ceil(indicatorText.implicitWidth) + 2 * border.width + 2)
+        height: root.radius * 2
+        radius: height / 2
         color: root.current ? Aerivon.globalPalette.mapIndicator : Aerivon.globalPalette.mapMissionTrajectory
         border.color: "white"
         border.width: root.current ? 2 : 1
 
 
         MOXLabel {
+            id: indicatorText
             objectName: "missionItemIndicator_text"
             anchors.centerIn: parent
             text: root.labelText

@@ -77,11 +77,13 @@ GeoMapItem {
     }
 
     Rectangle {
+        id: waypointDot
         objectName: "geoMapWaypointDot"
         anchors.centerIn: parent
-        width: root._indicatorSize
-        height: width
-        radius: width / 2
+        // A number wider than the disc (four digits) stretches it into a pill: never cut.
+        width: Math.max(root._indicatorSize, Math.ceil(waypointNumber.implicitWidth) + root._indicatorSize * 0.4)
+        height: root._indicatorSize
+        radius: height / 2
         color: root._markerColor
         opacity: root.contentOpacity2D
     }
@@ -89,9 +91,9 @@ GeoMapItem {
     Rectangle {
         objectName: "geoMapWaypointRing"
         anchors.centerIn: parent
-        width: root._indicatorSize * 1.4
-        height: width
-        radius: width / 2
+        width: waypointDot.width + root._indicatorSize * 0.4
+        height: root._indicatorSize * 1.4
+        radius: height / 2
         color: "transparent"
         border.color: Qt.rgba(1, 1, 1, 0.5)
         border.width: 1
@@ -100,6 +102,7 @@ GeoMapItem {
     }
 
     MOXLabel {
+        id: waypointNumber
         objectName: "geoMapWaypointNumber"
         anchors.centerIn: parent
         text: root.item ? root.item.sequenceNumber : ""

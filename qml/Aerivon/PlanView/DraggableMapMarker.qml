@@ -4,8 +4,9 @@ import MOX
 import Aerivon.Controls
 import Aerivon.FlightMap
 
-// A round marker on the plan map with a short label. A click selects it; while draggable,
-// dragging it reports the coordinate under the marker's centre on every move.
+// A round marker on the plan map with a short label. A label wider than the disc (a four-digit
+// item number) stretches it into a pill so that the whole label shows. A click selects it; while
+// draggable, dragging it reports the coordinate under the marker's centre on every move.
 MapQuickItem {
     id: marker
 
@@ -21,21 +22,24 @@ MapQuickItem {
     signal dragFinished()
     signal doubleClicked()
 
-    anchorPoint.x: size / 2
-    anchorPoint.y: size / 2
+    anchorPoint.x: dot.width / 2
+    anchorPoint.y: dot.height / 2
     z: checked ? 3 : 2
 
     sourceItem: Rectangle {
         id: dot
         objectName: "draggableMapMarker_dot"
-        width: marker.size
+        // The label keeps the room of the widest border on both sides, plus a little air.
+        width: Math.max(marker.size, Math.ceil(labelText.implicitWidth) + 2 * 3 + marker.size * 0.1)
         height: marker.size
-        radius: width / 2
+        radius: height / 2
         color: marker.fillColor
         border.color: marker.checked ? "white" : "#202020"
         border.width: marker.checked ? 3 : 1
 
         Text {
+            id: labelText
+            objectName: "draggableMapMarker_label"
             anchors.centerIn: parent
             text: marker.label
             color: marker.labelColor
