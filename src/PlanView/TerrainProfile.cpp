@@ -20,6 +20,9 @@ MOX_LOGGING_CATEGORY(TerrainProfileLog, "Terrain.TerrainProfile")
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+/// The least height span the profile shows: a plan flown at one height (every item at the same
+/// altitude above home, no takeoff) still gets an axis around its height.
+constexpr double kMinimumSpanM = 10.0;
 
 bool isDrawable(const FlightPathSegment *segment)
 {
@@ -180,6 +183,11 @@ void TerrainProfile::_updateProfile()
     }
     if (!std::isnan(maxTerrain)) {
         high = std::max(high, maxTerrain);
+    }
+    if (!marks.isEmpty() && (high - low) < kMinimumSpanM) {
+        const double middle = (high + low) / 2.0;
+        low = middle - kMinimumSpanM / 2.0;
+        high = middle + kMinimumSpanM / 2.0;
     }
     const double margin = (high - low) * 0.1;
     const double newMax = high + margin;

@@ -44,6 +44,7 @@ class tst_TerrainProfile : public QObject
 private slots:
     void initTestCase();
     void withoutTerrain();
+    void flatPlanShowsItsHeight();
     void terrainAndCollision();
     void returnLegAndScales();
     void marksOfSimpleItemsAndPatterns();
@@ -115,6 +116,36 @@ void tst_TerrainProfile::withoutTerrain()
     QAbstractItemModel *model = profile.itemMarks();
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->data(model->index(1, 0), TerrainProfileMarkModel::ItemRole).value<QObject *>(), a);
+    _terrain->fail = false;
+}
+
+void tst_TerrainProfile::flatPlanShowsItsHeight()
+{
+    // Every item at the default 50 m above a home at 400 m and no takeoff (as a vehicle's mission
+    // comes down): the path does not start at home, the mission's range is one height.
+    _terrain->fail = true;
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(QGeoCoordinate(TerrainProfileTest::profileOrigin.latitude(), TerrainProfileTest::profileOrigin.longitude(), 400));
+    for (const double azimuth : {180.0, 0.0, 90.0}) {
+        mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(300, azimuth), -1, false);
+    }
+
+    TerrainProfile profile;
+    QSignalSpy changed(&profile, &TerrainProfile::profileChanged);
+    profile.setVisibleWidth(800);
+    profile.setMissionController(mission);
+    QTRY_COMPARE(mission->simpleFlightPathSegments()->count(), 2);
+    QTRY_VERIFY(mission->maxAMSLAltitude() > 449.0);
+    QCOMPARE(mission->minAMSLAltitude(), mission->maxAMSLAltitude());
+    QTRY_VERIFY(changed.count() > 0 && profile.maxAMSLAlt() > 0.0);
+
+    // An axis around the plan's height: the height inside, not at an edge, and a span of metres,
+    // not the hundreds of an axis from the ground.
+    QVERIFY2(profile.minAMSLAlt() < 450.0 && profile.maxAMSLAlt() > 450.0,
+             qPrintable(QStringLiteral("%1 .. %2").arg(profile.minAMSLAlt()).arg(profile.maxAMSLAlt())));
+    QVERIFY(profile.maxAMSLAlt() - profile.minAMSLAlt() <= 20.0);
+    QCOMPARE(profile.seriesPoints().flight.last().y(), 450.0);
     _terrain->fail = false;
 }
 
