@@ -142,6 +142,11 @@ bool PlanMasterController::syncInProgress() const
     return _missionController->syncInProgress() || _geoFenceController->syncInProgress() || _rallyPointController->syncInProgress();
 }
 
+bool PlanMasterController::awaitingVehiclePlan() const
+{
+    return !_offline && _managerVehicle && !_managerVehicle->initialPlanRequestComplete();
+}
+
 QString PlanMasterController::currentPlanFileName() const
 {
     return _currentPlanFile.isEmpty() ? QString() : QFileInfo(_currentPlanFile).completeBaseName();
@@ -284,6 +289,7 @@ void PlanMasterController::_activeVehicleChanged(Vehicle *vehicle)
         settings->offlineEditingFirmwareClass()->setRawValue(firmwareClass);
         settings->offlineEditingVehicleClass()->setRawValue(static_cast<int>(MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(vehicle->vehicleType()))));
         _vehicleConnections.append(connect(vehicle, &Vehicle::initialPlanRequestCompleteChanged, this, [this](bool complete) {
+            emit awaitingVehiclePlanChanged();
             if (complete && (_loadStep == 4)) {
                 qCDebug(PlanMasterControllerLog) << "_initialPlanRequestCompleteChanged: initial download complete";
                 _loadStep = 0;
@@ -338,6 +344,7 @@ void PlanMasterController::_activeVehicleChanged(Vehicle *vehicle)
     }
     emit containsItemsChanged();
     emit syncInProgressChanged();
+    emit awaitingVehiclePlanChanged();
     _updatePlanCreatorsList();
 }
 

@@ -52,6 +52,9 @@ class PlanMasterController : public QObject
     Q_PROPERTY(bool offline READ offline NOTIFY offlineChanged)
     Q_PROPERTY(bool containsItems READ containsItems NOTIFY containsItemsChanged)
     Q_PROPERTY(bool syncInProgress READ syncInProgress NOTIFY syncInProgressChanged)
+    /// A vehicle is connected whose plan the station still reads as part of connecting to it; its
+    /// plan shows once that is over.
+    Q_PROPERTY(bool awaitingVehiclePlan READ awaitingVehiclePlan NOTIFY awaitingVehiclePlanChanged)
     Q_PROPERTY(bool dirtyForSave READ dirtyForSave NOTIFY dirtyForSaveChanged)
     Q_PROPERTY(bool dirtyForUpload READ dirtyForUpload NOTIFY dirtyForUploadChanged)
     Q_PROPERTY(QString fileExtension READ fileExtension CONSTANT)
@@ -86,6 +89,7 @@ public:
     bool offline() const { return _offline; }
     bool containsItems() const;
     bool syncInProgress() const;
+    bool awaitingVehiclePlan() const;
     bool dirtyForSave() const { return _dirtyForSave; }
     bool dirtyForUpload() const { return _dirtyForUpload; }
     static QString fileExtension() { return QStringLiteral("plan"); }
@@ -151,6 +155,7 @@ signals:
     void shownChanged(bool shown);
     void containsItemsChanged();
     void syncInProgressChanged();
+    void awaitingVehiclePlanChanged();
     void dirtyForSaveChanged(bool dirtyForSave);
     void dirtyForUploadChanged(bool dirtyForUpload);
     void offlineChanged(bool offlineEditing);

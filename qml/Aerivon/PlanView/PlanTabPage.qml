@@ -65,6 +65,15 @@ MOXFlickable {
         spacing: ScreenTools.defaultFontPixelHeight / 2
 
         SectionHeader { Layout.fillWidth: true; text: qsTr("Plan") }
+        // While the vehicle's plan is read as it connects: home and the templates wait for it.
+        MOXLabel {
+            objectName: "planTabPage_transfer"
+            Layout.fillWidth: true
+            visible: root.planMasterController.awaitingVehiclePlan
+            wrapMode: Text.WordWrap
+            color: Aerivon.globalPalette.textSecondary
+            text: qsTr("Reading the plan of the vehicle. Home and the templates follow once it is in.")
+        }
         GridLayout {
             Layout.fillWidth: true
             columns: 2

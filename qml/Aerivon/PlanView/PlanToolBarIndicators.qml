@@ -22,6 +22,17 @@ RowLayout {
     readonly property bool _busy: planMasterController.syncInProgress
     readonly property bool _offline: planMasterController.offline
     readonly property bool _hasItems: planMasterController.containsItems
+    readonly property bool _awaitingVehicle: planMasterController.awaitingVehiclePlan
+    readonly property real _progress: _missionController.progressPct
+    /// What runs between the plan and the vehicle, the reading of the vehicle's plan as it
+    /// connects included, and how far the mission's transfer is (empty: nothing runs).
+    readonly property string transferText: {
+        if (!_awaitingVehicle && !_busy) {
+            return ""
+        }
+        const what = _awaitingVehicle ? qsTr("Downloading plan from vehicle") : qsTr("Syncing plan with vehicle")
+        return _progress > 0 && _progress < 1 ? qsTr("%1 · %2%").arg(what).arg(Math.floor(_progress * 100)) : what
+    }
     readonly property string hintText: {
         if (!planView) {
             return ""
@@ -159,7 +170,7 @@ RowLayout {
     MOXButton {
         objectName: "planToolBar_upload"
         text: qsTr("Upload")
-        visible: !control._busy
+        // Kept in place during a transfer (the buttons after it stay where they are).
         enabled: !control._busy && control._hasItems && !control._offline
         primary: control.planMasterController.dirtyForUpload && !control._offline
         onClicked: { control.toolbarButtonClicked(); control.upload() }
@@ -210,6 +221,22 @@ RowLayout {
         Layout.leftMargin: ScreenTools.defaultFontPixelWidth
         text: (control.planMasterController.currentPlanFileName !== "" ? control.planMasterController.currentPlanFileName : qsTr("Untitled plan"))
               + (control.planMasterController.dirtyForUpload && !control._offline && !control._busy ? qsTr(" (not uploaded)") : "")
+    }
+
+    RowLayout {
+        objectName: "planToolBar_transferStatus"
+        visible: control.transferText !== ""
+        Layout.leftMargin: ScreenTools.defaultFontPixelWidth
+        spacing: ScreenTools.defaultFontPixelWidth / 2
+        BusyIndicator {
+            running: parent.visible
+            Layout.preferredWidth: ScreenTools.defaultFontPixelHeight * 1.5
+            Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 1.5
+        }
+        MOXLabel {
+            objectName: "planToolBar_transferText"
+            text: control.transferText
+        }
     }
 
     // The editing layer's hint.

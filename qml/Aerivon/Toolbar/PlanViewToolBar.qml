@@ -21,6 +21,10 @@ Item {
     readonly property real _progress: planMasterController && planMasterController.missionController
                                       ? planMasterController.missionController.progressPct : 0
     readonly property bool _transferring: _progress > 0 && _progress < 1
+    /// Work with the vehicle whose progress is not told (the reading of its plan as it connects,
+    /// a transfer before its first item): a bar that runs along the edge.
+    readonly property bool _waiting: !_transferring && !!planMasterController
+                                     && (planMasterController.awaitingVehiclePlan || planMasterController.syncInProgress)
     // The finished transfer's bar stays a while.
     property bool _lingering: false
     readonly property bool _progressShown: _transferring || _lingering
@@ -122,6 +126,29 @@ Item {
         width: control._progress * parent.width
         color: toolbarPalette.colorGreen
         visible: control._progressShown
+    }
+
+    Item {
+        objectName: "planViewToolBar_busy"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 4
+        clip: true
+        visible: control._waiting && control.visible
+        Rectangle {
+            id: busySegment
+            width: parent.width / 5
+            height: parent.height
+            color: toolbarPalette.colorGreen
+            NumberAnimation on x {
+                running: busySegment.parent.visible
+                loops: Animation.Infinite
+                from: -busySegment.width
+                to: busySegment.parent.width
+                duration: 1500
+            }
+        }
     }
 
     // Light theme: the transfer over the whole bar.
