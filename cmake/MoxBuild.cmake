@@ -40,6 +40,20 @@ function(mox_add_subsystem_library name)
     target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
 
+# mox_add_library_sources(<library> <files...>)
+# Adds the listed sources (relative to the calling folder) to a subsystem library made by
+# mox_add_subsystem_library in a parent folder, and puts the calling folder on that library's public
+# include path: the headers of the subsystem's sub-folders are included by their bare names by the
+# library itself and by what links it, and by nothing else.
+function(mox_add_library_sources library)
+    set(files)
+    foreach(f IN LISTS ARGN)
+        list(APPEND files "${CMAKE_CURRENT_SOURCE_DIR}/${f}")
+    endforeach()
+    target_sources(${library} PRIVATE ${files})
+    target_include_directories(${library} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()
+
 # Adds every child folder of the calling folder that has a CMakeLists.txt, in name order.
 # New folders join the build without touching their parent's CMakeLists.txt.
 function(mox_add_subdirectories)

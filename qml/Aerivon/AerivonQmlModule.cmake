@@ -3,7 +3,9 @@
 # Every area of the user interface is one QML module under qml/Aerivon/<Area> (URI Aerivon.<Area>),
 # compiled into the program as resources under ":/qml/Aerivon/<Area>/" so that the engine (import
 # path "qrc:/qml") finds it. Each module has a static backing library that the core library links,
-# so the program and every test that links DroviStationCore see the same modules.
+# so the program and every test that links DroviStationCore see the same modules. The module of a
+# subsystem built on the core, whose native types live in that subsystem's library, is linked into
+# that library instead (LIBRARY): it is there in every program that links the subsystem.
 #
 # mox_add_qml_module(<URI>
 #     [TYPEINFO <file.qmltypes>]         type-information file named in the qmldir
@@ -11,9 +13,10 @@
 #     [SINGLETONS <files...>]            QML files that are singleton types
 #     [RESOURCES <files...>]             other files compiled in beside the QML files
 #     [IMPORTS <modules...>]             modules re-exported by importing this one
-#     [DEPENDENCIES <modules...>])       modules the engine loads first
+#     [DEPENDENCIES <modules...>]        modules the engine loads first
+#     [LIBRARY <target>])                the library that links the module (DroviStationCore)
 function(mox_add_qml_module uri)
-    cmake_parse_arguments(M "" "TYPEINFO" "QML_FILES;SINGLETONS;RESOURCES;IMPORTS;DEPENDENCIES" ${ARGN})
+    cmake_parse_arguments(M "" "TYPEINFO;LIBRARY" "QML_FILES;SINGLETONS;RESOURCES;IMPORTS;DEPENDENCIES" ${ARGN})
     string(REPLACE "." "" target "${uri}")
     set(target "${target}QmlModule")
     if(NOT M_TYPEINFO)
@@ -45,7 +48,10 @@ function(mox_add_qml_module uri)
         TYPEINFO ${M_TYPEINFO}
         QML_FILES ${M_QML_FILES} ${M_SINGLETONS}
         ${extra})
-    target_link_libraries(DroviStationCore PRIVATE ${target})
+    if(NOT M_LIBRARY)
+        set(M_LIBRARY DroviStationCore)
+    endif()
+    target_link_libraries(${M_LIBRARY} PRIVATE ${target})
 endfunction()
 
 # A folder of a module whose QML files are loaded by resource URL: its qmldir holds a single

@@ -71,7 +71,7 @@ GimbalController *GimbalController::forVehicle(const Vehicle *vehicle)
 }
 
 GimbalController::GimbalController(Vehicle *vehicle)
-    : QObject(vehicle)
+    : VehicleGimbalControl(vehicle)
     , _vehicle(vehicle)
 {
     if (_vehicle) {

@@ -8,6 +8,7 @@
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 #include "QmlObjectListModel.h"
+#include "VehicleGimbalControl.h"
 #include "VehicleTypes.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(GimbalControllerLog)
@@ -20,7 +21,7 @@ Q_MOC_INCLUDE("Gimbal.h")
 /// devices they manage, keeps one Gimbal per pair with its measured attitude, publishes the
 /// complete ones and picks the active one, follows who controls each gimbal, and sends the
 /// angle, rate, lock, retract and control commands of the fly view and the joystick.
-class GimbalController : public QObject
+class GimbalController : public VehicleGimbalControl
 {
     Q_OBJECT
     QML_ELEMENT
@@ -72,12 +73,12 @@ signals:
     void showAcquireGimbalControlPopup();
 
 public slots:
-    void gimbalYawLock(bool yawLock);
-    void centerGimbal();
-    void gimbalPitchStart(int direction);
-    void gimbalYawStart(int direction);
-    void gimbalPitchStop();
-    void gimbalYawStop();
+    void gimbalYawLock(bool yawLock) override;
+    void centerGimbal() override;
+    void gimbalPitchStart(int direction) override;
+    void gimbalYawStart(int direction) override;
+    void gimbalPitchStop() override;
+    void gimbalYawStop() override;
 
 private slots:
     void _initialConnectCompleted();

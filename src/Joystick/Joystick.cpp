@@ -1,6 +1,5 @@
 #include "Joystick.h"
 
-#include "GimbalController.h"
 #include "JoystickManager.h"
 #include "MavlinkActionManager.h"
 #include "MavlinkActionsSettings.h"
@@ -8,6 +7,7 @@
 #include "QmlObjectListModel.h"
 #include "SettingsManager.h"
 #include "Vehicle.h"
+#include "VehicleGimbalControl.h"
 #include "VehicleSupports.h"
 
 #include <QtCore/QCoreApplication>
@@ -715,13 +715,13 @@ void Joystick::_connectVehicle(Vehicle &vehicle)
     _vehicleConnections << connect(this, &Joystick::landingGearRetract, v, &Vehicle::landingGearRetract);
     _vehicleConnections << connect(this, &Joystick::motorInterlock, v, &Vehicle::motorInterlock);
     _vehicleConnections << connect(v, &Vehicle::flightModesChanged, this, &Joystick::_flightModesChanged);
-    if (GimbalController *gimbals = GimbalController::forVehicle(v)) {
-        _vehicleConnections << connect(this, &Joystick::gimbalYawLock, gimbals, &GimbalController::gimbalYawLock);
-        _vehicleConnections << connect(this, &Joystick::centerGimbal, gimbals, &GimbalController::centerGimbal);
-        _vehicleConnections << connect(this, &Joystick::gimbalPitchStart, gimbals, &GimbalController::gimbalPitchStart);
-        _vehicleConnections << connect(this, &Joystick::gimbalYawStart, gimbals, &GimbalController::gimbalYawStart);
-        _vehicleConnections << connect(this, &Joystick::gimbalPitchStop, gimbals, &GimbalController::gimbalPitchStop);
-        _vehicleConnections << connect(this, &Joystick::gimbalYawStop, gimbals, &GimbalController::gimbalYawStop);
+    if (auto *gimbals = qobject_cast<VehicleGimbalControl *>(v->gimbalController())) {
+        _vehicleConnections << connect(this, &Joystick::gimbalYawLock, gimbals, &VehicleGimbalControl::gimbalYawLock);
+        _vehicleConnections << connect(this, &Joystick::centerGimbal, gimbals, &VehicleGimbalControl::centerGimbal);
+        _vehicleConnections << connect(this, &Joystick::gimbalPitchStart, gimbals, &VehicleGimbalControl::gimbalPitchStart);
+        _vehicleConnections << connect(this, &Joystick::gimbalYawStart, gimbals, &VehicleGimbalControl::gimbalYawStart);
+        _vehicleConnections << connect(this, &Joystick::gimbalPitchStop, gimbals, &VehicleGimbalControl::gimbalPitchStop);
+        _vehicleConnections << connect(this, &Joystick::gimbalYawStop, gimbals, &VehicleGimbalControl::gimbalYawStop);
     }
     // A vehicle that goes away while flown stops the polling for it.
     _vehicleConnections << connect(v, &QObject::destroyed, this, [this]() { _stopAllPollingForVehicle(); });

@@ -2,7 +2,7 @@
 
 // Native types the GNSS views name, registered into this module: the fix quality enumeration
 // (GPSFixQuality.Unknown, .RTKFixed, …) and the value types the receiver and the NTRIP client
-// hand to the views. The types themselves live in the core library; these declarations only
+// hand to the views. The types themselves live in the GNSS library (MoxGPS); these declarations only
 // name them for the module's type registration.
 
 #include "GPSFixQuality.h"
