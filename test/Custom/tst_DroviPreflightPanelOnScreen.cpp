@@ -10,6 +10,7 @@
 #include "DroviCorePlugin.h"
 #include "DroviFleetController.h"
 #include "Fleet/DroviPreflightController.h"
+#include "MOXPalette.h"
 
 #include <QtCore/QDir>
 #include <QtQml/QQmlApplicationEngine>
@@ -93,6 +94,9 @@ void tst_DroviPreflightPanelOnScreen::takeoffBeforeTheChecksStartsThem()
     QTRY_VERIFY(_item("drovi_preflightMessage"));
     QCOMPARE(_item("drovi_preflightMessage")->property("text").toString(),
              QStringLiteral("Aircraft 31: Position, health, or landed state is more than 3 seconds old."));
+    // A failed check in the warning colour (a confirmed takeoff has the success colour).
+    MOXPalette palette;
+    QCOMPARE(_item("drovi_preflightMessage")->property("color").value<QColor>(), palette.warningText());
     auto *const plugin = qobject_cast<DroviCorePlugin *>(MOXCorePlugin::instance());
     QVERIFY(!plugin->fleetController()->preflightController()->busy());
     QVERIFY(!_item("drovi_preflightConfirm"));

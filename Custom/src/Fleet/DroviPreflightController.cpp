@@ -350,6 +350,7 @@ void DroviPreflightController::_readbackStep()
         }
         member.status = _modesPrepared ? tr("Mode prepared; reading back the mission again") : tr("Reading the mission from the flight controller");
         _restartStageTimer();
+        _succeeded = false;
         _message = tr("Checking actual mission contents on each flight controller. No takeoff commands will be sent until checks finish.");
         const int generation = _generation;
         emit changed();
@@ -415,6 +416,7 @@ void DroviPreflightController::_enterReady()
         _recordPreflight(member.vehicleId, QStringLiteral("passed"), tr("Readback, aircraft health and route separation passed"), -1,
                          QGeoCoordinate());
     }
+    _succeeded = false;
     _message = tr("All mission readbacks match and static route separation checks passed. Confirm takeoff within 30 seconds. Terrain, "
                   "obstacles, and real-time collision avoidance have not been checked.");
     emit changed();
@@ -450,6 +452,7 @@ void DroviPreflightController::_endOperation(const QString &text)
     ++_generation;
     _ready = false;
     _setStage(Idle);
+    _succeeded = false;
     _message = text;
     for (Member &member : _members) {
         if (member.startSent) {

@@ -52,6 +52,8 @@ class DroviPreflightController : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
+    /// The message reports the operation's success (not a step, a warning or a failure).
+    Q_PROPERTY(bool succeeded READ succeeded NOTIFY changed)
     Q_PROPERTY(QString confirmation READ confirmation NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
 
@@ -126,6 +128,7 @@ public:
     bool busy() const { return (_stage != Idle) && (_stage != Ready); }
     bool ready() const { return _ready; }
     QString message() const { return _message; }
+    bool succeeded() const { return _succeeded; }
     QString confirmation() const;
     QVariantList rows() const;
     Stage stage() const { return _stage; }
@@ -212,6 +215,7 @@ private:
     bool _modesPrepared = false;
     bool _sending = false;
     QString _message;
+    bool _succeeded = false;
     qint64 _stageMs = -1;
     qint64 _readyMs = -1;
     RuntimeScheduler *_scheduler = nullptr;

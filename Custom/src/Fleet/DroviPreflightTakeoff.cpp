@@ -57,6 +57,7 @@ void DroviPreflightController::_guidedModeStep()
     _setStage(GuidedMode);
     _restartStageTimer();
     member.status = tr("Preparing Guided mode while disarmed");
+    _succeeded = false;
     _message = tr("Preparing modes for the entire fleet and reading missions again before normal arming and mission start. A failure stops "
                   "further operations.");
     const int generation = _generation;
@@ -86,6 +87,7 @@ void DroviPreflightController::_armingStep()
     _setStage(Arming);
     _index = -1;
     _restartStageTimer();
+    _succeeded = false;
     _message = tr("Fleet modes and missions verified. Normal arming is in progress; missions start only after all aircraft confirm. "
                   "Automatic disarming parameters are unchanged.");
     for (Member &member : _members) {
@@ -123,6 +125,7 @@ void DroviPreflightController::_missionStartStep()
     if (_index >= _members.size()) {
         _setStage(AwaitingAirborne);
         _restartStageTimer();
+        _succeeded = false;
         _message = tr("All mission start commands were accepted. Waiting for AUTO, airborne state, and takeoff altitude from each aircraft.");
         emit changed();
         return;
@@ -360,6 +363,7 @@ void DroviPreflightController::_advanceStage()
         }
         if (all) {
             _setStage(Idle);
+            _succeeded = true;
             _message = tr("AUTO, airborne state, and mission takeoff altitude are confirmed for the entire fleet. Check subsequent mission "
                           "status individually; simultaneous takeoff or continuous formation keeping is not guaranteed.");
         }

@@ -155,6 +155,7 @@ QString DroviRouteController::aircraftIssue(Vehicle *vehicle) const
 
 bool DroviRouteController::_fail(const QString &text)
 {
+    _succeeded = false;
     _message = text;
     _setReady(false);
     emit changed();
@@ -174,6 +175,7 @@ bool DroviRouteController::prepare(Vehicle *leader, const QList<Vehicle *> &foll
     _leaderItems.clear();
     _leaderFingerprint.clear();
     _previewStartMs = -1;
+    _succeeded = false;
     _message.clear();
     _templateMode = isTemplate(parameters.shape);
 
@@ -265,6 +267,7 @@ bool DroviRouteController::prepare(Vehicle *leader, const QList<Vehicle *> &foll
 
     _previewStartMs = _nowMs();
     _setReady(true);
+    _succeeded = false;
     _message = _templateMode
                    ? tr("Formation preview passed static route separation checks. Slots follow ascending member IDs; the leader is slot 0. "
                         "Verify takeoff, transit, and landing paths before uploading. Uploading does not start flight or synchronize "
@@ -384,6 +387,7 @@ DroviRouteController::Validity DroviRouteController::_validity() const
 void DroviRouteController::_setStale(const QString &text)
 {
     _setReady(false);
+    _succeeded = false;
     _message = text;
     emit changed();
 }
@@ -415,6 +419,7 @@ void DroviRouteController::invalidate()
         member.regenerate = true;
     }
     if (!_members.isEmpty()) {
+        _succeeded = false;
         _message = tr("Preview conditions changed. Marked members require a new translated preview.");
     }
     emit changed();
@@ -512,6 +517,7 @@ void DroviRouteController::_uploadNext()
     }
     if (_currentIndex >= _members.size()) {
         _busy = false;
+        _succeeded = true;
         _message = tr("All follower routes were uploaded and verified by readback. The leader mission is unchanged; formation keeping in "
                       "flight still requires progress synchronization and position feedback.");
         emit changed();
@@ -527,6 +533,7 @@ void DroviRouteController::_uploadNext()
         return;
     }
     member.status = tr("Uploading");
+    _succeeded = false;
     _message = tr("Uploading and verifying each aircraft by readback. A failure stops further uploads; completed aircraft are not "
                   "rolled back automatically.");
     MissionManager *const missions = member.vehicle->missionManager();
@@ -605,6 +612,7 @@ void DroviRouteController::_finishAircraft(const QString &text)
     } else {
         qCWarning(DroviRouteControllerLog) << "Route upload stopped at aircraft" << member.vehicleId << ":" << text;
         member.status = text;
+        _succeeded = false;
         _message = text;
         _busy = false;
         ++_generation;

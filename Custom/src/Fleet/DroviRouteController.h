@@ -43,6 +43,8 @@ class DroviRouteController : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
+    /// The message reports the operation's success (not a step, a warning or a failure).
+    Q_PROPERTY(bool succeeded READ succeeded NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(QVariantList tracks READ tracks NOTIFY changed)
 
@@ -81,6 +83,7 @@ public:
     bool busy() const { return _busy; }
     bool ready() const { return _ready; }
     QString message() const { return _message; }
+    bool succeeded() const { return _succeeded; }
     QVariantList rows() const;
     QVariantList tracks() const { return _tracks; }
     const QList<Member> &members() const { return _members; }
@@ -154,4 +157,5 @@ private:
     bool _ready = false;
     bool _templateMode = false;
     QString _message;
+    bool _succeeded = false;
 };

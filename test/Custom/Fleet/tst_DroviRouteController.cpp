@@ -553,6 +553,8 @@ void DroviRouteControllerTest::uploadOutcomes()
 
     QCOMPARE(_statuses(), statuses);
     QCOMPARE(_routes()->message(), message);
+    // Only the upload of every follower verified is a success (the page shows it so).
+    QCOMPARE(_routes()->succeeded(), message == kAllUploaded);
     QVERIFY(!_routes()->ready());
     QVERIFY(!_fleet->busy());
     QVERIFY(DroviRoutePlan::missionsMatch(leaderBefore, _vehicle(kLeader)->missionManager()->missionItems()));

@@ -115,9 +115,11 @@ void DroviStagedTakeoffTest::fullSequence()
     }
     QCOMPARE(_f.preflight()->message(), QStringLiteral("All mission start commands were accepted. Waiting for AUTO, airborne state, and "
                                                        "takeoff altitude from each aircraft."));
+    QVERIFY(!_f.preflight()->succeeded());
 
     QVERIFY(_f.tickUntil([this]() { return _f.preflight()->stage() == Preflight::Idle; }, 600, kClimbPerTick));
     QCOMPARE(_f.preflight()->message(), kSuccess);
+    QVERIFY(_f.preflight()->succeeded());
     for (const QVariant &row : _f.preflight()->rows()) {
         const QVariantMap map = row.toMap();
         QVERIFY(map.value(QStringLiteral("started")).toBool());
@@ -239,6 +241,8 @@ void DroviStagedTakeoffTest::stops()
     QVERIFY(_f.tickUntil([this]() { return _f.preflight()->stage() == Preflight::Idle; }, 400, kClimbPerTick));
     QCOMPARE(_f.preflight()->message(), text);
     QCOMPARE(_f.lastJournalEvent(), QStringLiteral("dispatch-stopped: ") + text);
+    // A stop is never shown as a success.
+    QVERIFY(!_f.preflight()->succeeded());
 
     switch (deviation) {
     case ArmingRejected:
@@ -291,9 +295,11 @@ void DroviStagedTakeoffTest::airborneAtTakeoffAltitude()
     QCOMPARE(_f.preflight()->rows().at(1).toMap().value(QStringLiteral("airborne")).toBool(), airborne);
     if (airborne) {
         QCOMPARE(_f.preflight()->message(), kSuccess);
+        QVERIFY(_f.preflight()->succeeded());
     } else {
         // The stage's 120 s run out.
         QCOMPARE(_f.preflight()->message(), kStageTimeout);
+        QVERIFY(!_f.preflight()->succeeded());
         QVERIFY(_f.preflight()->nowMs() - stageStart >= 120000 - Preflight::kTickMs);
         QCOMPARE(_f.lastJournalEvent(), QStringLiteral("dispatch-stopped: ") + kStageTimeout);
     }

@@ -181,7 +181,12 @@ ColumnLayout {
             visible: text !== ""
             wrapMode: Text.WordWrap
             text: panel.preflight ? panel.preflight.message : ""
-            color: panel.preflight && panel.preflight.ready ? Aerivon.globalPalette.textPrimary : Aerivon.globalPalette.warningText
+            // A confirmed takeoff in the success colour, a step or the checks passed in the normal
+            // one, a stop or a failed check as a warning.
+            color: !panel.preflight ? Aerivon.globalPalette.textPrimary
+                   : panel.preflight.succeeded ? Aerivon.globalPalette.successText
+                   : panel.preflight.ready || panel.preflight.busy ? Aerivon.globalPalette.textPrimary
+                   : Aerivon.globalPalette.warningText
         }
     }
     MOXPopupDialogFactory {

@@ -175,7 +175,12 @@ ColumnLayout {
         visible: text !== ""
         wrapMode: Text.WordWrap
         text: panel.routes ? panel.routes.message : ""
-        color: panel.routes && panel.routes.ready ? Aerivon.globalPalette.textPrimary : Aerivon.globalPalette.warningText
+        // Verified uploads in the success colour, a preview or an upload under way in the normal
+        // one, a stop or a failed check as a warning.
+        color: !panel.routes ? Aerivon.globalPalette.textPrimary
+               : panel.routes.succeeded ? Aerivon.globalPalette.successText
+               : panel.routes.ready || panel.routes.busy ? Aerivon.globalPalette.textPrimary
+               : Aerivon.globalPalette.warningText
     }
 
     Repeater {
