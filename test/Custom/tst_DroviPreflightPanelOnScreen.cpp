@@ -90,13 +90,29 @@ void tst_DroviPreflightPanelOnScreen::takeoffBeforeTheChecksStartsThem()
     QVERIFY(_item("drovi_horizontalClearance"));
     QVERIFY(!_item("drovi_preflightMessage"));
 
+    // On a low window the page brings the stage texts into view as they are written: they lie
+    // below the window's edge otherwise.
+    _window->resize(1280, 720);
+    QQuickItem *const page = _item("drovi_fleetPageFlickable");
+    QVERIFY(page);
+    QTRY_VERIFY(_window->height() == 720 && page->property("contentHeight").toReal() > page->height());
+    QCOMPARE(page->property("contentY").toReal(), 0.0);
     _click(_item("drovi_takeoffFleet"));
     QTRY_VERIFY(_item("drovi_preflightMessage"));
-    QCOMPARE(_item("drovi_preflightMessage")->property("text").toString(),
+    QQuickItem *const message = _item("drovi_preflightMessage");
+    QCOMPARE(message->property("text").toString(),
              QStringLiteral("Aircraft 31: Position, health, or landed state is more than 3 seconds old."));
+    const auto shownInPage = [&]() {
+        const QRectF area = message->mapRectToItem(page, QRectF(0, 0, message->width(), message->height()));
+        return area.top() >= 0.0 && area.bottom() <= page->height();
+    };
+    QTRY_VERIFY2(shownInPage(), qPrintable(QStringLiteral("message at %1+%2 in a page of %3, scrolled %4 of %5")
+                                               .arg(message->mapRectToItem(page, QRectF(0, 0, 1, 1)).top())
+                                               .arg(message->height()).arg(page->height())
+                                               .arg(page->property("contentY").toReal()).arg(page->property("contentHeight").toReal())));
     // A failed check in the warning colour (a confirmed takeoff has the success colour).
     MOXPalette palette;
-    QCOMPARE(_item("drovi_preflightMessage")->property("color").value<QColor>(), palette.warningText());
+    QCOMPARE(message->property("color").value<QColor>(), palette.warningText());
     auto *const plugin = qobject_cast<DroviCorePlugin *>(MOXCorePlugin::instance());
     QVERIFY(!plugin->fleetController()->preflightController()->busy());
     QVERIFY(!_item("drovi_preflightConfirm"));

@@ -45,6 +45,24 @@ Item {
         return controller.selectedIds.map(id => (id < 10 ? "0" : "") + id).join("、")
     }
 
+    /// Scrolls the page so that `item` shows whole; where it is taller than the page, its bottom
+    /// (the newest text) shows.
+    function bringIntoView(item) {
+        if (!item || pageFlickable.height <= 0) {
+            return
+        }
+        const area = item.mapToItem(pageFlickable.contentItem, 0, 0, item.width, item.height)
+        const margin = ScreenTools.defaultFontPixelHeight / 2
+        let top = pageFlickable.contentY
+        if (area.y - margin < top) {
+            top = area.y - margin
+        }
+        if (area.y + area.height + margin > top + pageFlickable.height) {
+            top = area.y + area.height + margin - pageFlickable.height
+        }
+        pageFlickable.contentY = Math.max(0, Math.min(top, pageFlickable.contentHeight - pageFlickable.height))
+    }
+
     Timer {
         interval: 500
         repeat: true
@@ -420,6 +438,7 @@ Item {
             Layout.fillWidth: true
             controller: page.controller
             onActionPrepared: (action) => actionsPanel.prepare(action)
+            onStageShown: (item) => page.bringIntoView(item)
         }
 
         MOXLabel {

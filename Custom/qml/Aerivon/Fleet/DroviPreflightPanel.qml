@@ -20,6 +20,8 @@ ColumnLayout {
     property int step: 0
     /// Opens the host's confirmation of a batch action (0 resume, 1 pause, 2 return).
     signal actionPrepared(int action)
+    /// A new message of the checks or the takeoff: the host brings `item` (the stage texts) into view.
+    signal stageShown(Item item)
 
     readonly property var preflight: controller ? controller.preflightController : null
     readonly property var _settings: Aerivon.settingsManager && Aerivon.settingsManager.droviSettings !== undefined
@@ -33,6 +35,15 @@ ColumnLayout {
     property bool _confirmWhenReady: false
 
     spacing: _margin
+
+    // Each stage of the checks and the takeoff writes its message: the host keeps it in view
+    // while it runs (below the window's edge the stages could not be watched).
+    readonly property string _message: preflight ? preflight.message : ""
+    on_MessageChanged: if (_message !== "") Qt.callLater(panel._announceStage)
+    function _announceStage() {
+        stageTexts.forceLayout()
+        stageShown(stageTexts)
+    }
 
     Connections {
         target: panel.preflight
@@ -153,8 +164,12 @@ ColumnLayout {
     // at the page's width, also when the page is first shown with a message already there (laid
     // out by the page's layout, a wrapped text's second line lay under the message).
     Column {
+        id: stageTexts
+        objectName: "drovi_preflightStageTexts"
         Layout.fillWidth: true
         spacing: panel._margin
+        // Laid out after the message came: shown with its new lines.
+        onHeightChanged: if (panel._message !== "") Qt.callLater(panel._announceStage)
 
         MOXLabel {
             visible: panel._showChecks
