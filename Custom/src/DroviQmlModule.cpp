@@ -25,28 +25,20 @@
 #include "Mqtt/DroviMqttImport.h"
 #include "Mqtt/DroviMqttManager.h"
 #include "Mqtt/DroviMqttSession.h"
-
-// The core library's declarative registration of the module MOX.
-void qml_register_types_MOX();
+#include "MOXModuleRegistration.h"
 
 void DroviQmlModule::ensureRegistered()
 {
-    static bool registered = false;
-    if (registered) {
-        return;
-    }
-    registered = true;
-    // The module's own types first: once the module exists the engine would no longer load them
-    // when QML imports it.
-    qml_register_types_MOX();
-    // Each class's QML_ELEMENT / QML_UNCREATABLE declaration decides how it is registered.
-    qmlRegisterTypesAndRevisions<DroviCorePlugin, DroviFleetController, DroviMqttController, DroviPhotoLogExporter,
-                                 DroviSettings, DroviSitlController, DroviStaConnection, DroviTcpConnections,
-                                 DroviUdpConnectionsController, DroviUdpStatus>("MOX", 1);
-    qmlRegisterTypesAndRevisions<DroviAttitudeMonitor, DroviFleetAudit, DroviFleetRowsModel, DroviFleetRowsView,
-                                 DroviFormationPreview, DroviGnssModel, DroviHorizon, DroviMeshController,
-                                 DroviPreflightController, DroviRouteController>("MOX", 1);
-    qmlRegisterTypesAndRevisions<DroviMqttImport, DroviMqttManager, DroviMqttSession>("MOX", 1);
+    MOXModuleRegistration::registerOnce([] {
+        // Each class's QML_ELEMENT / QML_UNCREATABLE declaration decides how it is registered.
+        qmlRegisterTypesAndRevisions<DroviCorePlugin, DroviFleetController, DroviMqttController, DroviPhotoLogExporter,
+                                     DroviSettings, DroviSitlController, DroviStaConnection, DroviTcpConnections,
+                                     DroviUdpConnectionsController, DroviUdpStatus>("MOX", 1);
+        qmlRegisterTypesAndRevisions<DroviAttitudeMonitor, DroviFleetAudit, DroviFleetRowsModel, DroviFleetRowsView,
+                                     DroviFormationPreview, DroviGnssModel, DroviHorizon, DroviMeshController,
+                                     DroviPreflightController, DroviRouteController>("MOX", 1);
+        qmlRegisterTypesAndRevisions<DroviMqttImport, DroviMqttManager, DroviMqttSession>("MOX", 1);
+    });
 }
 
 namespace {

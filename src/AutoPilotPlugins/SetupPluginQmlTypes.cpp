@@ -28,40 +28,32 @@
 #include "SyslinkComponentController.h"
 #include "VehicleComponent.h"
 #include "VehicleSummaryItem.h"
-
-// The core library's declarative registration of the module MOX.
-void qml_register_types_MOX();
+#include "MOXModuleRegistration.h"
 
 namespace {
 
 void registerSetupPluginQmlTypes()
 {
-    static bool registered = false;
-    if (registered) {
-        return;
-    }
-    registered = true;
-    // The module's own types first: once the module exists the engine would no longer load them
-    // when QML imports it.
-    qml_register_types_MOX();
-    // Each class's QML_ELEMENT / QML_UNCREATABLE / QML_SINGLETON / QML_VALUE_TYPE declaration
-    // decides how it is registered.
-    qmlRegisterTypesAndRevisions<AutoPilotPlugin, VehicleComponent, VehicleSummaryItem>("MOX", 1);
-    {
-        // The namespace's enumeration as a meta type, as the generated registrations do.
-        static const auto metaType = QQmlPrivate::metaTypeForNamespace(
-            [](const QtPrivate::QMetaTypeInterface *) { return &VehicleSummaryState::staticMetaObject; }, "VehicleSummaryState");
-        QMetaType(&metaType).id();
-    }
-    qmlRegisterNamespaceAndRevisions(&VehicleSummaryState::staticMetaObject, "MOX", 1, nullptr,
-                                     &VehicleSummaryState::staticMetaObject, nullptr);
-    qmlRegisterTypesAndRevisions<APMAirframeComponentController, APMFollowComponentController, APMGimbalChannels,
-                                 APMLightsChannels, APMPowerCalculator, APMSensorIds, APMSensorsComponentController,
-                                 APMSubFrames, APMSubMotorComponentController, APMAutoTuneChannels>("MOX", 1);
-    qmlRegisterTypesAndRevisions<ESP8266ComponentController, PowerModulePresetController, SyslinkComponentController>("MOX", 1);
-    qmlRegisterTypesAndRevisions<Airframe, AirframeType, AirframeComponentController, FailureInjection, PX4BatteryController,
-                                 PX4EscController, PX4FlightModesController, PX4SerialPortRow, PX4SerialPortsController,
-                                 SensorsComponentController>("MOX", 1);
+    MOXModuleRegistration::registerOnce([] {
+        // Each class's QML_ELEMENT / QML_UNCREATABLE / QML_SINGLETON / QML_VALUE_TYPE declaration
+        // decides how it is registered.
+        qmlRegisterTypesAndRevisions<AutoPilotPlugin, VehicleComponent, VehicleSummaryItem>("MOX", 1);
+        {
+            // The namespace's enumeration as a meta type, as the generated registrations do.
+            static const auto metaType = QQmlPrivate::metaTypeForNamespace(
+                [](const QtPrivate::QMetaTypeInterface *) { return &VehicleSummaryState::staticMetaObject; }, "VehicleSummaryState");
+            QMetaType(&metaType).id();
+        }
+        qmlRegisterNamespaceAndRevisions(&VehicleSummaryState::staticMetaObject, "MOX", 1, nullptr,
+                                         &VehicleSummaryState::staticMetaObject, nullptr);
+        qmlRegisterTypesAndRevisions<APMAirframeComponentController, APMFollowComponentController, APMGimbalChannels,
+                                     APMLightsChannels, APMPowerCalculator, APMSensorIds, APMSensorsComponentController,
+                                     APMSubFrames, APMSubMotorComponentController, APMAutoTuneChannels>("MOX", 1);
+        qmlRegisterTypesAndRevisions<ESP8266ComponentController, PowerModulePresetController, SyslinkComponentController>("MOX", 1);
+        qmlRegisterTypesAndRevisions<Airframe, AirframeType, AirframeComponentController, FailureInjection, PX4BatteryController,
+                                     PX4EscController, PX4FlightModesController, PX4SerialPortRow, PX4SerialPortsController,
+                                     SensorsComponentController>("MOX", 1);
+    });
 }
 
 } // namespace

@@ -12,10 +12,9 @@
 #include "NTRIPManager.h"
 #include "NTRIPSourceTableController.h"
 #include "PositionManager.h"
+#include "MOXModuleRegistration.h"
 
 void qml_register_types_Aerivon_GPS();
-// The core library's declarative registration of the module MOX.
-void qml_register_types_MOX();
 
 void GPSQmlModule::ensureRegistered()
 {
@@ -24,18 +23,12 @@ void GPSQmlModule::ensureRegistered()
     volatile auto keep = &qml_register_types_Aerivon_GPS;
     (void)keep;
 
-    static bool registered = false;
-    if (registered) {
-        return;
-    }
-    registered = true;
-    // The module's own types first: once the module exists the engine would no longer load them
-    // when QML imports it.
-    qml_register_types_MOX();
-    // Each class's QML_ELEMENT / QML_UNCREATABLE / QML_VALUE_TYPE declaration decides how it is registered.
-    qmlRegisterTypesAndRevisions<GPSManager, GPSReceiver, GPSReceiverFactGroup, GPSSerialPortEntry, GPSCorrectionManager,
-                                 GPSCorrectionStream, NTRIPManager, NTRIPConnectionStats, NTRIPSourceTableController,
-                                 PositionManager>("MOX", 1);
+    MOXModuleRegistration::registerOnce([] {
+        // Each class's QML_ELEMENT / QML_UNCREATABLE / QML_VALUE_TYPE declaration decides how it is registered.
+        qmlRegisterTypesAndRevisions<GPSManager, GPSReceiver, GPSReceiverFactGroup, GPSSerialPortEntry, GPSCorrectionManager,
+                                     GPSCorrectionStream, NTRIPManager, NTRIPConnectionStats, NTRIPSourceTableController,
+                                     PositionManager>("MOX", 1);
+    });
 }
 
 namespace {

@@ -7,23 +7,15 @@
 
 #include "Gimbal.h"
 #include "GimbalController.h"
-
-// The core library's declarative registration of the module MOX.
-void qml_register_types_MOX();
+#include "MOXModuleRegistration.h"
 
 namespace {
 
 void registerGimbalQmlTypes()
 {
-    static bool registered = false;
-    if (registered) {
-        return;
-    }
-    registered = true;
-    // The module's own types first: once the module exists the engine would no longer load them
-    // when QML imports it.
-    qml_register_types_MOX();
-    qmlRegisterTypesAndRevisions<Gimbal, GimbalController>("MOX", 1);
+    MOXModuleRegistration::registerOnce([] {
+        qmlRegisterTypesAndRevisions<Gimbal, GimbalController>("MOX", 1);
+    });
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Viewer3DSettings.h"
 #include "Viewer3DTerrainGeometry.h"
 #include "Viewer3DTerrainTexture.h"
+#include "MOXModuleRegistration.h"
 
 MOX_LOGGING_CATEGORY(Viewer3DManagerLog, "Viewer3d.Viewer3DManager")
 
@@ -129,25 +130,16 @@ void Viewer3DManager::_updateVehicleOutsideMapRegion()
     }
 }
 
-// The core library's declarative registration of the module MOX.
-void qml_register_types_MOX();
-
 void Viewer3DManager::registerQmlTypes()
 {
-    static bool registered = false;
-    if (registered) {
-        return;
-    }
-    registered = true;
-    // The module's own types first: once the module exists the engine would no longer load them
-    // when QML imports it.
-    qml_register_types_MOX();
-    (void) qmlRegisterSingletonType<Viewer3DManager>("MOX", 1, 0, "MOXViewer3DManager", [](QQmlEngine *, QJSEngine *) -> QObject * {
-        // The engine owns the one instance and with it the provider.
-        return new Viewer3DManager(createDefaultMapProvider());
+    MOXModuleRegistration::registerOnce([] {
+        (void) qmlRegisterSingletonType<Viewer3DManager>("MOX", 1, 0, "MOXViewer3DManager", [](QQmlEngine *, QJSEngine *) -> QObject * {
+            // The engine owns the one instance and with it the provider.
+            return new Viewer3DManager(createDefaultMapProvider());
+        });
+        (void) qmlRegisterType<Viewer3DTerrainGeometry>("MOX", 1, 0, "Viewer3DTerrainGeometry");
+        (void) qmlRegisterType<Viewer3DTerrainTexture>("MOX", 1, 0, "Viewer3DTerrainTexture");
     });
-    (void) qmlRegisterType<Viewer3DTerrainGeometry>("MOX", 1, 0, "Viewer3DTerrainGeometry");
-    (void) qmlRegisterType<Viewer3DTerrainTexture>("MOX", 1, 0, "Viewer3DTerrainTexture");
 }
 
 Viewer3DMapProvider *Viewer3DManager::createDefaultMapProvider()
