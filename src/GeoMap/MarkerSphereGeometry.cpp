@@ -23,6 +23,20 @@ QByteArray bytesOf(const QList<quint16> &values)
     return QByteArray(reinterpret_cast<const char *>(values.constData()), values.size() * qsizetype(sizeof(quint16)));
 }
 
+// Hands an indexed triangle mesh of interleaved positions and normals to the geometry.
+void setTriangleMesh(QQuick3DGeometry &geometry, int stride, const QList<float> &vertices, const QList<quint16> &indices,
+                     const QVector3D &minimum, const QVector3D &maximum)
+{
+    geometry.setStride(stride);
+    geometry.setVertexData(bytesOf(vertices));
+    geometry.setIndexData(bytesOf(indices));
+    geometry.setPrimitiveType(QQuick3DGeometry::PrimitiveType::Triangles);
+    geometry.addAttribute(QQuick3DGeometry::Attribute::PositionSemantic, 0, QQuick3DGeometry::Attribute::F32Type);
+    geometry.addAttribute(QQuick3DGeometry::Attribute::NormalSemantic, 12, QQuick3DGeometry::Attribute::F32Type);
+    geometry.addAttribute(QQuick3DGeometry::Attribute::IndexSemantic, 0, QQuick3DGeometry::Attribute::U16Type);
+    geometry.setBounds(minimum, maximum);
+}
+
 } // namespace
 
 MarkerSphereGeometry::MarkerSphereGeometry(QQuick3DObject *parent)
@@ -59,14 +73,8 @@ MarkerSphereGeometry::MarkerSphereGeometry(QQuick3DObject *parent)
             }
         }
     }
-    setStride(kStride);
-    setVertexData(bytesOf(vertices));
-    setIndexData(bytesOf(indices));
-    setPrimitiveType(PrimitiveType::Triangles);
-    addAttribute(Attribute::PositionSemantic, 0, Attribute::F32Type);
-    addAttribute(Attribute::NormalSemantic, 12, Attribute::F32Type);
-    addAttribute(Attribute::IndexSemantic, 0, Attribute::U16Type);
-    setBounds(QVector3D(-kRadius, -kRadius, -kRadius), QVector3D(kRadius, kRadius, kRadius));
+    setTriangleMesh(*this, kStride, vertices, indices, QVector3D(-kRadius, -kRadius, -kRadius),
+                    QVector3D(kRadius, kRadius, kRadius));
 }
 
 DropLineGeometry::DropLineGeometry(QQuick3DObject *parent)
@@ -91,12 +99,6 @@ DropLineGeometry::DropLineGeometry(QQuick3DObject *parent)
         // Counter-clockwise seen from outside.
         indices << top << bottom << nextTop << nextTop << bottom << nextBottom;
     }
-    setStride(kStride);
-    setVertexData(bytesOf(vertices));
-    setIndexData(bytesOf(indices));
-    setPrimitiveType(PrimitiveType::Triangles);
-    addAttribute(Attribute::PositionSemantic, 0, Attribute::F32Type);
-    addAttribute(Attribute::NormalSemantic, 12, Attribute::F32Type);
-    addAttribute(Attribute::IndexSemantic, 0, Attribute::U16Type);
-    setBounds(QVector3D(-kRadius, -kHalfLength, -kRadius), QVector3D(kRadius, kHalfLength, kRadius));
+    setTriangleMesh(*this, kStride, vertices, indices, QVector3D(-kRadius, -kHalfLength, -kRadius),
+                    QVector3D(kRadius, kHalfLength, kRadius));
 }
