@@ -4,11 +4,11 @@
 #include <QtCore/QTimer>
 
 #include "CameraTiming.h"
+#include "CameraVideoFeed.h"
 #include "FlyViewSettings.h"
 #include "MavCommandQueue.h"
 #include "SettingsManager.h"
 #include "Vehicle.h"
-#include "VideoManager.h"
 
 MOX_LOGGING_CATEGORY(SimulatedCameraControlLog, "Camera.SimulatedCameraControl")
 
@@ -25,16 +25,16 @@ Fact *showSimpleCameraControlFact()
 SimulatedCameraControl::SimulatedCameraControl(Vehicle *vehicle, QObject *parent)
     : MavlinkCameraControlInterface(vehicle, parent)
 {
-    if (VideoManager *video = VideoManager::instanceIfExists()) {
-        (void) connect(video, &VideoManager::recordingChanged, this, [this](bool recording) {
+    if (CameraVideoFeed *video = CameraVideoFeed::current()) {
+        (void) connect(video, &CameraVideoFeed::recordingChanged, this, [this](bool recording) {
             _videoCaptureStatus = recording ? VideoCaptureRunning : VideoCaptureStopped;
             emit videoCaptureStatusChanged();
         });
-        (void) connect(video, &VideoManager::hasVideoChanged, this, &SimulatedCameraControl::infoChanged);
-        (void) connect(video, &VideoManager::decodingChanged, this, &SimulatedCameraControl::infoChanged);
-        (void) connect(video, &VideoManager::hasVideoChanged, this, &SimulatedCameraControl::captureVideoStateChanged);
-        (void) connect(video, &VideoManager::decodingChanged, this, &SimulatedCameraControl::captureVideoStateChanged);
-        (void) connect(video, &VideoManager::recordingChanged, this, &SimulatedCameraControl::captureVideoStateChanged);
+        (void) connect(video, &CameraVideoFeed::hasVideoChanged, this, &SimulatedCameraControl::infoChanged);
+        (void) connect(video, &CameraVideoFeed::decodingChanged, this, &SimulatedCameraControl::infoChanged);
+        (void) connect(video, &CameraVideoFeed::hasVideoChanged, this, &SimulatedCameraControl::captureVideoStateChanged);
+        (void) connect(video, &CameraVideoFeed::decodingChanged, this, &SimulatedCameraControl::captureVideoStateChanged);
+        (void) connect(video, &CameraVideoFeed::recordingChanged, this, &SimulatedCameraControl::captureVideoStateChanged);
     }
     (void) connect(this, &SimulatedCameraControl::videoCaptureStatusChanged, this, &SimulatedCameraControl::captureVideoStateChanged);
     (void) connect(this, &SimulatedCameraControl::photoCaptureStatusChanged, this, &SimulatedCameraControl::captureVideoStateChanged);
@@ -62,7 +62,7 @@ SimulatedCameraControl::~SimulatedCameraControl() = default;
 
 bool SimulatedCameraControl::capturesVideo() const
 {
-    VideoManager *video = VideoManager::instanceIfExists();
+    CameraVideoFeed *video = CameraVideoFeed::current();
     return video && video->hasVideo();
 }
 
@@ -74,7 +74,7 @@ bool SimulatedCameraControl::capturesPhotos() const
 
 bool SimulatedCameraControl::hasVideoStream() const
 {
-    VideoManager *video = VideoManager::instanceIfExists();
+    CameraVideoFeed *video = CameraVideoFeed::current();
     return video && video->decoding();
 }
 
@@ -83,7 +83,7 @@ SimulatedCameraControl::CaptureVideoState SimulatedCameraControl::captureVideoSt
     if (!capturesVideo()) {
         return CaptureVideoStateDisabled;
     }
-    VideoManager *video = VideoManager::instanceIfExists();
+    CameraVideoFeed *video = CameraVideoFeed::current();
     if ((_videoCaptureStatus == VideoCaptureRunning) || (video && video->recording())) {
         return CaptureVideoStateCapturing;
     }
@@ -205,7 +205,7 @@ bool SimulatedCameraControl::startVideoRecording()
     }
     _recTimer.start();
     _videoRecordTimeElapsedTimer.start();
-    if (VideoManager *video = VideoManager::instanceIfExists()) {
+    if (CameraVideoFeed *video = CameraVideoFeed::current()) {
         video->startRecording();
     }
     return true;
@@ -218,7 +218,7 @@ bool SimulatedCameraControl::stopVideoRecording()
         return false;
     }
     _recTimer.stop();
-    if (VideoManager *video = VideoManager::instanceIfExists()) {
+    if (CameraVideoFeed *video = CameraVideoFeed::current()) {
         video->stopRecording();
     }
     return true;

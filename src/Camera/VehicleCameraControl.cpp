@@ -42,7 +42,7 @@
 #include "MOXVideoStreamInfo.h"
 #include "MavCommandQueue.h"
 #include "Vehicle.h"
-#include "VideoManager.h"
+#include "CameraVideoFeed.h"
 
 MOX_LOGGING_CATEGORY(VehicleCameraControlLog, "Camera.VehicleCameraControl")
 
@@ -206,9 +206,9 @@ void VehicleCameraControl::_initWhenReady()
     (void) connect(&_storageInfoTimer, &QTimer::timeout, this, &VehicleCameraControl::_storageInfoTimeout);
     QTimer::singleShot(CameraTiming::ms(2000), this, &VehicleCameraControl::_requestStorageInfo);
 
-    if (VideoManager *video = VideoManager::instanceIfExists()) {
-        (void) connect(video, &VideoManager::recordingChanged, this, &VehicleCameraControl::captureVideoStateChanged);
-        (void) connect(video, &VideoManager::recordingChanged, this, &VehicleCameraControl::_onVideoManagerRecordingChanged);
+    if (CameraVideoFeed *video = CameraVideoFeed::current()) {
+        (void) connect(video, &CameraVideoFeed::recordingChanged, this, &VehicleCameraControl::captureVideoStateChanged);
+        (void) connect(video, &CameraVideoFeed::recordingChanged, this, &VehicleCameraControl::_onVideoManagerRecordingChanged);
     }
     (void) connect(this, &VehicleCameraControl::videoCaptureStatusChanged, this, &VehicleCameraControl::captureVideoStateChanged);
     (void) connect(this, &VehicleCameraControl::photoCaptureStatusChanged, this, &VehicleCameraControl::captureVideoStateChanged);
@@ -918,7 +918,7 @@ VehicleCameraControl::CaptureVideoState VehicleCameraControl::captureVideoState(
     if (_videoCaptureStatus == VideoCaptureRunning) {
         return CaptureVideoStateCapturing;
     }
-    if (VideoManager *video = VideoManager::instanceIfExists(); video && video->recording()) {
+    if (CameraVideoFeed *video = CameraVideoFeed::current(); video && video->recording()) {
         return CaptureVideoStateCapturing;
     }
     if (_photoCaptureStatus != PhotoCaptureIdle) {
@@ -1029,7 +1029,7 @@ bool VehicleCameraControl::takePhoto()
         return true;
     }
     if (!timeLapse) {
-        if (VideoManager *video = VideoManager::instanceIfExists()) {
+        if (CameraVideoFeed *video = CameraVideoFeed::current()) {
             video->grabImage();
         }
         _setPhotoCaptureStatus(PhotoCaptureInProgress);
@@ -1098,7 +1098,7 @@ bool VehicleCameraControl::startVideoRecording()
     qCDebug(VehicleCameraControlLog) << "Start video recording:" << (onCamera ? "MAVLink command" : "VideoManager");
     if (onCamera) {
         _sendCommand(MAV_CMD_VIDEO_START_CAPTURE, true, 0, 0);
-    } else if (VideoManager *video = VideoManager::instanceIfExists()) {
+    } else if (CameraVideoFeed *video = CameraVideoFeed::current()) {
         video->startRecording();
     }
     return true;
@@ -1117,7 +1117,7 @@ bool VehicleCameraControl::stopVideoRecording()
     qCDebug(VehicleCameraControlLog) << "Camera stop video recording" << (onCamera ? "MAVLink command" : "VideoManager");
     if (onCamera) {
         _sendCommand(MAV_CMD_VIDEO_STOP_CAPTURE, true, 0);
-    } else if (VideoManager *video = VideoManager::instanceIfExists()) {
+    } else if (CameraVideoFeed *video = CameraVideoFeed::current()) {
         video->stopRecording();
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "GraphicsSetup.h"
+#include "CameraVideoFeed.h"
 #include "MOXCameraManager.h"
 #include "MOXCorePlugin.h"
 #include "MOXVideoStreamInfo.h"
@@ -41,6 +42,30 @@ namespace VideoManagerDetail {
 QMutex instanceMutex;
 VideoManager *instance = nullptr;
 
+/// The process-wide manager's video as the cameras record and grab it.
+class CameraFeed final : public CameraVideoFeed
+{
+public:
+    explicit CameraFeed(VideoManager *manager)
+        : CameraVideoFeed(manager)
+        , _manager(manager)
+    {
+        (void) connect(manager, &VideoManager::hasVideoChanged, this, &CameraVideoFeed::hasVideoChanged);
+        (void) connect(manager, &VideoManager::decodingChanged, this, &CameraVideoFeed::decodingChanged);
+        (void) connect(manager, &VideoManager::recordingChanged, this, &CameraVideoFeed::recordingChanged);
+    }
+
+    bool hasVideo() const override { return _manager->hasVideo(); }
+    bool decoding() const override { return _manager->decoding(); }
+    bool recording() const override { return _manager->recording(); }
+    void startRecording() override { _manager->startRecording(); }
+    void stopRecording() override { _manager->stopRecording(); }
+    void grabImage() override { _manager->grabImage(); }
+
+private:
+    VideoManager *_manager;
+};
+
 } // namespace VideoManagerDetail
 
 VideoManager *VideoManager::instanceIfExists()
@@ -57,6 +82,7 @@ VideoManager *VideoManager::instance()
         SettingsManager *settingsManager = SettingsManager::instance();
         VideoSettings *settings = (settingsManager && settingsManager->initialized()) ? settingsManager->videoSettings() : nullptr;
         VideoManagerDetail::instance = new VideoManager(settings);
+        CameraVideoFeed::publish(new CameraFeed(VideoManagerDetail::instance));
         if (QCoreApplication *app = QCoreApplication::instance()) {
             (void) QObject::connect(app, &QObject::destroyed, []() {
                 QMutexLocker destroyLocker(&instanceMutex);

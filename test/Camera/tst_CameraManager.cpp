@@ -3,6 +3,7 @@
 // first requests, the command tables of the actions, reset handling, streams and bad input.
 
 #include "CameraTiming.h"
+#include "CameraVideoFeed.h"
 #include "GimbalControllerSettings.h"
 #include "MOXCameraManager.h"
 #include "MOXVideoStreamInfo.h"
@@ -61,6 +62,29 @@ struct Station
     }
 };
 
+// The station's video as a camera without capture of its own sees it.
+class FakeVideoFeed final : public CameraVideoFeed
+{
+public:
+    bool video = true;
+    bool isRecording = false;
+    int grabs = 0;
+
+    bool hasVideo() const override { return video; }
+    bool decoding() const override { return video; }
+    bool recording() const override { return isRecording; }
+    void startRecording() override { setRecording(true); }
+    void stopRecording() override { setRecording(false); }
+    void grabImage() override { ++grabs; }
+
+private:
+    void setRecording(bool on)
+    {
+        isRecording = on;
+        emit recordingChanged(on);
+    }
+};
+
 } // namespace
 
 class CameraManagerTest : public QObject
@@ -76,6 +100,7 @@ private slots:
     void cleanup() { QVERIFY(resetStation()); }
 
     void simulatedCameraWithoutCamera();
+    void simulatedCameraRecordsTheStationsVideo();
     void cameraReplacesSimulatedAndSilenceBringsItBack();
     void informationRequestSchedule();
     void fieldOfView_data();
@@ -104,6 +129,31 @@ void CameraManagerTest::simulatedCameraWithoutCamera()
         manager->setCurrentCamera(index);
         QCOMPARE(manager->currentCamera(), 0);
     }
+}
+
+void CameraManagerTest::simulatedCameraRecordsTheStationsVideo()
+{
+    auto *feed = new FakeVideoFeed;
+    CameraVideoFeed::publish(feed);
+    Station station;
+    QVERIFY(station.start({}, false));
+    auto *camera = qobject_cast<SimulatedCameraControl *>(station.manager()->currentCameraInstance());
+    QVERIFY(camera);
+    QVERIFY(camera->capturesVideo());
+    QCOMPARE(camera->captureVideoState(), MavlinkCameraControlInterface::CaptureVideoStateIdle);
+
+    QVERIFY(camera->startVideoRecording());
+    QVERIFY(feed->isRecording);
+    QCOMPARE(camera->captureVideoState(), MavlinkCameraControlInterface::CaptureVideoStateCapturing);
+    QVERIFY(camera->stopVideoRecording());
+    QVERIFY(!feed->isRecording);
+    QCOMPARE(camera->captureVideoState(), MavlinkCameraControlInterface::CaptureVideoStateIdle);
+
+    // Without the station's video the camera has nothing to record.
+    delete feed;
+    QVERIFY(!CameraVideoFeed::current());
+    QVERIFY(!camera->capturesVideo());
+    QCOMPARE(camera->captureVideoState(), MavlinkCameraControlInterface::CaptureVideoStateDisabled);
 }
 
 void CameraManagerTest::cameraReplacesSimulatedAndSilenceBringsItBack()

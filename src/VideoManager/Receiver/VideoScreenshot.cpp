@@ -1,6 +1,5 @@
 #include "VideoScreenshot.h"
 
-#include "ExifParser.h"
 #include "ExifUtility.h"
 
 #include <QtCore/QBuffer>
@@ -14,7 +13,19 @@
 
 MOX_LOGGING_CATEGORY(VideoScreenshotLog, "Video.VideoScreenshot")
 
+namespace {
+
+VideoScreenshot::GpsTagWriter gpsTagWriter = nullptr;
+
+} // namespace
+
 namespace VideoScreenshot {
+
+bool registerGpsTagWriter(GpsTagWriter writer)
+{
+    gpsTagWriter = writer;
+    return true;
+}
 
 bool isJpegPath(const QString &path)
 {
@@ -116,9 +127,11 @@ bool save(const QVideoFrame &frame, const QString &path, const Exif &exif, QVide
 
     bool exifOk = true;
     if (exif.coordinate.isValid()) {
-        GeoTagData geotag;
-        geotag.coordinate = exif.coordinate;
-        exifOk = ExifParser::write(bytes, geotag);
+        if (gpsTagWriter) {
+            exifOk = gpsTagWriter(bytes, exif.coordinate);
+        } else {
+            qCDebug(VideoScreenshotLog) << "No GPS tag writer in this program: screenshot without position" << path;
+        }
     }
     if (exifOk && exif.time.isValid()) {
         ExifData *data = exif_data_new_from_data(reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned int>(bytes.size()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtGui/QImage>
@@ -21,6 +22,12 @@ struct Exif
     QDateTime time;             ///< capture date and time; invalid when unknown
     QGeoCoordinate coordinate;  ///< position at capture; invalid when unknown
 };
+
+/// Writes the GPS tags of a position into a JPEG buffer; true when written. The analyze tools'
+/// EXIF writer registers itself while statics are initialised.
+using GpsTagWriter = bool (*)(QByteArray &jpeg, const QGeoCoordinate &coordinate);
+/// Sets the writer (a later one replaces an earlier one); returns true so it can initialise a static.
+bool registerGpsTagWriter(GpsTagWriter writer);
 
 /// True when the file was written. A JPEG with EXIF data is committed atomically.
 bool save(const QVideoFrame &frame, const QString &path, const Exif &exif,
