@@ -15,6 +15,7 @@
 #include "../Vehicle/VehicleTestSupport.h"
 #include "AppSettings.h"
 #include "AutoConnectSettings.h"
+#include "CameraVideoFeed.h"
 #include "MOXVideoStreamInfo.h"
 #include "SettingsManager.h"
 #include "SettingsProviders.h"
@@ -95,6 +96,7 @@ private slots:
     void screenshotOfThermalStreamAlone();
     void usbCameraAsSource();
     void qtMultimediaBackendMakesItsReceiver();
+    void camerasSeeTheProcessWideManager();
 
 private:
     // A manager whose slots have fake receivers, with a UDP source set in the settings.
@@ -532,6 +534,30 @@ void VideoManagerTest::qtMultimediaBackendMakesItsReceiver()
     QVERIFY(qobject_cast<QtMultimediaVideoReceiver *>(manager.primaryStream()->receiver()));
     QVERIFY(qobject_cast<QtMultimediaVideoReceiver *>(manager.thermalStream()->receiver()));
     QCOMPARE(manager.primaryStream()->receiver()->parent(), manager.primaryStream());
+}
+
+
+void VideoManagerTest::camerasSeeTheProcessWideManager()
+{
+    // A manager made on its own (as the rigs are) is not the station's video.
+    {
+        Rig rig;
+        QVERIFY(!CameraVideoFeed::current() || CameraVideoFeed::current()->parent() != &rig.manager);
+    }
+    VideoManager *manager = VideoManager::instance();
+    CameraVideoFeed *feed = CameraVideoFeed::current();
+    QVERIFY(feed);
+    QCOMPARE(feed->parent(), manager);
+    QCOMPARE(feed->hasVideo(), manager->hasVideo());
+    QCOMPARE(feed->decoding(), manager->decoding());
+    QCOMPARE(feed->recording(), manager->recording());
+    QSignalSpy recording(feed, &CameraVideoFeed::recordingChanged);
+    QSignalSpy hasVideo(feed, &CameraVideoFeed::hasVideoChanged);
+    emit manager->recordingChanged(true);
+    emit manager->hasVideoChanged();
+    QCOMPARE(recording.count(), 1);
+    QCOMPARE(recording.first().first().toBool(), true);
+    QCOMPARE(hasVideo.count(), 1);
 }
 
 QTEST_MAIN(VideoManagerTest)
