@@ -2,10 +2,17 @@
 
 option(MOX_UNITY_BUILD "Compile the core library as unity batches" ON)
 
+# ccache hashes paths under the checkout relative to it, so a fresh clone elsewhere reuses the
+# objects of an earlier one. The settings ride on the launcher itself: a build started by hand
+# (`cmake --build`, `ninja`) hashes the same way as tools/build.sh.
 find_program(MOX_CCACHE ccache)
 if(MOX_CCACHE)
-    set(CMAKE_C_COMPILER_LAUNCHER "${MOX_CCACHE}")
-    set(CMAKE_CXX_COMPILER_LAUNCHER "${MOX_CCACHE}")
+    set(MOX_CCACHE_LAUNCHER "${CMAKE_COMMAND}" -E env
+        "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" CCACHE_NOHASHDIR=true
+        "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+        "${MOX_CCACHE}")
+    set(CMAKE_C_COMPILER_LAUNCHER ${MOX_CCACHE_LAUNCHER})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${MOX_CCACHE_LAUNCHER})
 endif()
 
 # Adds the listed sources (relative to the calling folder) to the core library and puts the
@@ -236,6 +243,36 @@ function(mox_use_moc_cache)
             get_target_property(automoc ${target} AUTOMOC)
             if(automoc)
                 set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE "${wrapper}")
+            endif()
+        endforeach()
+    endwhile()
+endfunction()
+
+# CMake writes absolute include paths into its unity files each time it generates the build,
+# also when the build re-runs CMake by itself. Those paths land in the preprocessed output, so an
+# object would never match one compiled in another checkout. A step ahead of every unity target
+# names the sources relative to the unity file before anything compiles.
+function(mox_keep_unity_includes_relative)
+    find_program(MOX_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+    find_program(MOX_PYTHON3 python3)
+    if(NOT MOX_UNITY_BUILD OR NOT MOX_PYTHON3)
+        return()
+    endif()
+    add_custom_target(mox_relative_unity_includes
+        COMMAND "${MOX_PYTHON3}" "${PROJECT_SOURCE_DIR}/tools/relative-unity.py"
+                "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}"
+        COMMENT "Unity files: sources named relative to the unity file"
+        VERBATIM)
+    set(folders "${PROJECT_SOURCE_DIR}")
+    while(folders)
+        list(POP_FRONT folders folder)
+        get_property(children DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+        list(APPEND folders ${children})
+        get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(unity ${target} UNITY_BUILD)
+            if(unity)
+                add_dependencies(${target} mox_relative_unity_includes)
             endif()
         endforeach()
     endwhile()

@@ -4,11 +4,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MOX_BUILD_DIR:-$here/build}"
 
-# ccache: paths under the checkout are hashed relative to it, so a fresh clone elsewhere
-# reuses the cache of an earlier one.
-export CCACHE_BASEDIR="$here"
-export CCACHE_NOHASHDIR=true
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+# ccache's own settings for this project ride on the compiler launcher (cmake/MoxBuild.cmake), and
+# the build keeps the unity files' includes relative; only the cache's size is set here.
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # The build date shown in the program is the last commit's, so that a rebuild of the same commit
 # compiles to the same objects (CMake's timestamps follow SOURCE_DATE_EPOCH).
@@ -18,5 +15,4 @@ fi
 
 jobs="${MOX_JOBS:-$(nproc)}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${MOX_BUILD_TYPE:-Release}" "$@"
-python3 "$here/tools/relative-unity.py" "$here" "$build"
 cmake --build "$build" --parallel "$jobs"
