@@ -39,6 +39,34 @@ Window {
 }
 )";
 
+// An analyze page whose header grows after it was laid out, as the inspector's does when a second
+// system or component brings its choice boxes.
+const QByteArray kGrowingHeaderHarness = R"(
+import QtQuick
+import QtQuick.Window
+import QtQuick.Layouts
+import Aerivon.AnalyzeView
+Window {
+    width: 900
+    height: 600
+    visible: true
+    Item {
+        anchors.fill: parent
+        AnalyzePage {
+            headerComponent: Component {
+                RowLayout {
+                    width: parent ? parent.width : implicitWidth
+                    Rectangle { objectName: "growingHeaderPart"; implicitWidth: 40; implicitHeight: 20 }
+                }
+            }
+            pageComponent: Component {
+                Rectangle { objectName: "growingHeaderBody"; width: 200; height: 100 }
+            }
+        }
+    }
+}
+)";
+
 using MainWindowTestSupport::findVisibleItem;
 
 } // namespace
@@ -51,6 +79,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void chartsAFieldLive();
+    void bodyStaysBelowAGrowingHeader();
 
 private:
     /// Clicks the centre of the visible item of that name, found after a layout that just changed
@@ -115,6 +144,32 @@ bool tst_MAVLinkInspectorPage::_clickBox(QQuickWindow *window, const QString &ob
     }
     clickCentre(window, indicator);
     return true;
+}
+
+void tst_MAVLinkInspectorPage::bodyStaysBelowAGrowingHeader()
+{
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qml"));
+    engine.addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
+    engine.loadData(kGrowingHeaderHarness);
+    QCOMPARE(engine.rootObjects().size(), 1);
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QQuickItem *root = window->contentItem();
+    QTRY_VERIFY(findVisibleItem(root, QStringLiteral("growingHeaderBody")));
+    QQuickItem *part = findVisibleItem(root, QStringLiteral("growingHeaderPart"));
+    QQuickItem *body = findVisibleItem(root, QStringLiteral("growingHeaderBody"));
+    QVERIFY(part);
+    const auto partBottom = [part]() { return part->mapToScene(QPointF(0, part->height())).y(); };
+    const auto bodyTop = [body]() { return body->mapToScene(QPointF(0, 0)).y(); };
+    QTRY_VERIFY2(bodyTop() >= partBottom(),
+                 qPrintable(QStringLiteral("body at %1, header to %2").arg(bodyTop()).arg(partBottom())));
+
+    part->setImplicitHeight(90);
+    QTRY_COMPARE(part->height(), 90.0);
+    QTRY_VERIFY2(bodyTop() >= partBottom(),
+                 qPrintable(QStringLiteral("body at %1, header to %2").arg(bodyTop()).arg(partBottom())));
 }
 
 bool tst_MAVLinkInspectorPage::_select(QQuickWindow *window, const QString &name)

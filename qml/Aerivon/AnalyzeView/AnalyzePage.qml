@@ -35,7 +35,9 @@ Item {
         anchors.rightMargin: popoutIcon.visible ? ScreenTools.defaultFontPixelWidth : 0
         anchors.top: parent.top
         visible: sourceComponent !== null && !analyzePage._shortScreen
-        height: visible && item ? item.height : 0
+        // From the header's implicit height: a Loader given a height sizes its item to it, so
+        // following item.height would hold the header at the height it first had.
+        height: visible && item ? item.implicitHeight : 0
     }
 
     MOXLabel {
