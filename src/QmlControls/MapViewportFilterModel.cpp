@@ -152,6 +152,12 @@ void MapViewportFilterModel::_onRefilterTimeout()
     }
 }
 
+QMetaMethod MapViewportFilterModel::_fromCoordinateMethod(const QObject *map)
+{
+    const QMetaObject *metaObject = map->metaObject();
+    return metaObject->method(metaObject->indexOfMethod("fromCoordinate(QGeoCoordinate,bool)"));
+}
+
 QObject *MapViewportFilterModel::_objectAt(int sourceRow) const
 {
     QAbstractItemModel *model = sourceModel();
@@ -204,6 +210,9 @@ void MapViewportFilterModel::refilter()
             }
         }
         QSet<QPair<qint64, qint64>> occupied;
+        // Looked up once: by name, the look-up (normalising the signature, walking the class's
+        // methods) cost more than placing the marker, once for each of thousands of rows.
+        const QMetaMethod fromCoordinate = _fromCoordinateMethod(mapItem);
         // From the last row: later markers are drawn over earlier ones, so the last of a cell shows.
         for (int row = model->rowCount() - 1; row >= 0; --row) {
             QObject *object = _objectAt(row);
@@ -215,7 +224,8 @@ void MapViewportFilterModel::refilter()
                 continue;
             }
             QPointF point;
-            if (!QMetaObject::invokeMethod(mapItem, "fromCoordinate", Q_RETURN_ARG(QPointF, point), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false))
+            if (!fromCoordinate.isValid()
+                || !fromCoordinate.invoke(mapItem, Qt::DirectConnection, Q_RETURN_ARG(QPointF, point), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false))
                 || !std::isfinite(point.x()) || !std::isfinite(point.y()) || !viewport.contains(point)) {
                 continue;
             }

@@ -14,6 +14,7 @@
 // pass of the event loop.
 
 #include <QtCore/QList>
+#include <QtCore/QMetaMethod>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QSortFilterProxyModel>
@@ -81,6 +82,8 @@ private slots:
     void _onRefilterTimeout();
 
 private:
+    /// The map's `fromCoordinate(QGeoCoordinate, bool)`; invalid when it has none.
+    static QMetaMethod _fromCoordinateMethod(const QObject *map);
     QObject *_objectAt(int sourceRow) const;
     /// Whether an object passes whatever the view: no place of its own, or current.
     bool _alwaysShown(QObject *object) const;
