@@ -15,6 +15,8 @@ struct LastWork
     qint64 endNs = 0;
     qint64 durationNs = 0;
     quint64 pass = 0;
+    // All the work noted in that pass (short pieces after a long one do not hide it).
+    qint64 passWorkNs = 0;
 };
 
 LastWork &lastWork()
@@ -56,7 +58,9 @@ qint64 noteWork(qint64 startNs)
     LastWork &work = lastWork();
     work.endNs = nowNs();
     work.durationNs = work.endNs - startNs;
-    work.pass = currentPass();
+    const quint64 pass = currentPass();
+    work.passWorkNs = ((work.pass == pass) ? work.passWorkNs : 0) + work.durationNs;
+    work.pass = pass;
     return work.durationNs;
 }
 
@@ -76,6 +80,13 @@ bool shouldGiveWayAt(qint64 now)
     return (passes.counting && (work.pass == passes.count)) || (double(now - work.endNs) < samePassMs * 1e6);
 }
 
+bool passIsFull()
+{
+    const LastWork &work = lastWork();
+    const PassCount &passes = passCount();
+    return passes.counting && (work.pass == passes.count) && (double(work.passWorkNs) >= fullPassMs * 1e6);
+}
+
 quint64 currentPass()
 {
     return passCount().count;
@@ -88,7 +99,7 @@ qint64 lastWorkEndNs()
 
 bool GiveWay::putOff(QTimer &timer)
 {
-    if ((_turnsGiven < giveWayTurns) && shouldGiveWay()) {
+    if (((_turnsGiven < giveWayTurns) && shouldGiveWay()) || ((_turnsGiven < fullPassTurns) && passIsFull())) {
         ++_turnsGiven;
         timer.start(giveWayMs);
         return true;

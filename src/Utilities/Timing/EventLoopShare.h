@@ -24,6 +24,12 @@ constexpr double samePassMs = 1.0;
 constexpr int giveWayMs = 1;
 /// How many times in a row a piece of work gives way before it runs all the same.
 constexpr int giveWayTurns = 4;
+/// A pass of the event loop that has run this much noted work (in one piece or several) takes
+/// no more: a piece that gave way its turns to short steps waits all the same, so that two
+/// large pieces do not come together in one pass.
+constexpr double fullPassMs = 16.0;
+/// How many times in a row a piece of work gives way to full passes before it runs all the same.
+constexpr int fullPassTurns = 12;
 
 /// The thread's monotonic clock in nanoseconds.
 qint64 nowNs();
@@ -34,14 +40,16 @@ qint64 noteWork(qint64 startNs);
 bool shouldGiveWay();
 /// As `shouldGiveWay`, judged at the given moment of the thread's clock.
 bool shouldGiveWayAt(qint64 nowNs);
+/// True when the noted work of the pass of the event loop now running adds up to `fullPassMs`.
+bool passIsFull();
 /// When the last noted work of this thread ended (the thread's clock, nanoseconds).
 qint64 lastWorkEndNs();
 /// The number of the pass of this thread's event loop now running (it counts up as the loop
 /// wakes; constant on a thread without an event loop).
 quint64 currentPass();
 
-/// The giving way of one piece of timer-driven work: at most `giveWayTurns` times in a row, so
-/// that long work that never stops does not starve it.
+/// The giving way of one piece of timer-driven work: at most `giveWayTurns` times in a row (or
+/// `fullPassTurns` to full passes), so that long work that never stops does not starve it.
 class GiveWay
 {
 public:

@@ -2,7 +2,8 @@
 // back in proportion, one that was quick does not; runNow runs at once and drops what waited.
 // A run due right after other long work of the thread (in the same pass of the event loop) gives
 // way to a later pass, a few times in a row at most: long work that never stops does not starve
-// it. Long runs due together come one per pass.
+// it. Long runs due together come one per pass; a pass whose noted work adds up to a frame's
+// worth takes no more, also from work that gave way its turns to short steps.
 
 #include "BusyFor.h"
 #include "EventLoopShare.h"
@@ -25,6 +26,8 @@ private slots:
     void longWorkJustEndedAsksToGiveWay();
     void longRunsDueTogetherTakeSeparatePasses();
     void unendingLongWorkDoesNotStarveTheCall();
+    void fullPassTakesNoMoreWork_data();
+    void fullPassTakesNoMoreWork();
 };
 
 using TimingTest::busyFor;
@@ -174,6 +177,48 @@ void tst_PacedCall::unendingLongWorkDoesNotStarveTheCall()
     QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 10000);
     stop = true;
     QTRY_VERIFY_WITH_TIMEOUT(!competitor.isRunning(), 10000);
+}
+
+void tst_PacedCall::fullPassTakesNoMoreWork_data()
+{
+    QTest::addColumn<QList<int>>("noted");
+    QTest::addColumn<int>("turnsGiven");
+    QTest::addColumn<bool>("passBetween");
+    QTest::addColumn<bool>("giveWay");
+    // A large piece and then a short one: the short one, noted last, does not hide the first.
+    QTest::newRow("large piece, then a short one") << QList<int>{20, 0} << 0 << false << true;
+    QTest::newRow("short pieces adding up") << QList<int>{3, 3, 3, 3, 3, 3} << 0 << false << true;
+    // Turns given to short steps: the work runs beside a step, not beside a large piece.
+    QTest::newRow("turns given, a step in this pass") << QList<int>{6} << EventLoopShare::giveWayTurns << false << false;
+    QTest::newRow("turns given, a large piece in this pass") << QList<int>{6, 20} << EventLoopShare::giveWayTurns << false << true;
+    QTest::newRow("turns given to full passes too") << QList<int>{20} << EventLoopShare::fullPassTurns << false << false;
+    QTest::newRow("a full pass, then a pass since") << QList<int>{20} << EventLoopShare::giveWayTurns << true << false;
+}
+
+void tst_PacedCall::fullPassTakesNoMoreWork()
+{
+    QFETCH(QList<int>, noted);
+    QFETCH(int, turnsGiven);
+    QFETCH(bool, passBetween);
+    QFETCH(bool, giveWay);
+    QTimer timer;
+    EventLoopShare::GiveWay share;
+    // The turns given before, each to a long step of the pass now running.
+    for (int turn = 0; turn < turnsGiven; ++turn) {
+        EventLoopShare::noteWork(EventLoopShare::nowNs() - 6000000);
+        QVERIFY(share.putOff(timer));
+    }
+    if (turnsGiven > 0) {
+        QCoreApplication::processEvents();
+    }
+    // The work of this pass, its lengths set on the thread's clock.
+    for (int ms : noted) {
+        EventLoopShare::noteWork(EventLoopShare::nowNs() - qint64(ms) * 1000000);
+    }
+    if (passBetween) {
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(share.putOff(timer), giveWay);
 }
 
 QTEST_GUILESS_MAIN(tst_PacedCall)
