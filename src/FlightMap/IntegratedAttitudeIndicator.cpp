@@ -201,9 +201,83 @@ void IntegratedAttitudeIndicator::setValue(double value)
     if ((value == _value) || (std::isnan(value) && std::isnan(_value))) {
         return;
     }
+    const QColor tickBefore = shownTickColor();
     _value = value;
     emit valueChanged();
+    if (shownTickColor() != tickBefore) {
+        // Known or unknown: the tick's colour too, over the whole picture.
+        const double sweep = sweepFor(_value, _drawnSpan());
+        if (sweep != _sweep) {
+            _sweep = sweep;
+            emit sweepChanged();
+        }
+        _repaint();
+        return;
+    }
     _updateSweep();
+}
+
+double IntegratedAttitudeIndicator::readingOf(const QVariant &rawValue, double limit)
+{
+    bool number = false;
+    const double degrees = rawValue.toDouble(&number);
+    return (number && std::isfinite(degrees) && (std::abs(degrees) <= limit)) ? degrees : std::numeric_limits<double>::quiet_NaN();
+}
+
+void IntegratedAttitudeIndicator::setFact(Fact *fact)
+{
+    if (fact == _fact) {
+        return;
+    }
+    if (_fact) {
+        (void) disconnect(_fact, nullptr, this, nullptr);
+    }
+    _fact = fact;
+    if (_fact) {
+        (void) connect(_fact, &Fact::displayedRawValueChanged, this, &IntegratedAttitudeIndicator::_takeReading);
+        (void) connect(_fact, &QObject::destroyed, this, &IntegratedAttitudeIndicator::_takeReading);
+    }
+    emit factChanged();
+    _takeReading();
+}
+
+void IntegratedAttitudeIndicator::setValueLimit(double degrees)
+{
+    if ((degrees == _valueLimit) || std::isnan(degrees)) {
+        return;
+    }
+    _valueLimit = degrees;
+    emit valueLimitChanged();
+    _takeReading();
+}
+
+void IntegratedAttitudeIndicator::setNegated(bool negated)
+{
+    if (negated == _negated) {
+        return;
+    }
+    _negated = negated;
+    emit negatedChanged();
+    _takeReading();
+}
+
+void IntegratedAttitudeIndicator::_takeReading()
+{
+    if (!_fact) {
+        // Without a fact the value is set by itself; a fact that went leaves its value unknown.
+        if (!std::isnan(_reading)) {
+            _reading = std::numeric_limits<double>::quiet_NaN();
+            emit readingChanged();
+            setValue(_reading);
+        }
+        return;
+    }
+    const double reading = readingOf(_fact->rawValue(), _valueLimit);
+    if ((reading != _reading) && !(std::isnan(reading) && std::isnan(_reading))) {
+        _reading = reading;
+        emit readingChanged();
+    }
+    setValue(_negated ? -_reading : _reading);
 }
 
 void IntegratedAttitudeIndicator::setSpan(double span)
@@ -298,6 +372,16 @@ void IntegratedAttitudeIndicator::setTickColor(const QColor &color)
     _setLook(_tickColor, color, &IntegratedAttitudeIndicator::tickColorChanged);
 }
 
+void IntegratedAttitudeIndicator::setUnknownTickColor(const QColor &color)
+{
+    _setLook(_unknownTickColor, color, &IntegratedAttitudeIndicator::unknownTickColorChanged);
+}
+
+QColor IntegratedAttitudeIndicator::shownTickColor() const
+{
+    return (std::isnan(_value) && _unknownTickColor.isValid()) ? _unknownTickColor : _tickColor;
+}
+
 QPolygonF IntegratedAttitudeIndicator::_band(double from, double to) const
 {
     const QPointF centre = _centre();
@@ -362,6 +446,6 @@ void IntegratedAttitudeIndicator::paintArc(QPainter *painter, const QRectF &pict
     // The tick over the value's arc.
     const QPointF centre = _centre();
     const auto [outer, inner] = ringEdges(_ringRadius, _ringThickness);
-    painter->setBrush(_tickColor);
+    painter->setBrush(shownTickColor());
     painter->drawRect(QRectF(centre.x() - kTickWidth / 2.0, centre.y() - outer, kTickWidth, outer - inner));
 }

@@ -15,7 +15,14 @@
 // processor), the whole picture otherwise; the window's box of the picture is drawn again. A change is painted in the
 // frame the value arrives in (a shape lays its paths out while the frame is prepared, and the
 // window then draws one more frame for it).
+//
+// The value either is set or follows a fact (`fact`, a vehicle's roll or pitch): its raw value in
+// degrees, unknown beyond ±valueLimit, negated when `negated`. A followed fact is read in C++ at
+// each change announced for display, so a streaming attitude runs no binding of the ring.
 
+#include "Fact.h"
+
+#include <QtCore/QPointer>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtGui/QPolygonF>
@@ -32,6 +39,14 @@ class IntegratedAttitudeIndicator : public QQuickItem
     QML_ELEMENT
     /// Degrees; NaN while unknown.
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
+    /// The fact the value follows (null: the value is set by itself).
+    Q_PROPERTY(Fact *fact READ fact WRITE setFact NOTIFY factChanged)
+    /// The largest reading of the fact taken as known, in degrees either way.
+    Q_PROPERTY(double valueLimit READ valueLimit WRITE setValueLimit NOTIFY valueLimitChanged)
+    /// The value is the fact's reading negated.
+    Q_PROPERTY(bool negated READ negated WRITE setNegated NOTIFY negatedChanged)
+    /// The followed fact's reading in degrees (before `negated`); NaN while unknown or without a fact.
+    Q_PROPERTY(double reading READ reading NOTIFY readingChanged)
     /// Half the background arc, in degrees (up to 180).
     Q_PROPERTY(double span READ span WRITE setSpan NOTIFY spanChanged)
     /// Where the arc's zero sits: degrees clockwise from the item's top.
@@ -42,6 +57,8 @@ class IntegratedAttitudeIndicator : public QQuickItem
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged)
     Q_PROPERTY(QColor valueColor READ valueColor WRITE setValueColor NOTIFY valueColorChanged)
     Q_PROPERTY(QColor tickColor READ tickColor WRITE setTickColor NOTIFY tickColorChanged)
+    /// The tick's colour while the value is unknown (not set: tickColor).
+    Q_PROPERTY(QColor unknownTickColor READ unknownTickColor WRITE setUnknownTickColor NOTIFY unknownTickColorChanged)
     /// The value's arc drawn, in degrees clockwise from the arc's zero: 0 when none is drawn.
     Q_PROPERTY(double sweep READ sweep NOTIFY sweepChanged)
 
@@ -53,6 +70,13 @@ public:
 
     double value() const { return _value; }
     void setValue(double value);
+    Fact *fact() const { return _fact; }
+    void setFact(Fact *fact);
+    double valueLimit() const { return _valueLimit; }
+    void setValueLimit(double degrees);
+    bool negated() const { return _negated; }
+    void setNegated(bool negated);
+    double reading() const { return _reading; }
     double span() const { return _span; }
     void setSpan(double span);
     double arcDirection() const { return _arcDirection; }
@@ -67,11 +91,18 @@ public:
     void setValueColor(const QColor &color);
     QColor tickColor() const { return _tickColor; }
     void setTickColor(const QColor &color);
+    QColor unknownTickColor() const { return _unknownTickColor; }
+    void setUnknownTickColor(const QColor &color);
+    /// The tick's colour as drawn now.
+    QColor shownTickColor() const;
     double sweep() const { return _sweep; }
 
     /// The arc drawn for `value` with this half span: clamped to ±span, 0 while unknown or
     /// within 1° of zero.
     static double sweepFor(double value, double span);
+    /// A fact's raw value as a reading in degrees: NaN when it is not a finite number within
+    /// ±limit.
+    static double readingOf(const QVariant &rawValue, double limit);
     /// What the arc and its tick cover, about the ring's centre (y down), antialiasing included,
     /// with the arc's zero `direction` degrees clockwise from the top; empty when nothing is drawn.
     static QRectF arcBox(double span, double ringRadius, double ringThickness, double direction = 0.0);
@@ -86,6 +117,10 @@ public:
 
 signals:
     void valueChanged();
+    void factChanged();
+    void valueLimitChanged();
+    void negatedChanged();
+    void readingChanged();
     void spanChanged();
     void arcDirectionChanged();
     void ringRadiusChanged();
@@ -93,6 +128,7 @@ signals:
     void backgroundColorChanged();
     void valueColorChanged();
     void tickColorChanged();
+    void unknownTickColorChanged();
     void sweepChanged();
 
 protected:
@@ -108,6 +144,8 @@ private:
     /// Turns the painter (in item units) so that the arc's zero is at the item's top.
     void _turnToArc(QPainter &painter) const;
     void _updateSweep();
+    /// Takes the followed fact's reading (NaN without a fact) and the value from it.
+    void _takeReading();
     void _placePicture();
     void _repaint();
     void _repaintPart(const QRect &area);
@@ -115,6 +153,10 @@ private:
     void _setLength(double &member, double length, void (IntegratedAttitudeIndicator::*changed)());
 
     double _value = std::numeric_limits<double>::quiet_NaN();
+    QPointer<Fact> _fact;
+    double _valueLimit = 180.0;
+    bool _negated = false;
+    double _reading = std::numeric_limits<double>::quiet_NaN();
     double _span = 30.0;
     double _arcDirection = 0.0;
     double _ringRadius = 0.0;
@@ -122,6 +164,7 @@ private:
     QColor _backgroundColor;
     QColor _valueColor;
     QColor _tickColor;
+    QColor _unknownTickColor;
     double _sweep = 0.0;
     QQuickItem *_picture = nullptr;
     /// The background arc's picture, made on the first paint after a change of the look.

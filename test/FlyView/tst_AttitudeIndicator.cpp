@@ -2,8 +2,11 @@
 // drawn, where the arcs and the zero tick land on the window (the pitch arc's zero at the right), and
 // that a change is drawn in one frame while a change that leaves the arc as it is draws none, that a
 // change repaints only the arc's part between the old and the new value yet leaves the picture as a
-// whole repaint would; the compass's disc inside the ring.
+// whole repaint would; the compass's disc inside the ring; an arc that follows a vehicle's fact
+// (its reading, the value from it, the tick greyed while it is unknown).
 
+#include "DisplayUpdates.h"
+#include "Fact.h"
 #include "IntegratedAttitudeIndicator.h"
 #include "PaintedItemRepaint.h"
 #include "SettingsTestHelpers.h"
@@ -74,6 +77,9 @@ private slots:
     void initTestCase();
     void sweepOfAValue_data();
     void sweepOfAValue();
+    void followsItsFact_data();
+    void followsItsFact();
+    void followsOnlyTheFactItHolds();
     void arcsAndTicksOnTheWindow();
     void oneFramePerDrawnChange();
     void aChangeRepaintsTheArcBetween_data();
@@ -150,6 +156,95 @@ void tst_AttitudeIndicator::sweepOfAValue()
     indicator.setSpan(span);
     indicator.setValue(value);
     QCOMPARE(indicator.sweep(), sweep);
+}
+
+void tst_AttitudeIndicator::followsItsFact_data()
+{
+    QTest::addColumn<QVariant>("raw");
+    QTest::addColumn<double>("limit");
+    QTest::addColumn<bool>("negated");
+    QTest::addColumn<double>("reading");
+    QTest::addColumn<double>("sweep");
+    QTest::newRow("roll") << QVariant(12.5) << 180.0 << false << 12.5 << 12.5;
+    QTest::newRow("roll past the span") << QVariant(-170.0) << 180.0 << false << -170.0 << -30.0;
+    QTest::newRow("roll past what a vehicle reports") << QVariant(1e9) << 180.0 << false << kUnknownDegrees << 0.0;
+    QTest::newRow("pitch, nose up draws the other way") << QVariant(10.0) << 90.0 << true << 10.0 << -10.0;
+    QTest::newRow("pitch past 90") << QVariant(-91.0) << 90.0 << true << kUnknownDegrees << 0.0;
+    QTest::newRow("not a number") << QVariant(kUnknownDegrees) << 180.0 << false << kUnknownDegrees << 0.0;
+    QTest::newRow("infinite") << QVariant(-std::numeric_limits<double>::infinity()) << 90.0 << true << kUnknownDegrees << 0.0;
+}
+
+void tst_AttitudeIndicator::followsItsFact()
+{
+    QFETCH(QVariant, raw);
+    QFETCH(double, limit);
+    QFETCH(bool, negated);
+    QFETCH(double, reading);
+    QFETCH(double, sweep);
+    const auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || (a == b); };
+
+    Fact fact(0, QStringLiteral("attitude"), FactMetaData::valueTypeDouble);
+    IntegratedAttitudeIndicator indicator;
+    indicator.setSpan(30.0);
+    indicator.setValueLimit(limit);
+    indicator.setNegated(negated);
+    indicator.setTickColor(QColor(Qt::black));
+    indicator.setUnknownTickColor(QColor(Qt::gray));
+    fact.setRawValue(3.0);
+    indicator.setFact(&fact);
+    // Taken at once from the fact it is given.
+    QCOMPARE(indicator.reading(), 3.0);
+    QCOMPARE(indicator.value(), negated ? -3.0 : 3.0);
+    QCOMPARE(indicator.shownTickColor(), QColor(Qt::black));
+
+    fact.setRawValue(raw);
+    DisplayUpdates::instance()->announceNow();
+    QVERIFY2(same(indicator.reading(), reading), qPrintable(QString::number(indicator.reading())));
+    QVERIFY(same(indicator.value(), negated ? -reading : reading));
+    QCOMPARE(indicator.sweep(), sweep);
+    QCOMPARE(indicator.shownTickColor(), std::isnan(reading) ? QColor(Qt::gray) : QColor(Qt::black));
+
+    // A sound reading afterwards is shown again.
+    fact.setRawValue(-4.0);
+    DisplayUpdates::instance()->announceNow();
+    QCOMPARE(indicator.reading(), -4.0);
+    QCOMPARE(indicator.sweep(), negated ? 4.0 : -4.0);
+    QCOMPARE(indicator.shownTickColor(), QColor(Qt::black));
+}
+
+void tst_AttitudeIndicator::followsOnlyTheFactItHolds()
+{
+    Fact first(0, QStringLiteral("first"), FactMetaData::valueTypeDouble);
+    Fact second(0, QStringLiteral("second"), FactMetaData::valueTypeDouble);
+    first.setRawValue(5.0);
+    second.setRawValue(7.0);
+    IntegratedAttitudeIndicator indicator;
+    QSignalSpy factChanged(&indicator, &IntegratedAttitudeIndicator::factChanged);
+    indicator.setFact(&first);
+    indicator.setFact(&second);
+    QCOMPARE(factChanged.count(), 2);
+    QCOMPARE(indicator.value(), 7.0);
+    // The replaced fact no longer moves the arc.
+    first.setRawValue(9.0);
+    DisplayUpdates::instance()->announceNow();
+    QCOMPARE(indicator.value(), 7.0);
+
+    // A cleared fact leaves the value unknown; a destroyed one likewise.
+    indicator.setFact(nullptr);
+    QVERIFY(std::isnan(indicator.value()));
+    QVERIFY(std::isnan(indicator.reading()));
+    auto gone = std::make_unique<Fact>(0, QStringLiteral("gone"), FactMetaData::valueTypeDouble);
+    gone->setRawValue(11.0);
+    indicator.setFact(gone.get());
+    QCOMPARE(indicator.value(), 11.0);
+    gone.reset();
+    QCOMPARE(indicator.fact(), nullptr);
+    QVERIFY(std::isnan(indicator.value()));
+
+    // Without a fact the value is set by itself.
+    indicator.setValue(12.0);
+    QCOMPARE(indicator.value(), 12.0);
+    QCOMPARE(indicator.sweep(), 12.0);
 }
 
 QColor tst_AttitudeIndicator::_ringPixel(const QImage &image, double degrees, bool turned) const

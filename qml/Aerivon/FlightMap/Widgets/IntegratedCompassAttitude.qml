@@ -1,7 +1,6 @@
 import QtQuick
 import MOX
 import Aerivon.Controls
-import "InstrumentValues.js" as InstrumentValues
 
 // The compass with the attitude around it: roll on the upper arc of a ring, pitch on the same
 // arc turned by 90° (nose up draws upward). Each arc shows ±30°; an unknown roll or pitch leaves
@@ -22,8 +21,9 @@ Item {
     readonly property real extraInset: ringThickness + ringSpacing
     readonly property real extraValuesWidth: compassRadius
 
-    readonly property real rollAngle: vehicle && vehicle.roll ? InstrumentValues.roll(vehicle.roll.rawValue) : NaN
-    readonly property real pitchAngle: vehicle && vehicle.pitch ? InstrumentValues.pitch(vehicle.pitch.rawValue) : NaN
+    // The arcs read the vehicle's roll and pitch themselves: a new attitude runs no binding here.
+    readonly property alias rollAngle: rollArc.reading
+    readonly property alias pitchAngle: pitchArc.reading
 
     width: (compassRadius + extraInset) * 2
     height: width
@@ -36,27 +36,34 @@ Item {
     // Roll on the upper arc (zero at the top); pitch on the same arc turned by 90° (zero at the
     // right), its value negated so that nose up draws upward.
     IntegratedAttitudeIndicator {
+        id: rollArc
         objectName: "integratedAttitudeRoll"
         anchors.fill: parent
-        value: control.rollAngle
+        fact: control.vehicle ? control.vehicle.roll : null
+        valueLimit: 180
         span: control._arcSpan
         ringRadius: control._ringRadius
         ringThickness: control.ringThickness
         backgroundColor: integratedPalette.window
         valueColor: integratedPalette.accent
-        tickColor: isNaN(control.rollAngle) ? integratedPalette.textSecondary : integratedPalette.textPrimary
+        tickColor: integratedPalette.textPrimary
+        unknownTickColor: integratedPalette.textSecondary
     }
     IntegratedAttitudeIndicator {
+        id: pitchArc
         objectName: "integratedAttitudePitch"
         anchors.fill: parent
         arcDirection: 90
-        value: -control.pitchAngle
+        fact: control.vehicle ? control.vehicle.pitch : null
+        valueLimit: 90
+        negated: true
         span: control._arcSpan
         ringRadius: control._ringRadius
         ringThickness: control.ringThickness
         backgroundColor: integratedPalette.window
         valueColor: integratedPalette.accent
-        tickColor: isNaN(control.pitchAngle) ? integratedPalette.textSecondary : integratedPalette.textPrimary
+        tickColor: integratedPalette.textPrimary
+        unknownTickColor: integratedPalette.textSecondary
     }
 
     // The compass's disc. The compass's own disc would be the same colour inside it: not drawn
