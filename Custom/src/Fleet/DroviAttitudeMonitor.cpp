@@ -31,6 +31,9 @@ void DroviAttitudeMonitor::setVehicle(Vehicle *vehicle)
     }
     if (_vehicle) {
         _vehicle->disconnect(this);
+        for (Fact *fact : {_vehicle->roll(), _vehicle->pitch(), _vehicle->heading()}) {
+            fact->disconnect(this);
+        }
         _vehicle->unwatchMessages(this);
     }
     _vehicle = vehicle;
@@ -42,10 +45,39 @@ void DroviAttitudeMonitor::setVehicle(Vehicle *vehicle)
         (void) vehicle->watchMessages(this, {MAVLINK_MSG_ID_ATTITUDE, MAVLINK_MSG_ID_ATTITUDE_QUATERNION},
                                       [this](const mavlink_message_t &message) { _messageReceived(message); });
         (void) connect(vehicle, &QObject::destroyed, this, &DroviAttitudeMonitor::_vehicleDestroyed);
+        for (Fact *fact : {vehicle->roll(), vehicle->pitch(), vehicle->heading()}) {
+            (void) connect(fact, &Fact::displayedRawValueChanged, this, &DroviAttitudeMonitor::_updateAnglesKnown);
+        }
     }
     _timer.cancel();
+    const bool anglesKnown = _anglesFinite(vehicle);
+    const bool anglesKnownChanges = (anglesKnown != _anglesKnown);
+    _anglesKnown = anglesKnown;
     emit vehicleChanged();
     emit changed();
+    if (anglesKnownChanges) {
+        emit anglesKnownChanged();
+    }
+}
+
+bool DroviAttitudeMonitor::_anglesFinite(Vehicle *vehicle)
+{
+    const auto finite = [](const Fact *fact) {
+        bool number = false;
+        const double value = fact->rawValue().toDouble(&number);
+        return number && std::isfinite(value);
+    };
+    return vehicle && finite(vehicle->roll()) && finite(vehicle->pitch()) && finite(vehicle->heading());
+}
+
+void DroviAttitudeMonitor::_updateAnglesKnown()
+{
+    const bool known = _anglesFinite(_vehicle.data());
+    if (known == _anglesKnown) {
+        return;
+    }
+    _anglesKnown = known;
+    emit anglesKnownChanged();
 }
 
 void DroviAttitudeMonitor::_messageReceived(const mavlink_message_t &message)
@@ -150,6 +182,11 @@ void DroviAttitudeMonitor::_vehicleDestroyed()
     _fresh = false;
     _received = false;
     _quaternionSeen = false;
+    const bool anglesKnownChanges = _anglesKnown;
+    _anglesKnown = false;
     emit vehicleChanged();
     emit changed();
+    if (anglesKnownChanges) {
+        emit anglesKnownChanged();
+    }
 }

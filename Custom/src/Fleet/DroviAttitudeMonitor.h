@@ -8,7 +8,10 @@
 // count for it. An invalid message (a non-finite angle, a zero or non-finite quaternion) ends
 // the freshness at once. The freshness is checked when it would run out (3000 ms after the
 // latest valid attitude), not at a pace of its own: a streaming vehicle costs one check every
-// three seconds. The monitor commands nothing. GUI thread only.
+// three seconds. `anglesKnown` tells whether the vehicle's roll, pitch and heading as shown hold
+// finite numbers; it follows the three facts from C++, so a streaming attitude runs no binding of
+// the display that only asks whether it may show them. The monitor commands nothing. GUI thread
+// only.
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -32,6 +35,7 @@ class DroviAttitudeMonitor : public QObject
     Q_PROPERTY(Vehicle *vehicle READ vehicle WRITE setVehicle NOTIFY vehicleChanged)
     Q_PROPERTY(bool fresh READ fresh NOTIFY changed)
     Q_PROPERTY(bool received READ received NOTIFY changed)
+    Q_PROPERTY(bool anglesKnown READ anglesKnown NOTIFY anglesKnownChanged)
 
 public:
     /// A valid attitude counts as live for less than this long.
@@ -46,10 +50,12 @@ public:
     void setVehicle(Vehicle *vehicle);
     bool fresh() const { return _fresh; }
     bool received() const { return _received; }
+    bool anglesKnown() const { return _anglesKnown; }
 
 signals:
     void vehicleChanged();
     void changed();
+    void anglesKnownChanged();
 
 private:
     void _messageReceived(const mavlink_message_t &message);
@@ -61,6 +67,9 @@ private:
     void _updateFreshAt(qint64 nowUs);
     void _attitudeValid(qint64 nowUs);
     void _attitudeInvalid();
+    /// The vehicle's roll, pitch and heading hold finite numbers.
+    static bool _anglesFinite(Vehicle *vehicle);
+    void _updateAnglesKnown();
 
     RuntimeScheduler *_scheduler = nullptr;
     QPointer<Vehicle> _vehicle;
@@ -71,4 +80,5 @@ private:
     bool _fresh = false;
     bool _received = false;
     bool _quaternionSeen = false;
+    bool _anglesKnown = false;
 };

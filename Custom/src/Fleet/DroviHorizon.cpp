@@ -84,6 +84,47 @@ void DroviHorizon::setPitch(double pitch)
     _repaintMoved(_roll, from);
 }
 
+void DroviHorizon::setRollFact(Fact *fact)
+{
+    _follow(_rollFact, fact, &DroviHorizon::rollFactChanged, &DroviHorizon::_takeRoll);
+}
+
+void DroviHorizon::setPitchFact(Fact *fact)
+{
+    _follow(_pitchFact, fact, &DroviHorizon::pitchFactChanged, &DroviHorizon::_takePitch);
+}
+
+void DroviHorizon::_follow(QPointer<Fact> &member, Fact *fact, void (DroviHorizon::*changed)(), void (DroviHorizon::*take)())
+{
+    if (fact == member) {
+        return;
+    }
+    if (member) {
+        // The other angle may follow the same fact: only this angle's connection goes.
+        (void) disconnect(member, &Fact::displayedRawValueChanged, this, take);
+    }
+    member = fact;
+    if (fact) {
+        (void) connect(fact, &Fact::displayedRawValueChanged, this, take);
+        (this->*take)();
+    }
+    emit (this->*changed)();
+}
+
+void DroviHorizon::_takeRoll()
+{
+    if (_rollFact) {
+        setRoll(_rollFact->rawValue().toDouble());
+    }
+}
+
+void DroviHorizon::_takePitch()
+{
+    if (_pitchFact) {
+        setPitch(_pitchFact->rawValue().toDouble());
+    }
+}
+
 void DroviHorizon::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);

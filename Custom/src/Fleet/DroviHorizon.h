@@ -14,7 +14,13 @@
 // picture between repaints: drawn by the processor): the strip the horizon line swept over, with
 // the line itself and a margin for antialiasing, so the pixels painted per change are a few rows
 // or a wedge, not the whole dial.
+//
+// Roll and pitch are either set or follow a vehicle's facts (`rollFact`, `pitchFact`), read in
+// C++ at each change announced for display: a streaming attitude runs no binding of the card.
 
+#include "Fact.h"
+
+#include <QtCore/QPointer>
 #include <QtGui/QColor>
 #include <QtGui/QPolygonF>
 #include <QtQml/qqmlregistration.h>
@@ -28,6 +34,10 @@ class DroviHorizon : public QQuickPaintedItem
     Q_PROPERTY(double roll READ roll WRITE setRoll NOTIFY rollChanged)
     /// Degrees, positive nose up; a non-finite value counts as 0.
     Q_PROPERTY(double pitch READ pitch WRITE setPitch NOTIFY pitchChanged)
+    /// The fact the roll follows (null: the roll is set by itself).
+    Q_PROPERTY(Fact *rollFact READ rollFact WRITE setRollFact NOTIFY rollFactChanged)
+    /// The fact the pitch follows (null: the pitch is set by itself).
+    Q_PROPERTY(Fact *pitchFact READ pitchFact WRITE setPitchFact NOTIFY pitchFactChanged)
     Q_PROPERTY(QColor skyColor READ skyColor WRITE setSkyColor NOTIFY skyColorChanged)
     Q_PROPERTY(QColor groundColor READ groundColor WRITE setGroundColor NOTIFY groundColorChanged)
     Q_PROPERTY(QColor lineColor READ lineColor WRITE setLineColor NOTIFY lineColorChanged)
@@ -42,6 +52,10 @@ public:
     void setRoll(double roll);
     double pitch() const { return _pitch; }
     void setPitch(double pitch);
+    Fact *rollFact() const { return _rollFact; }
+    void setRollFact(Fact *fact);
+    Fact *pitchFact() const { return _pitchFact; }
+    void setPitchFact(Fact *fact);
     QColor skyColor() const { return _skyColor; }
     void setSkyColor(const QColor &color);
     QColor groundColor() const { return _groundColor; }
@@ -68,18 +82,26 @@ protected:
 signals:
     void rollChanged();
     void pitchChanged();
+    void rollFactChanged();
+    void pitchFactChanged();
     void skyColorChanged();
     void groundColorChanged();
     void lineColorChanged();
 
 private:
     static double _finiteOrZero(double value);
+    /// Follows `fact` in `member` instead of the fact held before; takes its value at once.
+    void _follow(QPointer<Fact> &member, Fact *fact, void (DroviHorizon::*changed)(), void (DroviHorizon::*take)());
+    void _takeRoll();
+    void _takePitch();
     void _setColor(QColor &member, const QColor &color, void (DroviHorizon::*changed)());
     /// Repaints what moving the horizon from the drawn attitude to this one changes.
     void _repaintMoved(double fromRoll, double fromPitch);
 
     double _roll = 0.0;
     double _pitch = 0.0;
+    QPointer<Fact> _rollFact;
+    QPointer<Fact> _pitchFact;
     QColor _skyColor{0x3b, 0x7b, 0xbf};
     QColor _groundColor{0x7a, 0x5a, 0x34};
     QColor _lineColor{Qt::white};

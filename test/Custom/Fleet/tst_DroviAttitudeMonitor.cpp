@@ -1,9 +1,11 @@
 // The attitude monitor with scripted aircraft on loopback UDP links and a manual clock: freshness
 // of ATTITUDE and ATTITUDE_QUATERNION, invalid values, other components of the aircraft, and
-// changes and destruction of the watched vehicle.
+// changes and destruction of the watched vehicle; whether the vehicle's angles as shown are
+// finite numbers.
 
 #include "../../Vehicle/VehicleTestSupport.h"
 #include "Fleet/DroviAttitudeMonitor.h"
+#include "DisplayUpdates.h"
 #include "ManualRuntimeScheduler.h"
 
 #include <QtQml/QQmlComponent>
@@ -57,6 +59,8 @@ private slots:
     void quaternionTakesOver();
     void otherComponentsAreIgnored_data();
     void otherComponentsAreIgnored();
+    void anglesKnownFollowsTheVehicleFacts_data();
+    void anglesKnownFollowsTheVehicleFacts();
     void changingTheVehicle();
     void vehicleDestroyed();
     void createdByQml();
@@ -310,6 +314,60 @@ void DroviAttitudeMonitorTest::otherComponentsAreIgnored()
     QVERIFY(_send(_echo, angles(0.1f, 0.2f, 0.3f)));
     _clock.advanceMs(2000);
     QVERIFY(monitor.fresh());
+}
+
+void DroviAttitudeMonitorTest::anglesKnownFollowsTheVehicleFacts_data()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinite = std::numeric_limits<double>::infinity();
+    QTest::addColumn<double>("roll");
+    QTest::addColumn<double>("pitch");
+    QTest::addColumn<double>("heading");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("all finite") << 5.0 << -3.0 << 270.0 << true;
+    QTest::newRow("roll unknown") << nan << -3.0 << 270.0 << false;
+    QTest::newRow("pitch infinite") << 5.0 << -infinite << 270.0 << false;
+    QTest::newRow("heading unknown") << 5.0 << -3.0 << nan << false;
+    QTest::newRow("absurd but finite") << 1e9 << 0.0 << 0.0 << true;
+}
+
+void DroviAttitudeMonitorTest::anglesKnownFollowsTheVehicleFacts()
+{
+    QFETCH(double, roll);
+    QFETCH(double, pitch);
+    QFETCH(double, heading);
+    QFETCH(bool, known);
+    Vehicle *vehicle = _foxtrot.vehicle;
+    const auto setAngles = [vehicle](double r, double p, double h) {
+        vehicle->roll()->setRawValue(r);
+        vehicle->pitch()->setRawValue(p);
+        vehicle->heading()->setRawValue(h);
+        DisplayUpdates::instance()->announceNow();
+    };
+    setAngles(1.0, 2.0, 3.0);
+    DroviAttitudeMonitor monitor(nullptr, &_clock);
+    monitor.setVehicle(vehicle);
+    // Taken from the facts as they are when the vehicle is chosen.
+    QCOMPARE(monitor.anglesKnown(), true);
+
+    QSignalSpy changed(&monitor, &DroviAttitudeMonitor::anglesKnownChanged);
+    setAngles(roll, pitch, heading);
+    QCOMPARE(monitor.anglesKnown(), known);
+    // Announced only when it flips, not for every new angle.
+    QCOMPARE(changed.count(), known ? 0 : 1);
+    setAngles(roll + 1.0, pitch, heading);
+    QCOMPARE(changed.count(), known ? 0 : 1);
+
+    setAngles(4.0, 5.0, 6.0);
+    QCOMPARE(monitor.anglesKnown(), true);
+    // Without the vehicle the monitor follows its facts no longer.
+    monitor.setVehicle(nullptr);
+    QCOMPARE(monitor.anglesKnown(), false);
+    changed.clear();
+    setAngles(std::numeric_limits<double>::quiet_NaN(), 5.0, 6.0);
+    setAngles(4.0, 5.0, 6.0);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(monitor.anglesKnown(), false);
 }
 
 void DroviAttitudeMonitorTest::changingTheVehicle()

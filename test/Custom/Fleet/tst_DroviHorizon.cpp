@@ -2,8 +2,11 @@
 // fall for a roll and a pitch (a positive roll raises the right side of the horizon, a positive
 // pitch lowers it, clamped at the dial's edge), that a value that is not a number draws the level
 // horizon, that the dial covers its square whole and tells the window so, and that a change of
-// attitude repaints only a part of the dial yet leaves it as a whole repaint would.
+// attitude repaints only a part of the dial yet leaves it as a whole repaint would; roll and
+// pitch that follow a vehicle's facts.
 
+#include "DisplayUpdates.h"
+#include "Fact.h"
 #include "Fleet/DroviHorizon.h"
 #include "PaintedItemRepaint.h"
 #include "SettingsTestHelpers.h"
@@ -55,6 +58,7 @@ private slots:
     void dialCoversItsSquare();
     void aChangeRepaintsWhatItMoves_data();
     void aChangeRepaintsWhatItMoves();
+    void followsTheAttitudeFacts();
 
 private:
     QColor _pixel(int x, int y) const { return _view->grabWindow().pixelColor(kDialX + x, kDialY + y); }
@@ -204,6 +208,44 @@ void tst_DroviHorizon::aChangeRepaintsWhatItMoves()
     const QImage whole = dial(_view->grabWindow());
     QVERIFY(changed == whole);
     QCOMPARE(changed == before, mostShare == 0.0);
+}
+
+void tst_DroviHorizon::followsTheAttitudeFacts()
+{
+    Fact roll(0, QStringLiteral("roll"), FactMetaData::valueTypeDouble);
+    Fact pitch(0, QStringLiteral("pitch"), FactMetaData::valueTypeDouble);
+    roll.setRawValue(10.0);
+    pitch.setRawValue(-5.0);
+    DroviHorizon horizon;
+    horizon.setRollFact(&roll);
+    horizon.setPitchFact(&pitch);
+    // Taken at once, then at each announced change.
+    QCOMPARE(horizon.roll(), 10.0);
+    QCOMPARE(horizon.pitch(), -5.0);
+    roll.setRawValue(12.5);
+    pitch.setRawValue(std::numeric_limits<double>::quiet_NaN());
+    DisplayUpdates::instance()->announceNow();
+    QCOMPARE(horizon.roll(), 12.5);
+    QCOMPARE(horizon.pitch(), 0.0);
+
+    // Both angles on one fact, then the pitch let go: the roll still follows it.
+    horizon.setPitchFact(&roll);
+    QCOMPARE(horizon.pitch(), 12.5);
+    horizon.setPitchFact(nullptr);
+    roll.setRawValue(20.0);
+    DisplayUpdates::instance()->announceNow();
+    QCOMPARE(horizon.roll(), 20.0);
+    QCOMPARE(horizon.pitch(), 12.5);
+    // A replaced fact moves the horizon no longer; set angles stay as set.
+    Fact other(0, QStringLiteral("other"), FactMetaData::valueTypeDouble);
+    other.setRawValue(1.0);
+    horizon.setRollFact(&other);
+    QCOMPARE(horizon.roll(), 1.0);
+    roll.setRawValue(30.0);
+    DisplayUpdates::instance()->announceNow();
+    QCOMPARE(horizon.roll(), 1.0);
+    horizon.setPitch(7.0);
+    QCOMPARE(horizon.pitch(), 7.0);
 }
 
 QTEST_MAIN(tst_DroviHorizon)

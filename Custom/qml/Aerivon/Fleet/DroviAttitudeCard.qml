@@ -22,10 +22,9 @@ Rectangle {
     signal viewRequested()
 
     readonly property bool _linkLost: !!vehicle && !!vehicle.vehicleLinkManager && vehicle.vehicleLinkManager.communicationLost
-    readonly property real _roll: vehicle && vehicle.roll ? vehicle.roll.rawValue : NaN
-    readonly property real _pitch: vehicle && vehicle.pitch ? vehicle.pitch.rawValue : NaN
-    readonly property real _heading: vehicle && vehicle.heading ? vehicle.heading.rawValue : NaN
-    readonly property bool available: !!vehicle && !_linkLost && monitor.fresh && isFinite(_roll) && isFinite(_pitch) && isFinite(_heading)
+    // Whether the three angles are finite numbers comes from the monitor, which follows them in
+    // C++: a new attitude runs no binding of the card (the horizon follows the facts itself).
+    readonly property bool available: !!vehicle && !_linkLost && monitor.fresh && monitor.anglesKnown
     readonly property string statusText: {
         if (!vehicle) {
             return qsTr("Waiting for connection")
@@ -44,9 +43,14 @@ Rectangle {
         return isFinite(value) ? value.toFixed(1) + "°" : "—"
     }
 
+    // A fact's value while the attitude is live, NaN otherwise.
+    function _shown(fact) {
+        return available && fact ? Number(fact.rawValue) : NaN
+    }
+
     function valuesText() {
-        return qsTr("Roll %1 · Pitch %2 · Heading %3").arg(angleText(available ? _roll : NaN))
-                .arg(angleText(available ? _pitch : NaN)).arg(angleText(available ? _heading : NaN))
+        return qsTr("Roll %1 · Pitch %2 · Heading %3").arg(angleText(_shown(vehicle ? vehicle.roll : null)))
+                .arg(angleText(_shown(vehicle ? vehicle.pitch : null))).arg(angleText(_shown(vehicle ? vehicle.heading : null)))
     }
 
     function _showValues() {
@@ -112,8 +116,8 @@ Rectangle {
                 id: horizon
                 visible: card.available
                 size: ScreenTools.defaultFontPixelHeight * (card.compact ? 4 : 7)
-                roll: card.available ? card._roll : 0
-                pitch: card.available ? card._pitch : 0
+                rollFact: card.vehicle ? card.vehicle.roll : null
+                pitchFact: card.vehicle ? card.vehicle.pitch : null
             }
             Rectangle {
                 anchors.fill: horizon

@@ -10,6 +10,8 @@ Item {
     // The horizon's own angles: a new attitude runs no binding of the indicator.
     property alias roll: horizonPicture.roll
     property alias pitch: horizonPicture.pitch
+    property alias rollFact: horizonPicture.rollFact
+    property alias pitchFact: horizonPicture.pitchFact
     property real size: ScreenTools.defaultFontPixelHeight * 6
 
     width: size
