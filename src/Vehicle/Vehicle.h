@@ -128,6 +128,9 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(bool armed READ armed WRITE setArmedShowError NOTIFY armedChanged)
     Q_PROPERTY(QString flightMode READ flightMode WRITE setFlightMode NOTIFY flightModeChanged)
     Q_PROPERTY(QGeoCoordinate coordinate READ coordinate NOTIFY displayedCoordinateChanged)
+    /// The displayed position is a valid coordinate: announced with it, only when it turns valid
+    /// or invalid (a marker that asks only whether to show itself runs nothing per position).
+    Q_PROPERTY(bool coordinateValid READ coordinateValid NOTIFY coordinateValidChanged)
     Q_PROPERTY(QGeoCoordinate homePosition READ homePosition NOTIFY homePositionChanged)
     Q_PROPERTY(bool underway READ underway NOTIFY underwayChanged)
     Q_PROPERTY(bool airborne READ airborne NOTIFY airborneChanged)
@@ -441,6 +444,7 @@ public:
     uint32_t effectiveCustomMode() const { return _currentModeSeen ? _intendedCustomMode : _custom_mode; }
     QString flightMode() const;
     QGeoCoordinate coordinate() const { return _coordinate; }
+    bool coordinateValid() const { return _displayedCoordinateValid; }
     QGeoCoordinate homePosition() const { return _homePosition; }
     bool underway() const { return _underway; }
     bool airborne() const { return _airborne; }
@@ -721,6 +725,7 @@ signals:
     void coordinateChanged(const QGeoCoordinate &coordinate);
     /// The notification of the position properties (what QML sees): at most once per frame.
     void displayedCoordinateChanged();
+    void coordinateValidChanged();
     void homePositionChanged(const QGeoCoordinate &homePosition);
     void flightModeChanged(const QString &flightMode);
     void effectiveCustomModeChanged();
@@ -828,6 +833,9 @@ private:
     // The position changed: the vehicle's own followers, then coordinateChanged; QML hears
     // of it with the next frame.
     void _announceCoordinate();
+    /// The position as QML sees it: coordinateValidChanged when it turns (in)valid, then
+    /// displayedCoordinateChanged.
+    void _announceDisplayedCoordinate();
     /// The message counters reach QML with the display's slow lane.
     void _noteCountersChanged();
 
@@ -936,6 +944,7 @@ private:
     QGeoCoordinate _coordinate;
     bool _countersPending = false;             ///< QML hears of the message counters with the slow lane
     bool _displayedCoordinatePending = false;  ///< QML hears of the position with the next frame
+    bool _displayedCoordinateValid = false;    ///< the displayed position is a valid coordinate
     bool _derivedForFrame = false;             ///< distances and headings are made just before the next frame
     QGeoCoordinate _homePosition;
     bool _globalPositionIntMessageAvailable = false;

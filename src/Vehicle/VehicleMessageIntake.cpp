@@ -365,12 +365,22 @@ void Vehicle::_announceCoordinate()
             [](QObject *vehicle) {
                 auto *self = static_cast<Vehicle *>(vehicle);
                 self->_displayedCoordinatePending = false;
-                emit self->displayedCoordinateChanged();
+                self->_announceDisplayedCoordinate();
             },
             slowDisplay() ? DisplayUpdates::Lane::Slow : DisplayUpdates::Lane::Frame);
     } else {
-        emit displayedCoordinateChanged();
+        _announceDisplayedCoordinate();
     }
+}
+
+void Vehicle::_announceDisplayedCoordinate()
+{
+    const bool valid = _coordinate.isValid();
+    if (valid != _displayedCoordinateValid) {
+        _displayedCoordinateValid = valid;
+        emit coordinateValidChanged();
+    }
+    emit displayedCoordinateChanged();
 }
 
 void Vehicle::_updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffectiveCustomMode)

@@ -96,6 +96,7 @@ private slots:
     void flightModeChange();
     void commandsThroughTheQueue();
     void guidedActions();
+    void coordinateValidTurnsOnlyWithTheValidity();
     void messageIntervals();
     void manualControlFromAnotherThread();
     void qmlInterface();
@@ -444,6 +445,39 @@ void tst_VehicleConnect::guidedActions()
 }
 
 // Rates set with SET_MESSAGE_INTERVAL are read back; a slow stream keeps its interval.
+void tst_VehicleConnect::coordinateValidTurnsOnlyWithTheValidity()
+{
+    Vehicle::setInitialConnectEnabled(false);
+    QVERIFY(_startVehicle(GuidedTestPluginFactory::autopilot));
+    Vehicle *vehicle = _linked.vehicle;
+    ScriptedVehicle &scripted = *_linked.scripted;
+    QCOMPARE(vehicle->coordinateValid(), false);
+    QSignalSpy validity(vehicle, &Vehicle::coordinateValidChanged);
+    QSignalSpy displayed(vehicle, &Vehicle::displayedCoordinateChanged);
+    const auto sendPosition = [&scripted](int32_t latitude, int32_t longitude) {
+        scripted.send([&](auto systemId, auto componentId, auto channel, mavlink_message_t *message) {
+            (void) mavlink_msg_global_position_int_pack_chan(uint8_t(systemId), uint8_t(componentId), uint8_t(channel), message, 1000,
+                                                             latitude, longitude, 0, 0, 0, 0, 0, UINT16_MAX);
+        });
+    };
+    // Three positions: valid once, each one displayed.
+    for (int i = 0; i < 3; ++i) {
+        const int before = displayed.count();
+        sendPosition(473977420 + i * 100, 85455940);
+        QTRY_VERIFY_WITH_TIMEOUT(displayed.count() > before, 10000);
+    }
+    QCOMPARE(vehicle->coordinateValid(), true);
+    QCOMPARE(validity.count(), 1);
+    // INT32_MAX is MAVLink's "unknown" latitude and longitude.
+    sendPosition(INT32_MAX, INT32_MAX);
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->coordinateValid(), false, 10000);
+    QCOMPARE(validity.count(), 2);
+    QVERIFY(!vehicle->coordinate().isValid());
+    sendPosition(473977420, 85455940);
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->coordinateValid(), true, 10000);
+    QCOMPARE(validity.count(), 3);
+}
+
 void tst_VehicleConnect::messageIntervals()
 {
     Vehicle::setInitialConnectEnabled(false);

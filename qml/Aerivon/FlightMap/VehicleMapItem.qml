@@ -20,11 +20,10 @@ VehicleMarker {
     // The vehicle's gimbal controller (null while the vehicle has none).
     property var gimbalController: vehicle && vehicle.gimbalController !== undefined ? vehicle.gimbalController : null
 
-    // Known from the plain numbers: each read of the coordinate itself makes a script object, and
-    // with a hundred vehicles moving those add up to a good part of the GUI thread's work.
-    readonly property real _latitude: vehicle ? vehicle.latitude : NaN
-    readonly property real _longitude: vehicle ? vehicle.longitude : NaN
-    readonly property bool positionKnown: Math.abs(_latitude) <= 90 && Math.abs(_longitude) <= 180
+    // Told by the vehicle only when it turns: a new position runs no binding here but the
+    // coordinate's (each read of the coordinate makes a script object, and with a hundred
+    // vehicles moving those add up to a good part of the GUI thread's work).
+    readonly property bool positionKnown: vehicle ? vehicle.coordinateValid : false
     readonly property var _multiVehicleManager: Aerivon.multiVehicleManager
     readonly property bool isActive: vehicle !== null && _multiVehicleManager !== null && vehicle === _multiVehicleManager.activeVehicle
     readonly property bool _manyVehicles: _multiVehicleManager !== null && _multiVehicleManager.vehicles.count > 1
