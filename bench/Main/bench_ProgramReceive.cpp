@@ -27,6 +27,10 @@
 //   BM_ProgramLogDownload/<lost percent>  (needs MOX_PROGRAM_DISPLAY and MOX_PROGRAM_CLICK) an
 //                  onboard log of 1.29 MB downloaded from the log page over a lossy link
 //
+//   BM_ProgramMapViews/<vehicles>/<rounds>  (needs MOX_PROGRAM_DISPLAY) the fly view's map with that
+//                  many vehicles flying: the classic map, the GeoMap from above and in 3D, each in
+//                  a program of its own, alternated: core_pct, frames, frame times, the ratios
+//
 //   BM_ProgramVideo  (needs MOX_PROGRAM_DISPLAY) the program showing a 640x360 25 fps RTP H.264
 //                  stream over UDP in the whole fly view, no vehicle, beside gst-launch-1.0
 //                  showing the same stream in an X window (ximagesink) and in an OpenGL window
@@ -707,6 +711,9 @@ public:
                     _running = true;
                 } else if (line.contains("Signalling initialConnectComplete")) {
                     ++connectsFinished;
+                } else if (const qsizetype at = line.indexOf("rendered in "); at >= 0) {
+                    // Qt's render loop timing (qt.scenegraph.time.renderloop): "... rendered in <ms>ms, ...".
+                    frameMs.push_back(line.mid(at + 12).split('m').value(0).toDouble());
                 }
             }
         });
@@ -731,6 +738,8 @@ public:
 
     quint16 port = 0;
     int connectsFinished = 0;
+    /// Each frame's time in milliseconds as Qt's render loop logs it, where its timing is logged.
+    std::vector<double> frameMs;
     /// Further groups of the settings file the program starts with ("\n[Group]\nkey=value\n").
     QString extraSettings;
     /// Variables set for the program on top of the benchmark's own environment.
@@ -927,6 +936,7 @@ void BM_ProgramParameterDownload(benchmark::State &state)
 }
 
 bool clickOnProgramDisplay();
+bool clickOnDisplay(const QString &display, const QString &x, const QString &y);
 
 /// An onboard log's download in the running program, shown on a display: one vehicle on the
 /// ground (disarmed) streaming its telemetry mix at 100 messages a second holds a log of 1.29 MB
@@ -1000,20 +1010,23 @@ bool clickOnProgramDisplay()
     }
     for (const QString &point : points) {
         const QStringList xy = point.split(QLatin1Char(','));
-        if (xy.size() != 2) {
-            return false;
-        }
-        QProcess xdotool;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("DISPLAY"), display);
-        xdotool.setProcessEnvironment(e);
-        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), xy[0].trimmed(), xy[1].trimmed(), QStringLiteral("click"), QStringLiteral("1")});
-        if (!xdotool.waitForFinished(10000) || (xdotool.exitCode() != 0)) {
+        if ((xy.size() != 2) || !clickOnDisplay(display, xy[0].trimmed(), xy[1].trimmed())) {
             return false;
         }
         pause(500);
     }
     return true;
+}
+
+/// One click of the left button at a point of the X server <display> (xdotool: XTest events).
+bool clickOnDisplay(const QString &display, const QString &x, const QString &y)
+{
+    QProcess xdotool;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("DISPLAY"), display);
+    xdotool.setProcessEnvironment(e);
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), x, y, QStringLiteral("click"), QStringLiteral("1")});
+    return xdotool.waitForFinished(10000) && (xdotool.exitCode() == 0);
 }
 
 /// Relaying an NTRIP stream in the running program: a caster of this benchmark on loopback
@@ -1292,6 +1305,109 @@ void BM_ProgramVideo(benchmark::State &state)
     state.counters["station_over_gst_x"] = median(gstX) > 0 ? median(station) / median(gstX) : 0.0;
 }
 
+/// The fly view's map as the operator watches it: the program shown on MOX_PROGRAM_DISPLAY (an
+/// Xvfb of 1600x900, drawn through OpenGL by llvmpipe, Qt Quick's basic render loop) with <vehicles> vehicles flying their
+/// circles and their missions, each streaming its telemetry mix at 10 messages a second, on the
+/// classic map, on the GeoMap seen from above (2D) and on the GeoMap in 3D, each map in a program
+/// of its own, the three alternated over <rounds> rounds. Once the connect sequences finished,
+/// MOX_PROGRAM_CLICK clicks what covers the map (none by default), and for the 3D view a click on
+/// the GeoMap's "3D" button (MOX_MAP_3D_CLICK, "375,116" by default: its place on a 1600x900
+/// screen) turns the camera; the window of 15 s starts 10 s later. MOX_PROGRAM_SCREENSHOTS names
+/// a folder for a picture of the screen at each window's end (<map>-<round>.png), to check the
+/// view measured. Reported, medians over the rounds:
+///   <map>_core_pct      the program's share of one core (all its threads: llvmpipe's among them)
+///   <map>_frames_per_s  the frames Qt's render loop drew (qt.scenegraph.time.renderloop)
+///   <map>_frame_ms      the median frame's time in the render loop
+///   <map>_cpu_ms_per_frame  the program's CPU per frame drawn
+///   geo2d_over_classic, geo3d_over_classic  the GeoMap's core share over the classic map's
+///   BM_ProgramMapViews/<vehicles>/<rounds>
+void BM_ProgramMapViews(benchmark::State &state)
+{
+    const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
+    if (display.isEmpty()) {
+        state.SkipWithError("MOX_PROGRAM_DISPLAY names no X server: the map is drawn only on a shown window");
+        return;
+    }
+    const int vehicles = int(state.range(0));
+    const int rounds = int(state.range(1));
+    const QStringList click3D = qEnvironmentVariable("MOX_MAP_3D_CLICK", QStringLiteral("375,116")).split(QLatin1Char(','));
+    const QString screenshots = qEnvironmentVariable("MOX_PROGRAM_SCREENSHOTS");
+    constexpr int cameraMs = 10000;
+    constexpr int mapWindowMs = 15000;
+    enum Map { Classic, GeoMap2D, GeoMap3D };
+    const char *const names[] = {"classic", "geo2d", "geo3d"};
+    std::vector<double> core[3];
+    std::vector<double> framesPerSecond[3];
+    std::vector<double> frameMs[3];
+    std::vector<double> cpuPerFrame[3];
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            for (const Map map : {Classic, GeoMap2D, GeoMap3D}) {
+                Program program;
+                program.extraSettings = QStringLiteral("\n[FlyView]\nuseGeoMapEngine=%1\n").arg(map == Classic ? QStringLiteral("false") : QStringLiteral("true"));
+                program.extraEnvironment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop=true"));
+                // The render loop the operator guide asks for with the GeoMap on llvmpipe, for all three.
+                program.extraEnvironment.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
+                if (!program.start()) {
+                    state.SkipWithError("the program did not start");
+                    return;
+                }
+                BenchVehicleHostProcess host;
+                if (!host.start(QCoreApplication::applicationFilePath(), program.port, 1, vehicles, 10)) {
+                    state.SkipWithError("the vehicle host did not start");
+                    return;
+                }
+                if (!waitUntil([&]() { return program.connectsFinished >= vehicles || !program.running(); }, 300000) || !program.running()) {
+                    state.SkipWithError("the connect sequences did not finish");
+                    return;
+                }
+                pause(settleMs);
+                if (!clickOnProgramDisplay()) {
+                    state.SkipWithError("the clicks of MOX_PROGRAM_CLICK failed");
+                    return;
+                }
+                if ((map == GeoMap3D) && ((click3D.size() != 2) || !clickOnDisplay(display, click3D[0].trimmed(), click3D[1].trimmed()))) {
+                    state.SkipWithError("the click on the 3D button failed");
+                    return;
+                }
+                pause(cameraMs);
+                program.frameMs.clear();
+                const double cpuStart = program.cpuSeconds();
+                QElapsedTimer timer;
+                timer.start();
+                pause(mapWindowMs);
+                const double cpu = program.cpuSeconds() - cpuStart;
+                const double seconds = timer.nsecsElapsed() / 1e9;
+                const std::vector<double> frames = program.frameMs;
+                if (!screenshots.isEmpty()) {
+                    QProcess import;
+                    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+                    e.insert(QStringLiteral("DISPLAY"), display);
+                    import.setProcessEnvironment(e);
+                    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                            QStringLiteral("%1/%2-%3.png").arg(screenshots, QLatin1String(names[map])).arg(round)});
+                    (void) import.waitForFinished(20000);
+                }
+                core[map].push_back(100.0 * cpu / seconds);
+                framesPerSecond[map].push_back(double(frames.size()) / seconds);
+                frameMs[map].push_back(median(frames));
+                cpuPerFrame[map].push_back(frames.empty() ? 0.0 : 1000.0 * cpu / double(frames.size()));
+            }
+        }
+        state.SetIterationTime(double(mapWindowMs) / 1000.0);
+    }
+    for (const Map map : {Classic, GeoMap2D, GeoMap3D}) {
+        const std::string name = names[map];
+        state.counters[name + "_core_pct"] = median(core[map]);
+        state.counters[name + "_frames_per_s"] = median(framesPerSecond[map]);
+        state.counters[name + "_frame_ms"] = median(frameMs[map]);
+        state.counters[name + "_cpu_ms_per_frame"] = median(cpuPerFrame[map]);
+    }
+    const double classic = median(core[Classic]);
+    state.counters["geo2d_over_classic"] = classic > 0 ? median(core[GeoMap2D]) / classic : 0.0;
+    state.counters["geo3d_over_classic"] = classic > 0 ? median(core[GeoMap3D]) / classic : 0.0;
+}
+
 BENCHMARK(BM_Program)
     ->Args({1, 100})
     ->Args({1, 2000})
@@ -1308,6 +1424,7 @@ BENCHMARK(BM_ProgramParameterDownload)->Args({2000, 5, 0})->Args({20000, 5, 1})-
 BENCHMARK(BM_ProgramLogDownload)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramRtcmRelay)->Arg(77000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramVideo)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramMapViews)->Args({20, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BareSocket)->Arg(100)->Arg(10000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
