@@ -41,6 +41,8 @@ public:
     Q_INVOKABLE void appendPoint(const QGeoCoordinate &coordinate);
     Q_INVOKABLE void updateLastPoint(const QGeoCoordinate &coordinate);
     Q_INVOKABLE void clearPath();
+    /// The path's newest point (invalid while it has none).
+    Q_INVOKABLE QGeoCoordinate lastCoordinate() const { return _points.isEmpty() ? QGeoCoordinate() : _points.constLast(); }
 
     /// The vertex bytes as last built (64 per point once the path has a mesh).
     const QByteArray &vertexBytes() const { return _vertexBytes; }

@@ -1243,7 +1243,8 @@ void tst_FlyViewGeoMap::flownRouteOnTheMap()
     QCOMPARE(moved.count(), farEnoughSteps - kept.size());
 
     // The trail holds the same points, relative to the first, having built itself whole only for
-    // its first two.
+    // its first two (from above, once the newest two seconds are taken in).
+    QTRY_VERIFY_WITH_TIMEOUT(ribbon->lastCoordinate().distanceTo(points.constLast().value<QGeoCoordinate>()) < 0.01, 5000);
     QCOMPARE(ribbon->pointCount(), kept.size());
     QCOMPARE(ribbon->fullRebuildCount() - rebuilds, 2);
     const QByteArray vertices = ribbon->vertexBytes();

@@ -254,6 +254,58 @@ TestCase {
         compare(trail.node3D.visible, false)
     }
 
+    // Seen from above, the trail takes its newest points in at most every holdMs2D (each change
+    // of the ribbon draws the whole map scene again); a line stands in for them meanwhile. In 3D,
+    // and on the way there, they go in at once.
+    function test_trailHeldFromAbove_data() {
+        return [
+            { tag: "2D", terrainScale: 0, holdMs: 400, heldFirst: true },
+            { tag: "3D", terrainScale: 1, holdMs: 400, heldFirst: false },
+            { tag: "2D without a hold", terrainScale: 0, holdMs: 0, heldFirst: false },
+            { tag: "2D, then 3D", terrainScale: 0, holdMs: 60000, heldFirst: true, thenScale: 1 },
+        ]
+    }
+
+    function test_trailHeldFromAbove(data) {
+        const view = createScene()
+        view.scene.terrainScale = data.terrainScale
+        const vehicle = createTemporaryObject(vehicleComponent, testCase)
+        const points = trailPoints(4)
+        vehicle.trajectoryPoints.points = points.slice(0, 2)
+        const trail = createTemporaryObject(trailComponent, view.overlay, { scene: view.scene, vehicle: vehicle, holdMs2D: data.holdMs })
+        verify(trail._geometry)
+        compare(trail._geometry.pointCount, 2)
+        const line = findChild(view.overlay, "geoMapFlightPathHeldLine")
+        verify(line)
+
+        vehicle.trajectoryPoints.pointAdded(points[2])
+        vehicle.trajectoryPoints.updateLastPoint(at(points[2], 50))
+        vehicle.trajectoryPoints.pointAdded(points[3])
+        if (!data.heldFirst) {
+            compare(trail._geometry.pointCount, 4)
+            compare(line.visible, false)
+            return
+        }
+        compare(trail._geometry.pointCount, 2)
+        // The stand-in runs from the ribbon's end to the newest point, as wide as the ribbon.
+        tryVerify(() => line.visible, 2000, "the held points are drawn as a line")
+        compare(line.height, trail.lineWidth)
+        const from = view.scene.screenPositionFor(points[1])
+        const to = view.scene.screenPositionFor(points[3])
+        fuzzyCompare(line.width, Math.hypot(to.x - from.x, to.y - from.y), 1)
+        if (data.thenScale !== undefined) {
+            view.scene.terrainScale = data.thenScale
+            compare(trail._geometry.pointCount, 4)
+        } else {
+            tryCompare(trail._geometry, "pointCount", 4, 3000)
+        }
+        // Gone once the ribbon shows what it stood for.
+        tryCompare(line, "visible", false, 3000)
+        // In order: the update moved the point it followed, not the newest one.
+        fuzzyCompare(trail._geometry.lastCoordinate().longitude, points[3].longitude, 1e-9)
+        fuzzyCompare(geoMapPeer.geometryExtent(trail._geometry).maxZ, 50 * view.scene.verticalScale, 1e-3)
+    }
+
     function test_trailOnScreen_data() {
         return [
             { tag: "3D", terrainScale: 1 },
