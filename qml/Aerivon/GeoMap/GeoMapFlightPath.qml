@@ -166,8 +166,7 @@ GeoMapItem {
         objectName: "geoMapFlightPathHeldLine"
         parent: root.parent
         visible: false
-        // Under the markers drawn over the map, as the ribbon is.
-        z: -1
+        // (No z below 0: where the trail's parent also holds the 3D view, the line would go under it.)
         height: root.lineWidth
         color: root.lineColor
         transformOrigin: Item.Left
