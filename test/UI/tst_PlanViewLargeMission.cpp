@@ -195,6 +195,8 @@ void tst_PlanViewLargeMission::download()
     }
     QVERIFY(rows > 0);
     QVERIFY(rowHeight > 0);
+    // The rows of the replaced list come a pass later; the current item is the list's again.
+    QCOMPARE(list->property("currentIndex").toInt(), mission->currentPlanViewVIIndex());
     // What of the list lies inside the window (a list sized to all its rows reaches far beyond).
     const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).intersected(QRectF(0, 0, _window->width(), _window->height()));
     const qreal reach = shown.height() + 2 * list->property("cacheBuffer").toReal();

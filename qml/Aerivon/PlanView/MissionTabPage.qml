@@ -137,13 +137,35 @@ ColumnLayout {
 
         listComponent: Component {
             ListView {
+                id: missionList
                 objectName: "missionTabPage_list"
                 implicitHeight: contentHeight
-                model: root._missionController.visualItems
+                model: _rowsShown ? root._missionController.visualItems : null
                 spacing: 2
                 boundsBehavior: Flickable.StopAtBounds
                 currentIndex: root._missionController.currentPlanViewVIIndex
                 onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+
+                // A replaced list (a plan loaded or downloaded) gets its rows in a later pass of
+                // the event loop: made inside the replacement, they added to the pass that takes a
+                // whole plan in. No row ever shows an item of the plan replaced.
+                property bool _rowsShown: true
+                Connections {
+                    target: root._missionController.visualItems
+                    function onModelAboutToBeReset() {
+                        missionList._rowsShown = false
+                        rowsAfterReset.restart()
+                    }
+                }
+                Timer {
+                    id: rowsAfterReset
+                    interval: 0
+                    onTriggered: {
+                        missionList._rowsShown = true
+                        // A new model starts at its first row: the current item is shown again.
+                        missionList.currentIndex = Qt.binding(() => root._missionController.currentPlanViewVIIndex)
+                    }
+                }
                 delegate: MissionItemRow {
                     required property var object
                     objectName: "missionItemRow"
