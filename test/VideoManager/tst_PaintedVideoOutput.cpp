@@ -1,7 +1,10 @@
 // The painted video output, which shows a stream while Qt Quick draws with its software scene
-// graph: where the picture lies by fill mode, and a running pipeline's frames on the window's
-// pixels (the display element then offers packed RGB, which its converter makes from YUV).
+// graph or on OpenGL through a CPU rasteriser: where the picture lies by fill mode, and a running
+// pipeline's frames on the window's pixels (the display element then offers packed RGB, which its
+// converter makes from YUV), a new colour of the stream included. The OpenGL case runs this
+// executable again with MOX_TEST_OPENGL_SCENE set, since a process has one kind of scene graph.
 
+#include <QtCore/QProcess>
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -28,8 +31,9 @@ private slots:
     void initTestCase();
     void fittedRect_data();
     void fittedRect();
-    void streamDrawnInSoftwareScene_data();
-    void streamDrawnInSoftwareScene();
+    void streamDrawn_data();
+    void streamDrawn();
+    void streamDrawnOnOpenGl();
 
 private:
     static constexpr int timeoutMs = 30000;
@@ -70,7 +74,16 @@ void tst_PaintedVideoOutput::fittedRect()
              qPrintable(QStringLiteral("got %1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
 }
 
-void tst_PaintedVideoOutput::streamDrawnInSoftwareScene_data()
+namespace {
+
+bool openGlRun()
+{
+    return !qEnvironmentVariableIsEmpty("MOX_TEST_OPENGL_SCENE");
+}
+
+} // namespace
+
+void tst_PaintedVideoOutput::streamDrawn_data()
 {
     // The window's size; a point inside the picture and one in the bar beside it (or none).
     QTest::addColumn<QSize>("windowSize");
@@ -80,7 +93,7 @@ void tst_PaintedVideoOutput::streamDrawnInSoftwareScene_data()
     QTest::newRow("bars above and below") << QSize(480, 400) << QPoint(240, 200) << QPoint(240, 20);
 }
 
-void tst_PaintedVideoOutput::streamDrawnInSoftwareScene()
+void tst_PaintedVideoOutput::streamDrawn()
 {
     QFETCH(QSize, windowSize);
     QFETCH(QPoint, inside);
@@ -91,11 +104,11 @@ void tst_PaintedVideoOutput::streamDrawnInSoftwareScene()
     window.resize(windowSize);
     // The display element learns the scene graph kind from the window it is given.
     GstHwBuffers::attachWindow(&window);
-    QVERIFY(GstHwBuffers::rendererBackend().softwareScene);
+    QCOMPARE(GstHwBuffers::rendererBackend().softwareScene, !openGlRun());
 
     // A YUV stream of one colour (R 0x20, G 0xc0, B 0x40), 16:9.
     GError *error = nullptr;
-    GstElement *pipeline = gst_parse_launch("videotestsrc is-live=true pattern=solid-color foreground-color=0xff20c040 ! "
+    GstElement *pipeline = gst_parse_launch("videotestsrc name=source is-live=true pattern=solid-color foreground-color=0xff20c040 ! "
                                             "video/x-raw,format=I420,width=320,height=180,framerate=30/1 ! "
                                             "moxvideosinkbin name=bin sync=false",
                                             &error);
@@ -120,6 +133,12 @@ void tst_PaintedVideoOutput::streamDrawnInSoftwareScene()
     controller->setOutputItem(&output);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (openGlRun()) {
+        QTRY_VERIFY_WITH_TIMEOUT(window.isSceneGraphInitialized(), timeoutMs);
+        if (!GstHwBuffers::rendererBackend().softwareRasteriser) {
+            QSKIP("OpenGL on a GPU shows the stream through Qt's VideoOutput, not the painted output");
+        }
+    }
     QCOMPARE(gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE, false);
     QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 3, timeoutMs);
 
@@ -141,7 +160,33 @@ void tst_PaintedVideoOutput::streamDrawnInSoftwareScene()
     if (outside.x() >= 0) {
         QVERIFY2(!near(shot.pixelColor(outside), stream), "the picture is drawn over the bar its fill mode leaves");
     }
+
+    // A new colour of the same stream reaches the window (the picture is replaced, not kept).
+    GstElement *source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
+    QVERIFY(source);
+    g_object_set(source, "foreground-color", guint(0xffc02060), nullptr);
+    gst_object_unref(source);
+    const QColor changed(0xc0, 0x20, 0x60);
+    QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixelColor(inside), changed)), timeoutMs);
     controller.reset();
+}
+
+void tst_PaintedVideoOutput::streamDrawnOnOpenGl()
+{
+    if (openGlRun()) {
+        QSKIP("this is the OpenGL run itself");
+    }
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MOX_TEST_OPENGL_SCENE"), QStringLiteral("1"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("streamDrawn")});
+    QVERIFY(run.waitForStarted());
+    // Within the test's own time limit, so that a hung run still shows its output.
+    QVERIFY(run.waitForFinished(3 * timeoutMs));
+    const QByteArray output = run.readAll();
+    QVERIFY2((run.exitStatus() == QProcess::NormalExit) && (run.exitCode() == 0), output.constData());
 }
 
 // The test runs itself again under xvfb-run, so it always has an X server of its own.
@@ -150,8 +195,9 @@ int main(int argc, char **argv)
     if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
         return code;
     }
-    // Before anything of Qt Quick starts: the windows of this test draw with the software scene graph.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Before anything of Qt Quick starts: the windows of this test draw with the software scene
+    // graph, or with OpenGL in the run the OpenGL case starts.
+    QQuickWindow::setGraphicsApi(openGlRun() ? QSGRendererInterface::OpenGL : QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     tst_PaintedVideoOutput test;
     return QTest::qExec(&test, argc, argv);

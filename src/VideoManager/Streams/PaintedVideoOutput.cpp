@@ -1,12 +1,13 @@
 #include "PaintedVideoOutput.h"
 
 #include "MOXLoggingCategory.h"
+#include "VideoFrameTextureNode.h"
 
+#include <QtGui/QOpenGLContext>
 #include <QtMultimedia/QVideoSink>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGImageNode>
-
-#include "MOXLoggingCategory.h"
+#include <QtQuick/QSGRendererInterface>
 
 MOX_LOGGING_CATEGORY(PaintedVideoOutputLog, "Video.PaintedVideoOutput")
 
@@ -90,7 +91,47 @@ void PaintedVideoOutput::geometryChange(const QRectF &newGeometry, const QRectF 
 QSGNode *PaintedVideoOutput::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
 {
     Q_UNUSED(data)
-    auto *node = static_cast<QSGImageNode *>(oldNode);
+    const bool openGl = (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL) && (QOpenGLContext::currentContext() != nullptr);
+    if (openGl) {
+        return _updateTextureNode(oldNode);
+    }
+    return _updateImageNode(oldNode);
+}
+
+QSGNode *PaintedVideoOutput::_updateTextureNode(QSGNode *oldNode)
+{
+    auto *node = dynamic_cast<VideoFrameTextureNode *>(oldNode);
+    if (oldNode && !node) {
+        delete oldNode;
+    }
+    if (_frameChanged) {
+        _frameChanged = false;
+        QVideoFrame frame = _frame;
+        if (!frame.isValid()) {
+            delete node;
+            return nullptr;
+        }
+        if (!node) {
+            node = new VideoFrameTextureNode(window());
+        }
+        if (!node->upload(frame)) {
+            qCDebug(PaintedVideoOutputLog) << "frame not drawn: pixel format" << frame.pixelFormat();
+            delete node;
+            return nullptr;
+        }
+    }
+    if (node) {
+        node->setRect(_contentRect);
+    }
+    return node;
+}
+
+QSGNode *PaintedVideoOutput::_updateImageNode(QSGNode *oldNode)
+{
+    auto *node = dynamic_cast<QSGImageNode *>(oldNode);
+    if (oldNode && !node) {
+        delete oldNode;
+    }
     if (_frameChanged) {
         _frameChanged = false;
         QImage image;

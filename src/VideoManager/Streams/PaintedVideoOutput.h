@@ -7,9 +7,10 @@
 #include <QtQuick/QQuickItem>
 
 
-/// A video output for Qt Quick's software scene graph, where Qt's VideoOutput draws nothing: the
-/// newest frame of its sink shown as an image node, fitted by fillMode. It takes frames of packed
-/// 32-bit RGB (the receiver's sink offers only those while the window renders in software).
+/// A video output for Qt Quick's software scene graph, where Qt's VideoOutput draws nothing, and
+/// for OpenGL on a CPU rasteriser, where its plain texture is far cheaper than VideoOutput's
+/// shader: the newest frame of its sink shown as a texture, fitted by fillMode. It takes frames of
+/// packed 32-bit RGB (the receiver's sink offers only those there).
 class PaintedVideoOutput : public QQuickItem
 {
     Q_OBJECT
@@ -48,6 +49,10 @@ protected:
 private:
     void _onFrame(const QVideoFrame &frame);
     void _updateContentRect();
+    /// On OpenGL: one texture for the stream, updated in place from the mapped frame.
+    QSGNode *_updateTextureNode(QSGNode *oldNode);
+    /// Elsewhere (the software scene graph): a new image of each frame.
+    QSGNode *_updateImageNode(QSGNode *oldNode);
 
     QVideoSink *_sink = nullptr;
     QVideoFrame _frame;
