@@ -220,6 +220,14 @@ void tst_FlyViewVideo::videoSharesTheWindowWithTheMap()
     QCOMPARE(pipView->property("pipItem").value<QObject *>(), map);
     QCOMPARE(_globalSetting("MainFlyWindowIsMap"), false);
 
+    // The 4:3 picture leaves bars beside it in the wide window: black is kept under it there (it
+    // goes only where the picture covers the whole view).
+    auto *frameItem = qobject_cast<QQuickItem *>(frame);
+    QObject *background = _find("videoViewBackground");
+    QVERIFY(frameItem && background);
+    QTRY_VERIFY(frameItem->property("contentRect").toRectF().width() < frameItem->width() - 1);
+    QVERIFY(background->property("visible").toBool());
+
     // A distance sensor looking ahead is drawn over the video: its distance straight above the
     // centre, nothing in the directions that measure nothing.
     QObject *radar = _find("proximityRadarVideoView");

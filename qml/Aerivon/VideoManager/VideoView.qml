@@ -36,6 +36,12 @@ Item {
     readonly property int _fillMode: VideoStreamFormat.fitCrops(width, height, _aspectRatio, _fit) ? VideoOutput.PreserveAspectCrop
                                                                                                : VideoOutput.PreserveAspectFit
     readonly property string _overlayText: _manager ? _manager.telemetryOverlayText : ""
+    // The painted output's picture is shown whole and fills the view (no bars to fill in).
+    readonly property bool _pictureCoversView: paintedOutput.visible && paintedOutput.opacity === 1
+                                               && paintedOutput.sourceRect.width > 0
+                                               && paintedOutput.contentRect.x <= 0 && paintedOutput.contentRect.y <= 0
+                                               && paintedOutput.contentRect.x + paintedOutput.contentRect.width >= width
+                                               && paintedOutput.contentRect.y + paintedOutput.contentRect.height >= height
 
     // Qt's VideoOutput draws nothing in the software scene graph.
     readonly property bool _softwareScene: GraphicsInfo.api === GraphicsInfo.Software
@@ -51,10 +57,13 @@ Item {
         visible: !control._showStream && !control._isUvc
     }
 
+    // Black where the picture leaves bars; none under an opaque picture that covers the view (on a
+    // CPU rasteriser every pixel drawn twice costs a full pass per frame).
     Rectangle {
+        objectName: "videoViewBackground"
         anchors.fill: parent
         color: "black"
-        visible: rhiOutput.visible || paintedOutput.visible || uvcLoader.active
+        visible: (rhiOutput.visible || paintedOutput.visible || uvcLoader.active) && !control._pictureCoversView
     }
 
     // One of the two outputs takes the stream: Qt's VideoOutput on a GPU, the painted output in
