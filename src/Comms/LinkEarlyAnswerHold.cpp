@@ -18,3 +18,21 @@ void LinkEarlyAnswerHold::release()
     }
     _link.reset();
 }
+
+bool LinkWorkerAnswerHold::hold(const SharedLinkInterfacePtr &link, LinkWorkerAnswers::Answer answer)
+{
+    release();
+    if (!link || !link->setWorkerAnswer(_owner, std::move(answer))) {
+        return false;
+    }
+    _link = link;
+    return true;
+}
+
+void LinkWorkerAnswerHold::release()
+{
+    if (const SharedLinkInterfacePtr previous = _link.lock()) {
+        previous->clearWorkerAnswer(_owner);
+    }
+    _link.reset();
+}

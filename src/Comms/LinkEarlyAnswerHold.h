@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LinkEarlyAnswers.h"
+#include "LinkWorkerAnswers.h"
 
 #include <memory>
 
@@ -16,6 +17,23 @@ public:
 
     /// Takes a rule set before off its link, then sets `answer` on `link` (nothing when null).
     void hold(const std::shared_ptr<LinkInterface> &link, LinkEarlyAnswers::Answer answer);
+    void release();
+    bool isHeld() const { return !_link.expired(); }
+
+private:
+    const void *const _owner;
+    std::weak_ptr<LinkInterface> _link;
+};
+
+// The same for a rule answering on the link's reading thread (LinkWorkerAnswers).
+class LinkWorkerAnswerHold
+{
+public:
+    explicit LinkWorkerAnswerHold(const void *owner) : _owner(owner) {}
+
+    /// Takes a rule set before off its link, then sets `answer` on `link`; false when the link
+    /// took no rule (none, or it does not answer on a reading thread).
+    bool hold(const std::shared_ptr<LinkInterface> &link, LinkWorkerAnswers::Answer answer);
     void release();
     bool isHeld() const { return !_link.expired(); }
 

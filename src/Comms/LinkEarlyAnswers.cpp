@@ -27,6 +27,20 @@ int LinkEarlyAnswers::offer(const char *data, qsizetype size)
     if (_rules.empty()) {
         return 0;
     }
+    return forEachAnswer(data, size, [this](const mavlink_message_t &message) {
+        // A copy of each rule's handle: a rule may change the rules while it runs.
+        for (size_t i = 0; i < _rules.size(); ++i) {
+            const std::shared_ptr<Answer> answer = _rules[i].answer;
+            if ((*answer)(message)) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+int LinkEarlyAnswers::forEachAnswer(const char *data, qsizetype size, const std::function<bool(const mavlink_message_t &message)> &take)
+{
     const auto *bytes = reinterpret_cast<const uint8_t *>(data);
     int answered = 0;
     qsizetype offset = 0;
@@ -58,13 +72,8 @@ int LinkEarlyAnswers::offer(const char *data, qsizetype size)
         std::memcpy(_MAV_PAYLOAD_NON_CONST(&message), frame + header->payloadStart, header->payloadLength);
         const qsizetype checksumAt = header->payloadStart + header->payloadLength;
         message.checksum = uint16_t(frame[checksumAt] | (uint16_t(frame[checksumAt + 1]) << 8));
-        // A copy of each rule's handle: a rule may change the rules while it runs.
-        for (size_t i = 0; i < _rules.size(); ++i) {
-            const std::shared_ptr<Answer> answer = _rules[i].answer;
-            if ((*answer)(message)) {
-                ++answered;
-                break;
-            }
+        if (take(message)) {
+            ++answered;
         }
     }
     return answered;

@@ -45,6 +45,10 @@ public:
     /// it); the number of frames answered. A rule may set or clear rules while it runs.
     int offer(const char *data, qsizetype size);
 
+    /// Hands each whole unsigned MAVLink 2 transfer answer of one datagram with a good checksum
+    /// to `take`, up to the first frame that is not whole and sound; the number `take` accepted.
+    static int forEachAnswer(const char *data, qsizetype size, const std::function<bool(const mavlink_message_t &message)> &take);
+
 private:
     struct Rule {
         const void *owner = nullptr;

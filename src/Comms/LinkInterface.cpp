@@ -113,6 +113,23 @@ bool LinkInterface::writeMessageThreadSafe(const mavlink_message_t &message)
     return length > 0;
 }
 
+bool LinkInterface::setWorkerAnswer(const void *owner, LinkWorkerAnswers::Answer answer)
+{
+    if (!_answersOnReadingThread() || (_signingController && (_signingController->state() != SigningStatus::Off))) {
+        clearWorkerAnswer(owner);
+        return false;
+    }
+    _workerAnswerRules->set(owner, std::move(answer));
+    _workerAnswersChanged();
+    return true;
+}
+
+void LinkInterface::clearWorkerAnswer(const void *owner)
+{
+    _workerAnswerRules->clear(owner);
+    _workerAnswersChanged();
+}
+
 void LinkInterface::_offerEarlyAnswers(const char *data, qsizetype size)
 {
     if (_earlyAnswers.isEmpty()) {

@@ -11,6 +11,7 @@
 
 #include "LinkConfiguration.h"
 #include "LinkEarlyAnswers.h"
+#include "LinkWorkerAnswers.h"
 #include "LinkReceiveQueue.h"
 #include "MAVLinkFrame.h"
 #include "MOXLoggingCategory.h"
@@ -123,6 +124,13 @@ public:
     void setEarlyAnswer(const void *owner, LinkEarlyAnswers::Answer answer) { _earlyAnswers.set(owner, std::move(answer)); }
     void clearEarlyAnswer(const void *owner) { _earlyAnswers.clear(owner); }
 
+    /// GUI thread: the owner's rule for answering its transfer's answers on the thread that
+    /// reads them off the transport (see LinkWorkerAnswers), replacing one it set before. False,
+    /// and nothing set, when this link has no such thread or the channel signs or checks
+    /// signatures (the rule's frames are sent unsigned): the owner answers as before.
+    bool setWorkerAnswer(const void *owner, LinkWorkerAnswers::Answer answer);
+    void clearWorkerAnswer(const void *owner);
+
     static constexpr uint8_t invalidChannel = 255;
     /// How long a worker thread is given to stop before it is left to end on its own.
     static constexpr int workerStopTimeoutMs = 3000;
@@ -159,6 +167,15 @@ protected:
     void _offerEarlyAnswers(const char *data, qsizetype size);
     bool _hasEarlyAnswers() const { return !_earlyAnswers.isEmpty(); }
 
+    /// The rules answering on the reading thread, shared with the transport's worker.
+    const std::shared_ptr<LinkWorkerAnswers> &_workerAnswers() const { return _workerAnswerRules; }
+    bool _hasWorkerAnswers() const { return !_workerAnswerRules->isEmpty(); }
+    /// Whether the transport reads on a thread of its own that offers what it reads to
+    /// _workerAnswers() before it is queued.
+    virtual bool _answersOnReadingThread() const { return false; }
+    /// GUI thread: a rule answering on the reading thread was set or cleared.
+    virtual void _workerAnswersChanged() {}
+
     /// GUI thread: hands one turn of received bytes on (bytesReceived). A datagram link hands
     /// each sender's run on its own.
     virtual void _deliverReceived(const LinkReceiveQueue::Batch &batch);
@@ -183,6 +200,7 @@ private:
     QElapsedTimer _v1Timer;
     SigningController *_signingController = nullptr;
     LinkEarlyAnswers _earlyAnswers;
+    std::shared_ptr<LinkWorkerAnswers> _workerAnswerRules = std::make_shared<LinkWorkerAnswers>();
     std::atomic<bool> _disconnectedEmitted{false};
     bool _disconnectRequested = false; ///< a disconnect was asked for since the last connect
 };

@@ -670,6 +670,13 @@ bool UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress 
     _lastPeer.port = senderPort;
     const MAVLinkFrameKinds::ReceivedKinds kinds = MAVLinkFrameKinds::receivedKinds(data, size);
     outcome.transferAnswer = outcome.transferAnswer || kinds.transferAnswer;
+    if (kinds.transferAnswer && _workerAnswers && !_workerAnswers->isEmpty()) {
+        // The next step leaves before the answer is queued for the GUI thread.
+        const QByteArray answer = _workerAnswers->offer(data, size);
+        if (!answer.isEmpty() && (_sender->send(answer) == UDPSender::Result::Sent)) {
+            emit answerSent(answer);
+        }
+    }
     // The link is woken once for everything that arrives until it has taken it all.
     const bool wakeNow = !holdTelemetry || !kinds.answersNothing;
     outcome.held = outcome.held || !wakeNow;
@@ -915,6 +922,7 @@ UDPLink::UDPLink(const SharedLinkConfigurationPtr &config, QObject *parent)
 {
     qCDebug(UDPLinkLog) << this;
     _workerThread->setObjectName(QStringLiteral("UDP_%1").arg(_udpConfig->name()));
+    _worker->setWorkerAnswers(_workerAnswers());
     _worker->moveToThread(_workerThread);
 
     (void) connect(_workerThread, &QThread::started, _worker, &UDPWorker::setupSocket);
@@ -925,6 +933,7 @@ UDPLink::UDPLink(const SharedLinkConfigurationPtr &config, QObject *parent)
     (void) connect(_worker, &UDPWorker::errorOccurred, this, &UDPLink::_onErrorOccurred, Qt::QueuedConnection);
     (void) connect(_worker, &UDPWorker::dataReady, this, &UDPLink::_takeReceivedTurn, Qt::QueuedConnection);
     (void) connect(_worker, &UDPWorker::datagramReceived, this, &UDPLink::datagramReceived, Qt::QueuedConnection);
+    (void) connect(_worker, &UDPWorker::answerSent, this, &UDPLink::_onWorkerAnswerSent, Qt::QueuedConnection);
 
     _workerThread->start(QThread::InheritPriority);
 }
@@ -1101,6 +1110,23 @@ void UDPLink::_writeBytes(const QByteArray &bytes)
     }
 }
 
+void UDPLink::_onWorkerAnswerSent(const QByteArray &bytes)
+{
+#ifdef Q_OS_LINUX
+    _lastTransferActivityNs = UDPSender::steadyNowNs();
+#endif
+    emit bytesSent(this, bytes);
+}
+
+void UDPLink::_workerAnswersChanged()
+{
+#ifdef Q_OS_LINUX
+    if (_hasWorkerAnswers()) {
+        _stopDirectReads();
+    }
+#endif
+}
+
 void UDPLink::_onConnected()
 {
     // A new connection starts every sender's stream afresh.
@@ -1138,7 +1164,7 @@ bool UDPLink::readsDirectly() const
 void UDPLink::_noteTransferStep()
 {
     _lastTransferActivityNs = UDPSender::steadyNowNs();
-    if (!_directNotifier || _directNotifier->isEnabled()) {
+    if (!_directNotifier || _directNotifier->isEnabled() || _hasWorkerAnswers()) {
         return;
     }
     _worker->setDirectReads(true);

@@ -195,6 +195,9 @@ public:
     QList<UDPClient> learnedPeers() const;
     /// Any thread: whether every datagram is also announced on its own (datagramReceived).
     void setAnnounceDatagrams(bool announce) { _announceDatagrams = announce; }
+    /// Before the worker moves to its thread: the link's rules answering a transfer's answer as
+    /// it is read (the bytes they send are announced by answerSent).
+    void setWorkerAnswers(const std::shared_ptr<LinkWorkerAnswers> &answers) { _workerAnswers = answers; }
 
     /// What one read of the socket brought into the receive queue.
     struct ReadOutcome {
@@ -233,6 +236,8 @@ signals:
     void dataReady();
     /// One received datagram, only while the link has listeners for it.
     void datagramReceived(const QByteArray &data, const QString &endpoint);
+    /// The reading thread sent a transfer's next step for a datagram it read (LinkWorkerAnswers).
+    void answerSent(const QByteArray &bytes);
 
 private slots:
     void _onSocketConnected();
@@ -288,6 +293,7 @@ private:
     std::shared_ptr<UDPPeerTable> _peers;
     std::shared_ptr<LinkReceiveQueue> _received;
     std::shared_ptr<UDPSender> _sender;
+    std::shared_ptr<LinkWorkerAnswers> _workerAnswers;
     QByteArray _datagramBuffer;     ///< one datagram as read from the socket
 #ifdef Q_OS_LINUX
     QSocketNotifier *_readNotifier = nullptr;  ///< wakes the worker for the descriptor's datagrams
@@ -364,12 +370,18 @@ protected:
     void _deliverReceived(const LinkReceiveQueue::Batch &batch) override;
     void connectNotify(const QMetaMethod &signal) override;
     void disconnectNotify(const QMetaMethod &signal) override;
+    /// The worker offers each transfer answer it reads to the rules answering on its thread.
+    bool _answersOnReadingThread() const override { return true; }
+    /// While such a rule is set the worker reads (it answers at once), not the GUI thread.
+    void _workerAnswersChanged() override;
 
 protected slots:
     void _writeBytes(const QByteArray &bytes) override;
 
 private slots:
     void _onConnected();
+    /// The worker sent a transfer's next step: logged as sent like every other send.
+    void _onWorkerAnswerSent(const QByteArray &bytes);
     void _onDisconnected();
     void _onErrorOccurred(const QString &errorString);
 

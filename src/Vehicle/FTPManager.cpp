@@ -300,6 +300,7 @@ void FTPManager::_startStateMachine(const QList<Step> &steps)
 
 void FTPManager::_advanceStateMachine()
 {
+    _disarmBurstAnswer();
     ++_currentStep;
     if ((_currentStep < 0) || (_currentStep >= _steps.count())) {
         qCWarning(FTPManagerLog) << "_advanceStateMachine: no step" << _currentStep;
@@ -323,6 +324,7 @@ void FTPManager::_ackOrNakTimeout()
 
 void FTPManager::_setEarlyAnswers(bool on)
 {
+    _disarmBurstAnswer();
     _earlyAnswerHold.release();
     if (!on || !_vehicle->vehicleLinkManager()) {
         return;
@@ -339,6 +341,58 @@ bool FTPManager::_answerEarly(const mavlink_message_t &message)
     }
     _answeredEarly.push_back(LinkEarlyAnswers::FrameKey::of(message));
     _takeReply(request);
+    return true;
+}
+
+void FTPManager::_armBurstAnswer(uint32_t burstOffset, uint8_t chunkSize)
+{
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+    if (!link) {
+        _disarmBurstAnswer();
+        return;
+    }
+    FTPBurstAnswer::Download download;
+    download.vehicleId = _vehicle->id();
+    download.ftpCompId = _ftpCompId;
+    download.stationId = MAVLinkProtocol::getSystemId();
+    download.stationCompId = MAVLinkProtocol::getComponentId();
+    download.channel = link->mavlinkChannel();
+    download.session = _downloadState.sessionId;
+    download.chunkSize = chunkSize;
+    download.fileSize = _downloadState.fileSize;
+    download.checksize = _downloadState.checksize;
+    download.burstOffset = burstOffset;
+    _burstAnswer->arm(download);
+    if (!_burstAnswerHold.isHeld()) {
+        const std::shared_ptr<FTPBurstAnswer> answer = _burstAnswer;
+        if (!_burstAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
+            _burstAnswer->disarm();
+        }
+    }
+}
+
+void FTPManager::_disarmBurstAnswer()
+{
+    _burstAnswerHold.release();
+    _burstAnswer->disarm();
+}
+
+bool FTPManager::_takeBurstAskedAsRead(const MavlinkFTP::Request *lastPacket)
+{
+    const std::optional<FTPBurstAnswer::Sent> sent = _burstAnswer->takeSent(lastPacket->hdr.seqNumber, lastPacket->hdr.offset);
+    if (!sent) {
+        return false;
+    }
+    // What _burstReadFileWorker and _sendRequestExpectAck would have done, but the send.
+    _downloadState.burstPackets = 0;
+    _downloadState.burstLongestGapMs = 0;
+    _downloadState.burstClock.invalidate();
+    _downloadState.retryCount = 0;
+    _ackTimer.start(_ackTimeoutMs);
+    ++_requestsSent;
+    ++_burstsAskedAsRead;
+    _expectedIncomingSeqNumber = static_cast<uint16_t>(sent->seqNumber + 1);
+    qCDebug(FTPManagerLog) << "_takeBurstAskedAsRead BurstReadFile seqNumber:" << sent->seqNumber << "offset:" << sent->offset;
     return true;
 }
 
@@ -666,6 +720,7 @@ void FTPManager::_burstReadFileWorker(bool firstRequest)
     _downloadState.burstPackets = 0;
     _downloadState.burstLongestGapMs = 0;
     _downloadState.burstClock.invalidate();
+    _armBurstAnswer(request.hdr.offset, request.hdr.size);
     _sendOrResend(&request, firstRequest, _downloadState.retryCount);
 }
 
@@ -747,7 +802,9 @@ void FTPManager::_burstReadFileAckOrNak(const MavlinkFTP::Request *ackOrNak)
         const bool burstEnded = ackOrNak->hdr.burstComplete;
         if (burstEnded) {
             _expectedIncomingSeqNumber = ackOrNak->hdr.seqNumber;
-            _burstReadFileWorker(true);
+            if (!_takeBurstAskedAsRead(ackOrNak)) {
+                _burstReadFileWorker(true);
+            }
         } else {
             _expectedIncomingSeqNumber = static_cast<uint16_t>(ackOrNak->hdr.seqNumber + 1);
         }
@@ -928,6 +985,7 @@ void FTPManager::_downloadSessionLost()
     if (++_downloadState.reopenCount <= maxReopens) {
         qCDebug(FTPManagerLog) << "_downloadSessionLost: re-opening, attempt" << _downloadState.reopenCount;
         _downloadState.resumeStep = _currentStep;
+        _disarmBurstAnswer();
         _currentStep = 0;
         (this->*_steps.at(0).begin)();
         return;

@@ -14,6 +14,7 @@
 // damages a file that was there before. Offsets and sizes a server sends are checked against the
 // size it announced and the size that was asked for.
 
+#include "FTPBurstAnswer.h"
 #include "FTPReplyRules.h"
 #include "LinkEarlyAnswers.h"
 #include "LinkEarlyAnswerHold.h"
@@ -85,6 +86,10 @@ public:
     /// True once an operation has ended without the vehicle ever answering a request on this
     /// connection: a vehicle that announces FTP but serves none.
     bool vehicleSilent() const { return !_anyReply && (_requestsSent > 0) && !operationInProgress(); }
+
+    /// Next bursts of the downloads since the station started asked for on the link's reading
+    /// thread (its worker) as each burst's last packet was read.
+    int burstsAskedAsRead() const { return _burstsAskedAsRead; }
 
     /// Every message the vehicle accepts.
     void _mavlinkMessageReceived(const mavlink_message_t &message);
@@ -193,6 +198,15 @@ private:
     std::deque<LinkEarlyAnswers::FrameKey> _answeredEarly;
     static constexpr size_t maxAnsweredEarly = 64;
     LinkEarlyAnswerHold _earlyAnswerHold{this};
+    // During a download's bursts, the next burst is asked for on the link's reading thread as a
+    // burst's last packet is read (FTPBurstAnswer); the packet coming the usual way then takes in
+    // the request sent (_takeBurstAskedAsRead) instead of sending it.
+    void _armBurstAnswer(uint32_t burstOffset, uint8_t chunkSize);
+    void _disarmBurstAnswer();
+    bool _takeBurstAskedAsRead(const MavlinkFTP::Request *lastPacket);
+    std::shared_ptr<FTPBurstAnswer> _burstAnswer = std::make_shared<FTPBurstAnswer>();
+    LinkWorkerAnswerHold _burstAnswerHold{this};
+    int _burstsAskedAsRead = 0;
 
     void _startStateMachine(const QList<Step> &steps);
     void _advanceStateMachine();

@@ -3,6 +3,7 @@
 // alone; unsafe remote names; upload, listing and removal.
 
 #include "EarlyAnswerCount.h"
+#include "FTPBurstAnswer.h"
 #include "FTPController.h"
 #include "FTPManager.h"
 #include "MOXArchiveModel.h"
@@ -15,6 +16,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <cstring>
 
 class tst_FTPManager : public QObject
 {
@@ -30,6 +33,8 @@ private slots:
     void failedDownloadKeepsExistingFile();
     void repliesTakenAsTheyAreRead_data();
     void repliesTakenAsTheyAreRead();
+    void burstEndAnsweredAsRead_data();
+    void burstEndAnsweredAsRead();
     void unsafeNamesRefused_data();
     void unsafeNamesRefused();
     void uploadListRemove();
@@ -189,9 +194,106 @@ void tst_FTPManager::repliesTakenAsTheyAreRead()
         QCOMPARE(file.readAll(), content);
         QCOMPARE(_ftp->requestCount(MavlinkFTP::kCmdBurstReadFile), 7);
         QCOMPARE(_ftp->requestCount(MavlinkFTP::kCmdReadFile), 6);
+        // The six bursts after the first are asked for on the link's worker thread as the burst
+        // before ends (a stall of the GUI thread long enough to hit the burst's idle wait may
+        // ask for one itself).
+        QVERIFY2(_client->burstsAskedAsRead() >= 4, qPrintable(QString::number(_client->burstsAskedAsRead())));
     }
     QVERIFY(!_client->operationInProgress());
     QVERIFY2(order.mostAnsweredFirst(), qPrintable(order.text()));
+}
+
+void tst_FTPManager::burstEndAnsweredAsRead_data()
+{
+    // What differs from the last packet of the burst in flight (vehicle 12's autopilot, session 3,
+    // a burst asked from 239 * 20 of a 60 000-byte file).
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("the burst's last packet") << QString() << true;
+    QTest::newRow("a packet inside the burst") << QStringLiteral("inside") << false;
+    QTest::newRow("an older burst's last packet") << QStringLiteral("older") << false;
+    QTest::newRow("data past the file's end") << QStringLiteral("past end") << false;
+    QTest::newRow("another session") << QStringLiteral("session") << false;
+    QTest::newRow("another vehicle") << QStringLiteral("vehicle") << false;
+    QTest::newRow("another component") << QStringLiteral("component") << false;
+    QTest::newRow("to another station") << QStringLiteral("station") << false;
+    QTest::newRow("a Nak") << QStringLiteral("nak") << false;
+    QTest::newRow("a ReadFile reply") << QStringLiteral("read") << false;
+    QTest::newRow("not armed") << QStringLiteral("disarmed") << false;
+}
+
+// The rule the link's worker runs: only the last packet of the burst in flight is answered, with
+// the burst that follows it; that packet once; the request noted for the download.
+void tst_FTPManager::burstEndAnsweredAsRead()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, answered);
+    const uint8_t channel = _linked.config->link()->mavlinkChannel();
+    FTPBurstAnswer rule;
+    FTPBurstAnswer::Download download;
+    download.vehicleId = 12;
+    download.ftpCompId = MAV_COMP_ID_AUTOPILOT1;
+    download.stationId = 255;
+    download.stationCompId = MAV_COMP_ID_MISSIONPLANNER;
+    download.channel = channel;
+    download.session = 3;
+    download.chunkSize = 239;
+    download.fileSize = 60000;
+    download.burstOffset = 239 * 20;
+    if (change != QLatin1String("disarmed")) {
+        rule.arm(download);
+    }
+
+    MavlinkFTP::Request reply{};
+    reply.hdr.seqNumber = 77;
+    reply.hdr.session = (change == QLatin1String("session")) ? 4 : 3;
+    reply.hdr.opcode = (change == QLatin1String("nak")) ? MavlinkFTP::kRspNak : MavlinkFTP::kRspAck;
+    reply.hdr.req_opcode = (change == QLatin1String("read")) ? MavlinkFTP::kCmdReadFile : MavlinkFTP::kCmdBurstReadFile;
+    reply.hdr.burstComplete = (change == QLatin1String("inside")) ? 0 : 1;
+    reply.hdr.size = 239;
+    reply.hdr.offset = (change == QLatin1String("older")) ? 239 * 19 : (change == QLatin1String("past end")) ? 59900 : 239 * 39;
+    mavlink_message_t message{};
+    (void) mavlink_msg_file_transfer_protocol_pack_chan((change == QLatin1String("vehicle")) ? 13 : 12,
+                                                        (change == QLatin1String("component")) ? MAV_COMP_ID_CAMERA : MAV_COMP_ID_AUTOPILOT1,
+                                                        channel, &message, 0, (change == QLatin1String("station")) ? 254 : 255,
+                                                        MAV_COMP_ID_MISSIONPLANNER, reinterpret_cast<const uint8_t *>(&reply));
+
+    const QByteArray sent = rule.answer(message);
+    QCOMPARE(!sent.isEmpty(), answered);
+    if (!answered) {
+        QVERIFY(!rule.takeSent(77, reply.hdr.offset));
+        return;
+    }
+    mavlink_status_t status{};
+    mavlink_message_t buffer{};
+    mavlink_message_t request{};
+    bool framed = false;
+    for (const char byte : sent) {
+        framed = framed || (mavlink_frame_char_buffer(&buffer, &status, uint8_t(byte), &request, &status) == MAVLINK_FRAMING_OK);
+    }
+    QVERIFY(framed);
+    QCOMPARE(request.msgid, uint32_t(MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL));
+    QCOMPARE(request.sysid, 255u);
+    mavlink_file_transfer_protocol_t next;
+    mavlink_msg_file_transfer_protocol_decode(&request, &next);
+    QCOMPARE(next.target_system, uint8_t(12));
+    QCOMPARE(next.target_component, uint8_t(MAV_COMP_ID_AUTOPILOT1));
+    MavlinkFTP::Request asked;
+    std::memcpy(&asked, next.payload, sizeof(asked));
+    QCOMPARE(asked.hdr.opcode, uint8_t(MavlinkFTP::kCmdBurstReadFile));
+    QCOMPARE(asked.hdr.session, uint8_t(3));
+    QCOMPARE(asked.hdr.offset, uint32_t(239 * 40));
+    QCOMPARE(asked.hdr.size, uint8_t(239));
+    QCOMPARE(asked.hdr.seqNumber, uint16_t(78));
+
+    // The same packet again (a duplicate) belongs to the burst before the one now in flight.
+    QVERIFY(rule.answer(message).isEmpty());
+    const std::optional<FTPBurstAnswer::Sent> noted = rule.takeSent(77, 239 * 39);
+    QVERIFY(noted);
+    QCOMPARE(noted->offset, uint32_t(239 * 40));
+    QCOMPARE(noted->seqNumber, uint16_t(78));
+    QVERIFY(!rule.takeSent(77, 239 * 39));
+    QCOMPARE(rule.sentCount(), 1);
 }
 
 void tst_FTPManager::failedDownloadKeepsExistingFile()

@@ -1,0 +1,47 @@
+#pragma once
+
+// A transfer's next step decided and sent on the thread that reads its answer off the socket
+// (a link's worker), so that it leaves while the GUI thread is still busy with the frames before
+// it, the display or its timers. A receiver that drives a transfer hands the link a rule that
+// decides from the frame and from a state the rule keeps itself, guarded for use from the reading
+// thread; it returns the bytes of the next step, or nothing. The rule notes what it sent where
+// the receiver finds it: every frame still goes the usual way afterwards, and the receiver there
+// takes in what was sent (timers, sequence numbers) instead of sending it again.
+//
+// The frames offered are those LinkEarlyAnswers offers: whole unsigned MAVLink 2 frames of a
+// transfer's answer with a good checksum, up to the first frame that is not whole and sound.
+
+#include "MAVLinkLib.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QMutex>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class LinkWorkerAnswers
+{
+public:
+    /// Reading thread: the bytes to send for the message (empty: not answered).
+    using Answer = std::function<QByteArray(const mavlink_message_t &message)>;
+
+    /// Any thread: the owner's rule, replacing one it set before.
+    void set(const void *owner, Answer answer);
+    void clear(const void *owner);
+    bool isEmpty() const { return _count.load(std::memory_order_acquire) == 0; }
+
+    /// Reading thread: the bytes the rules send for the frames of one received datagram, one
+    /// after another (empty: none answered). A rule may not set or clear rules.
+    QByteArray offer(const char *data, qsizetype size);
+
+private:
+    struct Rule {
+        const void *owner = nullptr;
+        std::shared_ptr<Answer> answer;
+    };
+    mutable QMutex _mutex;
+    std::vector<Rule> _rules;
+    std::atomic<int> _count{0};
+};
