@@ -290,6 +290,8 @@ void ParameterManager::mavlinkMessageReceived(const mavlink_message_t &message)
     if (message.msgid != MAVLINK_MSG_ID_PARAM_VALUE) {
         return;
     }
+    // Reads the worker sent for answers before this one are taken in first.
+    _syncReReadAnswer();
     mavlink_param_value_t paramValue{};
     mavlink_msg_param_value_decode(&message, &paramValue);
     const QString name = ParameterManagerDetail::paramIdToString(paramValue.param_id);
@@ -705,11 +707,96 @@ void ParameterManager::_giveUpSilentDefaultComponent()
 void ParameterManager::_setEarlyAnswers(bool on)
 {
     _earlyAnswerHold.release();
+    if (_reReadAnswerHold.isHeld()) {
+        // What the worker sent is taken in before its rule goes.
+        _syncReReadAnswer();
+        _reReadAnswerHold.release();
+    }
+    _reReadAnswer->disarm();
     if (!on || !_vehicle->vehicleLinkManager()) {
         return;
     }
-    _earlyAnswerHold.hold(_vehicle->vehicleLinkManager()->primaryLink(),
-                          [this](const mavlink_message_t &message) { return _answerEarly(message); });
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager()->primaryLink();
+    _earlyAnswerHold.hold(link, [this](const mavlink_message_t &message) { return _answerEarly(message); });
+    if (!link) {
+        return;
+    }
+    ParamReReadAnswer::Ids ids;
+    ids.vehicleId = _vehicle->id();
+    ids.stationId = MAVLinkProtocol::getSystemId();
+    ids.stationCompId = MAVLinkProtocol::getComponentId();
+    ids.channel = link->mavlinkChannel();
+    _reReadAnswer->arm(ids);
+    const std::shared_ptr<ParamReReadAnswer> answer = _reReadAnswer;
+    if (_reReadAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
+        _syncReReadAnswer();
+    } else {
+        _reReadAnswer->disarm();
+    }
+}
+
+void ParameterManager::_syncReReadAnswer(const std::function<void()> &look)
+{
+    if (!_reReadAnswerHold.isHeld() || _syncingReReads) {
+        if (look) {
+            look();
+        }
+        return;
+    }
+    _syncingReReads = true;
+    _reReadAnswer->exchange([&](const std::vector<ParamReReadAnswer::Sent> &sent, ParamReReadAnswer::Plan &plan) {
+        _takeInReReadsSent(sent);
+        if (look) {
+            look();
+        }
+        _planReReads(plan);
+    });
+    _syncingReReads = false;
+}
+
+void ParameterManager::_takeInReReadsSent(const std::vector<ParamReReadAnswer::Sent> &sent)
+{
+    // The same as an answer taken early here and the refill that followed it.
+    for (const ParamReReadAnswer::Sent &read : sent) {
+        (void) _reRequestQueue.removeOne(read.answered);
+        if (_waitingReadParamIndexMap.value(read.answered.first).contains(read.answered.second)) {
+            _answeredEarly.append(read.answered);
+        }
+        ++_reReadsAskedAsRead;
+        const auto component = _waitingReadParamIndexMap.find(read.asked.first);
+        if (component == _waitingReadParamIndexMap.end()) {
+            continue;
+        }
+        const auto asked = component.value().find(read.asked.second);
+        if (asked != component.value().end()) {
+            ++asked.value();
+            _reRequestQueue.append(read.asked);
+            qCDebug(ParameterManagerVerbose1Log) << _logPrefix(read.asked.first) << "Read re-request sent as read (paramIndex:"
+                                                 << read.asked.second << "retryCount:" << asked.value() << ")";
+        }
+    }
+}
+
+void ParameterManager::_planReReads(ParamReReadAnswer::Plan &plan) const
+{
+    plan.inFlight = _reRequestQueue;
+    plan.ignoredComponent = (_ftpCapable && !_initialLoadDone) ? int(MAV_COMP_ID_AUTOPILOT1) : -1;
+    if (!_reRequestingEnabled) {
+        return;
+    }
+    // In the refill's order; an index past its retries is left to the refill to give up.
+    for (auto componentIt = _waitingReadParamIndexMap.cbegin(); componentIt != _waitingReadParamIndexMap.cend(); ++componentIt) {
+        for (auto indexIt = componentIt.value().cbegin(); indexIt != componentIt.value().cend(); ++indexIt) {
+            const QPair<int, int> entry(componentIt.key(), indexIt.key());
+            if ((indexIt.value() + 1 > maxIndexRetries) || _reRequestQueue.contains(entry) || _answeredEarly.contains(entry)) {
+                continue;
+            }
+            plan.next.append(entry);
+            if (plan.next.size() >= ParamReReadAnswer::maxPlanned) {
+                return;
+            }
+        }
+    }
 }
 
 bool ParameterManager::_answerEarly(const mavlink_message_t &message)
@@ -741,6 +828,13 @@ bool ParameterManager::_answerEarly(const mavlink_message_t &message)
 }
 
 bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
+{
+    bool reRequested = false;
+    _syncReReadAnswer([&]() { reRequested = _fillIndexBatchQueueNow(waitingParamTimeout); });
+    return reRequested;
+}
+
+bool ParameterManager::_fillIndexBatchQueueNow(bool waitingParamTimeout)
 {
     if (!_reRequestingEnabled) {
         return false;

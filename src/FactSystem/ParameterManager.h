@@ -19,6 +19,7 @@
 
 #include "FactMetaData.h"
 #include "LinkEarlyAnswerHold.h"
+#include "ParamReReadAnswer.h"
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 
@@ -34,6 +35,7 @@
 #include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 
 class Fact;
@@ -77,6 +79,10 @@ public:
 
     explicit ParameterManager(Vehicle *vehicle);
     ~ParameterManager() override;
+
+    /// Reads by index sent on the link's reading thread (its worker) as the answer to one in
+    /// flight was read, since the manager was made.
+    int reReadsAskedAsRead() const { return _reReadsAskedAsRead; }
 
     bool parametersReady() const { return _parametersReady; }
     bool missingParameters() const { return _missingParameters; }
@@ -203,6 +209,13 @@ private:
     // is asked for again by the next refill.
     void _setEarlyAnswers(bool on);
     bool _answerEarly(const mavlink_message_t &message);
+    // On a link that reads on a worker thread the next read goes out there instead
+    // (ParamReReadAnswer); every look at the re-reads takes in what it sent first and hands it
+    // the plan anew (_syncReReadAnswer, with the look inside it).
+    void _syncReReadAnswer(const std::function<void()> &look = {});
+    void _takeInReReadsSent(const std::vector<ParamReReadAnswer::Sent> &sent);
+    void _planReReads(ParamReReadAnswer::Plan &plan) const;
+    bool _fillIndexBatchQueueNow(bool waitingParamTimeout);
     void _giveUpOnUnresponsiveComponents();
     void _checkInitialLoadComplete();
     void _checkOtherComponentsLoadComplete();
@@ -258,6 +271,10 @@ private:
     bool _reRequestingEnabled = false;
     QList<QPair<int, int>> _reRequestQueue;
     LinkEarlyAnswerHold _earlyAnswerHold{this};
+    std::shared_ptr<ParamReReadAnswer> _reReadAnswer = std::make_shared<ParamReReadAnswer>();
+    LinkWorkerAnswerHold _reReadAnswerHold{this};
+    int _reReadsAskedAsRead = 0;
+    bool _syncingReReads = false;
     /// Re-reads answered early whose answer has not come the usual way yet (component, index).
     QList<QPair<int, int>> _answeredEarly;
     QMap<int, int> _paramCountByComponent;

@@ -7,6 +7,7 @@
 #include "EarlyAnswerCount.h"
 #include "Fact.h"
 #include "FTPManager.h"
+#include "ParamReReadAnswer.h"
 #include "ParameterManager.h"
 #include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleParameters.h"
@@ -74,6 +75,8 @@ private slots:
     void neverSentIndexGivenUp();
     void lostValuesReadAgainAsAnswersAreRead_data();
     void lostValuesReadAgainAsAnswersAreRead();
+    void reReadAnswerRule_data();
+    void reReadAnswerRule();
     void parameterPackOverFtp();
     void parameterPackFallsBackToList_data();
     void parameterPackFallsBackToList();
@@ -203,8 +206,8 @@ void tst_ParameterManager::lostValuesReadAgainAsAnswersAreRead_data()
 }
 
 // A third of the list lost: the station reads the lost ones again by index, ten in flight, each
-// next read sent as an answer is read off the link (before the answer goes through the message
-// path), in index order, each once; a repeated answer asks for nothing more, a lost answer is
+// next read sent by the link's worker as it reads an answer (before the answer reaches the GUI
+// thread), in index order, each once; a repeated answer asks for nothing more, a lost answer is
 // asked for again at the wait's end, one never sent is given up after its retries.
 void tst_ParameterManager::lostValuesReadAgainAsAnswersAreRead()
 {
@@ -239,7 +242,85 @@ void tst_ParameterManager::lostValuesReadAgainAsAnswersAreRead()
     QCOMPARE(manager->missingParameters(), oneGivenUp);
     QCOMPARE(manager->parameterNames(-1).count(), oneGivenUp ? count - 1 : count);
     QCOMPARE(manager->getParameter(-1, QStringLiteral("TEST_P150"))->rawValue().toFloat(), 75.0f);
-    QVERIFY2(order.mostAnsweredFirst(), qPrintable(order.text()));
+    // Over UDP the link's worker sends the next read as it reads the answer (the first ten, and
+    // those of a refill, come from the manager itself).
+    QVERIFY2(manager->reReadsAskedAsRead() * 2 > order.sent,
+             qPrintable(QStringLiteral("%1 of %2 sent by the link's worker").arg(manager->reReadsAskedAsRead()).arg(order.sent)));
+}
+
+void tst_ParameterManager::reReadAnswerRule_data()
+{
+    // What differs from vehicle 7's autopilot answering index 40, one of the reads in flight.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("an answer to a read in flight") << QString() << true;
+    QTest::newRow("an index not in flight") << QStringLiteral("index") << false;
+    QTest::newRow("another vehicle") << QStringLiteral("vehicle") << false;
+    QTest::newRow("another component") << QStringLiteral("component") << false;
+    QTest::newRow("a component left to the parameter pack") << QStringLiteral("ignored") << false;
+    QTest::newRow("a value of no known type") << QStringLiteral("type") << false;
+    QTest::newRow("nothing more to ask") << QStringLiteral("none left") << false;
+    QTest::newRow("not armed") << QStringLiteral("disarmed") << false;
+}
+
+// The rule the link's worker runs: an answer to a read in flight sends the first planned read,
+// which is then in flight itself; the manager learns both at its next look.
+void tst_ParameterManager::reReadAnswerRule()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, answered);
+    ParamReReadAnswer rule;
+    ParamReReadAnswer::Ids ids;
+    ids.vehicleId = 7;
+    ids.stationId = 255;
+    ids.stationCompId = MAV_COMP_ID_MISSIONPLANNER;
+    ids.channel = 0;
+    if (change != QLatin1String("disarmed")) {
+        rule.arm(ids);
+    }
+    const auto plan = [&](const std::vector<ParamReReadAnswer::Sent> &, ParamReReadAnswer::Plan &planned) {
+        planned.inFlight = {{MAV_COMP_ID_AUTOPILOT1, 30}, {MAV_COMP_ID_AUTOPILOT1, 40}};
+        if (change != QLatin1String("none left")) {
+            planned.next = {{MAV_COMP_ID_AUTOPILOT1, 50}, {MAV_COMP_ID_AUTOPILOT1, 60}};
+        }
+        planned.ignoredComponent = (change == QLatin1String("ignored")) ? int(MAV_COMP_ID_AUTOPILOT1) : -1;
+    };
+    rule.exchange(plan);
+
+    const char name[MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN] = "TEST_P040";
+    mavlink_message_t message{};
+    (void) mavlink_msg_param_value_pack_chan((change == QLatin1String("vehicle")) ? 8 : 7,
+                                             (change == QLatin1String("component")) ? MAV_COMP_ID_CAMERA : MAV_COMP_ID_AUTOPILOT1, 0, &message,
+                                             name, 20.0f, (change == QLatin1String("type")) ? 0 : MAV_PARAM_TYPE_REAL32, 100,
+                                             (change == QLatin1String("index")) ? 41 : 40);
+    const QByteArray sent = rule.answer(message);
+    QCOMPARE(!sent.isEmpty(), answered);
+    // The same answer again (a repeat) is not in flight any more; index 50 now is.
+    QVERIFY(rule.answer(message).isEmpty());
+    std::vector<ParamReReadAnswer::Sent> noted;
+    rule.exchange([&](const std::vector<ParamReReadAnswer::Sent> &reads, ParamReReadAnswer::Plan &) { noted = reads; });
+    if (!answered) {
+        QVERIFY(noted.empty());
+        return;
+    }
+    mavlink_status_t status{};
+    mavlink_message_t buffer{};
+    mavlink_message_t request{};
+    bool framed = false;
+    for (const char byte : sent) {
+        framed = framed || (mavlink_frame_char_buffer(&buffer, &status, uint8_t(byte), &request, &status) == MAVLINK_FRAMING_OK);
+    }
+    QVERIFY(framed);
+    QCOMPARE(request.msgid, uint32_t(MAVLINK_MSG_ID_PARAM_REQUEST_READ));
+    mavlink_param_request_read_t read;
+    mavlink_msg_param_request_read_decode(&request, &read);
+    QCOMPARE(read.target_system, uint8_t(7));
+    QCOMPARE(read.target_component, uint8_t(MAV_COMP_ID_AUTOPILOT1));
+    QCOMPARE(read.param_index, int16_t(50));
+    QCOMPARE(noted.size(), size_t(1));
+    QCOMPARE(noted.front().answered, qMakePair(int(MAV_COMP_ID_AUTOPILOT1), 40));
+    QCOMPARE(noted.front().asked, qMakePair(int(MAV_COMP_ID_AUTOPILOT1), 50));
+    QCOMPARE(rule.sentCount(), 1);
 }
 
 void tst_ParameterManager::parameterPackOverFtp()
