@@ -48,7 +48,7 @@
 #include "PlanManager.h"
 #include "RallyPointManager.h"
 #include "StandardModes.h"
-#include "CameraMetaData.h"
+#include "../Camera/CameraMetaData.h"
 #include "ImageProtocolManager.h"
 #include "MAVLinkStreamConfig.h"
 #include "MOXImageProvider.h"

@@ -13,7 +13,7 @@
 // overlap outside 0..99 %, changes nothing and is named by validationError.
 
 #include "AerivonQmlGlobal.h"
-#include "CameraMetaData.h"
+#include "../../Camera/CameraMetaData.h"
 #include "CameraSpec.h"
 
 #include <QtCore/QStringList>
