@@ -45,6 +45,10 @@ SUBSYSTEMS = [
     "Custom", "Custom/Fleet", "Custom/Mqtt", "Custom/DroneCan", "Custom/DeviceSetup",
 ]
 
+# Sources of a subsystem's folder that the core compiles on purpose (the known exceptions in
+# docs/architecture.md): they do not make the subsystem count as compiled into the core.
+CORE_EXCEPTION_SOURCES = {"src/Camera/CameraMetaData.cpp"}
+
 # The program's entry puts the parts together: it may include every subsystem.
 COMPOSITION_ROOT = ["main"]
 
@@ -214,7 +218,7 @@ def core_source_folders(root, build_dir):
     folders = set()
     for source in sources:
         relative = os.path.relpath(os.path.realpath(source), os.path.realpath(root))
-        if not relative.startswith(".."):
+        if not relative.startswith("..") and relative not in CORE_EXCEPTION_SOURCES:
             folders.add(folder_of(relative))
     return folders
 
