@@ -96,9 +96,12 @@ function(mox_keep_test_folders_off_command_lines)
     set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${definitions}")
 endfunction()
 
-# Where a test finds "MoxTestPaths.h".
+# Where a test finds "MoxTestPaths.h". Every test is compiled with -pthread (its _REENTRANT), as the
+# GStreamer flags of the video library give it to the tests that link that library, so that one
+# precompiled header fits them all.
 function(mox_uniform_test_defines target)
     target_include_directories(${target} PRIVATE "${CMAKE_BINARY_DIR}/test/paths")
+    target_compile_options(${target} PRIVATE -pthread)
 endfunction()
 
 # mox_add_test(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [TIMEOUT <s>] [COST <s>] [LABELS <labels...>]
