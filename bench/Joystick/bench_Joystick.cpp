@@ -2,7 +2,7 @@
 // and the button mask) and of one button cycle, the two things the polling thread does up to
 // 200 times a second.
 
-#include "../../src/Joystick/Joystick.h"
+#include "Joystick.h"
 #include "SettingsManager.h"
 
 #include <QtCore/QCoreApplication>

@@ -14,8 +14,8 @@
 // running its event loop.
 
 #include "../../test/Joystick/VirtualJoystickDevice.h"
-#include "../../src/Joystick/Joystick.h"
-#include "../../src/Joystick/JoystickManager.h"
+#include "Joystick.h"
+#include "JoystickManager.h"
 #include "AutoConnectSettings.h"
 #include "BenchLoopbackStation.h"
 #include "JoystickManagerSettings.h"

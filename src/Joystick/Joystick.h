@@ -25,6 +25,9 @@ class QmlObjectListModel;
 class QSettings;
 class Vehicle;
 
+// The property types moc needs whole, now that this library's moc output is compiled on its own.
+Q_MOC_INCLUDE("QmlObjectListModel.h")
+
 MOX_DECLARE_LOGGING_CATEGORY(JoystickLog)
 MOX_DECLARE_LOGGING_CATEGORY(JoystickVerboseLog)
 

@@ -9,6 +9,8 @@
 
 class Joystick;
 
+Q_MOC_INCLUDE("Joystick.h")
+
 MOX_DECLARE_LOGGING_CATEGORY(JoystickConfigControllerLog)
 
 class JoystickConfigController : public RemoteControlCalibrationController

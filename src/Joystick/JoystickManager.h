@@ -13,6 +13,8 @@ class Joystick;
 class JoystickManagerSettings;
 class Vehicle;
 
+Q_MOC_INCLUDE("Joystick.h")
+
 MOX_DECLARE_LOGGING_CATEGORY(JoystickManagerLog)
 
 /// The one owner of the joystick and gamepad objects: discovers devices through SDL, keeps one

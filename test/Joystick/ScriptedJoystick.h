@@ -2,7 +2,7 @@
 
 // A joystick whose axes, buttons and hats the test sets directly: no device, no SDL.
 
-#include "../../src/Joystick/Joystick.h"
+#include "Joystick.h"
 
 #include <QtCore/QMutex>
 

@@ -4,7 +4,7 @@
 // object, whose axes and buttons the test sets. SDL calls go under the adapter's lock, as the
 // polling thread's do. A device may be a gamepad, with a colour LED and raw effects.
 
-#include "../../src/Joystick/SDLJoystick.h"
+#include "SDLJoystick.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QMutexLocker>

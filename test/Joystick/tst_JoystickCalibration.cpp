@@ -3,7 +3,7 @@
 
 #include "CommsTestSupport.h"
 #include "ScriptedJoystick.h"
-#include "../../src/Joystick/JoystickConfigController.h"
+#include "JoystickConfigController.h"
 
 #include <QtCore/QSettings>
 #include <QtTest/QSignalSpy>

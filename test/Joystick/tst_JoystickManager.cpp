@@ -3,11 +3,11 @@
 // control end to end to the scripted vehicle on UDP loopback.
 
 #include "../Vehicle/VehicleTestSupport.h"
-#include "../../src/Joystick/JoystickConfigController.h"
-#include "../../src/Joystick/JoystickManager.h"
+#include "JoystickConfigController.h"
+#include "JoystickManager.h"
 #include "JoystickManagerSettings.h"
-#include "../../src/Joystick/JoystickSDL.h"
-#include "../../src/Joystick/SDLJoystick.h"
+#include "JoystickSDL.h"
+#include "SDLJoystick.h"
 #include "ScriptedVehicleCamera.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleGimbal.h"

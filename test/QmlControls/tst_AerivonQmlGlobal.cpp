@@ -7,7 +7,7 @@
 #include "FlightMapSettings.h"
 #include "SettingsTestHelpers.h"
 #include "FirmwarePluginManager.h"
-#include "../../src/Joystick/JoystickManager.h"
+#include "JoystickManager.h"
 #include "LinkManager.h"
 #include "Vehicle.h"
 #include "MultiVehicleManager.h" // after Vehicle.h, whose full type its inline accessors need

@@ -9,8 +9,8 @@
 
 #include "../Joystick/VirtualJoystickDevice.h"
 #include "../Vehicle/VehicleTestSupport.h"
-#include "../../src/Joystick/Joystick.h"
-#include "../../src/Joystick/JoystickManager.h"
+#include "Joystick.h"
+#include "JoystickManager.h"
 #include "JoystickManagerSettings.h"
 #include "MainWindowTestSupport.h"
 #include "MOXPalette.h"

@@ -1,8 +1,8 @@
 #include "JoystickComponent.h"
 
 #include "Fact.h"
-#include "../../Joystick/Joystick.h"
-#include "../../Joystick/JoystickManager.h"
+#include "Joystick.h"
+#include "JoystickManager.h"
 #include "JoystickSettings.h"
 
 #include "MOXLoggingCategory.h"

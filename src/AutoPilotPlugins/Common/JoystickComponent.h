@@ -4,7 +4,7 @@
 // reports its status and calibration state, and names the joystick setup page and its summary.
 // Every setup plug-in lists it (the generic plug-in lists it alone).
 
-#include "../../Joystick/Joystick.h"
+#include "Joystick.h"
 #include "VehicleComponent.h"
 
 #include <QPointer>

@@ -5,7 +5,7 @@
 // (range, trim, direction of every channel and which channel drives roll, pitch, yaw and
 // throttle).
 
-#include "../../Joystick/RemoteControlCalibrationController.h"
+#include "RemoteControlCalibrationController.h"
 
 #include <QtCore/QSet>
 
