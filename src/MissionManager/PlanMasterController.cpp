@@ -188,15 +188,16 @@ void PlanMasterController::_setDirtyForSave(bool dirty)
     if (!dirty) {
         _clearElementDirtyFlags();
     }
+    // Every edit is due for upload, also one to a plan already due for saving.
+    if (dirty && !_dirtyForUpload) {
+        _dirtyForUpload = true;
+        emit dirtyForUploadChanged(true);
+    }
     if (_dirtyForSave == dirty) {
         return;
     }
     _dirtyForSave = dirty;
     emit dirtyForSaveChanged(dirty);
-    if (dirty && !_dirtyForUpload) {
-        _dirtyForUpload = true;
-        emit dirtyForUploadChanged(true);
-    }
 }
 
 void PlanMasterController::_setDirtyFlags(bool dirtyForSave, bool dirtyForUpload)
@@ -218,10 +219,17 @@ void PlanMasterController::_setDirtyFlags(bool dirtyForSave, bool dirtyForUpload
 
 void PlanMasterController::_updateOverallDirty()
 {
-    if (syncInProgress() || _dirtyUpdateGuard) {
+    if (_dirtyUpdateGuard) {
         return;
     }
-    if (_missionController->dirty() || _geoFenceController->dirty() || _rallyPointController->dirty()) {
+    const bool edited = _missionController->dirty() || _geoFenceController->dirty() || _rallyPointController->dirty();
+    if (edited && (_sendStep != 0)) {
+        _editedWhileSending = true;
+    }
+    if (syncInProgress()) {
+        return;
+    }
+    if (edited) {
         _setDirtyForSave(true);
     }
 }
@@ -511,6 +519,11 @@ void PlanMasterController::sendToVehicle()
     qCDebug(PlanMasterControllerLog) << "PlanMasterController::sendToVehicle start mission sendToVehicle";
     _sendStep = 1;
     _sendFailed = false;
+    _editedWhileSending = false;
+    // The elements' own flags rise only on their first change: cleared here, an edit made while
+    // the plan goes up is heard (each element clears its flag again once it is sent). The plan as
+    // a whole stays due for saving.
+    _clearElementDirtyFlags();
     _missionController->sendToVehicle();
 }
 
@@ -554,8 +567,11 @@ void PlanMasterController::_sendRallyPointsComplete(bool error)
     _sendFailed |= error;
     _sendStep = 0;
     qCDebug(PlanMasterControllerLog) << "PlanMasterController::sendToVehicle Rally Point send complete, failed:" << _sendFailed;
-    // Only a plan that every element took is on the vehicle.
-    if (!_sendFailed && _dirtyForUpload) {
+    // Only a plan that every element took is on the vehicle, and only if nothing was edited while
+    // it went up.
+    if (_editedWhileSending) {
+        _setDirtyForSave(true);
+    } else if (!_sendFailed && _dirtyForUpload) {
         _dirtyForUpload = false;
         emit dirtyForUploadChanged(false);
     }

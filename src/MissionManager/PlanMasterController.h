@@ -214,6 +214,8 @@ private:
     int _loadStep = 0;
     int _sendStep = 0;
     bool _sendFailed = false;
+    /// An element was edited while the plan went up: what the vehicle got is not the plan.
+    bool _editedWhileSending = false;
     QString _currentPlanFile;
     bool _deleteWhenSendCompleted = false;
     bool _dirtyForSave = false;

@@ -156,6 +156,8 @@ private slots:
     void guidedItem();
     void wholePlan_data();
     void wholePlan();
+    void editsAfterUploadAreDueForUpload_data();
+    void editsAfterUploadAreDueForUpload();
     void hiddenFlyViewPlanCatchesUpWhenShown();
     void downloadReckonsAltitudesFromTheVehicleHome_data();
     void downloadReckonsAltitudesFromTheVehicleHome();
@@ -754,6 +756,83 @@ void tst_PlanTransfer::wholePlan()
     QVERIFY(_mission->items(MAV_MISSION_TYPE_FENCE).isEmpty());
     QCOMPARE(_mission->items(MAV_MISSION_TYPE_RALLY).count(), 1);
     QVERIFY(!_mission->items(MAV_MISSION_TYPE_MISSION).isEmpty());
+}
+
+void tst_PlanTransfer::editsAfterUploadAreDueForUpload_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("whileUploading");
+    QTest::newRow("return inserted") << QStringLiteral("return") << false;
+    QTest::newRow("waypoint moved") << QStringLiteral("move") << false;
+    QTest::newRow("altitude changed") << QStringLiteral("altitude") << false;
+    QTest::newRow("command changed to land") << QStringLiteral("land") << false;
+    QTest::newRow("item removed") << QStringLiteral("remove") << false;
+    QTest::newRow("rally point added") << QStringLiteral("rally") << false;
+    QTest::newRow("waypoint moved while uploading") << QStringLiteral("move") << true;
+}
+
+// An upload leaves the plan due for saving; any edit after it (or made while it went up) makes the
+// plan differ from the vehicle's again, after every upload, not only the first.
+void tst_PlanTransfer::editsAfterUploadAreDueForUpload()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, whileUploading);
+    QVERIFY(_start(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | MAV_PROTOCOL_CAPABILITY_MISSION_FENCE | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY);
+
+    PlanMasterController plan;
+    plan.start();
+    QTRY_COMPARE_WITH_TIMEOUT(plan.managerVehicle(), _linked.vehicle, 10000);
+    MissionController *mission = plan.missionController();
+    mission->settingsItem()->setCoordinate(QGeoCoordinate(47.3977, 8.5456, 488));
+    (void) mission->insertTakeoffItem(QGeoCoordinate(), -1, false);
+    (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.398, 8.546), -1, false);
+    (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.399, 8.547), -1, false);
+    plan.rallyPointController()->addPoint(QGeoCoordinate(47.401, 8.551, 30));
+    QTRY_VERIFY_WITH_TIMEOUT(plan.rallyPointController()->altitudesReady(), 10000);
+
+    const auto lastWaypoint = [mission]() { return mission->visualItems()->value<SimpleMissionItem *>(mission->visualItems()->count() - 1); };
+    int round = 0;
+    const auto applyEdit = [&]() {
+        ++round;
+        if (edit == QLatin1String("return")) {
+            auto *item = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(QGeoCoordinate(), -1, false));
+            QVERIFY(item);
+            item->setCommand(MAV_CMD_NAV_RETURN_TO_LAUNCH);
+        } else if (edit == QLatin1String("move")) {
+            lastWaypoint()->setCoordinate(QGeoCoordinate(47.399 + (0.001 * round), 8.548));
+        } else if (edit == QLatin1String("altitude")) {
+            lastWaypoint()->altitude()->setRawValue(60.0 + round);
+        } else if (edit == QLatin1String("land")) {
+            lastWaypoint()->setCommand((round % 2) ? MAV_CMD_NAV_LAND : MAV_CMD_NAV_WAYPOINT);
+        } else if (edit == QLatin1String("remove")) {
+            mission->removeVisualItem(mission->visualItems()->count() - 1);
+        } else if (edit == QLatin1String("rally")) {
+            plan.rallyPointController()->addPoint(QGeoCoordinate(47.402 + (0.001 * round), 8.552, 30));
+        }
+    };
+
+    QSignalSpy complete(&plan, &PlanMasterController::sendToVehicleComplete);
+    for (int upload = 1; upload <= 2; upload++) {
+        plan.sendToVehicle();
+        if (whileUploading) {
+            applyEdit();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), upload, 30000);
+        QCOMPARE(complete.last().at(0).toBool(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(!plan.syncInProgress(), 10000);
+        QVERIFY(plan.dirtyForSave());
+        if (whileUploading) {
+            QVERIFY2(plan.dirtyForUpload(), "an edit made while the plan went up is not on the vehicle");
+            continue;
+        }
+        QVERIFY(!plan.dirtyForUpload());
+        QSignalSpy dueForUpload(&plan, &PlanMasterController::dirtyForUploadChanged);
+        applyEdit();
+        QTRY_VERIFY_WITH_TIMEOUT(plan.rallyPointController()->altitudesReady(), 10000);
+        QVERIFY2(plan.dirtyForUpload(), qPrintable(QStringLiteral("edit after upload %1").arg(upload)));
+        QCOMPARE(dueForUpload.count(), 1);
+    }
 }
 
 void tst_PlanTransfer::downloadFoldsSectionsLikeAFile_data()
