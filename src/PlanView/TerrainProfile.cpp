@@ -94,12 +94,12 @@ void TerrainProfile::_newVisualItems()
     emit _updateSignal();
 }
 
-void TerrainProfile::walkPath(QList<PlacedSegment> &segments, QList<ItemMark> &marks) const
+double TerrainProfile::walkPath(QList<PlacedSegment> &segments, QList<ItemMark> &marks) const
 {
     segments.clear();
     marks.clear();
     if (!_missionController || !_visualItems || _visualItems->count() == 0) {
-        return;
+        return 0.0;
     }
     auto *const home = _visualItems->value<VisualMissionItem *>(0);
     VisualMissionItem *lastFlyThrough = home;
@@ -133,6 +133,7 @@ void TerrainProfile::walkPath(QList<PlacedSegment> &segments, QList<ItemMark> &m
             }
         }
     }
+    return distance;
 }
 
 bool TerrainProfile::chartsAvailable()
@@ -147,7 +148,9 @@ void TerrainProfile::_updateProfile()
     }
     QList<PlacedSegment> segments;
     QList<ItemMark> marks;
-    walkPath(segments, marks);
+    // The axis spans the path as drawn: the mission's own total leaves out the leg home of a
+    // return to launch.
+    const double totalDistance = walkPath(segments, marks);
 
     double minTerrain = kNaN;
     double maxTerrain = kNaN;
@@ -192,7 +195,6 @@ void TerrainProfile::_updateProfile()
     const double margin = (high - low) * 0.1;
     const double newMax = high + margin;
     const double newMin = (low > 0.0) ? std::max(low - margin, 0.0) : low;
-    const double totalDistance = _missionController->missionTotalDistance();
     const double newPixelsPerMeter = (totalDistance > 0.0) ? _visibleWidth / totalDistance : 0.0;
 
     qCDebug(TerrainProfileLog) << "counter" << ++_updateCount << "\n\tmissionController minAMSLAltitude" << _missionController->minAMSLAltitude()
@@ -202,6 +204,10 @@ void TerrainProfile::_updateProfile()
                                << "\n\t_maxAMSLAlt" << newMax << "\n\tmaxTerrainHeight" << maxTerrain;
 
     _pixelsPerMeter = newPixelsPerMeter;
+    if (!qFuzzyCompare(1.0 + _totalDistance, 1.0 + totalDistance)) {
+        _totalDistance = totalDistance;
+        emit totalDistanceChanged();
+    }
     _minAMSLAlt = newMin;
     _maxAMSLAlt = newMax;
     setImplicitWidth(_visibleWidth);

@@ -36,6 +36,9 @@ class TerrainProfile : public QQuickItem
     Q_PROPERTY(double visibleWidth READ visibleWidth WRITE setVisibleWidth NOTIFY visibleWidthChanged)
     Q_PROPERTY(MissionController *missionController READ missionController WRITE setMissionController NOTIFY missionControllerChanged)
     Q_PROPERTY(double pixelsPerMeter READ pixelsPerMeter NOTIFY pixelsPerMeterChanged)
+    /// The length of the drawn path in metres (a return to launch's leg home included): the
+    /// distance axis spans it.
+    Q_PROPERTY(double totalDistance READ totalDistance NOTIFY totalDistanceChanged)
     Q_PROPERTY(double minAMSLAlt READ minAMSLAlt NOTIFY minAMSLAltChanged)
     Q_PROPERTY(double maxAMSLAlt READ maxAMSLAlt NOTIFY maxAMSLAltChanged)
     Q_PROPERTY(double horizontalScale READ horizontalScale WRITE setHorizontalScale)
@@ -73,6 +76,7 @@ public:
     MissionController *missionController() const { return _missionController; }
     void setMissionController(MissionController *missionController);
     double pixelsPerMeter() const { return _pixelsPerMeter; }
+    double totalDistance() const { return _totalDistance; }
     double minAMSLAlt() const { return _minAMSLAlt; }
     double maxAMSLAlt() const { return _maxAMSLAlt; }
     double horizontalScale() const { return _horizontalScale; }
@@ -87,8 +91,9 @@ public:
     /// Clears the given series (any may be null) and fills them with the current profile.
     Q_INVOKABLE void updateSeries(QXYSeries *terrainSeries, QXYSeries *flightSeries, QXYSeries *missingSeries, QXYSeries *collisionSeries);
 
-    /// The mission's legs in flying order with their start distances, and the item marks.
-    void walkPath(QList<PlacedSegment> &segments, QList<ItemMark> &marks) const;
+    /// The mission's legs in flying order with their start distances, and the item marks;
+    /// returns the path's length.
+    double walkPath(QList<PlacedSegment> &segments, QList<ItemMark> &marks) const;
     /// The points updateSeries() writes (before decimation and scaling).
     SeriesPoints seriesPoints() const;
     /// The points of a line kept for drawing, bucket by bucket along x (`bucketWidth`, one
@@ -100,6 +105,7 @@ signals:
     void visibleWidthChanged();
     void missionControllerChanged();
     void pixelsPerMeterChanged();
+    void totalDistanceChanged();
     void minAMSLAltChanged();
     void maxAMSLAltChanged();
     void profileChanged();
@@ -116,6 +122,7 @@ private:
     QPointer<QmlObjectListModel> _visualItems;
     double _visibleWidth = 0.0;
     double _pixelsPerMeter = 0.0;
+    double _totalDistance = 0.0;
     double _minAMSLAlt = 0.0;
     double _maxAMSLAlt = 0.0;
     double _horizontalScale = 1.0;

@@ -47,6 +47,7 @@ private slots:
     void flatPlanShowsItsHeight();
     void terrainAndCollision();
     void returnLegAndScales();
+    void distanceAxisFollowsEveryChange();
     void marksOfSimpleItemsAndPatterns();
     void longLinesAreDecimated_data();
     void longLinesAreDecimated();
@@ -230,6 +231,45 @@ void tst_TerrainProfile::returnLegAndScales()
     QCOMPARE(flight.at(1), QPointF(points.flight.at(1).x() * 0.001, points.flight.at(1).y() * 2.0));
     QCOMPARE(terrain.at(0).y(), 20.0);
     QCOMPARE(missing.count(), 0);
+    _terrain->heightAt = [](const QGeoCoordinate &) { return 100.0; };
+}
+
+// The distance axis spans the path as drawn, after every change of the plan: a return to launch
+// added (its leg home drawn too), a waypoint moved, the return taken out again.
+void tst_TerrainProfile::distanceAxisFollowsEveryChange()
+{
+    _terrain->heightAt = [](const QGeoCoordinate &) { return 10.0; };
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    const QGeoCoordinate home = TerrainProfileTest::profileOrigin;
+    mission->setHomePosition(QGeoCoordinate(home.latitude(), home.longitude(), 10));
+    auto *a = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(home.atDistanceAndAzimuth(200, 0), -1, false));
+    auto *b = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(home.atDistanceAndAzimuth(200, 90), -1, false));
+
+    TerrainProfile profile;
+    profile.setVisibleWidth(600);
+    profile.setMissionController(mission);
+    const auto expectSpan = [&](double metres, const char *step) {
+        QTRY_VERIFY2(std::abs(profile.totalDistance() - metres) < 0.01, step);
+        QVERIFY2(std::abs(profile.pixelsPerMeter() - 600.0 / metres) < 1e-9, step);
+        // The line ends at the axis' end.
+        QVERIFY2(std::abs(profile.seriesPoints().flight.last().x() - metres) < 0.01, step);
+    };
+    const auto legAB = [&]() { return a->coordinate().distanceTo(b->coordinate()); };
+    expectSpan(legAB(), "two waypoints");
+
+    QSignalSpy spanChanged(&profile, &TerrainProfile::totalDistanceChanged);
+    auto *rtl = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(QGeoCoordinate(), -1, false));
+    rtl->setCommand(MAV_CMD_NAV_RETURN_TO_LAUNCH);
+    expectSpan(legAB() + b->coordinate().distanceTo(home), "return to launch added");
+    QVERIFY(profile.totalDistance() > mission->missionTotalDistance() + 1.0);
+    QVERIFY(spanChanged.count() >= 1);
+
+    b->setCoordinate(home.atDistanceAndAzimuth(500, 90));
+    expectSpan(legAB() + b->coordinate().distanceTo(home), "waypoint moved");
+
+    mission->removeVisualItem(mission->visualItemIndexForObject(rtl));
+    expectSpan(legAB(), "return to launch removed");
     _terrain->heightAt = [](const QGeoCoordinate &) { return 100.0; };
 }
 

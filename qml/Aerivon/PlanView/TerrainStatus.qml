@@ -16,8 +16,7 @@ Rectangle {
     readonly property var _units: Aerivon.unitsConversion
     readonly property real _horizontalScale: _units.metersToAppSettingsHorizontalDistanceUnits(1)
     readonly property real _verticalScale: _units.metersToAppSettingsVerticalDistanceUnits(1)
-    readonly property real _totalDistance: missionController && missionController.missionTotalDistance > 0
-                                           ? missionController.missionTotalDistance : 100
+    readonly property real _totalDistance: profile.totalDistance > 0 ? profile.totalDistance : 100
     readonly property bool _altitudesKnown: profile.maxAMSLAlt > profile.minAMSLAlt
 
     implicitHeight: ScreenTools.defaultFontPixelHeight * 7
