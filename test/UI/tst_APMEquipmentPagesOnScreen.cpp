@@ -227,12 +227,11 @@ void tst_APMEquipmentPagesOnScreen::initTestCase()
             vehicle.params->addParameter(QStringLiteral("SERVO%1_TRIM").arg(output), MAV_PARAM_TYPE_INT16, 1500);
             vehicle.params->addParameter(QStringLiteral("SERVO%1_REVERSED").arg(output), MAV_PARAM_TYPE_INT8, 0);
         }
-        for (const char *name : {"MNT1_TYPE", "MNT1_DEFLT_MODE"}) {
-            vehicle.params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_INT8, 1);
-        }
-        for (const char *suffix : {"OPTIONS", "NEUTRAL_X", "NEUTRAL_Y", "NEUTRAL_Z", "RETRACT_X", "RETRACT_Y", "RETRACT_Z", "PITCH_MIN", "PITCH_MAX",
-                                   "ROLL_MIN", "ROLL_MAX", "YAW_MIN", "YAW_MAX", "RC_RATE", "LEAD_PTCH", "LEAD_RLL"}) {
-            vehicle.params->addParameter(QStringLiteral("MNT1_") + QLatin1String(suffix), MAV_PARAM_TYPE_REAL32, 0.0f);
+        // The helicopter's mount: servos; the submarine's: a MAVLink gimbal with the firmware's
+        // own mount settings.
+        vehicle.params->addArduPilotMountParameters(true);
+        if (recipe.mavType == MAV_TYPE_HELICOPTER) {
+            vehicle.params->addParameter(QStringLiteral("MNT1_TYPE"), MAV_PARAM_TYPE_INT8, 1);
         }
         vehicle.linked.vehicle->setFirmwareVersion(recipe.version[0], recipe.version[1], recipe.version[2]);
     }
@@ -299,6 +298,7 @@ void tst_APMEquipmentPagesOnScreen::pagesLoadWithoutWarnings_data()
     QTest::addColumn<QString>("shownText"); ///< a text the page shows for this vehicle
     QTest::newRow("helicopter") << "heli" << "APMHeliComponent.qml" << "Governor Settings";
     QTest::newRow("gimbal, servo mount") << "heli" << "APMGimbalComponent.qml" << "Servo Controlled Gimbal";
+    QTest::newRow("gimbal, MAVLink mount") << "sub" << "APMGimbalComponent.qml" << "MAVLink Gimbal Protocol v2";
     QTest::newRow("follow") << "heli" << "APMFollowComponent.qml" << "Click in the graphic to change angle";
     QTest::newRow("follow summary") << "heli" << "APMFollowComponentSummary.qml" << "Follow System ID";
     QTest::newRow("lights") << "sub" << "APMLightsComponent.qml" << "Channel 9";
@@ -340,10 +340,21 @@ void tst_APMEquipmentPagesOnScreen::pagesLoadWithoutWarnings()
             QCOMPARE(fact->property("rawValue").toDouble(), name == QLatin1String("apmHeli_H_RSC_MODE") ? 0.0 : 10.0);
         }
     }
+    if ((file == QLatin1String("APMGimbalComponent.qml")) && (vehicle == QLatin1String("sub"))) {
+        // The firmware's mount settings fill the page: no notice of a missing setting or a reboot,
+        // the pitch limits at -90 and 20 degrees.
+        QVERIFY(!_item(QStringLiteral("apmGimbal_notAvailable")));
+        QVERIFY(!_item(QStringLiteral("apmGimbal_reboot1")));
+        QVERIFY(!_item(QStringLiteral("apmGimbal_servoGroup1")));
+        for (const QString &shown : {QStringLiteral("-90"), QStringLiteral("20"), QStringLiteral("Axis Constraints")}) {
+            QVERIFY2(_find([&shown](QQuickItem *item) { return item->property("text").toString() == shown || item->property("heading").toString() == shown; }),
+                     qPrintable(shown));
+        }
+    }
     if (file.endsWith(QLatin1String("Summary.qml"))) {
         return;
     }
-    _screenshot(file.section(QLatin1Char('.'), 0, 0));
+    _screenshot(file.section(QLatin1Char('.'), 0, 0) + (vehicle == QLatin1String("sub") && file.startsWith(QLatin1String("APMGimbal")) ? QStringLiteral("_mavlink") : QString()));
 }
 
 void tst_APMEquipmentPagesOnScreen::subFrameTilesWriteTheFrame()

@@ -117,7 +117,7 @@ int main(int argc, char *argv[])
                                                            "bridged to emulated DroneCAN modules 125-127 (needs node)."));
     parser.addOption(droneCanOption);
     const QCommandLineOption gnssInstallationOption(QStringLiteral("gnss-installation"),
-                                                    QStringLiteral("ArduPilot: GNSS antenna offsets of two receivers and the first one's dual-antenna baseline."));
+                                                    QStringLiteral("ArduPilot: a second GNSS receiver fitted, the antennas' offsets measured and the first one's dual-antenna baseline custom."));
     parser.addOption(gnssInstallationOption);
     const QCommandLineOption fleetReadyOption(
         QStringLiteral("fleet-ready"),
@@ -211,6 +211,8 @@ int main(int argc, char *argv[])
         for (const auto &[name, type, value] : logging) {
             parameters->addParameter(QString::fromLatin1(name), type, value);
         }
+        parameters->addArduPilotGnssParameters(parser.isSet(gnssInstallationOption));
+        parameters->addArduPilotMountParameters(parser.isSet(gimbalOption));
         if (options.mavType == MAV_TYPE_QUADROTOR) {
             const int modes[] = {0, 2, 5, 6, 9, 16};
             for (int slot = 1; slot <= 6; ++slot) {
@@ -426,15 +428,6 @@ int main(int argc, char *argv[])
             return 1;
         }
         droneCanBus.bridge(vehicle);
-    }
-
-    if (parser.isSet(gnssInstallationOption)) {
-        for (const QString &axis : {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")}) {
-            parameters->addParameter(QStringLiteral("GPS1_POS_") + axis, MAV_PARAM_TYPE_REAL32, 0.0f);
-            parameters->addParameter(QStringLiteral("GPS2_POS_") + axis, MAV_PARAM_TYPE_REAL32, 0.0f);
-            parameters->addParameter(QStringLiteral("GPS1_MB_OFS_") + axis, MAV_PARAM_TYPE_REAL32, 0.0f);
-        }
-        parameters->addParameter(QStringLiteral("GPS1_MB_TYPE"), MAV_PARAM_TYPE_INT8, 0);
     }
 
     // The bridged vehicle: the same kind of aircraft 20 m east, with the common protocols.

@@ -9,6 +9,7 @@
 #include <QtCore/QtEndian>
 
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 ScriptedVehicleParameters *ScriptedVehicleParameters::install(ScriptedVehicle &vehicle)
@@ -39,7 +40,7 @@ ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
         auto *timer = new QTimer(this);
         (void) connect(timer, &QTimer::timeout, this, [this, index, timer]() {
             for (int burst = 0; burst < listBurst && *index < _params.count(); ++burst, ++*index) {
-                if (dropOnce.remove(*index) || neverSend.contains(*index) || unlisted.contains(_params.at(*index).name)) {
+                if (dropOnce.remove(*index) || neverSend.contains(*index) || !_listed(*index)) {
                     continue;
                 }
                 _sendValue(*index);
@@ -65,7 +66,7 @@ ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
                 return;
             }
             for (int i = 0; i < _params.count(); ++i) {
-                if ((_wireIndex(i) == in.param_index) && !unlisted.contains(_params.at(i).name) && !neverSend.contains(i)) {
+                if ((_wireIndex(i) == in.param_index) && _listed(i) && !neverSend.contains(i)) {
                     _sendValue(i);
                     if (repeatReadAnswers) {
                         _sendValue(i);
@@ -108,6 +109,9 @@ ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
                     return;
                 }
                 _params[i].value = _decode(_params.at(i).type, in.param_value);
+                if (_enabledGroups.contains(_params.at(i).name)) {
+                    _updateEnabledGroups();
+                }
                 if (holdEchoes) {
                     _heldEchoes.append(qMakePair(i, _params.at(i).value));
                     return;
@@ -281,14 +285,19 @@ void ScriptedVehicleParameters::_sendValue(int index)
     });
 }
 
+bool ScriptedVehicleParameters::_listed(int index) const
+{
+    return !unlisted.contains(_params.at(index).name);
+}
+
 int ScriptedVehicleParameters::_wireIndex(int index) const
 {
-    if (unlisted.contains(_params.at(index).name)) {
+    if (!_listed(index)) {
         return 65535;
     }
     int wire = 0;
     for (int i = 0; i < index; ++i) {
-        wire += unlisted.contains(_params.at(i).name) ? 0 : 1;
+        wire += _listed(i) ? 1 : 0;
     }
     return wire;
 }
@@ -296,10 +305,83 @@ int ScriptedVehicleParameters::_wireIndex(int index) const
 int ScriptedVehicleParameters::_listedCount() const
 {
     int count = 0;
-    for (const Param &param : _params) {
-        count += unlisted.contains(param.name) ? 0 : 1;
+    for (int i = 0; i < _params.count(); ++i) {
+        count += _listed(i) ? 1 : 0;
     }
     return count;
+}
+
+void ScriptedVehicleParameters::addEnabledGroup(const QString &enableName, const QStringList &members)
+{
+    _enabledGroups.insert(enableName, members);
+    _updateEnabledGroups();
+}
+
+void ScriptedVehicleParameters::_updateEnabledGroups()
+{
+    for (auto it = _enabledGroups.cbegin(); it != _enabledGroups.cend(); ++it) {
+        const bool off = (value(it.key()).toDouble() == 0.0);
+        for (const QString &member : it.value()) {
+            if (off) {
+                unlisted.insert(member);
+            } else {
+                unlisted.remove(member);
+            }
+        }
+    }
+}
+
+void ScriptedVehicleParameters::addArduPilotGnssParameters(bool installed)
+{
+    // GPS_TYPE 1: auto-detected; the second receiver is off unless fitted.
+    addParameter(QStringLiteral("GPS_TYPE"), MAV_PARAM_TYPE_INT8, 1);
+    addParameter(QStringLiteral("GPS_TYPE2"), MAV_PARAM_TYPE_INT8, installed ? 1 : 0);
+    const QStringList axes = {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")};
+    // Antenna offsets in metres from the IMU (X forward, Y right, Z down).
+    const float measured[2][3] = {{0.12f, 0.0f, -0.08f}, {-0.12f, 0.0f, -0.08f}};
+    for (int receiver = 1; receiver <= 2; ++receiver) {
+        for (int axis = 0; axis < 3; ++axis) {
+            addParameter(QStringLiteral("GPS_POS%1_").arg(receiver) + axes.at(axis), MAV_PARAM_TYPE_REAL32,
+                         installed ? measured[receiver - 1][axis] : 0.0f);
+        }
+    }
+    // Moving baseline: 0 relative to the other receiver, 1 a custom baseline (its offsets).
+    for (int receiver = 1; receiver <= 2; ++receiver) {
+        const QString mode = QStringLiteral("GPS_MB%1_TYPE").arg(receiver);
+        addParameter(mode, MAV_PARAM_TYPE_INT8, (installed && (receiver == 1)) ? 1 : 0);
+        QStringList offsets;
+        for (const QString &axis : axes) {
+            offsets.append(QStringLiteral("GPS_MB%1_OFS_").arg(receiver) + axis);
+            addParameter(offsets.last(), MAV_PARAM_TYPE_REAL32, 0.0f);
+        }
+        addEnabledGroup(mode, offsets);
+    }
+}
+
+void ScriptedVehicleParameters::addArduPilotMountParameters(bool mavlinkGimbal)
+{
+    // MNT1_TYPE 6: a gimbal speaking the MAVLink gimbal protocol v2.
+    addParameter(QStringLiteral("MNT1_TYPE"), MAV_PARAM_TYPE_INT8, mavlinkGimbal ? 6 : 0);
+    addParameter(QStringLiteral("MNT2_TYPE"), MAV_PARAM_TYPE_INT8, 0);
+    if (!mavlinkGimbal) {
+        return;
+    }
+    // The firmware's defaults: RC targeting as the default mode, angle (not rate) control from
+    // the sticks, the axis limits in degrees, positions (roll X, pitch Y, yaw Z) at zero.
+    const QList<std::tuple<const char *, MAV_PARAM_TYPE, QVariant>> mount = {
+        {"MNT1_DEFLT_MODE", MAV_PARAM_TYPE_INT8, 3},    {"MNT1_RC_RATE", MAV_PARAM_TYPE_INT16, 0},
+        {"MNT1_ROLL_MIN", MAV_PARAM_TYPE_INT16, -30},   {"MNT1_ROLL_MAX", MAV_PARAM_TYPE_INT16, 30},
+        {"MNT1_PITCH_MIN", MAV_PARAM_TYPE_INT16, -90},  {"MNT1_PITCH_MAX", MAV_PARAM_TYPE_INT16, 20},
+        {"MNT1_YAW_MIN", MAV_PARAM_TYPE_INT16, -180},   {"MNT1_YAW_MAX", MAV_PARAM_TYPE_INT16, 180},
+        {"MNT1_RETRACT_X", MAV_PARAM_TYPE_REAL32, 0.0f}, {"MNT1_RETRACT_Y", MAV_PARAM_TYPE_REAL32, 0.0f},
+        {"MNT1_RETRACT_Z", MAV_PARAM_TYPE_REAL32, 0.0f}, {"MNT1_NEUTRAL_X", MAV_PARAM_TYPE_REAL32, 0.0f},
+        {"MNT1_NEUTRAL_Y", MAV_PARAM_TYPE_REAL32, 0.0f}, {"MNT1_NEUTRAL_Z", MAV_PARAM_TYPE_REAL32, 0.0f},
+        {"MNT1_LEAD_RLL", MAV_PARAM_TYPE_REAL32, 0.0f},  {"MNT1_LEAD_PTCH", MAV_PARAM_TYPE_REAL32, 0.0f},
+        {"MNT1_SYSID_DFLT", MAV_PARAM_TYPE_INT8, 0},    {"MNT1_DEVID", MAV_PARAM_TYPE_INT32, 0},
+        {"MNT1_OPTIONS", MAV_PARAM_TYPE_INT8, 0}};
+    for (const auto &[name, type, value] : mount) {
+        addParameter(QString::fromLatin1(name), type, value);
+    }
 }
 
 uint32_t ScriptedVehicleParameters::hashCheckValue() const

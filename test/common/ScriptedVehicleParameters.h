@@ -31,6 +31,16 @@ public:
     void addParameter(const QString &name, MAV_PARAM_TYPE type, const QVariant &value);
     /// A plausible parameter set of the vehicle's flavour (count entries, at least a few named ones).
     void addDefaultParameters(int count = 50);
+    /// The GNSS receivers' settings of ArduCopter 4.5 at their defaults: the receiver types, the
+    /// antenna offsets of both receivers (GPS_POS1_X ...) and the dual-antenna baseline modes.
+    /// A baseline's own offsets (GPS_MB1_OFS_X ...) are listed only while its mode is custom, as
+    /// the firmware lists them; they are answered when asked for by name. `installed`: a second
+    /// receiver fitted, measured antenna offsets and the first receiver's baseline custom.
+    void addArduPilotGnssParameters(bool installed);
+    /// The camera mounts' settings of ArduCopter 4.5: the two mount types and, when `mavlinkGimbal`,
+    /// the first mount set to a MAVLink gimbal (type 6) with its settings at the firmware's defaults
+    /// (the firmware offers them only for a mount that is on).
+    void addArduPilotMountParameters(bool mavlinkGimbal);
     QVariant value(const QString &name) const;
     /// Changes a value on the vehicle's side without telling the station, as the firmware does
     /// when a calibration stores its result; the station learns it when it reads the parameter.
@@ -40,6 +50,10 @@ public:
     /// addParameter).
     QByteArray packFile(bool withDefaults) const;
 
+    /// ArduPilot's switched-off groups: while the parameter `enableName` is 0 the `members` are
+    /// left out of the list and the count (`unlisted`: still answered and written by name, as
+    /// the firmware does); a write that switches the group on lists them at once.
+    void addEnabledGroup(const QString &enableName, const QStringList &members);
     /// Names PX4 leaves out of its list download (parameters of modules that are not running):
     /// not counted, not listed, answered only when asked for by name, under index 65535.
     QSet<QString> unlisted;
@@ -94,11 +108,16 @@ private:
     int _wireIndex(int index) const;
     int _listedCount() const;
     void _sendHashCheck();
+    /// Whether parameter `index` is in the list download and the count.
+    bool _listed(int index) const;
+    void _updateEnabledGroups();
     float _encode(const Param &param) const;
     QVariant _decode(MAV_PARAM_TYPE type, float wire) const;
 
     ScriptedVehicle &_vehicle;
     QList<Param> _params;
+    /// Group enable parameter -> its members.
+    QHash<QString, QStringList> _enabledGroups;
     /// Held echoes: parameter index and the value it was set to.
     QList<QPair<int, QVariant>> _heldEchoes;
 };

@@ -52,6 +52,7 @@ private slots:
     void namingSchemes_data();
     void namingSchemes();
     void customBaselineRequestsMissingOffsetsOnce();
+    void scriptedArduCopterSettings();
     void refusedWrites_data();
     void refusedWrites();
     void statusByAircraftState_data();
@@ -221,6 +222,35 @@ void tst_DroviGnssSetupController::customBaselineRequestsMissingOffsetsOnce()
     QVERIFY(!controller.setOffset(QStringLiteral("GPS1_MB_OFS_X"), QStringLiteral("1"), controller.generation()));
     QCOMPARE(controller.message(), QStringLiteral("Select the custom antenna baseline mode before editing this offset."));
     QCOMPARE(_aircraft.params->readNames.size(), 3);
+}
+
+// The scripted ArduCopter's own GNSS settings (the firmware's names, types and defaults): every
+// receiver offset found and editable; a custom baseline lists its offsets once switched on.
+void tst_DroviGnssSetupController::scriptedArduCopterSettings()
+{
+    QVERIFY(_aircraft.start(_nextSystemId++, {}, {}, false));
+    _aircraft.params->addArduPilotGnssParameters(false);
+    QVERIFY(_aircraft.loadParameters());
+    DroviGnssSetupController controller;
+    QTRY_COMPARE(controller.sensors().size(), 2);
+    QCOMPARE(axisNames(controller.sensors().at(0).toMap()), QStringList({"GPS_POS1_X", "GPS_POS1_Y", "GPS_POS1_Z"}));
+    QCOMPARE(axisNames(controller.sensors().at(1).toMap()), QStringList({"GPS_POS2_X", "GPS_POS2_Y", "GPS_POS2_Z"}));
+    QVERIFY(controller.editable());
+    QCOMPARE(controller.status(), QStringLiteral("Edit a value and press Enter or leave the field to write it."));
+    for (int receiver = 0; receiver < 2; ++receiver) {
+        Fact *const mode = entryFact(controller.baselines().at(receiver).toMap().value(QStringLiteral("mode")));
+        QVERIFY(mode);
+        QCOMPARE(mode->name(), QStringLiteral("GPS_MB%1_TYPE").arg(receiver + 1));
+        QCOMPARE(mode->rawValue().toInt(), 0);
+    }
+    // Offsets in metres, written as the firmware's floats.
+    QVERIFY(controller.setOffset(QStringLiteral("GPS_POS2_Y"), QStringLiteral("0.2"), controller.generation()));
+    QTRY_COMPARE(_aircraft.params->value(QStringLiteral("GPS_POS2_Y")).toFloat(), 0.2f);
+
+    QTRY_VERIFY(!_aircraft.vehicle()->parameterManager()->pendingWrites());
+    QVERIFY(controller.setBaselineMode(1, 1, controller.generation()));
+    QTRY_COMPARE(axisNames(controller.baselines().at(0).toMap()), QStringList({"GPS_MB1_OFS_X", "GPS_MB1_OFS_Y", "GPS_MB1_OFS_Z"}));
+    QTRY_VERIFY(controller.editable());
 }
 
 void tst_DroviGnssSetupController::refusedWrites_data()
