@@ -26,6 +26,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtQml/QJSValue>
 #include <QtQml/QQmlProperty>
 #include <QtQml/qqml.h>
@@ -111,6 +112,7 @@ private slots:
     void uploadAndDownload();
     void vehicleMissionShownUnchanged_data();
     void vehicleMissionShownUnchanged();
+    void connectTimeDownloadShown();
 
 private:
     QObject *named(const char *objectName) const { return _window->findChild<QObject *>(QLatin1String(objectName)); }
@@ -190,6 +192,11 @@ void tst_PlanViewTransfer::uploadAndDownload()
     QTest::qWait(200);
     QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/planview_transfer.png")));
 
+    // Any edit after the upload makes the plan differ from the vehicle's again.
+    QVERIFY(click("missionItemList_addWaypoint"));
+    QTRY_VERIFY(master->dirtyForUpload());
+    QTRY_VERIFY(named("planToolBar_fileName")->property("text").toString().contains(QStringLiteral("not uploaded")));
+
     // The vehicle's mission changes; Download shows it.
     mission->items(MAV_MISSION_TYPE_MISSION).removeLast();
     // Download sits in the toolbar's menu.
@@ -198,7 +205,7 @@ void tst_PlanViewTransfer::uploadAndDownload()
     // The plan was never saved: downloading over it asks first, and nothing happens until Yes.
     QTRY_COMPARE(_dialogTitle, QStringLiteral("Download"));
     QVERIFY(!master->syncInProgress());
-    QCOMPARE(master->missionController()->visualItems()->count(), 4);
+    QCOMPARE(master->missionController()->visualItems()->count(), 5);
     QVERIFY(_dialogAccept.isCallable());
     _dialogAccept.call();
     QTRY_COMPARE_WITH_TIMEOUT(master->missionController()->visualItems()->count(), 3, 20000);
@@ -314,6 +321,68 @@ void tst_PlanViewTransfer::vehicleMissionShownUnchanged()
     QVERIFY(!named("planToolBar_fileName")->property("text").toString().contains(QStringLiteral("not uploaded")));
     // Nothing was sent to the vehicle either.
     QCOMPARE(mission->countsReceived, 0);
+}
+
+// The plan view is open when a vehicle with a large mission connects: while the station reads
+// the plan in its connect sequence, the bar says so with its busy sign (and how far the mission
+// is); the sign goes once the mission is shown. What the bar shows is recorded
+// at every turn of the event loop, so a download that runs quickly is seen as well.
+void tst_PlanViewTransfer::connectTimeDownloadShown()
+{
+    QVERIFY(QMetaObject::invokeMethod(_window, "showPlanView"));
+    QObject *bar = named("planView_toolBarIndicators");
+    QVERIFY(bar);
+    auto *master = qvariant_cast<PlanMasterController *>(QQmlProperty::read(bar, QStringLiteral("planMasterController")));
+    QVERIFY(master);
+    QObject *status = named("planToolBar_transferStatus");
+    QVERIFY(status);
+    QStringList shown;
+    bool statusShown = false;
+    const auto record = [&]() {
+        const QString text = bar->property("transferText").toString();
+        if (shown.isEmpty() || (shown.last() != text)) {
+            shown.append(text);
+        }
+        statusShown |= status->property("visible").toBool();
+    };
+    // Read at every turn of the event loop: the download spans many of them.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, record);
+    poll.start(0);
+
+    Vehicle::setInitialConnectEnabled(true);
+    const auto connectSequenceOff = qScopeGuard([]() { Vehicle::setInitialConnectEnabled(false); });
+    ScriptedVehicle::Options options;
+    options.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    options.heartbeatIntervalMs = 200;
+    VehicleTestSupport::LinkedVehicle linked;
+    const auto disconnect = qScopeGuard([&linked]() {
+        linked.scripted.reset();
+        QVERIFY(VehicleTestSupport::resetStation());
+    });
+    ScriptedVehicleMission *mission = nullptr;
+    QVERIFY(linked.start(options, QStringLiteral("Vehicle test link"), [&mission](ScriptedVehicle &vehicle) {
+        (void) ScriptedVehicleCommands::install(vehicle);
+        (void) ScriptedVehicleMessages::install(vehicle);
+        (void) ScriptedVehicleAutopilot::install(vehicle);
+        ScriptedVehicleParameters::install(vehicle)->addDefaultParameters(20);
+        mission = ScriptedVehicleMission::install(vehicle);
+        mission->items(MAV_MISSION_TYPE_MISSION) = mixedMission(ScriptedVehicle::kHomeLatitude, ScriptedVehicle::kHomeLongitude, 20);
+    }));
+    VehicleTestSupport::shortenUnansweredFtp(linked.vehicle);
+    linked.vehicle->parameterManager()->setTiming(1500, ParameterManager::waitingParamTimeoutMs, ParameterManager::paramResponseTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(master->managerVehicle(), linked.vehicle.data(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(linked.vehicle->initialPlanRequestComplete(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(master->missionController()->visualItems()->count() > 20 && !master->syncInProgress(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->property("transferText").toString(), QString(), 10000);
+    record();
+    poll.stop();
+
+    QVERIFY2(shown.contains(QStringLiteral("Downloading plan from vehicle")), qPrintable(shown.join(QStringLiteral(" | "))));
+    QVERIFY(statusShown);
+    QCOMPARE(shown.last(), QString());
+    QVERIFY(!status->property("visible").toBool());
+    QVERIFY(mission->listRequests >= 1);
 }
 
 QTEST_MAIN(tst_PlanViewTransfer)
