@@ -61,6 +61,25 @@ function(mox_add_library_sources library)
     target_include_directories(${library} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
 
+# mox_add_base_library(<name> <files...>)
+# A library below the core, from the listed sources (relative to the calling folder): code that
+# the core's folders share and that includes nothing of the core but header-only helpers (the
+# logging-category macros). The core links it publicly, so the core, the subsystems, the tests and
+# the benchmarks see its headers as before; the files keep their folders. Shared, like the
+# subsystem libraries, so that its classes and statics exist once in the process. The dependency
+# report counts its files as part of this library, a layer below the folders that include them.
+function(mox_add_base_library name)
+    set(files)
+    foreach(f IN LISTS ARGN)
+        list(APPEND files "${CMAKE_CURRENT_SOURCE_DIR}/${f}")
+    endforeach()
+    add_library(${name} SHARED ${files})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_compile_definitions(${name} PRIVATE QT_USE_QSTRINGBUILDER QT_MESSAGELOGCONTEXT)
+    target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/src/Utilities/Logging")
+    target_link_libraries(DroviStationCore PUBLIC ${name})
+endfunction()
+
 # Adds every child folder of the calling folder that has a CMakeLists.txt, in name order.
 # New folders join the build without touching their parent's CMakeLists.txt.
 function(mox_add_subdirectories)
