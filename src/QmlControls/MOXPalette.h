@@ -4,7 +4,6 @@
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 #include <QtGui/QColor>
-#include <QtQml/qqmlregistration.h>
 
 #include "MOXLoggingCategory.h"
 
@@ -20,7 +19,6 @@ MOX_DECLARE_LOGGING_CATEGORY(MOXPaletteLog)
 class MOXPalette : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(Theme globalTheme READ globalTheme WRITE setGlobalTheme NOTIFY paletteChanged)
     Q_PROPERTY(bool colorGroupEnabled READ colorGroupEnabled WRITE setColorGroupEnabled NOTIFY paletteChanged)
     Q_PROPERTY(QStringList colors READ colors CONSTANT)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtCore/QList>
-#include <QtQml/qqmlregistration.h>
 
 #include "ObjectListModelBase.h"
 
@@ -19,8 +18,6 @@ MOX_DECLARE_LOGGING_CATEGORY(QmlObjectListModelLog)
 class QmlObjectListModel : public ObjectListModelBase
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("")
 
 public:
     explicit QmlObjectListModel(QObject *parent = nullptr);

@@ -2,7 +2,6 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <vector>
@@ -20,8 +19,6 @@ MOX_DECLARE_LOGGING_CATEGORY(QmlObjectTreeModelLog)
 class QmlObjectTreeModel : public ObjectItemModelBase
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("")
 
 public:
     static constexpr int NodeTypeRole = Qt::UserRole + 2;
