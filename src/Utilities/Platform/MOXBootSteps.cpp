@@ -2,7 +2,10 @@
 
 #include <array>
 
-#include "MOXMainLog.h"
+#include "MOXLoggingCategory.h"
+
+// The program entry's category "Main" (defined with the application object).
+MOX_DECLARE_LOGGING_CATEGORY(MainLog)
 
 namespace {
 
