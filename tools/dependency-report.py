@@ -6,7 +6,9 @@
    library listed.
 2. The includes that run against the layering of the source folders: from a lower folder of the
    core to a higher one, and from the core's folders into the subsystems built on it. Each is
-   listed with its file and line, then counted per pair of folders.
+   listed with its file and line, then counted per pair of folders. A file built into one of the
+   libraries below the core (mox_add_base_library) counts as part of that library, whatever its
+   folder.
 
 A report for the architecture guide, not a gate: it always exits 0 unless it cannot read its input.
 
@@ -25,7 +27,8 @@ import tempfile
 # The folders of the core, lowest first. A folder may include headers of its own layer and of
 # the layers below it; an include of a higher layer is counted as upward.
 CORE_LAYERS = [
-    ["Utilities"],
+    ["Utilities", "MoxMAVLinkFrame"],
+    ["MoxQmlBase"],
     ["FactSystem", "Settings"],
     ["MAVLink", "Comms"],
     ["Vehicle", "FirmwarePlugin", "ADSB", "Terrain", "MapTileEngine"],
@@ -57,6 +60,29 @@ PRODUCT_ROOTS = ["src", "Custom/src", "qml", "runner"]
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 # "#include" and moc's Q_MOC_INCLUDE (the generated file includes it: a compile dependency too).
 INCLUDE_RE = re.compile(r'^\s*(?:#\s*include\s*|Q_MOC_INCLUDE\s*\(\s*)([<"])([^">]+)[">]')
+
+
+# Libraries below the core, named as layers above: their files are read from the
+# mox_add_base_library(<name> <files...>) calls of the CMakeLists.txt files.
+BASE_LIBRARY_RE = re.compile(r'\bmox_add_base_library\s*\(\s*([A-Za-z0-9_]+)([^)]*)\)')
+
+
+def base_library_files(root):
+    """Maps each product file built into a library below the core to that library's name."""
+    owner = {}
+    for top in ("src", "Custom"):
+        for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
+            dirnames[:] = sorted(d for d in dirnames if d not in ("node_modules", ".git"))
+            for name in filenames:
+                if name != "CMakeLists.txt" and not name.endswith(".cmake"):
+                    continue
+                with open(os.path.join(dirpath, name), encoding="utf-8") as text:
+                    content = re.sub(r"#[^\n]*", "", text.read())
+                for library, files in BASE_LIBRARY_RE.findall(content):
+                    for f in files.split():
+                        path = os.path.relpath(os.path.normpath(os.path.join(dirpath, f)), root)
+                        owner[path] = library
+    return owner
 
 
 def layer_of(folder):
@@ -118,11 +144,16 @@ class HeaderIndex:
 def scan_includes(root):
     files = list(product_files(root))
     index = HeaderIndex(root, files)
+    built_into = base_library_files(root)
+
+    def unit_of(path):
+        return built_into.get(path) or folder_of(path)
+
     upward = []
     into_subsystems = []
     between_subsystems = []
     for f in files:
-        source = folder_of(f)
+        source = unit_of(f)
         with open(os.path.join(root, f), encoding="utf-8", errors="replace") as text:
             for number, line in enumerate(text, 1):
                 match = INCLUDE_RE.match(line)
@@ -131,7 +162,7 @@ def scan_includes(root):
                 target = index.resolve(f, match.group(2))
                 if target is None:
                     continue
-                destination = folder_of(target)
+                destination = unit_of(target)
                 if destination == source or source in COMPOSITION_ROOT:
                     continue
                 shown = match.group(2)
