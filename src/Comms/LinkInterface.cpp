@@ -1,7 +1,7 @@
 #include "LinkInterface.h"
 #include "DisplayUpdates.h"
 #include "LinkManager.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "SigningController.h"
 #include "SteadyClock.h"
 

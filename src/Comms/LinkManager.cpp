@@ -4,7 +4,7 @@
 #include "CommsSettings.h"
 #include "MAVLinkFrame.h"
 #include "MAVLinkProtocol.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "QmlObjectListModel.h"
 #include "BluetoothLink.h"
 #include "LogReplayLink.h"

@@ -6,7 +6,7 @@
 #include "CommsSettings.h"
 #include "LinkManager.h"
 #include "MAVLinkSigning.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "TelemetryLogFile.h"
 
 #include <QtCore/QCoreApplication>

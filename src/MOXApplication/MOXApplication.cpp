@@ -67,7 +67,10 @@ MOXApplication *moxApp()
     return qobject_cast<MOXApplication *>(QCoreApplication::instance());
 }
 
-void MOX::showAppMessage(const QString &message, const QString &title)
+namespace {
+
+// MOX::showAppMessage's handler, installed while statics are initialised.
+void showAppMessageThroughApplication(const QString &message, const QString &title)
 {
     // Logged also without an application object, so that log readers and tests see what the
     // operator was told.
@@ -76,6 +79,14 @@ void MOX::showAppMessage(const QString &message, const QString &title)
         app->showAppMessage(message, title);
     }
 }
+
+struct AppMessageHandlerInstaller
+{
+    AppMessageHandlerInstaller() { MOX::setAppMessageHandler(&showAppMessageThroughApplication); }
+};
+const AppMessageHandlerInstaller appMessageHandlerInstaller;
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Construction: names, settings, caches, logging filter, language

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "CompressedCallTable.h"
+#include "MOXAppMessage.h"
 #include "MOXCommandLineParser.h"
 #include "MOXLoggingCategory.h"
 
@@ -152,8 +153,3 @@ private:
 
 // The application object, or nullptr when none (or another kind) exists.
 MOXApplication *moxApp();
-
-namespace MOX {
-// Shows a message dialog through the application object; does nothing without one.
-void showAppMessage(const QString &message, const QString &title = QString());
-} // namespace MOX

@@ -1,7 +1,7 @@
 #include "ComplexMissionItem.h"
 
 #include "MissionController.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MOXCorePlugin.h"
 #include "MOXOptions.h"
 

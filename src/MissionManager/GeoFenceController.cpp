@@ -1,7 +1,7 @@
 #include "GeoFenceController.h"
 
 #include "GeoJsonHelper.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MOXFenceCircle.h"
 #include "MOXFencePolygon.h"
 #include "Fact.h"

@@ -8,7 +8,6 @@
 #include "SettingsManager.h"
 
 #include "GeoJsonHelper.h"
-#include "MOXApplication.h"
 #include "MOXCorePlugin.h"
 #include "ComplexMissionItem.h"
 #include "MissionCommandTree.h"

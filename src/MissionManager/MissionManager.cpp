@@ -1,7 +1,7 @@
 #include "MissionManager.h"
 
 #include "FirmwarePlugin.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MissionCommandTree.h"
 #include "MissionCommandUIInfo.h"
 #include "MissionItem.h"

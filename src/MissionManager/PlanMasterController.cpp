@@ -6,7 +6,7 @@
 #include "GeoFenceController.h"
 #include "LinkConfiguration.h"
 #include "LinkInterface.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MOXMAVLink.h"
 #include "MissionController.h"
 #include "MissionManager.h"

@@ -9,7 +9,7 @@
 
 #include "ComplexMissionItem.h"
 #include "GeoFenceController.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MOXCompression.h"
 #include "MOXCorePlugin.h"
 #include "MissionController.h"

@@ -3,7 +3,7 @@
 #include "GeoJsonHelper.h"
 #include "JsonParsing.h"
 #include "KMLHelper.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MOXGeo.h"
 #include "MOXQGeoCoordinate.h"
 #include "QmlObjectListModel.h"

@@ -2,7 +2,7 @@
 
 #include "AppSettings.h"
 #include "Fact.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MOXFileHelper.h"
 #include "MavCommandQueue.h"
 #include "ParameterManager.h"

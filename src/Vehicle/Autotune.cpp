@@ -1,6 +1,6 @@
 #include "Autotune.h"
 
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MavCommandQueue.h"
 #include "Vehicle.h"
 

@@ -3,7 +3,7 @@
 #include "FirmwareUpgradeSettings.h"
 #include "LinkManager.h"
 #include "MAVLinkProtocol.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MOXBootSteps.h"
 #include "MOXCorePlugin.h"
 #include "MOXOptions.h"

@@ -1,6 +1,6 @@
 #include "TerrainQueryCoordinator.h"
 
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "TerrainQuery.h"
 #include "Vehicle.h"
 

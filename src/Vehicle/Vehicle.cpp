@@ -10,7 +10,7 @@
 #include "FirmwarePlugin.h"
 #include "FirmwarePluginManager.h"
 #include "MAVLinkProtocol.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MOXCorePlugin.h"
 #include "MOXMAVLink.h"
 #include "MavCommandQueue.h"

@@ -7,7 +7,7 @@
 #include "FirmwarePlugin.h"
 #include "FlyViewSettings.h"
 #include "MAVLinkProtocol.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MOXMAVLink.h"
 #include "MavCommandQueue.h"
 #include "MultiVehicleManager.h"

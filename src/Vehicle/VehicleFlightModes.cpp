@@ -9,7 +9,7 @@
 #include "InitialConnectStateMachine.h"
 #include "MAVLinkProtocol.h"
 #include "MAVLinkTables.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MavCommandQueue.h"
 #include "ParameterManager.h"
 #include "VehicleLinkManager.h"

@@ -6,7 +6,7 @@
 #include "FactMetaData.h"
 #include "FirmwarePlugin.h"
 #include "FlyViewSettings.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MAVLinkProtocol.h"
 #include "SettingsManager.h"
 #include "TerrainQueryCoordinator.h"

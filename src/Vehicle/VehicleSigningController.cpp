@@ -4,7 +4,7 @@
 #include "MAVLinkProtocol.h"
 #include "MAVLinkSigning.h"
 #include "MAVLinkSigningKeys.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
 

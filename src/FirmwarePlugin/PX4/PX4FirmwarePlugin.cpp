@@ -1,7 +1,7 @@
 #include "PX4FirmwarePlugin.h"
 
 #include "Fact.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MOXMAVLink.h"
 #include "MavCommandQueue.h"
 #include "SetupPluginFactory.h"

@@ -1,5 +1,5 @@
 #include "MOXMapEngine.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MOXCacheWorker.h"
 #include "MOXCachedTileSet.h"
 #include "MOXMapTasks.h"

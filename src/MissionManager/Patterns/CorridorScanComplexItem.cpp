@@ -4,7 +4,7 @@
 
 #include "AppSettings.h"
 #include "JsonParsing.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MOXGeo.h"
 #include "MissionItem.h"
 #include "SettingsFact.h"

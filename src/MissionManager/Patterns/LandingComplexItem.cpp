@@ -4,7 +4,7 @@
 #include "CameraSection.h"
 #include "GeoJsonHelper.h"
 #include "JsonParsing.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MissionCommandTree.h"
 #include "MissionCommandUIInfo.h"
 #include "MissionController.h"

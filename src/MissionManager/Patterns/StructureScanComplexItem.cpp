@@ -6,7 +6,7 @@
 #include "AppSettings.h"
 #include "FirmwarePlugin.h"
 #include "JsonParsing.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MOXMAVLink.h"
 #include "MOXMath.h"
 #include "MissionController.h"

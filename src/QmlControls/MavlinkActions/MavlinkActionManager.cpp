@@ -3,7 +3,7 @@
 #include "AppSettings.h"
 #include "Fact.h"
 #include "JsonParsing.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MavlinkAction.h"
 #include "MavlinkActionFile.h"
 #include "QmlObjectListModel.h"

@@ -2,7 +2,7 @@
 
 #include "Fact.h"
 #include "InstrumentValueData.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "MOXCorePlugin.h"
 #include "MOXMAVLink.h"
 #include "MultiVehicleManager.h"

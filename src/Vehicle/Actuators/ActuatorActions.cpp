@@ -1,6 +1,6 @@
 #include "ActuatorActions.h"
 
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "Vehicle.h"
 
 #include <QtCore/QCoreApplication>

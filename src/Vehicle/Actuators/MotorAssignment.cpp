@@ -2,7 +2,7 @@
 
 #include "ActuatorOutputs.h"
 #include "Fact.h"
-#include "MOXApplication.h"
+#include "MOXAppMessage.h"
 #include "Vehicle.h"
 
 #include <QtCore/QCoreApplication>
