@@ -21,6 +21,7 @@
 #include "TakeoffMissionItem.h"
 #include "Vehicle.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
 #include <QtCore/QTextStream>
 
