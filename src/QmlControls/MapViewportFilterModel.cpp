@@ -124,7 +124,7 @@ void MapViewportFilterModel::setSourceModel(QAbstractItemModel *model)
         connect(model, &QAbstractItemModel::rowsMoved, this, &MapViewportFilterModel::_scheduleRefilter);
         // The objects of the rows before a reset are usually deleted: none of them is kept as
         // accepted (a new object at a freed address would pass until the next working out).
-        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this]() { _accepted.clear(); });
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this]() { _accepted.clear(); _shownAnywhere.clear(); });
         connect(model, &QAbstractItemModel::modelReset, this, &MapViewportFilterModel::_rowsChanged);
     }
     _rowsChanged();
@@ -196,6 +196,7 @@ void MapViewportFilterModel::refilter()
     // once they are all watched once more.
     _objectWatch.catchUpInSteps();
     QSet<const QObject *> accepted;
+    QSet<const QObject *> shownAnywhere;
     auto *mapItem = qobject_cast<QQuickItem *>(_map.data());
     QAbstractItemModel *model = sourceModel();
     if (mapItem && model) {
@@ -216,7 +217,11 @@ void MapViewportFilterModel::refilter()
         // From the last row: later markers are drawn over earlier ones, so the last of a cell shows.
         for (int row = model->rowCount() - 1; row >= 0; --row) {
             QObject *object = _objectAt(row);
-            if (!object || _alwaysShown(object) || (restricted && !(groups ? groups->isRepresentative(object) : allowed.contains(object)))) {
+            if (object && _alwaysShown(object)) {
+                shownAnywhere.insert(object);
+                continue;
+            }
+            if (!object || (restricted && !(groups ? groups->isRepresentative(object) : allowed.contains(object)))) {
                 continue;
             }
             const QGeoCoordinate coordinate = _markerCoordinate(object);
@@ -246,11 +251,13 @@ void MapViewportFilterModel::refilter()
         changes += _accepted.contains(object) ? 0 : 1;
     }
     changes += _accepted.size() - (accepted.size() - changes);
+    const bool shownAnywhereChanged = shownAnywhere != _shownAnywhere;
+    _shownAnywhere = shownAnywhere;
     if (changes > kLargeChange) {
         beginResetModel();
         _accepted = accepted;
         endResetModel();
-    } else if (changes > 0) {
+    } else if ((changes > 0) || shownAnywhereChanged) {
         _accepted = accepted;
         invalidateFilter();
     }

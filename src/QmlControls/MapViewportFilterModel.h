@@ -100,6 +100,9 @@ private:
     QMetaObject::Connection _markerGroupsConnection;
     int _objectRole = -1;
     QSet<const QObject *> _accepted;
+    /// The rows shown whatever their place (patterns, the current item) at the last working out:
+    /// an item turning current or no longer current outside the view changes what passes too.
+    QSet<const QObject *> _shownAnywhere;
     /// Every row is looked at on each working out: the objects' properties are read by index.
     mutable ObjectPropertyReader _properties;
     ObjectSignalWatch _objectWatch{this, "_scheduleRefilter()", {"coordinateChanged(QGeoCoordinate)", "isCurrentItemChanged(bool)", "hasCurrentChildItemChanged(bool)"}};

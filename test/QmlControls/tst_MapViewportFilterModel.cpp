@@ -122,6 +122,21 @@ void tst_MapViewportFilterModel::followsViewPlacesAndCurrentness()
     QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&inView, &farEast, &pattern, &added}));
     items.removeAt(items.count() - 1);
     QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&inView, &farEast, &pattern}));
+
+    // Out of view, becoming current is enough to come and no longer being current to go, with
+    // nothing else changing: an item just added by a click and made current, the one before it
+    // left.
+    current.isCurrentItem = true;
+    emit current.isCurrentItemChanged(true);
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&inView, &farEast, &pattern, &current}));
+    MapViewportFilterTest::FakeItem clicked(9.5);
+    items.append(&clicked);
+    current.isCurrentItem = false;
+    emit current.isCurrentItemChanged(false);
+    clicked.isCurrentItem = true;
+    emit clicked.isCurrentItemChanged(true);
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&inView, &farEast, &pattern, &clicked}));
+    items.removeAt(items.count() - 1);
 }
 
 void tst_MapViewportFilterModel::cellsAndGroups()
