@@ -101,6 +101,27 @@ QList<mavlink_mission_item_int_t> mixedMission(double latitude, double longitude
     return items;
 }
 
+/// Starts a scripted vehicle that answers the whole connect sequence and holds `blocks` blocks of
+/// every kind of mission item, with the station's unanswered FTP and parameter waits shortened.
+bool startMissionVehicle(VehicleTestSupport::LinkedVehicle &linked, const ScriptedVehicle::Options &options, int blocks,
+                         ScriptedVehicleMission *&mission)
+{
+    const bool started = linked.start(options, QStringLiteral("Vehicle test link"), [&mission, blocks](ScriptedVehicle &vehicle) {
+        (void) ScriptedVehicleCommands::install(vehicle);
+        (void) ScriptedVehicleMessages::install(vehicle);
+        (void) ScriptedVehicleAutopilot::install(vehicle);
+        ScriptedVehicleParameters::install(vehicle)->addDefaultParameters(20);
+        mission = ScriptedVehicleMission::install(vehicle);
+        mission->items(MAV_MISSION_TYPE_MISSION) = mixedMission(ScriptedVehicle::kHomeLatitude, ScriptedVehicle::kHomeLongitude, blocks);
+    });
+    if (!started) {
+        return false;
+    }
+    VehicleTestSupport::shortenUnansweredFtp(linked.vehicle);
+    linked.vehicle->parameterManager()->setTiming(1500, ParameterManager::waitingParamTimeoutMs, ParameterManager::paramResponseTimeoutMs);
+    return true;
+}
+
 } // namespace
 
 class tst_PlanViewTransfer : public QObject
@@ -242,16 +263,7 @@ void tst_PlanViewTransfer::vehicleMissionShownUnchanged()
     });
     ScriptedVehicleMission *mission = nullptr;
     // A vehicle that goes through the whole connect sequence, its mission read at the end.
-    QVERIFY(linked.start(options, QStringLiteral("Vehicle test link"), [&mission](ScriptedVehicle &vehicle) {
-        (void) ScriptedVehicleCommands::install(vehicle);
-        (void) ScriptedVehicleMessages::install(vehicle);
-        (void) ScriptedVehicleAutopilot::install(vehicle);
-        ScriptedVehicleParameters::install(vehicle)->addDefaultParameters(20);
-        mission = ScriptedVehicleMission::install(vehicle);
-        mission->items(MAV_MISSION_TYPE_MISSION) = mixedMission(ScriptedVehicle::kHomeLatitude, ScriptedVehicle::kHomeLongitude, 8);
-    }));
-    VehicleTestSupport::shortenUnansweredFtp(linked.vehicle);
-    linked.vehicle->parameterManager()->setTiming(1500, ParameterManager::waitingParamTimeoutMs, ParameterManager::paramResponseTimeoutMs);
+    QVERIFY(startMissionVehicle(linked, options, 8, mission));
     const int vehicleItems = int(mission->items(MAV_MISSION_TYPE_MISSION).count());
     QTRY_VERIFY_WITH_TIMEOUT(linked.vehicle->initialPlanRequestComplete(), 30000);
 
@@ -361,16 +373,7 @@ void tst_PlanViewTransfer::connectTimeDownloadShown()
         QVERIFY(VehicleTestSupport::resetStation());
     });
     ScriptedVehicleMission *mission = nullptr;
-    QVERIFY(linked.start(options, QStringLiteral("Vehicle test link"), [&mission](ScriptedVehicle &vehicle) {
-        (void) ScriptedVehicleCommands::install(vehicle);
-        (void) ScriptedVehicleMessages::install(vehicle);
-        (void) ScriptedVehicleAutopilot::install(vehicle);
-        ScriptedVehicleParameters::install(vehicle)->addDefaultParameters(20);
-        mission = ScriptedVehicleMission::install(vehicle);
-        mission->items(MAV_MISSION_TYPE_MISSION) = mixedMission(ScriptedVehicle::kHomeLatitude, ScriptedVehicle::kHomeLongitude, 20);
-    }));
-    VehicleTestSupport::shortenUnansweredFtp(linked.vehicle);
-    linked.vehicle->parameterManager()->setTiming(1500, ParameterManager::waitingParamTimeoutMs, ParameterManager::paramResponseTimeoutMs);
+    QVERIFY(startMissionVehicle(linked, options, 20, mission));
     QTRY_COMPARE_WITH_TIMEOUT(master->managerVehicle(), linked.vehicle.data(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(linked.vehicle->initialPlanRequestComplete(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(master->missionController()->visualItems()->count() > 20 && !master->syncInProgress(), 30000);
