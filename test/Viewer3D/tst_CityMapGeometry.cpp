@@ -508,7 +508,8 @@ void tst_CityMapGeometry::reachableFromQml()
     QVERIFY(city);
     QCOMPARE(city->modelName(), QStringLiteral("city"));
     QTRY_VERIFY(root->property("loaded").toBool());
-    QCOMPARE(maxZ(city->vertexBytes()), 15.0f);
+    // The mesh is built on a pool thread after the file has loaded.
+    QTRY_COMPARE(maxZ(city->vertexBytes()), 15.0f);
     SettingsManager::instance()->viewer3DSettings()->osmFilePath()->setRawValue(QString());
 }
 

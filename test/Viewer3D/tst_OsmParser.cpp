@@ -615,6 +615,7 @@ void tst_OsmParser::parseAndMeshGiveWayToTheFrames()
 #ifndef Q_OS_LINUX
     QSKIP("thread nice values are read from /proc");
 #endif
+    const int callerNiceness = BackgroundThreadPriority::currentThreadNiceness();
     OsmXmlBuilder xml;
     xml.bounds(47.0, 8.0, 47.01, 8.01).square(1, 1, 47.001, 8.001, 0.0005, {{"building", "yes"}});
     const QString path = writeFile(QStringLiteral("niceness.osm"), xml);
@@ -629,7 +630,8 @@ void tst_OsmParser::parseAndMeshGiveWayToTheFrames()
     QVERIFY(!pieces.result().parts.isEmpty());
     QCOMPARE(threadNiceness("Thread (pooled)").count(BackgroundThreadPriority::kNiceness),
              pooledBefore.count(BackgroundThreadPriority::kNiceness) + 1);
-    QCOMPARE(BackgroundThreadPriority::currentThreadNiceness(), 0);
+    // The thread that asked keeps the priority it had: the test itself may run below normal.
+    QCOMPARE(BackgroundThreadPriority::currentThreadNiceness(), callerNiceness);
 }
 
 void tst_OsmParser::closingDuringBigParseIsBounded()
