@@ -290,10 +290,20 @@ void tst_DroviRoutePlanningOnScreen::planningPageGeneratesTranslatedRoutes()
             const QGeoCoordinate expected(point.value(QStringLiteral("latitude")).toDouble(), point.value(QStringLiteral("longitude")).toDouble());
             QVERIFY2(path.at(i).value<QGeoCoordinate>().distanceTo(expected) < 0.01, qPrintable(QStringLiteral("%1/%2").arg(vehicleId).arg(i)));
         }
-        QCOMPARE(_text(QStringLiteral("drovi_fleetMapMarkerText_%1_0").arg(vehicleId)), QStringLiteral("%1 · Start").arg(vehicleId));
         const int land = points.size() - 1;
         QCOMPARE(points.at(land).toMap().value(QStringLiteral("command")).toInt(), int(MAV_CMD_NAV_LAND));
-        QCOMPARE(_text(QStringLiteral("drovi_fleetMapMarkerText_%1_%2").arg(vehicleId).arg(land)), QStringLiteral("%1 · Land").arg(vehicleId));
+        // The follower stands where the leader does, so its track lies on the leader's: once the
+        // labels are regrouped the leader's start and landing each stand for both aircraft's and
+        // the follower's are folded into them.
+        const QString start = QStringLiteral("drovi_fleetMapMarkerText_%1_0").arg(vehicleId);
+        const QString landing = QStringLiteral("drovi_fleetMapMarkerText_%1_%2").arg(vehicleId).arg(land);
+        if (vehicleId == 41) {
+            QTRY_COMPARE(_text(start), QStringLiteral("41 · Start +1"));
+            QTRY_COMPARE(_text(landing), QStringLiteral("41 · Land +1"));
+        } else {
+            QTRY_VERIFY(!_item(start));
+            QTRY_VERIFY(!_item(landing));
+        }
         for (int i = 1; i < land; ++i) {
             QVERIFY(!_item(QStringLiteral("drovi_fleetMapMarkerText_%1_%2").arg(vehicleId).arg(i)));
         }
