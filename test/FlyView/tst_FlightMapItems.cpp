@@ -5,6 +5,7 @@
 #include "MissionController.h"
 #include "MissionMarkerLayer.h"
 #include "MOXMapEngine.h"
+#include "MOXPalette.h"
 #include "MOXTileNetworkAvailability.h"
 #include "SettingsTestHelpers.h"
 #include "TileMapItem.h"
@@ -90,6 +91,8 @@ private slots:
     void patternDrawnOnceTheMissionHasOne();
     void vehicleMarkerIconFollowsImageAndHeading();
     void mapScaleFollowsTheDistanceUnit();
+    void mapScaleReadsOnTheBareMap_data();
+    void mapScaleReadsOnTheBareMap();
     void visibleRegionAndFitting();
 
 private:
@@ -398,6 +401,48 @@ void tst_FlightMapItems::mapScaleFollowsTheDistanceUnit()
     // Zoomed out a long way, feet become miles.
     _map->setZoomLevel(8);
     QTRY_VERIFY_WITH_TIMEOUT(text->property("text").toString().endsWith(QLatin1String(" miles")), 10000);
+}
+
+void tst_FlightMapItems::mapScaleReadsOnTheBareMap_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<bool>("satellite");
+    QTest::newRow("light, photographic type") << int(MOXPalette::Light) << true;
+    QTest::newRow("light, drawn type") << int(MOXPalette::Light) << false;
+    QTest::newRow("dark, photographic type") << int(MOXPalette::Dark) << true;
+    QTest::newRow("dark, drawn type") << int(MOXPalette::Dark) << false;
+}
+
+void tst_FlightMapItems::mapScaleReadsOnTheBareMap()
+{
+    // No tile ever loads here: the map shows its bare background, whatever its type says.
+    QFETCH(int, theme);
+    QFETCH(bool, satellite);
+    const MOXPalette::Theme previous = MOXPalette::globalTheme();
+    MOXPalette::setGlobalTheme(MOXPalette::Theme(theme));
+    _map->setProperty("isSatelliteMap", satellite);
+    auto *scale = qobject_cast<QQuickItem *>(_object("scaleBar"));
+    QQuickItem *text = findNamed(scale, QStringLiteral("scaleText"));
+    QVERIFY(text);
+    QTRY_VERIFY_WITH_TIMEOUT(!text->property("text").toString().isEmpty(), 10000);
+    QTest::qWait(50);
+    const QImage frame = _view->grabWindow();
+    const auto luma = [](const QColor &colour) { return 0.2126 * colour.red() + 0.7152 * colour.green() + 0.0722 * colour.blue(); };
+    const double background = luma(_map->property("color").value<QColor>());
+    MOXPalette::setGlobalTheme(previous);
+    QCOMPARE(qRound(luma(frame.pixelColor(_view->width() - 5, _view->height() - 5))), qRound(background));
+    // Text and bar both stand out from the background by at least 40 % of the full range.
+    for (const QRectF &area : {text->mapRectToScene(text->boundingRect()),
+                               scale->mapRectToScene(QRectF(0, scale->height() - 4, scale->property("barLength").toDouble(), 4))}) {
+        double contrast = 0;
+        const QRect pixels = area.toAlignedRect().intersected(frame.rect());
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                contrast = qMax(contrast, qAbs(luma(frame.pixelColor(x, y)) - background));
+            }
+        }
+        QVERIFY2(contrast >= 0.4 * 255, qPrintable(QStringLiteral("%1 at %2,%3").arg(contrast).arg(area.x()).arg(area.y())));
+    }
 }
 
 void tst_FlightMapItems::visibleRegionAndFitting()

@@ -4,8 +4,10 @@ import Aerivon.Controls
 import Aerivon.FlightMap
 
 // The map's scale: a bar of a round length (metric, or feet and miles when distances show in
-// feet) with its length above it, white on satellite maps. With autoHide it fades out 3 s after
-// the last change of zoom or size.
+// feet) with its length above it, white on satellite maps. Text and bar are edged in the other
+// colour, so that they read on whatever lies below: imagery, drawn maps, or the bare background
+// shown where no tile has loaded. With autoHide it fades out 3 s after the last change of zoom
+// or size.
 Item {
     id: root
 
@@ -15,6 +17,7 @@ Item {
     readonly property real _referenceWidth: 100
     readonly property real _tickWidth: 2
     readonly property color _color: mapControl && mapControl.isSatelliteMap ? "white" : "black"
+    readonly property color _edgeColor: mapControl && mapControl.isSatelliteMap ? "black" : "white"
     readonly property var _units: Aerivon.unitsConversion
     readonly property bool imperial: _units !== null && _units.appSettingsHorizontalDistanceUnitsString === "ft"
     property real barLength: 0
@@ -89,6 +92,8 @@ Item {
         horizontalAlignment: Text.AlignRight
         text: root.scaleLabel
         color: root._color
+        style: Text.Outline
+        styleColor: root._edgeColor
         font.bold: true
     }
 
@@ -100,14 +105,30 @@ Item {
         height: ScreenTools.defaultFontPixelHeight
         visible: root.barLength > 0
 
-        Rectangle { width: root._tickWidth; height: parent.height; color: root._color }
-        Rectangle {
-            x: root._tickWidth
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, root.barLength - 2 * root._tickWidth)
-            height: 2
-            color: root._color
+        // The two end ticks and the line between them, each over its edge one pixel wider on
+        // every side; the edges drawn first, so that no edge covers a stroke.
+        readonly property var strokes: [
+            Qt.rect(0, 0, root._tickWidth, height),
+            Qt.rect(root._tickWidth, (height - 2) / 2, Math.max(0, root.barLength - 2 * root._tickWidth), 2),
+            Qt.rect(root.barLength - root._tickWidth, 0, root._tickWidth, height)
+        ]
+        Repeater {
+            model: bar.strokes
+            Rectangle {
+                required property rect modelData
+                x: modelData.x - 1; y: modelData.y - 1
+                width: modelData.width + 2; height: modelData.height + 2
+                color: root._edgeColor
+            }
         }
-        Rectangle { anchors.right: parent.right; width: root._tickWidth; height: parent.height; color: root._color }
+        Repeater {
+            model: bar.strokes
+            Rectangle {
+                required property rect modelData
+                x: modelData.x; y: modelData.y
+                width: modelData.width; height: modelData.height
+                color: root._color
+            }
+        }
     }
 }
