@@ -314,6 +314,9 @@ void tst_ParameterMetaData::shippedApmFilesDescribeWhatTheCodeReads()
     const QStringList everywhere = {QStringLiteral("STAT_FLTTIME"), QStringLiteral("BATT_MONITOR"), QStringLiteral("BATT_FS_LOW_ACT"),
                                     QStringLiteral("BATT_LOW_VOLT"), QStringLiteral("BATT_LOW_MAH"), QStringLiteral("BATT_CRT_VOLT"),
                                     QStringLiteral("BATT_CRT_MAH"), QStringLiteral("BATT_FS_CRT_ACT")};
+    const QStringList mountModes = {QStringLiteral("Retracted"), QStringLiteral("Neutral"), QStringLiteral("MavLink Targeting"),
+                                    QStringLiteral("RC Targeting"), QStringLiteral("GPS Point"), QStringLiteral("SysID Target"),
+                                    QStringLiteral("Home Location")};
     int files = 0;
     QDirIterator it(QStringLiteral(":/FirmwarePlugin/APM"), {QStringLiteral("APMParameterFactMetaData.*.json")});
     while (it.hasNext()) {
@@ -346,6 +349,15 @@ void tst_ParameterMetaData::shippedApmFilesDescribeWhatTheCodeReads()
         for (const char *name : {"COMPASS_ORIENT2", "COMPASS_ORIENT3"}) {
             QVERIFY2(reader.getMetaDataForFact(QLatin1String(name), FactMetaData::valueTypeInt8)->enumStrings() == orientations,
                      qPrintable(path + QLatin1Char(' ') + QLatin1String(name)));
+        }
+        // Both mounts offer the mount types and the operating modes they start in.
+        const QStringList mountTypes = reader.getMetaDataForFact(QStringLiteral("MNT1_TYPE"), FactMetaData::valueTypeInt8)->enumStrings();
+        QVERIFY2(mountTypes.size() > 1, qPrintable(path));
+        QVERIFY2(reader.getMetaDataForFact(QStringLiteral("MNT2_TYPE"), FactMetaData::valueTypeInt8)->enumStrings() == mountTypes, qPrintable(path));
+        for (const char *name : {"MNT1_DEFLT_MODE", "MNT2_DEFLT_MODE"}) {
+            FactMetaData *mode = reader.getMetaDataForFact(QLatin1String(name), FactMetaData::valueTypeInt8);
+            QVERIFY2(mode->enumStrings() == mountModes && mode->enumValues() == QVariantList({0, 1, 2, 3, 4, 5, 6}),
+                     qPrintable(path + QLatin1Char(' ') + QLatin1String(name) + QLatin1Char(' ') + mode->enumStrings().join(QLatin1Char(','))));
         }
         QVERIFY2(log.count(QString(), QtWarningMsg) == 0, qPrintable(path + QLatin1Char('\n') + log.texts().join(QLatin1Char('\n'))));
     }

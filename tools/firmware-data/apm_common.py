@@ -63,6 +63,8 @@ RNGFND_TYPE_VALUES = [(0, "None"), (1, "Analog"), (2, "MaxbotixI2C"), (3, "Lidar
 MOUNT_TYPE_VALUES = [(0, "None"), (1, "Servo"), (2, "3DR Solo"), (3, "Alexmos Serial"),
                      (4, "SToRM32 MAVLink"), (5, "SToRM32 Serial"), (6, "MAVLink Gimbal Protocol v2"),
                      (7, "BrushlessPWM"), (8, "Siyi"), (9, "Scripting")]
+MOUNT_MODE_VALUES = [(0, "Retracted"), (1, "Neutral"), (2, "MavLink Targeting"), (3, "RC Targeting"),
+                     (4, "GPS Point"), (5, "SysID Target"), (6, "Home Location")]
 
 
 def common_parameters(kind, batt_fs_actions, flow_max_new):
@@ -234,6 +236,13 @@ def common_parameters(kind, batt_fs_actions, flow_max_new):
         param("RNGFND1_TYPE", "Rangefinder type", "Type of connected rangefinder.", values=RNGFND_TYPE_VALUES,
               reboot=True),
         param("MNT1_TYPE", "Mount Type", "Mount Type.", values=MOUNT_TYPE_VALUES, reboot=True),
+        param("MNT1_DEFLT_MODE", "Mount default operating mode",
+              "Mount default operating mode on startup and after control is returned from autopilot.",
+              values=MOUNT_MODE_VALUES),
+        param("MNT2_TYPE", "Mount Type", "Mount Type.", values=MOUNT_TYPE_VALUES, reboot=True),
+        param("MNT2_DEFLT_MODE", "Mount default operating mode",
+              "Mount default operating mode on startup and after control is returned from autopilot.",
+              values=MOUNT_MODE_VALUES),
         param("SR0_EXTRA1", "Extra data type1 stream rate",
               "MAVLink Stream rate of ATTITUDE, SIMSTATE, AHRS2, PID_TUNING on the console port.",
               units="Hz", low=0, high=50, increment=1, user="Advanced"),

@@ -124,7 +124,8 @@ LIBRARY_DEFAULTS = {"SYSID_THISMAV": 1, "SYSID_MYGCS": 255, "SERIAL0_BAUD": 115,
                     "COMPASS_USE": 1, "COMPASS_AUTODEC": 1, "GPS_TYPE": 1, "GPS_AUTO_SWITCH": 1, "EK3_ENABLE": 1,
                     "EK3_FLOW_MAX": 2.5, "AHRS_EKF_TYPE": 3, "FENCE_TYPE": 7, "FENCE_ALT_MAX": 100,
                     "FENCE_RADIUS": 300, "FENCE_MARGIN": 2, "SR0_EXTRA1": 4, "SR0_POSITION": 2,
-                    "BRD_SAFETY_DEFLT": 1, "INS_GYRO_FILTER": 20, "ARMING_CHECK": 1, "ARMING_SKIPCHK": 0}
+                    "BRD_SAFETY_DEFLT": 1, "INS_GYRO_FILTER": 20, "ARMING_CHECK": 1, "ARMING_SKIPCHK": 0,
+                    "MNT1_DEFLT_MODE": 3, "MNT2_DEFLT_MODE": 3}
 
 
 # Whole-number settings without units or enumerations whose type the rules below cannot tell.
