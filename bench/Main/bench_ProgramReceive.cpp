@@ -33,11 +33,12 @@
 //
 //   BM_ProgramVideo  (needs MOX_PROGRAM_DISPLAY) the program showing a 640x360 25 fps RTP H.264
 //                  stream over UDP in the whole fly view, no vehicle, beside gst-launch-1.0
-//                  showing the same stream in an X window (ximagesink) and in an OpenGL window
-//                  (glimagesink), in alternated windows of 15 s: station_core_pct,
-//                  gst_x_core_pct, gst_gl_core_pct (medians), station_over_gst_x; and the program
-//                  with Qt Quick's software scene graph (QT_QUICK_BACKEND=software):
-//                  station_software_scene_core_pct, station_software_scene_over_gst_x
+//                  showing the same stream at the program's picture size in an X window
+//                  (videoscale, ximagesink) and in an OpenGL window (glcolorscale, glimagesink),
+//                  at its own size in both, and through autovideosink, in alternated windows of
+//                  15 s: station_core_pct, gst_<way>_core_pct (medians), station_over_<way>,
+//                  picture_width/height; and the program with Qt Quick's software scene graph
+//                  (QT_QUICK_BACKEND=software): station_software_scene_core_pct, ..._over_x
 //
 // The reference beside it: BM_BareSocket/<rate> is a process that only reads the same datagrams
 // with a blocking recvmmsg loop (the least any receiver pays per datagram on this machine).
@@ -75,6 +76,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QProcess>
 #include <QtCore/QSet>
+#include <QtCore/QSize>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
@@ -711,6 +713,10 @@ public:
                     _running = true;
                 } else if (line.contains("Signalling initialConnectComplete")) {
                     ++connectsFinished;
+                } else if (const qsizetype shown = line.indexOf("video picture "); shown >= 0) {
+                    // The painted video output's picture in window pixels: "video picture <w>x<h>".
+                    const QList<QByteArray> size = line.mid(shown + 14).trimmed().split(' ').value(0).split('x');
+                    pictureSize = QSize(size.value(0).toInt(), size.value(1).toInt());
                 } else if (const qsizetype at = line.indexOf("rendered in "); at >= 0) {
                     // Qt's render loop timing (qt.scenegraph.time.renderloop): "... rendered in <ms>ms, ...".
                     frameMs.push_back(line.mid(at + 12).split('m').value(0).toDouble());
@@ -720,7 +726,7 @@ public:
         // MOX_PROGRAM names another build of the program (an earlier one, to compare with).
         const QString program = qEnvironmentVariable("MOX_PROGRAM", QStringLiteral(MOX_PROGRAM_PATH));
         // The one log line the benchmark waits for: a vehicle's connect sequence has finished.
-        _process.start(program, {QStringLiteral("--allow-multiple"), QStringLiteral("--logging:Vehicle.InitialConnectStateMachine")});
+        _process.start(program, QStringList{QStringLiteral("--allow-multiple"), QStringLiteral("--logging:Vehicle.InitialConnectStateMachine")} + extraArguments);
         return _process.waitForStarted(10000) && waitUntil([this]() { return _running || _process.state() != QProcess::Running; }, 120000) && _running;
     }
 
@@ -744,6 +750,10 @@ public:
     QString extraSettings;
     /// Variables set for the program on top of the benchmark's own environment.
     QHash<QString, QString> extraEnvironment;
+    /// Arguments after the benchmark's own.
+    QStringList extraArguments;
+    /// The video picture's size in window pixels, as the painted video output last logged it.
+    QSize pictureSize;
 
 private:
     QTemporaryDir _home;
@@ -1237,8 +1247,25 @@ public:
     QProcess process;
 };
 
+/// A picture of the whole X screen into <folder>/<name>.png, when a folder is named.
+void screenshotOfDisplay(const QString &display, const QString &folder, const QString &name)
+{
+    if (folder.isEmpty()) {
+        return;
+    }
+    QProcess import;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("DISPLAY"), display);
+    import.setProcessEnvironment(e);
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("%1/%2.png").arg(folder, name)});
+    (void) import.waitForFinished(20000);
+}
+
 /// The fly view showing live video, as a user meets it, beside gst-launch-1.0 showing the same
-/// stream: the program's share of one core and gst-launch's, in alternated windows.
+/// stream: the program's share of one core and gst-launch's, in alternated windows. gst-launch
+/// shows the stream as the program does, scaled to the program's picture size (the size the
+/// painted video output logs, or MOX_VIDEO_PICTURE_SIZE=<w>x<h> for a build that logs none), and
+/// also as it shows it by itself, at the stream's own 640x360.
 void BM_ProgramVideo(benchmark::State &state)
 {
     const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
@@ -1246,6 +1273,9 @@ void BM_ProgramVideo(benchmark::State &state)
         state.SkipWithError("MOX_PROGRAM_DISPLAY names no X server: the video is drawn only on a shown window");
         return;
     }
+    const QString screenshots = qEnvironmentVariable("MOX_PROGRAM_SCREENSHOTS");
+    const QStringList givenSize = qEnvironmentVariable("MOX_VIDEO_PICTURE_SIZE").split(QLatin1Char('x'));
+    QSize picture = (givenSize.size() == 2) ? QSize(givenSize[0].toInt(), givenSize[1].toInt()) : QSize();
     const quint16 port = freeUdpPort();
     Launched sender;
     if (!sender.start(QStringLiteral("videotestsrc is-live=true ! video/x-raw,format=I420,width=640,height=360,framerate=25/1 ! "
@@ -1258,10 +1288,24 @@ void BM_ProgramVideo(benchmark::State &state)
                                            "rtph264depay ! avdec_h264 ! videoconvert ! ").arg(port);
     constexpr int settleMs = 8000;
     constexpr double windowS = 15.0;
+    // gst-launch's ways of showing the stream: an X window (the picture scaled on the CPU by
+    // videoscale, bilinear), an OpenGL window (scaled by glcolorscale, drawn by the same
+    // rasteriser as the program), each also unscaled, and autovideosink as a user would type it.
+    struct Viewer {
+        const char *name;
+        QString sink;
+        bool scaled;
+        std::vector<double> share;
+    };
+    std::vector<Viewer> viewers = {
+        {"gst_x", QStringLiteral("ximagesink"), false, {}},
+        {"gst_x_scaled", QStringLiteral("videoscale ! video/x-raw,width=%1,height=%2 ! ximagesink"), true, {}},
+        {"gst_gl", QStringLiteral("glimagesink"), false, {}},
+        {"gst_gl_scaled", QStringLiteral("glupload ! glcolorscale ! video/x-raw(memory:GLMemory),width=%1,height=%2 ! glimagesink"), true, {}},
+        {"gst_auto", QStringLiteral("autovideosink"), false, {}},
+    };
     std::vector<double> station;
     std::vector<double> stationPainted;
-    std::vector<double> gstX;
-    std::vector<double> gstGl;
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
             // The program as it starts by default (Qt Quick on OpenGL), then with Qt Quick's
@@ -1270,6 +1314,7 @@ void BM_ProgramVideo(benchmark::State &state)
                 Program program;
                 // The video in the whole window, the map in the small picture.
                 program.extraSettings = QStringLiteral("\n[Video]\nvideoSource=UDP h.264 Video Stream\nudpUrl=0.0.0.0:%1\n\n[MOXQml]\nMainFlyWindowIsMap=false\n").arg(port);
+                program.extraArguments = {QStringLiteral("--logging:Video.PaintedVideoOutput")};
                 if (painted) {
                     program.extraEnvironment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
                 }
@@ -1281,28 +1326,44 @@ void BM_ProgramVideo(benchmark::State &state)
                 const double start = program.cpuSeconds();
                 pause(int(windowS * 1000));
                 (painted ? stationPainted : station).push_back(100.0 * (program.cpuSeconds() - start) / windowS);
+                screenshotOfDisplay(display, screenshots, QStringLiteral("station-%1-%2").arg(painted ? QStringLiteral("software") : QStringLiteral("default")).arg(round));
+                if (!painted && !program.pictureSize.isEmpty()) {
+                    picture = program.pictureSize;
+                }
             }
-            for (const char *sink : {"ximagesink", "glimagesink"}) {
-                Launched viewer;
-                if (!viewer.start(receive + QLatin1String(sink), display)) {
+            if (picture.isEmpty()) {
+                state.SkipWithError("the program logged no picture size: set MOX_VIDEO_PICTURE_SIZE");
+                return;
+            }
+            for (Viewer &viewer : viewers) {
+                Launched launched;
+                const QString sink = viewer.scaled ? viewer.sink.arg(picture.width()).arg(picture.height()) : viewer.sink;
+                if (!launched.start(receive + sink, display)) {
                     state.SkipWithError("gst-launch-1.0 did not start");
                     return;
                 }
                 pause(settleMs / 2);
-                const double start = processCpuSeconds(viewer.process.processId());
+                const double start = processCpuSeconds(launched.process.processId());
                 pause(int(windowS * 1000));
-                const double share = 100.0 * (processCpuSeconds(viewer.process.processId()) - start) / windowS;
-                (std::strcmp(sink, "ximagesink") == 0 ? gstX : gstGl).push_back(share);
+                viewer.share.push_back(100.0 * (processCpuSeconds(launched.process.processId()) - start) / windowS);
+                screenshotOfDisplay(display, screenshots, QStringLiteral("%1-%2").arg(QLatin1String(viewer.name)).arg(round));
             }
         }
         state.SetIterationTime(windowS);
     }
-    state.counters["station_core_pct"] = median(station);
+    const double stationShare = median(station);
+    state.counters["station_core_pct"] = stationShare;
     state.counters["station_software_scene_core_pct"] = median(stationPainted);
-    state.counters["station_software_scene_over_gst_x"] = median(gstX) > 0 ? median(stationPainted) / median(gstX) : 0.0;
-    state.counters["gst_x_core_pct"] = median(gstX);
-    state.counters["gst_gl_core_pct"] = median(gstGl);
-    state.counters["station_over_gst_x"] = median(gstX) > 0 ? median(station) / median(gstX) : 0.0;
+    state.counters["picture_width"] = picture.width();
+    state.counters["picture_height"] = picture.height();
+    for (const Viewer &viewer : viewers) {
+        const std::string name = viewer.name;
+        const double share = median(viewer.share);
+        state.counters[name + "_core_pct"] = share;
+        state.counters["station_over_" + name.substr(4)] = share > 0 ? stationShare / share : 0.0;
+    }
+    const double x = median(viewers[0].share);
+    state.counters["station_software_scene_over_x"] = x > 0 ? median(stationPainted) / x : 0.0;
 }
 
 /// The fly view's map as the operator watches it: the program shown on MOX_PROGRAM_DISPLAY (an
@@ -1379,15 +1440,7 @@ void BM_ProgramMapViews(benchmark::State &state)
                 const double cpu = program.cpuSeconds() - cpuStart;
                 const double seconds = timer.nsecsElapsed() / 1e9;
                 const std::vector<double> frames = program.frameMs;
-                if (!screenshots.isEmpty()) {
-                    QProcess import;
-                    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-                    e.insert(QStringLiteral("DISPLAY"), display);
-                    import.setProcessEnvironment(e);
-                    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                            QStringLiteral("%1/%2-%3.png").arg(screenshots, QLatin1String(names[map])).arg(round)});
-                    (void) import.waitForFinished(20000);
-                }
+                screenshotOfDisplay(display, screenshots, QStringLiteral("%1-%2").arg(QLatin1String(names[map])).arg(round));
                 core[map].push_back(100.0 * cpu / seconds);
                 framesPerSecond[map].push_back(double(frames.size()) / seconds);
                 frameMs[map].push_back(median(frames));

@@ -1,9 +1,11 @@
 // The painted video output, which shows a stream while Qt Quick draws with its software scene
-// graph or on OpenGL through a CPU rasteriser: where the picture lies by fill mode, and a running
+// graph or on OpenGL through a CPU rasteriser: where the picture lies by fill mode (and the size it
+// logs for the benchmarks that show the same stream beside it), and a running
 // pipeline's frames on the window's pixels (the display element then offers packed RGB, which its
 // converter makes from YUV), a new colour of the stream included. The OpenGL case runs this
 // executable again with MOX_TEST_OPENGL_SCENE set, since a process has one kind of scene graph.
 
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QProcess>
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
@@ -89,8 +91,10 @@ void tst_PaintedVideoOutput::streamDrawn_data()
     QTest::addColumn<QSize>("windowSize");
     QTest::addColumn<QPoint>("inside");
     QTest::addColumn<QPoint>("outside");
-    QTest::newRow("picture fills the window") << QSize(480, 270) << QPoint(240, 135) << QPoint(-1, -1);
-    QTest::newRow("bars above and below") << QSize(480, 400) << QPoint(240, 200) << QPoint(240, 20);
+    // The picture's size in window pixels as the output logs it.
+    QTest::addColumn<QString>("pictureLogged");
+    QTest::newRow("picture fills the window") << QSize(480, 270) << QPoint(240, 135) << QPoint(-1, -1) << QStringLiteral("video picture 480x270");
+    QTest::newRow("bars above and below") << QSize(480, 400) << QPoint(240, 200) << QPoint(240, 20) << QStringLiteral("video picture 480x270");
 }
 
 void tst_PaintedVideoOutput::streamDrawn()
@@ -98,6 +102,10 @@ void tst_PaintedVideoOutput::streamDrawn()
     QFETCH(QSize, windowSize);
     QFETCH(QPoint, inside);
     QFETCH(QPoint, outside);
+    QFETCH(QString, pictureLogged);
+    QLoggingCategory::setFilterRules(QStringLiteral("Video.PaintedVideoOutput.debug=true"));
+    const auto rules = qScopeGuard([]() { QLoggingCategory::setFilterRules(QString()); });
+    QTest::ignoreMessage(QtDebugMsg, pictureLogged.toUtf8().constData());
 
     QQuickWindow window;
     window.setColor(Qt::black);

@@ -78,6 +78,8 @@ void PaintedVideoOutput::_updateContentRect()
     const QRectF rect = fittedRect(size(), _frameSize, _fillMode);
     if (rect != _contentRect) {
         _contentRect = rect;
+        const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+        qCDebug(PaintedVideoOutputLog).noquote() << QStringLiteral("video picture %1x%2").arg(qRound(rect.width() * ratio)).arg(qRound(rect.height() * ratio));
         emit contentRectChanged();
     }
 }
