@@ -147,19 +147,19 @@ ColumnLayout {
                 onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
 
                 // A replaced list (a plan loaded or downloaded) gets its rows in a later pass of
-                // the event loop: made inside the replacement, they added to the pass that takes a
-                // whole plan in. No row ever shows an item of the plan replaced.
+                // the event loop, after the work that replaced it: made inside the replacement (or
+                // right after it, before input and painting had their turn), they added to the
+                // pause that takes a whole plan in. No row ever shows an item of the plan replaced.
                 property bool _rowsShown: true
                 Connections {
                     target: root._missionController.visualItems
                     function onModelAboutToBeReset() {
                         missionList._rowsShown = false
-                        rowsAfterReset.restart()
+                        rowsAfterReset.request()
                     }
                 }
-                Timer {
+                LaterPassCall {
                     id: rowsAfterReset
-                    interval: 0
                     onTriggered: {
                         missionList._rowsShown = true
                         // A new model starts at its first row: the current item is shown again.

@@ -77,6 +77,11 @@ Rectangle {
     function _recountIncomplete() {
         incompleteCount = _planMasterController.incompleteItemCount()
     }
+    // The count walks every item: after a whole plan is taken in it waits for a pass of its own.
+    LaterPassCall {
+        id: recountLater
+        onTriggered: root._recountIncomplete()
+    }
 
     color: Aerivon.globalPalette.windowCard
     radius: ScreenTools.defaultBorderRadius
@@ -109,14 +114,14 @@ Rectangle {
                 root._showTab("mission")
             }
             root._lastItemCount = count
-            Qt.callLater(root._recountIncomplete)
+            recountLater.request()
         }
     }
     // The controller reports a change in any item's readiness (no watcher object per item: with
     // thousands of items their count alone slows every collection of the QML engine).
     Connections {
         target: root._missionController
-        function onItemReadyForSaveStateChanged() { Qt.callLater(root._recountIncomplete) }
+        function onItemReadyForSaveStateChanged() { recountLater.request() }
     }
 
     // Presses and the wheel over the panel stay in it: a list scrolled to its end passed the wheel
