@@ -423,8 +423,27 @@ Item {
         }
     }
 
+    // A large plan taken in leaves the script engine the delegates and bindings of the plan
+    // replaced to collect, and its views build the new one's next. The collection comes in a pass
+    // of its own, before they do: left to the engine, it fell inside one of their passes.
+    readonly property int _collectAfterItems: 1000
+    property int _itemsBeforeReset: 0
+    Connections {
+        target: planView._missionController.visualItems
+        function onModelAboutToBeReset() { planView._itemsBeforeReset = planView._missionController.visualItems.count }
+    }
+    LaterPassCall {
+        id: collectLater
+        onTriggered: gc()
+    }
+
     Connections {
         target: planView._missionController
+        function onVisualItemsReset() {
+            if (Math.max(planView._itemsBeforeReset, planView._missionController.visualItems.count) > planView._collectAfterItems) {
+                collectLater.request()
+            }
+        }
         function onNewItemsFromVehicle() {
             if (planView._missionController.visualItems.count > 1) {
                 planView._fitViewportToNewItems()
