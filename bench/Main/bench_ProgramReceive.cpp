@@ -1375,7 +1375,8 @@ void BM_ProgramVideo(benchmark::State &state)
 /// the GeoMap's "3D" button (MOX_MAP_3D_CLICK, "375,116" by default: its place on a 1600x900
 /// screen) turns the camera; the window of 15 s starts 10 s later. MOX_PROGRAM_SCREENSHOTS names
 /// a folder for a picture of the screen at each window's end (<map>-<round>.png), to check the
-/// view measured. Reported, medians over the rounds:
+/// view measured. MOX_MAP_VIEWS ("classic,geo2d,geo3d" by default) names the maps run, in that
+/// order (a shorter run of the one map a change is about). Reported, medians over the rounds:
 ///   <map>_core_pct      the program's share of one core (all its threads: llvmpipe's among them)
 ///   <map>_frames_per_s  the frames Qt's render loop drew (qt.scenegraph.time.renderloop)
 ///   <map>_frame_ms      the median frame's time in the render loop
@@ -1401,9 +1402,21 @@ void BM_ProgramMapViews(benchmark::State &state)
     std::vector<double> framesPerSecond[3];
     std::vector<double> frameMs[3];
     std::vector<double> cpuPerFrame[3];
+    std::vector<Map> maps;
+    for (const QString &name : qEnvironmentVariable("MOX_MAP_VIEWS", QStringLiteral("classic,geo2d,geo3d")).split(QLatin1Char(','))) {
+        for (const Map map : {Classic, GeoMap2D, GeoMap3D}) {
+            if (name.trimmed() == QLatin1String(names[map])) {
+                maps.push_back(map);
+            }
+        }
+    }
+    if (maps.empty()) {
+        state.SkipWithError("MOX_MAP_VIEWS names none of classic, geo2d, geo3d");
+        return;
+    }
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
-            for (const Map map : {Classic, GeoMap2D, GeoMap3D}) {
+            for (const Map map : maps) {
                 Program program;
                 program.extraSettings = QStringLiteral("\n[FlyView]\nuseGeoMapEngine=%1\n").arg(map == Classic ? QStringLiteral("false") : QStringLiteral("true"));
                 program.extraEnvironment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop=true"));
@@ -1449,7 +1462,7 @@ void BM_ProgramMapViews(benchmark::State &state)
         }
         state.SetIterationTime(double(mapWindowMs) / 1000.0);
     }
-    for (const Map map : {Classic, GeoMap2D, GeoMap3D}) {
+    for (const Map map : maps) {
         const std::string name = names[map];
         state.counters[name + "_core_pct"] = median(core[map]);
         state.counters[name + "_frames_per_s"] = median(framesPerSecond[map]);
