@@ -1132,6 +1132,15 @@ void tst_FlyViewGeoMap::flownRouteOnTheMap()
     QVERIFY(tracker && scene && surface && trail && marker);
     auto *ribbon = qobject_cast<FlightPathGeometry *>(trail->property("_geometry").value<QObject *>());
     QVERIFY(ribbon);
+    // The line that stands in for the newest track from above ends at the vehicle: it lies under
+    // the vehicle's icon, and over the map's 3D view.
+    QQuickItem *heldLine = findItem(_geoMap, QStringLiteral("geoMapFlightPathHeldLine"));
+    QQuickItem *viewport = findItem(_geoMap, QStringLiteral("geoMapViewport"));
+    QVERIFY(heldLine && viewport);
+    QCOMPARE(heldLine->parentItem(), marker->parentItem());
+    QCOMPARE(viewport->parentItem(), marker->parentItem());
+    QVERIFY2(heldLine->z() < marker->z() && heldLine->z() > viewport->z(),
+             qPrintable(QStringLiteral("line %1, icon %2, 3D view %3").arg(heldLine->z()).arg(marker->z()).arg(viewport->z())));
     Fact *follow = SettingsManager::instance()->flyViewSettings()->keepMapCenteredOnVehicle();
     const QVariant savedFollow = follow->rawValue();
     const auto restore = qScopeGuard([&]() {

@@ -210,10 +210,12 @@ Item {
         }
     }
 
+    // Below every item of the map (z 0), so that a flat item can still lie under another.
     View3D {
         id: viewport
         objectName: "geoMapViewport"
         anchors.fill: parent
+        z: -1
         camera: sceneCamera
 
         // The depth haze over the farthest patches needs Qt 6.5 (Fog); without it the outer ring

@@ -166,7 +166,8 @@ GeoMapItem {
         objectName: "geoMapFlightPathHeldLine"
         parent: root.parent
         visible: false
-        // (No z below 0: where the trail's parent also holds the 3D view, the line would go under it.)
+        // Under the map's markers (the vehicle's icon it leads to among them), over its 3D view.
+        z: -0.5
         height: root.lineWidth
         color: root.lineColor
         transformOrigin: Item.Left
