@@ -957,8 +957,15 @@ void tst_FlyViewGeoMap::everyVehiclesMissionOnTheMap()
     QPointer<Vehicle> first = _linked.vehicle;
     QVERIFY(_planOf(1));
     QCOMPARE(_planOf(1)->property("planMasterController").value<QObject *>(), flyViewPlan);
-    const int firstMarkers = int(_markers(_missionOverlayOf(1)).size());
+    // A marker for each item but the planned home, counted from the mission: the markers load
+    // one by one, and a count taken from them may be taken halfway.
+    QObject *firstMission = flyViewPlan->property("missionController").value<QObject *>();
+    QVERIFY(firstMission);
+    QObject *firstItems = firstMission->property("visualItems").value<QObject *>();
+    QVERIFY(firstItems);
+    const int firstMarkers = firstItems->property("count").toInt() - 1;
     QVERIFY(firstMarkers >= 3);
+    QTRY_COMPARE_WITH_TIMEOUT(_markers(_missionOverlayOf(1)).size(), firstMarkers, 5000);
 
     // A second vehicle, 330 m further north, with a shorter mission of its own.
     VehicleTestSupport::LinkedVehicle second;
@@ -1001,7 +1008,7 @@ void tst_FlyViewGeoMap::everyVehiclesMissionOnTheMap()
         QVERIFY2(at.latitude() > firstLatitude + 0.0025, qPrintable(QString::number(at.latitude(), 'f', 6)));
     }
     QTRY_VERIFY_WITH_TIMEOUT(_listOf(findItem(secondPlan, QStringLiteral("flyViewGeoMap_missionPath"))->property("_routePoints")).size() >= 2, 5000);
-    QCOMPARE(_markers(_missionOverlayOf(1)).size(), firstMarkers);
+    QTRY_COMPARE_WITH_TIMEOUT(_markers(_missionOverlayOf(1)).size(), firstMarkers, 5000);
 
     // Which vehicle's mission is the live one: drawn in full, markers taking clicks, and shown
     // through the fly view's own plan.
@@ -1048,7 +1055,8 @@ void tst_FlyViewGeoMap::everyVehiclesMissionOnTheMap()
     QTRY_VERIFY_WITH_TIMEOUT(other.isNull(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(secondPlan.isNull() && _planOf(2) == nullptr, 5000);
     QVERIFY(_planOf(1));
-    QCOMPARE(_markers(_missionOverlayOf(1)).size(), firstMarkers);
+    // Back on the fly view's plan, whose markers were built again when it took the vehicle back.
+    QTRY_COMPARE_WITH_TIMEOUT(_markers(_missionOverlayOf(1)).size(), firstMarkers, 5000);
     second.scripted.reset();
 }
 
