@@ -18,12 +18,23 @@ GeoMapItem {
     // Seen from above, every change of the ribbon has the whole map scene drawn again for a few
     // pixels of line. There the newest points are taken in at most every holdMs2D (0: at once),
     // and a straight line from the ribbon's end to the newest point stands in for them meanwhile.
+    // They go in with the first point that comes holdMs2D or more after the first one held (its
+    // vehicle's move draws a frame anyway), and the line stays until the next point moves it on;
+    // only when no point comes do timers take them in and take the line away, in frames of their
+    // own.
     property int holdMs2D: 0
     readonly property bool holding: holdMs2D > 0 && !!scene && scene.terrainScale === 0
+    // Otherwise, with this set, a new point waits for its vehicle's next move on screen (the
+    // marker's), so that ribbon and marker change in one frame instead of two: the vehicle's
+    // track follows its position as it comes, the marker as it is shown.
+    property bool paceWithVehicle: false
+    // The updates waiting for that move, in order, as in _held.
+    property var _waiting: []
 
     property var _geometry: null
     // The updates not yet in the ribbon, in order: { add: true|false, coordinate }.
     property var _held: []
+    property double _heldSince: 0
     property var _ribbonEnd: QtPositioning.coordinate()
     property var _heldEnd: QtPositioning.coordinate()
     readonly property var _camera: scene ? scene.camera : null
@@ -55,16 +66,18 @@ GeoMapItem {
             return
         }
         if (!holding) {
-            if (add) {
-                _geometry.appendPoint(coordinate)
+            if (paceWithVehicle) {
+                _waiting.push({ add: add, coordinate: coordinate })
+                waitTimer.start()
             } else {
-                _geometry.updateLastPoint(coordinate)
+                _put([{ add: add, coordinate: coordinate }])
             }
             return
         }
         if (_held.length === 0) {
             lingerTimer.stop()
             _ribbonEnd = _geometry.lastCoordinate()
+            _heldSince = Date.now()
             holdTimer.restart()
         }
         const last = _held.length - 1
@@ -74,44 +87,75 @@ GeoMapItem {
             _held.push({ add: add, coordinate: coordinate })
         }
         _heldEnd = coordinate
+        if (Date.now() - _heldSince >= holdMs2D) {
+            _applyHeld(holdMs2D)
+        }
     }
 
-    function _applyHeld() {
+    function _put(updates) {
+        for (let i = 0; i < updates.length; ++i) {
+            if (updates[i].add) {
+                _geometry.appendPoint(updates[i].coordinate)
+            } else {
+                _geometry.updateLastPoint(updates[i].coordinate)
+            }
+        }
+    }
+
+    function _applyWaiting() {
+        waitTimer.stop()
+        const waiting = _waiting
+        _waiting = []
+        if (_geometry) {
+            _put(waiting)
+        }
+    }
+
+    // The line stays over the ribbon that takes its place (the 3D scene shows the new points a
+    // frame or two later) for `lingerMs`, unless a new point moves it on before.
+    function _applyHeld(lingerMs) {
         holdTimer.stop()
         const held = _held
         _held = []
-        // The line stays a moment over the ribbon that takes its place: the 3D scene shows the
-        // new points a frame or two later.
+        lingerTimer.interval = Math.max(1, lingerMs)
         lingerTimer.restart()
-        if (!_geometry) {
-            return
-        }
-        for (let i = 0; i < held.length; ++i) {
-            if (held[i].add) {
-                _geometry.appendPoint(held[i].coordinate)
-            } else {
-                _geometry.updateLastPoint(held[i].coordinate)
-            }
+        if (_geometry) {
+            _put(held)
         }
     }
 
     function _dropHeld() {
         holdTimer.stop()
         lingerTimer.stop()
+        waitTimer.stop()
+        _waiting = []
         _held = []
         _heldEnd = QtPositioning.coordinate()
     }
 
-    onHoldingChanged: if (!holding) _applyHeld()
+    onHoldingChanged: {
+        if (holding) {
+            _applyWaiting()
+        } else {
+            _applyHeld(300)
+        }
+    }
 
+    // When the marker does not move (a vehicle that is not shown).
+    Timer {
+        id: waitTimer
+        interval: 100
+        onTriggered: root._applyWaiting()
+    }
+
+    // When no new point comes to take the held ones in.
     Timer {
         id: holdTimer
-        interval: Math.max(1, root.holdMs2D)
-        onTriggered: root._applyHeld()
+        interval: Math.max(1, root.holdMs2D * 3 / 2)
+        onTriggered: root._applyHeld(300)
     }
     Timer {
         id: lingerTimer
-        interval: 300
         onTriggered: root._heldEnd = QtPositioning.coordinate()
     }
 
@@ -190,6 +234,8 @@ GeoMapItem {
         target: root.vehicle
         ignoreUnknownSignals: true
         function onHomePositionChanged() { root._updateHomeTerrainBias() }
+        // The position as shown (its `coordinate`, announced with the display's frames).
+        function onDisplayedCoordinateChanged() { root._applyWaiting() }
     }
 
     delegate3D: Component {

@@ -4,6 +4,9 @@ import QtPositioning
 // The members of a vehicle that the GeoMap's vehicle marker and trail read.
 QtObject {
     property var coordinate: QtPositioning.coordinate()
+    // A vehicle announces its position as shown with this signal.
+    signal displayedCoordinateChanged()
+    onCoordinateChanged: displayedCoordinateChanged()
     property var homePosition: QtPositioning.coordinate()
     property QtObject heading: QtObject { property real rawValue: 0 }
     property QtObject roll: QtObject { property real rawValue: 0 }

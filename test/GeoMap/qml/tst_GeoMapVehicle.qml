@@ -306,6 +306,63 @@ TestCase {
         fuzzyCompare(geoMapPeer.geometryExtent(trail._geometry).maxZ, 50 * view.scene.verticalScale, 1e-3)
     }
 
+    // A point that comes once the hold is over takes the held ones in with it, in the frame its
+    // vehicle's move draws anyway (no timer); the line stays until the next point moves it on.
+    function test_trailHeldPointsGoInWithTheNextPoint() {
+        const view = createScene()
+        view.scene.terrainScale = 0
+        const vehicle = createTemporaryObject(vehicleComponent, testCase)
+        const points = trailPoints(5)
+        vehicle.trajectoryPoints.points = points.slice(0, 2)
+        const trail = createTemporaryObject(trailComponent, view.overlay, { scene: view.scene, vehicle: vehicle, holdMs2D: 400 })
+        const line = findChild(view.overlay, "geoMapFlightPathHeldLine")
+        verify(trail._geometry && line)
+        vehicle.trajectoryPoints.pointAdded(points[2])
+        compare(trail._geometry.pointCount, 2)
+        wait(450)
+        // (The timer that would take them in when no point comes waits longer.)
+        compare(trail._geometry.pointCount, 2)
+        vehicle.trajectoryPoints.pointAdded(points[3])
+        compare(trail._geometry.pointCount, 4)
+        verify(line.visible)
+        vehicle.trajectoryPoints.pointAdded(points[4])
+        compare(trail._geometry.pointCount, 4)
+        const from = view.scene.screenPositionFor(points[3])
+        const to = view.scene.screenPositionFor(points[4])
+        tryVerify(() => line.visible && Math.abs(line.width - Math.hypot(to.x - from.x, to.y - from.y)) < 1, 2000, "the line runs on from the new end")
+        fuzzyCompare(line.x, from.x, 1)
+    }
+
+    // Paced with its vehicle, a new point goes in with the vehicle's next move on screen, or a
+    // moment later when the vehicle is not moved.
+    function test_trailPacedWithTheVehicle_data() {
+        return [
+            { tag: "with the move", moved: true },
+            { tag: "without a move", moved: false },
+        ]
+    }
+
+    function test_trailPacedWithTheVehicle(data) {
+        const view = createScene()
+        const vehicle = createTemporaryObject(vehicleComponent, testCase)
+        const points = trailPoints(4)
+        vehicle.trajectoryPoints.points = points.slice(0, 2)
+        const trail = createTemporaryObject(trailComponent, view.overlay, { scene: view.scene, vehicle: vehicle, paceWithVehicle: true })
+        verify(trail._geometry)
+        vehicle.trajectoryPoints.pointAdded(points[2])
+        vehicle.trajectoryPoints.updateLastPoint(at(points[2], 40))
+        vehicle.trajectoryPoints.pointAdded(points[3])
+        compare(trail._geometry.pointCount, 2)
+        if (data.moved) {
+            vehicle.coordinate = points[3]
+            compare(trail._geometry.pointCount, 4)
+        } else {
+            tryCompare(trail._geometry, "pointCount", 4, 2000)
+        }
+        fuzzyCompare(trail._geometry.lastCoordinate().longitude, points[3].longitude, 1e-9)
+        fuzzyCompare(geoMapPeer.geometryExtent(trail._geometry).maxZ, 40 * view.scene.verticalScale, 1e-3)
+    }
+
     function test_trailOnScreen_data() {
         return [
             { tag: "3D", terrainScale: 1 },
