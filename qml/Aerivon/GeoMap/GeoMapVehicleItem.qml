@@ -47,6 +47,41 @@ GeoMapItem {
                         : QtPositioning.coordinate()
     visible: vehicle ? vehicle.coordinate.isValid : false
 
+    Component.onCompleted: {
+        _turnDart(true)
+        _iconHeading = _heading
+    }
+
+    // The dart's attitude as drawn (pitch, roll, heading). A turn that moves the dart's tips by
+    // less than half a pixel is not seen, and each change has the whole 3D scene drawn again: the
+    // dart turns once an angle has moved by more than that (about a degree for a 50 px dart), and
+    // to the exact attitude as it fades in.
+    readonly property real _visibleTurn: size > 0 ? Math.asin(Math.min(1, 1 / size)) * 180 / Math.PI : 0
+    property vector3d _dartAttitude: Qt.vector3d(0, 0, 0)
+    function _turnDart(always) {
+        const drawn = _dartAttitude
+        const headingTurn = Math.abs(((_heading - drawn.z) % 360 + 540) % 360 - 180)
+        if (always || Math.max(Math.abs(_pitch - drawn.x), Math.abs(_roll - drawn.y), headingTurn) > _visibleTurn) {
+            _dartAttitude = Qt.vector3d(_pitch, _roll, _heading)
+        }
+    }
+    on_PitchChanged: _turnDart(false)
+    on_RollChanged: _turnDart(false)
+    on_HeadingChanged: {
+        _turnDart(false)
+        _turnIcon()
+    }
+    onNode3DSeenChanged: _turnDart(true)
+
+    // The icon's heading, held while the icon is faded out (a turn of it would draw a frame).
+    property real _iconHeading: 0
+    function _turnIcon() {
+        if (contentOpacity2D > 0) {
+            _iconHeading = _heading
+        }
+    }
+    onContentOpacity2DChanged: _turnIcon()
+
     onVehicleChanged: _updateHomeTerrainBias()
     onSurfaceModelChanged: _updateHomeTerrainBias()
 
@@ -59,18 +94,18 @@ GeoMapItem {
         sourceSize.width: root.size
         fillMode: Image.PreserveAspectFit
         opacity: root.contentOpacity2D * root._dimming
-        rotation: root._heading + (root._camera ? root._camera.heading : 0)
+        rotation: root._iconHeading + (root._camera ? root._camera.heading : 0)
     }
 
     delegate3D: Component {
         // Still while faded out (2D): the attitude of every vehicle would redraw the scene.
         Node {
-            eulerRotation.z: root.node3DSeen ? -root._heading : 0
+            eulerRotation.z: root.node3DSeen ? -root._dartAttitude.z : 0
             scale: root.node3DSeen ? Qt.vector3d(root._modelScale, root._modelScale, root._modelScale) : Qt.vector3d(1, 1, 1)
 
             Model {
                 objectName: "geoMapVehicleDart"
-                eulerRotation: root.node3DSeen ? Qt.vector3d(root._pitch, root._roll, 0) : Qt.vector3d(0, 0, 0)
+                eulerRotation: root.node3DSeen ? Qt.vector3d(root._dartAttitude.x, root._dartAttitude.y, 0) : Qt.vector3d(0, 0, 0)
                 geometry: PaperPlaneGeometry {}
                 opacity: root._dimming
                 // The dart carries its colours per vertex; both faces are drawn.

@@ -184,6 +184,43 @@ TestCase {
         verify(marker.node3D.visible)
     }
 
+    // In 3D the dart turns only for a turn that shows (its tips move by half a pixel or more:
+    // about a degree for this 48 px marker); across north counts the short way round.
+    function test_dartTurnsWhenItShows_data() {
+        return [
+            { tag: "small roll", fact: "roll", from: 0, to: 0.5, turned: false },
+            { tag: "roll", fact: "roll", from: 0, to: 3, turned: true },
+            { tag: "small pitch", fact: "pitch", from: 2, to: 1.4, turned: false },
+            { tag: "small heading across north", fact: "heading", from: 359.7, to: 0.3, turned: false },
+            { tag: "heading across north", fact: "heading", from: 359, to: 1, turned: true },
+        ]
+    }
+
+    function test_dartTurnsWhenItShows(data) {
+        const view = createScene()
+        const vehicle = createTemporaryObject(vehicleComponent, testCase, { coordinate: at(center, 100) })
+        vehicle[data.fact].rawValue = data.from
+        const marker = createTemporaryObject(markerComponent, view.overlay, { scene: view.scene, vehicle: vehicle, size: 48 })
+        const dart = marker.node3D.children[0]
+        const drawn = () => data.fact === "roll" ? dart.eulerRotation.y
+                                                 : data.fact === "pitch" ? dart.eulerRotation.x : -marker.node3D.eulerRotation.z
+        fuzzyCompare(drawn(), data.from, 1e-4)
+        tryVerify(() => { frameCount = 0; wait(300); return frameCount === 0 }, 10000, "the scene settles")
+        vehicle[data.fact].rawValue = data.to
+        if (data.turned) {
+            fuzzyCompare(drawn(), data.to, 1e-4)
+            tryVerify(() => frameCount > 0, 5000, "a frame shows the turn")
+        } else {
+            fuzzyCompare(drawn(), data.from, 1e-4)
+            wait(300)
+            compare(frameCount, 0)
+        }
+        // Fading in again, the dart takes the exact attitude.
+        view.scene.terrainScale = 0
+        view.scene.terrainScale = 1
+        fuzzyCompare(drawn(), data.to, 1e-4)
+    }
+
     function test_iconHeading_data() {
         return [
             { tag: "north, map turned", heading: 0, cameraHeading: 30, rotation: 30 },
