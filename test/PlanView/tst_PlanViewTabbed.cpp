@@ -5,6 +5,8 @@
 // the Mission tab and the converter are kept in the build folder ("screenshots").
 
 #include "../UI/MainWindowTestSupport.h"
+#include "CameraSection.h"
+#include "MissionSettingsItem.h"
 #include "MissionController.h"
 #include "PlanMasterController.h"
 #include "PlanViewSettings.h"
@@ -358,6 +360,46 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
         QCOMPARE(menu->findChild<QObject *>(QStringLiteral("missionItemMenu_caption"))->property("text").toString(), QStringLiteral("Item #3"));
         mission->setCurrentPlanViewSeqNum(first->sequenceNumber(), false);
         QTRY_VERIFY(text(QStringLiteral("planInspectorHeader_title")).startsWith(QStringLiteral("#1")));
+    }
+
+    // An incomplete item among others (a survey whose area is not drawn yet, added after the
+    // second item in a 1280 x 720 window): why it is incomplete shows whole between the header
+    // and the editor, clear of both.
+    {
+        _window->resize(1280, 720);
+        tap(QStringLiteral("missionItemRow"), 2);
+        QTRY_VERIFY(text(QStringLiteral("planInspectorHeader_title")).startsWith(QStringLiteral("#2")));
+        VisualMissionItem *survey = mission->insertComplexMissionItem(QStringLiteral("Survey"), centre, 3, true);
+        QVERIFY(survey);
+        QTRY_COMPARE(text(QStringLiteral("planInspectorHeader_title")), QStringLiteral("#%1  Survey").arg(survey->sequenceNumber()));
+        QTRY_COMPARE(visible(QStringLiteral("missionItemInspector_moveDown")).count(), 1);
+        QQuickItem *inspector = visible(QStringLiteral("missionItemInspector")).value(0);
+        QQuickItem *incomplete = visible(QStringLiteral("missionItemInspector_incomplete")).value(0);
+        QVERIFY(inspector && incomplete);
+        QQuickItem *header = visible(QStringLiteral("missionItemInspector_header")).value(0);
+        QQuickItem *editor = visible(QStringLiteral("missionItemInspector_editor")).value(0);
+        QVERIFY(header && editor);
+        const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const auto placement = [&]() {
+            return QStringLiteral("header %1-%2, reason %3-%4 (%5 wide, text %6), editor from %7, inspector to %8")
+                .arg(sceneRect(header).top()).arg(sceneRect(header).bottom()).arg(sceneRect(incomplete).top())
+                .arg(sceneRect(incomplete).bottom()).arg(incomplete->width()).arg(incomplete->property("contentWidth").toReal())
+                .arg(sceneRect(editor).top()).arg(sceneRect(inspector).right());
+        };
+        QTRY_VERIFY2(sceneRect(incomplete).top() >= sceneRect(header).bottom() && sceneRect(incomplete).bottom() <= sceneRect(editor).top()
+                         && sceneRect(incomplete).right() <= sceneRect(inspector).right() + 0.5
+                         && incomplete->property("contentWidth").toReal() <= incomplete->width() + 0.5,
+                     qPrintable(placement()));
+        verifyTitleWhole(QStringLiteral("planInspectorHeader_title"));
+        saveScreenshot(QStringLiteral("planview_tabbed_incomplete.png"));
+        // Gone again, with the camera mode it gave the mission start (which numbers the items).
+        mission->removeVisualItem(mission->visualItemIndexForObject(survey));
+        mission->settingsItem()->cameraSectionObject()->setSpecifyCameraMode(false);
+        QTRY_COMPARE(visible(QStringLiteral("missionItemRow")).count(), 4);
+        tap(QStringLiteral("missionItemRow"), 1);
+        QTRY_VERIFY(first->isCurrentItem());
+        QTRY_VERIFY(text(QStringLiteral("planInspectorHeader_title")).startsWith(QStringLiteral("#1")));
+        _window->resize(1400, 900);
     }
 
     // A short window drills in: the list fills the page, a row replaces it with the inspector
