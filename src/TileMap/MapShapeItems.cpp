@@ -120,16 +120,52 @@ void MapShapeItem::setOutline(const QList<QGeoCoordinate> &coordinates, bool clo
     _world.clear();
     _world.reserve(coordinates.size());
     for (const QGeoCoordinate &coordinate : coordinates) {
-        QPointF world = TileMapCamera::coordinateToWorld(coordinate);
-        if (!_world.isEmpty()) {
-            // Unwrapped: each point within half a world of the previous one.
-            double dx = world.x() - _world.last().x();
-            dx -= std::round(dx);
-            world.setX(_world.last().x() + dx);
-        }
-        _world.append(world);
+        _world.append(_worldPoint(coordinate, _world.isEmpty() ? nullptr : &_world.last()));
     }
     _fillIndices = (filled && (_world.size() >= 3)) ? MapShapeGeometry::triangulate(_world) : QList<quint32>();
+    refresh();
+}
+
+QPointF MapShapeItem::_worldPoint(const QGeoCoordinate &coordinate, const QPointF *previous)
+{
+    QPointF world = TileMapCamera::coordinateToWorld(coordinate);
+    if (previous) {
+        // Unwrapped: each point within half a world of the previous one.
+        double dx = world.x() - previous->x();
+        dx -= std::round(dx);
+        world.setX(previous->x() + dx);
+    }
+    return world;
+}
+
+void MapShapeItem::appendOutlinePoint(const QGeoCoordinate &coordinate)
+{
+    if (_closed || _filled) {
+        QList<QGeoCoordinate> coordinates = _coordinates;
+        coordinates.append(coordinate);
+        setOutline(coordinates, _closed, _filled);
+        return;
+    }
+    _world.append(_worldPoint(coordinate, _world.isEmpty() ? nullptr : &_world.last()));
+    _coordinates.append(coordinate);
+    refresh();
+}
+
+void MapShapeItem::replaceLastOutlinePoint(const QGeoCoordinate &coordinate)
+{
+    if (_world.isEmpty()) {
+        appendOutlinePoint(coordinate);
+        return;
+    }
+    if (_closed || _filled) {
+        QList<QGeoCoordinate> coordinates = _coordinates;
+        coordinates.last() = coordinate;
+        setOutline(coordinates, _closed, _filled);
+        return;
+    }
+    const qsizetype last = _world.size() - 1;
+    _world[last] = _worldPoint(coordinate, (last > 0) ? &_world.at(last - 1) : nullptr);
+    _coordinates[last] = coordinate;
     refresh();
 }
 
@@ -333,7 +369,11 @@ void MapPolyline::addCoordinate(const QGeoCoordinate &coordinate)
         return;
     }
     _path.append(coordinate);
-    _rebuild();
+    if (_geodesic) {
+        _rebuild();
+    } else {
+        appendOutlinePoint(coordinate);
+    }
     emit pathChanged();
 }
 
@@ -353,7 +393,11 @@ void MapPolyline::replaceCoordinate(int index, const QGeoCoordinate &coordinate)
         return;
     }
     _path[index] = coordinate;
-    _rebuild();
+    if (!_geodesic && (index == _path.size() - 1)) {
+        replaceLastOutlinePoint(coordinate);
+    } else {
+        _rebuild();
+    }
     emit pathChanged();
 }
 

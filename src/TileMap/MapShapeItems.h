@@ -58,11 +58,19 @@ protected:
 
     /// Sets the outline; `closed` joins the last point to the first, `filled` triangulates it.
     void setOutline(const QList<QGeoCoordinate> &coordinates, bool closed, bool filled);
+    /// Adds a point to the end of an open, unfilled outline, or moves its last point: only that
+    /// point is projected (a track grows by a point at a time, and projecting each of its points
+    /// again for every one added made a long flight's every position cost more than the last).
+    void appendOutlinePoint(const QGeoCoordinate &coordinate);
+    void replaceLastOutlinePoint(const QGeoCoordinate &coordinate);
     virtual QColor fillColor() const { return Qt::transparent; }
     virtual MapLineStyle *strokeStyle() const = 0;
     void styleChanged();
 
 private:
+    /// `coordinate` in world coordinates, unwrapped to within half a world of `previous` (when given).
+    static QPointF _worldPoint(const QGeoCoordinate &coordinate, const QPointF *previous);
+
     QList<QGeoCoordinate> _coordinates;
     QList<QPointF> _world;
     QList<quint32> _fillIndices;

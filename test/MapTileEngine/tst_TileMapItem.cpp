@@ -480,11 +480,43 @@ void tst_TileMapItem::shapesProjectAndStayWholeAcrossTheAntimeridian()
     QCOMPARE(circle->fillTriangleCount(), MapCircle::kSegments - 2);
     QVERIFY(line->strokeVertexCount() == 12);
 
-    // The path can be edited point by point.
+    // The path can be edited point by point. A point added at the end, or the last point moved
+    // (across the antimeridian, back and forth), lands where a line given the whole path at once
+    // puts it.
+    const auto samePlaces = [&](const QList<QGeoCoordinate> &path) {
+        if (line->pathLength() != path.size() || line->screenPoints().size() != path.size()) {
+            return false;
+        }
+        for (int i = 0; i < path.size(); ++i) {
+            if ((line->coordinateAt(i) != path.at(i)) || !near(line->mapToItem(map, line->screenPoints().at(i)), map->fromCoordinate(path.at(i), false), 0.5)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    QList<QGeoCoordinate> path{QGeoCoordinate(0, 178), QGeoCoordinate(1, -178), QGeoCoordinate(-1, -177)};
     line->addCoordinate(QGeoCoordinate(-2, -176));
-    QCOMPARE(line->pathLength(), 4);
+    path.append(QGeoCoordinate(-2, -176));
+    QVERIFY(samePlaces(path));
+    line->addCoordinate(QGeoCoordinate(-2, 179));
+    path.append(QGeoCoordinate(-2, 179));
+    QVERIFY(samePlaces(path));
+    line->replaceCoordinate(4, QGeoCoordinate(-3, -179.5));
+    path.last() = QGeoCoordinate(-3, -179.5);
+    QVERIFY(samePlaces(path));
+    QVERIFY2(line->width() < 300, qPrintable(QString::number(line->width())));
+    line->replaceCoordinate(0, QGeoCoordinate(0.5, 179));
+    path.first() = QGeoCoordinate(0.5, 179);
+    QVERIFY(samePlaces(path));
     line->removeCoordinate(0);
     QCOMPARE(line->coordinateAt(0), QGeoCoordinate(1, -178));
+    // A line made empty grows again from its first point.
+    line->setPath(QVariantList());
+    line->replaceCoordinate(0, QGeoCoordinate(0, 179));
+    QCOMPARE(line->pathLength(), 0);
+    line->addCoordinate(QGeoCoordinate(0, 179));
+    line->addCoordinate(QGeoCoordinate(0.5, -179));
+    QVERIFY(samePlaces({QGeoCoordinate(0, 179), QGeoCoordinate(0.5, -179)}));
 }
 
 void tst_TileMapItem::itemViewMakesOneItemPerRow()
