@@ -420,6 +420,13 @@ void tst_AttitudeIndicator::compassDiscUnderTheRing()
     QVERIFY2(pixelAt(45.0, 0.75 * compassRadius) != QColor(Qt::magenta), qPrintable(pixelAt(45.0, 0.75 * compassRadius).name()));
     QCOMPARE(pixelAt(45.0, 0.75 * compassRadius), pixelAt(-135.0, 0.75 * compassRadius));
     QCOMPARE(pixelAt(45.0, compassRadius + 1.5), QColor(Qt::magenta));
+    // Whole from top to bottom (it is drawn in bands): nothing under it shows through.
+    for (double y = -0.9 * compassRadius; y <= 0.9 * compassRadius; y += 0.25) {
+        for (const double x : {-0.4 * compassRadius, 0.4 * compassRadius}) {
+            const QColor pixel = image.pixelColor(((centre + QPointF(x, y)) * ratio).toPoint());
+            QVERIFY2(pixel != QColor(Qt::magenta), qPrintable(QStringLiteral("at %1, %2").arg(x).arg(y)));
+        }
+    }
 }
 
 QTEST_MAIN(tst_AttitudeIndicator)

@@ -70,13 +70,34 @@ Item {
     // (a rounded rectangle is drawn from a picture, and the software renderer hands a picture
     // drawn under several changed parts of the window to a pool of threads and waits for them).
     // A shape is redrawn whole in every frame by the software renderer: not used here.
-    Rectangle {
+    // The disc is drawn in bands of a third of its height: the software renderer blends a
+    // picture over more than 96 rows on that pool of threads, and the turning arrow on the disc
+    // drew it again in every frame the heading changed, so each such frame woke the pool and
+    // waited for it. Each band reaches a pixel into the next, so no seam shows between them.
+    Item {
+        id: compassDisc
         objectName: "integratedCompassDisc"
         anchors.centerIn: parent
         width: control.compassRadius * 2
         height: width
-        radius: width / 2
-        color: integratedPalette.window
+
+        Repeater {
+            model: 3
+            delegate: Item {
+                required property int index
+                y: Math.floor(compassDisc.height * index / 3)
+                width: compassDisc.width
+                height: Math.min(compassDisc.height, Math.ceil(compassDisc.height * (index + 1) / 3) + 1) - y
+                clip: true
+                Rectangle {
+                    y: -parent.y
+                    width: compassDisc.width
+                    height: compassDisc.height
+                    radius: width / 2
+                    color: integratedPalette.window
+                }
+            }
+        }
     }
 
     MOXCompassWidget {
