@@ -375,6 +375,56 @@ void FTPManager::_disarmBurstAnswer()
 {
     _burstAnswerHold.release();
     _burstAnswer->disarm();
+    _gapReadAnswerHold.release();
+    _gapReadAnswer->disarm();
+}
+
+void FTPManager::_armGapReadAnswer(const MavlinkFTP::Request &request, uint16_t seqNumber)
+{
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+    if (!link) {
+        _disarmBurstAnswer();
+        return;
+    }
+    FTPGapReadAnswer::Download download;
+    download.vehicleId = _vehicle->id();
+    download.ftpCompId = _ftpCompId;
+    download.stationId = MAVLinkProtocol::getSystemId();
+    download.stationCompId = MAVLinkProtocol::getComponentId();
+    download.channel = link->mavlinkChannel();
+    download.session = _downloadState.sessionId;
+    download.chunkSize = static_cast<uint8_t>(_currentChunkSize());
+    _gapReadAnswer->arm(download, _downloadState.rgMissingData, FTPGapReadAnswer::Read{request.hdr.offset, request.hdr.size, seqNumber});
+    if (!_gapReadAnswerHold.isHeld()) {
+        const std::shared_ptr<FTPGapReadAnswer> answer = _gapReadAnswer;
+        if (!_gapReadAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
+            _gapReadAnswer->disarm();
+        }
+    }
+}
+
+bool FTPManager::_takeGapAskedAsRead(const MavlinkFTP::Request *reply)
+{
+    const std::optional<FTPGapReadAnswer::Sent> sent = _gapReadAnswer->takeSent(reply->hdr.seqNumber, reply->hdr.offset);
+    if (!sent || _downloadState.rgMissingData.isEmpty()) {
+        return false;
+    }
+    const MissingData &block = _downloadState.rgMissingData.constFirst();
+    if ((sent->asked.offset != block.offset) || (sent->asked.size != std::min(_currentChunkSize(), block.cBytesMissing))) {
+        // Not the chunk the download asks for next (its gaps changed meanwhile): it asks itself.
+        return false;
+    }
+    // What _fillMissingBlocksWorker and _sendRequestExpectAck would have done, but the send.
+    _downloadState.expectedOffset = sent->asked.offset;
+    _downloadState.lastRequestSize = sent->asked.size;
+    _downloadState.retryCount = 0;
+    _ackTimer.start(_ackTimeoutMs);
+    ++_requestsSent;
+    ++_gapsAskedAsRead;
+    _expectedIncomingSeqNumber = static_cast<uint16_t>(sent->asked.seqNumber + 1);
+    qCDebug(FTPManagerLog) << "_takeGapAskedAsRead ReadFile seqNumber:" << sent->asked.seqNumber << "offset:" << sent->asked.offset
+                           << "size:" << sent->asked.size;
+    return true;
 }
 
 bool FTPManager::_takeBurstAskedAsRead(const MavlinkFTP::Request *lastPacket)
@@ -904,6 +954,9 @@ void FTPManager::_fillMissingBlocksWorker(bool firstRequest)
     request.hdr.size = static_cast<uint8_t>(std::min(_currentChunkSize(), block.cBytesMissing));
     _downloadState.expectedOffset = block.offset;
     _downloadState.lastRequestSize = request.hdr.size;
+    // Armed before the request leaves: its reply may be read before the send returns. A resend
+    // goes with the sequence number of the request it repeats.
+    _armGapReadAnswer(request, static_cast<uint16_t>(firstRequest ? _expectedIncomingSeqNumber + 1 : _expectedIncomingSeqNumber - 1));
     _sendOrResend(&request, firstRequest, _downloadState.retryCount);
 }
 
@@ -936,7 +989,7 @@ void FTPManager::_fillMissingBlocksAckOrNak(const MavlinkFTP::Request *ackOrNak)
         // The next gap is asked for before this reply is written (the vehicle works on it
         // meanwhile); after the last one the data is written before the download ends.
         const bool moreGaps = !_downloadState.rgMissingData.isEmpty();
-        if (moreGaps) {
+        if (moreGaps && !_takeGapAskedAsRead(ackOrNak)) {
             _fillMissingBlocksWorker(true);
         }
         if (!_writeDownloadData(ackOrNak->hdr.offset, ackOrNak->data, size)) {

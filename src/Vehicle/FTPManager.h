@@ -15,6 +15,7 @@
 // size it announced and the size that was asked for.
 
 #include "FTPBurstAnswer.h"
+#include "FTPGapReadAnswer.h"
 #include "FTPReplyRules.h"
 #include "LinkEarlyAnswers.h"
 #include "LinkEarlyAnswerHold.h"
@@ -90,6 +91,8 @@ public:
     /// Next bursts of the downloads since the station started asked for on the link's reading
     /// thread (its worker) as each burst's last packet was read.
     int burstsAskedAsRead() const { return _burstsAskedAsRead; }
+    /// Gap reads asked for on the link's reading thread as the read before was answered.
+    int gapsAskedAsRead() const { return _gapsAskedAsRead; }
 
     /// Every message the vehicle accepts.
     void _mavlinkMessageReceived(const mavlink_message_t &message);
@@ -207,6 +210,14 @@ private:
     std::shared_ptr<FTPBurstAnswer> _burstAnswer = std::make_shared<FTPBurstAnswer>();
     LinkWorkerAnswerHold _burstAnswerHold{this};
     int _burstsAskedAsRead = 0;
+    // Likewise while the gaps are read: the next chunk is asked for as the reply to the one in
+    // flight is read (FTPGapReadAnswer), and the reply coming the usual way takes that request in
+    // (_takeGapAskedAsRead).
+    void _armGapReadAnswer(const MavlinkFTP::Request &request, uint16_t seqNumber);
+    bool _takeGapAskedAsRead(const MavlinkFTP::Request *reply);
+    std::shared_ptr<FTPGapReadAnswer> _gapReadAnswer = std::make_shared<FTPGapReadAnswer>();
+    LinkWorkerAnswerHold _gapReadAnswerHold{_gapReadAnswer.get()};
+    int _gapsAskedAsRead = 0;
 
     void _startStateMachine(const QList<Step> &steps);
     void _advanceStateMachine();

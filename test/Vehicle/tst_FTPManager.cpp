@@ -5,6 +5,7 @@
 #include "EarlyAnswerCount.h"
 #include "FTPBurstAnswer.h"
 #include "FTPController.h"
+#include "FTPGapReadAnswer.h"
 #include "FTPManager.h"
 #include "MOXArchiveModel.h"
 #include "ScriptedVehicleFtp.h"
@@ -35,6 +36,8 @@ private slots:
     void repliesTakenAsTheyAreRead();
     void burstEndAnsweredAsRead_data();
     void burstEndAnsweredAsRead();
+    void gapReadAnsweredAsRead_data();
+    void gapReadAnsweredAsRead();
     void unsafeNamesRefused_data();
     void unsafeNamesRefused();
     void uploadListRemove();
@@ -46,6 +49,7 @@ private slots:
 
 private:
     static QByteArray randomBytes(int size);
+    static MavlinkFTP::Request decodeRequest(const QByteArray &frame, mavlink_message_t &message);
 
     VehicleTestSupport::LinkedVehicle _linked;
     ScriptedVehicleFtp *_ftp = nullptr;
@@ -60,6 +64,25 @@ QByteArray tst_FTPManager::randomBytes(int size)
         byte = static_cast<char>(generator.bounded(256));
     }
     return bytes;
+}
+
+MavlinkFTP::Request tst_FTPManager::decodeRequest(const QByteArray &frame, mavlink_message_t &message)
+{
+    mavlink_status_t status{};
+    mavlink_message_t buffer{};
+    bool framed = false;
+    for (const char byte : frame) {
+        framed = framed || (mavlink_frame_char_buffer(&buffer, &status, uint8_t(byte), &message, &status) == MAVLINK_FRAMING_OK);
+    }
+    MavlinkFTP::Request request{};
+    if (framed && (message.msgid == MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL)) {
+        mavlink_file_transfer_protocol_t data;
+        mavlink_msg_file_transfer_protocol_decode(&message, &data);
+        std::memcpy(&request, data.payload, sizeof(request));
+    } else {
+        message.msgid = 0;
+    }
+    return request;
 }
 
 void tst_FTPManager::initTestCase()
@@ -196,8 +219,9 @@ void tst_FTPManager::repliesTakenAsTheyAreRead()
         QCOMPARE(_ftp->requestCount(MavlinkFTP::kCmdReadFile), 6);
         // The six bursts after the first are asked for on the link's worker thread as the burst
         // before ends (a stall of the GUI thread long enough to hit the burst's idle wait may
-        // ask for one itself).
+        // ask for one itself), and so are the five gap reads after the first.
         QVERIFY2(_client->burstsAskedAsRead() >= 4, qPrintable(QString::number(_client->burstsAskedAsRead())));
+        QVERIFY2(_client->gapsAskedAsRead() >= 3, qPrintable(QString::number(_client->gapsAskedAsRead())));
     }
     QVERIFY(!_client->operationInProgress());
     QVERIFY2(order.mostAnsweredFirst(), qPrintable(order.text()));
@@ -293,6 +317,100 @@ void tst_FTPManager::burstEndAnsweredAsRead()
     QCOMPARE(noted->offset, uint32_t(239 * 40));
     QCOMPARE(noted->seqNumber, uint16_t(78));
     QVERIFY(!rule.takeSent(77, 239 * 39));
+    QCOMPARE(rule.sentCount(), 1);
+}
+
+void tst_FTPManager::gapReadAnsweredAsRead_data()
+{
+    // What differs from the reply to the gap read in flight (vehicle 12's autopilot, session 3,
+    // seqNumber 40 asked 239 bytes at 239 * 3; gaps of 239 at 239 * 3 and of 478 at 239 * 10).
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<uint32_t>("nextOffset");  // 0: not answered
+    QTest::addColumn<int>("nextSize");
+    QTest::newRow("the reply to the read in flight") << QString() << uint32_t(239 * 10) << 239;
+    QTest::newRow("a short reply") << QStringLiteral("short") << uint32_t(239 * 3 + 100) << 139;
+    QTest::newRow("the last gap's reply") << QStringLiteral("last gap") << uint32_t(0) << 0;
+    QTest::newRow("an older sequence number") << QStringLiteral("seq") << uint32_t(0) << 0;
+    QTest::newRow("another offset") << QStringLiteral("offset") << uint32_t(0) << 0;
+    QTest::newRow("more than asked") << QStringLiteral("long") << uint32_t(0) << 0;
+    QTest::newRow("no data") << QStringLiteral("empty") << uint32_t(0) << 0;
+    QTest::newRow("a Nak") << QStringLiteral("nak") << uint32_t(0) << 0;
+    QTest::newRow("a burst packet") << QStringLiteral("burst") << uint32_t(0) << 0;
+    QTest::newRow("another session") << QStringLiteral("session") << uint32_t(0) << 0;
+    QTest::newRow("another vehicle") << QStringLiteral("vehicle") << uint32_t(0) << 0;
+    QTest::newRow("another component") << QStringLiteral("component") << uint32_t(0) << 0;
+    QTest::newRow("to another station") << QStringLiteral("station") << uint32_t(0) << 0;
+    QTest::newRow("not armed") << QStringLiteral("disarmed") << uint32_t(0) << 0;
+}
+
+// The rule the link's worker runs while the gaps are read: a usable reply to the read in flight
+// is answered with the chunk the download asks for next, that reply once, the request noted.
+void tst_FTPManager::gapReadAnsweredAsRead()
+{
+    QFETCH(QString, change);
+    QFETCH(uint32_t, nextOffset);
+    QFETCH(int, nextSize);
+    const uint8_t channel = _linked.config->link()->mavlinkChannel();
+    FTPGapReadAnswer rule;
+    FTPGapReadAnswer::Download download;
+    download.vehicleId = 12;
+    download.ftpCompId = MAV_COMP_ID_AUTOPILOT1;
+    download.stationId = 255;
+    download.stationCompId = MAV_COMP_ID_MISSIONPLANNER;
+    download.channel = channel;
+    download.session = 3;
+    download.chunkSize = 239;
+    QList<FTPReplyRules::Gap> gaps{{239 * 3, 239}};
+    if (change != QLatin1String("last gap")) {
+        gaps.append({239 * 10, 478});
+    }
+    if (change != QLatin1String("disarmed")) {
+        rule.arm(download, gaps, FTPGapReadAnswer::Read{239 * 3, 239, 40});
+    }
+
+    MavlinkFTP::Request reply{};
+    reply.hdr.seqNumber = (change == QLatin1String("seq")) ? 39 : 41;
+    reply.hdr.session = (change == QLatin1String("session")) ? 4 : 3;
+    reply.hdr.opcode = (change == QLatin1String("nak")) ? MavlinkFTP::kRspNak : MavlinkFTP::kRspAck;
+    reply.hdr.req_opcode = (change == QLatin1String("burst")) ? MavlinkFTP::kCmdBurstReadFile : MavlinkFTP::kCmdReadFile;
+    reply.hdr.size = (change == QLatin1String("short")) ? 100 : (change == QLatin1String("long")) ? 240 : (change == QLatin1String("empty")) ? 0 : 239;
+    reply.hdr.offset = (change == QLatin1String("offset")) ? 239 * 4 : 239 * 3;
+    mavlink_message_t message{};
+    (void) mavlink_msg_file_transfer_protocol_pack_chan((change == QLatin1String("vehicle")) ? 13 : 12,
+                                                        (change == QLatin1String("component")) ? MAV_COMP_ID_CAMERA : MAV_COMP_ID_AUTOPILOT1,
+                                                        channel, &message, 0, (change == QLatin1String("station")) ? 254 : 255,
+                                                        MAV_COMP_ID_MISSIONPLANNER, reinterpret_cast<const uint8_t *>(&reply));
+
+    const QByteArray sent = rule.answer(message);
+    QCOMPARE(!sent.isEmpty(), nextOffset != 0);
+    if (nextOffset == 0) {
+        QVERIFY(!rule.takeSent(reply.hdr.seqNumber, reply.hdr.offset));
+        QCOMPARE(rule.sentCount(), 0);
+        return;
+    }
+    mavlink_message_t request{};
+    const MavlinkFTP::Request asked = decodeRequest(sent, request);
+    QCOMPARE(request.msgid, uint32_t(MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL));
+    QCOMPARE(request.sysid, 255u);
+    QCOMPARE(request.compid, uint8_t(MAV_COMP_ID_MISSIONPLANNER));
+    mavlink_file_transfer_protocol_t next;
+    mavlink_msg_file_transfer_protocol_decode(&request, &next);
+    QCOMPARE(next.target_system, uint8_t(12));
+    QCOMPARE(next.target_component, uint8_t(MAV_COMP_ID_AUTOPILOT1));
+    QCOMPARE(asked.hdr.opcode, uint8_t(MavlinkFTP::kCmdReadFile));
+    QCOMPARE(asked.hdr.session, uint8_t(3));
+    QCOMPARE(asked.hdr.offset, nextOffset);
+    QCOMPARE(int(asked.hdr.size), nextSize);
+    QCOMPARE(asked.hdr.seqNumber, uint16_t(42));
+
+    // The same reply again answers nothing: the read in flight is the one just sent.
+    QVERIFY(rule.answer(message).isEmpty());
+    const std::optional<FTPGapReadAnswer::Sent> noted = rule.takeSent(41, 239 * 3);
+    QVERIFY(noted);
+    QCOMPARE(noted->asked.offset, nextOffset);
+    QCOMPARE(int(noted->asked.size), nextSize);
+    QCOMPARE(noted->asked.seqNumber, uint16_t(42));
+    QVERIFY(!rule.takeSent(41, 239 * 3));
     QCOMPARE(rule.sentCount(), 1);
 }
 

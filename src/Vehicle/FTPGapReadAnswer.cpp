@@ -1,0 +1,100 @@
+#include "FTPGapReadAnswer.h"
+
+#include "MOXMAVLink.h"
+
+#include <algorithm>
+#include <cstring>
+
+void FTPGapReadAnswer::arm(const Download &download, const QList<FTPReplyRules::Gap> &gaps, const Read &inFlight)
+{
+    QMutexLocker locker(&_mutex);
+    if (!_download) {
+        _sent.clear();
+        _sentCount = 0;
+    }
+    _download = download;
+    _gaps = gaps;
+    _inFlight = inFlight;
+}
+
+void FTPGapReadAnswer::disarm()
+{
+    QMutexLocker locker(&_mutex);
+    _download.reset();
+    _gaps.clear();
+}
+
+QByteArray FTPGapReadAnswer::answer(const mavlink_message_t &message)
+{
+    if (message.msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) {
+        return {};
+    }
+    QMutexLocker locker(&_mutex);
+    if (!_download || _gaps.isEmpty() || (message.sysid != _download->vehicleId) || (message.compid != _download->ftpCompId)
+        || (_sent.size() >= maxSent)) {
+        return {};
+    }
+    const Download &download = *_download;
+    mavlink_file_transfer_protocol_t frame;
+    mavlink_msg_file_transfer_protocol_decode(&message, &frame);
+    const uint32_t target = (message.incompat_flags & MAVLINK_IFLAG_TARGET32) ? message.ext_target_system : frame.target_system;
+    if (target != download.stationId) {
+        return {};
+    }
+    MavlinkFTP::Request reply;
+    static_assert(sizeof(reply) == sizeof(frame.payload));
+    std::memcpy(&reply, frame.payload, sizeof(reply));
+    const MavlinkFTP::RequestHeader &header = reply.hdr;
+    // The download's own test of a usable reply.
+    FTPReplyRules::Gap &gap = _gaps.first();
+    if ((header.opcode != MavlinkFTP::kRspAck) || (header.req_opcode != MavlinkFTP::kCmdReadFile) || (header.session != download.session)
+        || (header.seqNumber != static_cast<uint16_t>(_inFlight.seqNumber + 1)) || (header.offset != _inFlight.offset)
+        || (header.offset != gap.offset) || (header.size == 0) || (header.size > _inFlight.size) || (header.size > gap.cBytesMissing)) {
+        return {};
+    }
+    gap.offset += header.size;
+    gap.cBytesMissing -= header.size;
+    if (gap.cBytesMissing == 0) {
+        _gaps.removeFirst();
+    }
+    if (_gaps.isEmpty()) {
+        // The last gap's data ends the download: nothing to ask.
+        return {};
+    }
+
+    const FTPReplyRules::Gap &next = _gaps.constFirst();
+    MavlinkFTP::Request request{};
+    request.hdr.session = download.session;
+    request.hdr.opcode = MavlinkFTP::kCmdReadFile;
+    request.hdr.offset = next.offset;
+    request.hdr.size = static_cast<uint8_t>(std::min<uint32_t>(download.chunkSize, next.cBytesMissing));
+    request.hdr.seqNumber = static_cast<uint16_t>(header.seqNumber + 1);
+    mavlink_message_t outgoing{};
+    (void) mavlink_msg_file_transfer_protocol_pack_chan(download.stationId, download.stationCompId, download.channel, &outgoing, 0,
+                                                        download.vehicleId, download.ftpCompId, reinterpret_cast<const uint8_t *>(&request));
+    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+    const uint16_t length = mavlink_msg_to_send_buffer(buffer, &outgoing);
+    _inFlight = Read{request.hdr.offset, request.hdr.size, request.hdr.seqNumber};
+    _sent.push_back(Sent{header.seqNumber, header.offset, _inFlight});
+    ++_sentCount;
+    return QByteArray(reinterpret_cast<const char *>(buffer), length);
+}
+
+std::optional<FTPGapReadAnswer::Sent> FTPGapReadAnswer::takeSent(uint16_t replySeqNumber, uint32_t replyOffset)
+{
+    QMutexLocker locker(&_mutex);
+    for (auto it = _sent.begin(); it != _sent.end(); ++it) {
+        if ((it->replySeqNumber == replySeqNumber) && (it->replyOffset == replyOffset)) {
+            const Sent sent = *it;
+            (void) _sent.erase(_sent.begin(), it + 1);
+            return sent;
+        }
+    }
+    return std::nullopt;
+}
+
+int FTPGapReadAnswer::sentCount() const
+{
+    QMutexLocker locker(&_mutex);
+    return _sentCount;
+}

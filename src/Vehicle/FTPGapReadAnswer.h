@@ -1,0 +1,71 @@
+#pragma once
+
+// The next ReadFile of a MAVLink FTP download's gap reads (the parts a burst lost, read one
+// chunk at a time after the bursts), asked for on the link's reading thread the moment the reply
+// to the read in flight is read (a LinkWorkerAnswers rule). The rule keeps its own copy of the
+// gaps, taken when the download asks for a chunk, and takes each usable reply out of it as the
+// download does, so both agree on the chunk that follows. Each request sent is noted; the
+// download takes it in when the reply comes the usual way (timer, sequence numbers, the chunk
+// asked) instead of asking again. Retries, timeouts and giving up stay with the download: a
+// reply the rule does not answer goes the usual way alone.
+
+#include "FTPReplyRules.h"
+#include "MAVLinkLib.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QMutex>
+
+#include <deque>
+#include <optional>
+
+class FTPGapReadAnswer
+{
+public:
+    /// Whose replies are answered, and how the requests are sent.
+    struct Download {
+        uint32_t vehicleId = 0;
+        uint8_t ftpCompId = 0;
+        uint32_t stationId = 0;
+        uint8_t stationCompId = 0;
+        uint8_t channel = 0;
+        uint8_t session = 0;
+        uint8_t chunkSize = 0;
+    };
+    /// A chunk asked for.
+    struct Read {
+        uint32_t offset = 0;
+        uint8_t size = 0;
+        uint16_t seqNumber = 0;
+    };
+    /// A request sent for a reply.
+    struct Sent {
+        uint16_t replySeqNumber = 0;
+        uint32_t replyOffset = 0;
+        Read asked;
+    };
+    static constexpr size_t maxSent = 64;
+
+    /// GUI thread: `inFlight` was asked for, the first chunk of `gaps`; its reply is answered
+    /// with the chunk after it, and so on while gaps are left.
+    void arm(const Download &download, const QList<FTPReplyRules::Gap> &gaps, const Read &inFlight);
+    void disarm();
+
+    /// Reading thread: the frame of the next chunk's request when `message` is a usable reply to
+    /// the read in flight and gaps are left after it; empty otherwise.
+    QByteArray answer(const mavlink_message_t &message);
+
+    /// GUI thread: the request sent for the reply with this header, forgetting it and the ones
+    /// noted before it; nothing when none was sent for it.
+    std::optional<Sent> takeSent(uint16_t replySeqNumber, uint32_t replyOffset);
+    /// Requests sent since armed from idle.
+    int sentCount() const;
+
+private:
+    mutable QMutex _mutex;
+    std::optional<Download> _download;
+    QList<FTPReplyRules::Gap> _gaps;
+    Read _inFlight;
+    std::deque<Sent> _sent;
+    int _sentCount = 0;
+};
