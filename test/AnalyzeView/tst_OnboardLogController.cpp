@@ -7,6 +7,8 @@
 #include "FTPManager.h"
 #include "MOXOnboardLogEntry.h"
 #include "OnboardLogController.h"
+#include "OnboardLogDataAnswer.h"
+#include "OnboardLogDownloadData.h"
 #include "OnboardLogFileNames.h"
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicleFtp.h"
@@ -34,6 +36,8 @@ private slots:
 
     void downloadMatchesSource_data();
     void downloadMatchesSource();
+    void dataAnsweredAsRead_data();
+    void dataAnsweredAsRead();
     void armingCancelsDownload();
     void stalledDownloadEndsWithError();
     void vehicleRemovalDropsPartialFile();
@@ -246,6 +250,115 @@ void tst_OnboardLogController::downloadMatchesSource()
     if ((dropRatio == 0.0) && !pastEnd) {
         QVERIFY2(order.mostAnsweredFirst(), qPrintable(order.text()));
     }
+    // Next bins and re-asks for holes leave on the link's reading thread.
+    QVERIFY(_controller->requestsSentAsRead() > 0);
+}
+
+void tst_OnboardLogController::dataAnsweredAsRead_data()
+{
+    // Log 7 of vehicle 21, 2048 chunks and 10 more (two bins); the first bin's chunks all received
+    // but the last, the range asked for ending with it, unless the row says otherwise.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<uint32_t>("offset");  // of the request; with count 0: not answered
+    QTest::addColumn<uint32_t>("count");
+    constexpr uint32_t chunk = OnboardLogDownloadData::chunkSize;
+    QTest::newRow("the bin's last chunk") << QString() << OnboardLogDownloadData::binSize << 10 * chunk;
+    QTest::newRow("the range's end, holes left") << QStringLiteral("holes") << 5 * chunk << 5 * chunk;
+    QTest::newRow("the range's end, holes far apart") << QStringLiteral("far holes") << 5 * chunk << chunk;
+    QTest::newRow("inside the range asked") << QStringLiteral("inside") << 0u << 0u;
+    QTest::newRow("the log's last chunk") << QStringLiteral("last bin") << 0u << 0u;
+    QTest::newRow("another log") << QStringLiteral("log") << 0u << 0u;
+    QTest::newRow("a misaligned offset") << QStringLiteral("misaligned") << 0u << 0u;
+    QTest::newRow("another bin") << QStringLiteral("bin") << 0u << 0u;
+    QTest::newRow("past the log's end") << QStringLiteral("past end") << 0u << 0u;
+    QTest::newRow("another vehicle") << QStringLiteral("vehicle") << 0u << 0u;
+    QTest::newRow("not armed") << QStringLiteral("disarmed") << 0u << 0u;
+}
+
+// The rule the link's worker runs while a log downloads: a LOG_DATA that completes a bin asks for
+// the next, one that ends the range asked for asks for the bin's holes, joined when they lie
+// close; the request noted for that LOG_DATA once.
+void tst_OnboardLogController::dataAnsweredAsRead()
+{
+    QFETCH(QString, change);
+    QFETCH(uint32_t, offset);
+    QFETCH(uint32_t, count);
+    const bool nextBin = change.isEmpty();
+    constexpr uint32_t chunk = OnboardLogDownloadData::chunkSize;
+    OnboardLogDataAnswer rule;
+    OnboardLogDataAnswer::Ids ids{21, MAV_COMP_ID_AUTOPILOT1, 255, MAV_COMP_ID_MISSIONPLANNER, 0};
+    OnboardLogDataAnswer::Log log;
+    log.vehicleLogId = 7;
+    log.size = OnboardLogDownloadData::binSize + 10 * chunk;
+    log.chunks = QBitArray(OnboardLogDownloadData::chunksPerBin, true);
+    log.requestedEnd = OnboardLogDownloadData::binSize;
+    log.mergeGapChunks = (change == QLatin1String("far holes")) ? 2 : 3;
+    uint32_t ofs = (OnboardLogDownloadData::chunksPerBin - 1) * chunk;
+    log.chunks.clearBit(OnboardLogDownloadData::chunksPerBin - 1);
+    if (change.endsWith(QLatin1String("holes"))) {
+        log.chunks.clearBit(5);
+        log.chunks.clearBit(9);
+    } else if (change == QLatin1String("inside")) {
+        log.chunks.clearBit(100);
+        log.chunks.clearBit(101);
+        ofs = 100 * chunk;
+    } else if (change == QLatin1String("last bin")) {
+        log.bin = 1;
+        log.chunks = QBitArray(10, true);
+        log.chunks.clearBit(9);
+        log.requestedEnd = log.size;
+        ofs = OnboardLogDownloadData::binSize + 9 * chunk;
+    } else if (change == QLatin1String("misaligned")) {
+        ofs += 1;
+    } else if (change == QLatin1String("bin")) {
+        ofs += OnboardLogDownloadData::binSize;
+    } else if (change == QLatin1String("past end")) {
+        log.size = ofs;
+    }
+    if (change != QLatin1String("disarmed")) {
+        rule.arm(ids, log);
+    }
+
+    const uint8_t data[MAVLINK_MSG_LOG_DATA_FIELD_DATA_LEN] = {};
+    mavlink_message_t message{};
+    (void) mavlink_msg_log_data_pack_chan((change == QLatin1String("vehicle")) ? 22 : 21, MAV_COMP_ID_AUTOPILOT1, 0, &message,
+                                          (change == QLatin1String("log")) ? 8 : 7, ofs, chunk, data);
+    const QByteArray sent = rule.answer(message);
+    QCOMPARE(!sent.isEmpty(), count != 0);
+    if (count == 0) {
+        QVERIFY(!rule.takeSent(7, ofs));
+        QCOMPARE(rule.sentCount(), 0);
+        return;
+    }
+    mavlink_status_t status{};
+    mavlink_message_t buffer{};
+    mavlink_message_t request{};
+    bool framed = false;
+    for (const char byte : sent) {
+        framed = framed || (mavlink_frame_char_buffer(&buffer, &status, uint8_t(byte), &request, &status) == MAVLINK_FRAMING_OK);
+    }
+    QVERIFY(framed);
+    QCOMPARE(request.msgid, uint32_t(MAVLINK_MSG_ID_LOG_REQUEST_DATA));
+    QCOMPARE(request.sysid, 255u);
+    mavlink_log_request_data_t asked;
+    mavlink_msg_log_request_data_decode(&request, &asked);
+    QCOMPARE(asked.target_system, uint8_t(21));
+    QCOMPARE(asked.target_component, uint8_t(MAV_COMP_ID_AUTOPILOT1));
+    QCOMPARE(asked.id, uint16_t(7));
+    QCOMPARE(asked.ofs, offset);
+    QCOMPARE(asked.count, count);
+
+    if (nextBin) {
+        // The same LOG_DATA again belongs to the bin before the one now asked for.
+        QVERIFY(rule.answer(message).isEmpty());
+    }
+    const std::optional<OnboardLogDataAnswer::Sent> noted = rule.takeSent(7, ofs);
+    QVERIFY(noted);
+    QCOMPARE(noted->offset, offset);
+    QCOMPARE(noted->count, count);
+    QCOMPARE(noted->nextBin, nextBin);
+    QVERIFY(!rule.takeSent(7, ofs));
+    QCOMPARE(rule.sentCount(), 1);
 }
 
 void tst_OnboardLogController::armingCancelsDownload()

@@ -80,6 +80,8 @@ void OnboardLogController::_setDownloadingLogs(bool downloading)
 void OnboardLogController::_setEarlyAnswers(bool on)
 {
     _earlyAnswerHold.release();
+    _dataAnswerHold.release();
+    _dataAnswer->disarm();
     if (!on || !_vehicle || !_vehicle->vehicleLinkManager()) {
         return;
     }
@@ -651,12 +653,74 @@ void OnboardLogController::_requestLogData(uint16_t id, uint32_t offset, uint32_
     const uint16_t vehicleId = static_cast<uint16_t>(id + _idOffset);
     _requestedEnd = offset + count;
     _pacing.requestSent();
+    // Armed before the request leaves: its data may be read before the send returns.
+    _armDataAnswer();
     (void) _sendLogMessage([vehicleId, offset, count](uint8_t channel, uint32_t systemId, uint8_t componentId, uint32_t target,
                                                       uint8_t targetComponent, mavlink_message_t *message) {
         (void) mavlink_msg_log_request_data_pack_chan(systemId, componentId, channel, message, target, targetComponent, vehicleId, offset, count);
     });
     qCDebug(OnboardLogControllerLog) << "Request log data (id:" << vehicleId << "offset:" << offset << "size:" << count << "retryCount" << retryCount
                                      << ")";
+}
+
+void OnboardLogController::_armDataAnswer()
+{
+    const SharedLinkInterfacePtr link = (_vehicle && _vehicle->vehicleLinkManager()) ? _vehicle->vehicleLinkManager()->primaryLink()
+                                                                                     : SharedLinkInterfacePtr();
+    if (!link || !_downloadData || !_downloadData->entry || (_transport != Transport::Messages)) {
+        _dataAnswerHold.release();
+        _dataAnswer->disarm();
+        return;
+    }
+    const OnboardLogDownloadData &download = *_downloadData;
+    OnboardLogDataAnswer::Ids ids;
+    ids.vehicleId = _vehicle->id();
+    ids.vehicleCompId = static_cast<uint8_t>(_vehicle->defaultComponentId());
+    ids.stationId = MAVLinkProtocol::getSystemId();
+    ids.stationCompId = MAVLinkProtocol::getComponentId();
+    ids.channel = link->mavlinkChannel();
+    OnboardLogDataAnswer::Log log;
+    log.vehicleLogId = static_cast<uint16_t>(download.id + _idOffset);
+    log.size = download.entry->size();
+    log.bin = download.currentBin;
+    log.chunks = download.chunkTable;
+    log.requestedEnd = _requestedEnd;
+    log.mergeGapChunks = _pacing.mergeGapChunks(OnboardLogDownloadData::chunksPerBin);
+    _dataAnswer->arm(ids, log);
+    if (!_dataAnswerHold.isHeld()) {
+        const std::shared_ptr<OnboardLogDataAnswer> answer = _dataAnswer;
+        if (!_dataAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
+            _dataAnswer->disarm();
+        }
+    }
+}
+
+bool OnboardLogController::_takeRequestSentAsRead(uint32_t ofs, uint16_t id, bool nextBin)
+{
+    const std::optional<OnboardLogDataAnswer::Sent> sent = _dataAnswer->takeSent(id, ofs);
+    if (!sent || !_downloadData || (sent->nextBin != nextBin)) {
+        return false;
+    }
+    // Taken in only when it asks what this controller would: from the bin's first missing chunk,
+    // inside the bin.
+    const OnboardLogDownloadData &download = *_downloadData;
+    const uint32_t binStart = download.currentBin * OnboardLogDownloadData::binSize;
+    const uint32_t binEnd = binStart + static_cast<uint32_t>(download.chunkTable.size()) * OnboardLogDownloadData::chunkSize;
+    const qsizetype first = OnboardLogDataAnswer::missingRange(download.chunkTable, 0).first;
+    if ((sent->offset != binStart + static_cast<uint32_t>(first) * OnboardLogDownloadData::chunkSize) || (sent->count == 0)
+        || (quint64(sent->offset) + sent->count > binEnd) || (nextBin && (quint64(sent->offset) + sent->count != binEnd))) {
+        return false;
+    }
+    if (!nextBin) {
+        // What _requestMissingChunks would have counted.
+        ++_retries;
+        _updateTransferRate();
+    }
+    _requestedEnd = quint64(sent->offset) + sent->count;
+    _pacing.requestSent();
+    ++_requestsSentAsRead;
+    qCDebug(OnboardLogControllerLog) << "Request log data sent as read (id:" << id << "offset:" << sent->offset << "size:" << sent->count << ")";
+    return true;
 }
 
 void OnboardLogController::_logData(uint32_t ofs, uint16_t id, uint8_t count, const uint8_t *data)
@@ -707,14 +771,18 @@ void OnboardLogController::_takeLogData(uint32_t ofs, uint16_t id, uint8_t count
     if (!logComplete) {
         if (download.binComplete()) {
             download.startNextBin();
-            _requestLogData(static_cast<uint16_t>(download.id), download.currentBin * OnboardLogDownloadData::binSize,
-                            static_cast<uint32_t>(download.chunkTable.size()) * OnboardLogDownloadData::chunkSize, 0);
+            if (!_takeRequestSentAsRead(ofs, id, true)) {
+                _requestLogData(static_cast<uint16_t>(download.id), download.currentBin * OnboardLogDownloadData::binSize,
+                                static_cast<uint32_t>(download.chunkTable.size()) * OnboardLogDownloadData::chunkSize, 0);
+            }
         } else if ((ofs + OnboardLogDownloadData::chunkSize >= _requestedEnd)
                    && ((chunk + 1 >= download.chunkTable.size()) || download.chunkTable.testBit(chunk + 1))) {
             // This packet ended the range asked for last: what is still missing is asked for at
             // once. A packet that merely arrives out of order inside a range still streaming does
             // not restart the vehicle's transfer.
-            _requestMissingChunks();
+            if (!_takeRequestSentAsRead(ofs, id, false)) {
+                _requestMissingChunks();
+            }
         }
     }
     if (!download.write(ofs, reinterpret_cast<const char *>(data), length)) {

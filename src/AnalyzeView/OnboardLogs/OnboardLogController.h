@@ -3,6 +3,7 @@
 #include "LinkEarlyAnswerHold.h"
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
+#include "OnboardLogDataAnswer.h"
 #include "OnboardLogRequestPacing.h"
 
 #include <QtCore/QElapsedTimer>
@@ -80,6 +81,8 @@ public:
     float compressionProgress() const { return 0.0f; }
     QString transport() const { return (_transport == Transport::Ftp) ? QStringLiteral("ftp") : QStringLiteral("messages"); }
     bool vehicleNotAnswering() const { return _vehicleNotAnswering; }
+    /// Log data requests sent on the link's reading thread as the LOG_DATA before was read.
+    int requestsSentAsRead() const { return _requestsSentAsRead; }
 
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void download(const QString &path);
@@ -230,6 +233,14 @@ private:
     std::deque<std::pair<uint16_t, uint32_t>> _answeredEarly;
     static constexpr size_t maxAnsweredEarly = 64;
     LinkEarlyAnswerHold _earlyAnswerHold{this};
+    // While a log downloads, its next request leaves on the link's reading thread as the LOG_DATA
+    // that calls for it is read (OnboardLogDataAnswer); that LOG_DATA coming the usual way takes
+    // the request in (_takeRequestSentAsRead) instead of sending it.
+    void _armDataAnswer();
+    bool _takeRequestSentAsRead(uint32_t ofs, uint16_t id, bool nextBin);
+    std::shared_ptr<OnboardLogDataAnswer> _dataAnswer = std::make_shared<OnboardLogDataAnswer>();
+    LinkWorkerAnswerHold _dataAnswerHold{_dataAnswer.get()};
+    int _requestsSentAsRead = 0;
     quint64 _bytesDone = 0;
     double _rate = 0.0;
 };

@@ -21,7 +21,7 @@ OnboardLogDownloadData::~OnboardLogDownloadData()
     qCDebug(OnboardLogEntryLog) << "download data destroyed" << id;
 }
 
-uint32_t OnboardLogDownloadData::_chunksOfBin(uint32_t size, uint32_t bin)
+uint32_t OnboardLogDownloadData::chunksOfBin(uint32_t size, uint32_t bin)
 {
     const quint64 start = quint64(bin) * binSize;
     if (size <= start) {
@@ -46,7 +46,7 @@ bool OnboardLogDownloadData::open(const QString &folder, const QString &fileName
         discard();
         return false;
     }
-    chunkTable = QBitArray(static_cast<qsizetype>(_chunksOfBin(entry->size(), 0)));
+    chunkTable = QBitArray(static_cast<qsizetype>(chunksOfBin(entry->size(), 0)));
     elapsed.start();
     sinceProgress.start();
     return true;
@@ -90,7 +90,7 @@ void OnboardLogDownloadData::discard()
 void OnboardLogDownloadData::startNextBin()
 {
     ++currentBin;
-    chunkTable = QBitArray(static_cast<qsizetype>(_chunksOfBin(entry->size(), currentBin)));
+    chunkTable = QBitArray(static_cast<qsizetype>(chunksOfBin(entry->size(), currentBin)));
 }
 
 uint32_t OnboardLogDownloadData::binCount() const

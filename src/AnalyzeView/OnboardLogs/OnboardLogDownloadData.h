@@ -36,6 +36,8 @@ public:
     bool binComplete() const { return chunkTable.count(true) == chunkTable.size(); }
     bool logComplete() const;
     uint32_t binCount() const;
+    /// Chunks of bin `bin` of a log of `size` bytes.
+    static uint32_t chunksOfBin(uint32_t size, uint32_t bin);
 
     uint id = 0;
     MOXOnboardLogEntry *entry = nullptr;
@@ -53,6 +55,5 @@ public:
     QElapsedTimer sinceProgress;
 
 private:
-    static uint32_t _chunksOfBin(uint32_t size, uint32_t bin);
     bool _finished = false;
 };
