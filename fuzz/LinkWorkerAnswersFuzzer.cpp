@@ -1,0 +1,176 @@
+// libFuzzer target for the rules a link's reading thread runs on what the vehicle sends: the
+// next burst of an FTP download, the next gap read and the next parameter read by index. The
+// input is either a raw datagram or a list of records the target packs into sound frames (so the
+// rules' own checks are reached behind the checksum), each an FTP reply or a PARAM_VALUE with
+// fields from the input, some bytes of the datagram then flipped. Every answer must be whole
+// MAVLink frames from the station to the vehicle, one per request a rule noted; a gap read stays
+// inside the gaps it was given and asks no more than a chunk; a parameter read asks an index
+// of the plan, each once.
+
+#include "FTPBurstAnswer.h"
+#include "FTPGapReadAnswer.h"
+#include "LinkWorkerAnswers.h"
+#include "ParamReReadAnswer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition) {
+        std::abort();
+    }
+}
+
+constexpr uint8_t vehicleId = 12;
+constexpr uint8_t stationId = 255;
+constexpr uint8_t stationCompId = MAV_COMP_ID_MISSIONPLANNER;
+constexpr uint8_t session = 3;
+constexpr uint8_t chunkSize = 239;
+constexpr uint32_t fileSize = 60000;
+
+class Input
+{
+public:
+    Input(const uint8_t *data, size_t size) : _data(data), _size(size) {}
+    bool atEnd() const { return _at >= _size; }
+    uint8_t byte() { return (_at < _size) ? _data[_at++] : 0; }
+    uint16_t u16() { return uint16_t(byte() | (byte() << 8)); }
+
+private:
+    const uint8_t *_data;
+    size_t _size;
+    size_t _at = 0;
+};
+
+QByteArray frame(const mavlink_message_t &message)
+{
+    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+    const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
+    return QByteArray(reinterpret_cast<const char *>(buffer), length);
+}
+
+QByteArray packedRecords(Input &input)
+{
+    QByteArray datagram;
+    const int records = 1 + (input.byte() % 8);
+    for (int i = 0; (i < records) && !input.atEnd(); ++i) {
+        const uint8_t kind = input.byte();
+        const uint8_t sysid = (kind & 0x80) ? input.byte() : vehicleId;
+        mavlink_message_t message{};
+        if ((kind & 0x03) == 0x03) {
+            const uint8_t compid = input.byte() % 4;
+            const uint16_t index = input.u16() % 16;
+            char id[MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN] = {};
+            (void) mavlink_msg_param_value_pack_chan(sysid, compid, 0, &message, id, 1.0f, input.byte() % 12, 16, index);
+        } else {
+            MavlinkFTP::Request reply{};
+            reply.hdr.seqNumber = input.u16();
+            reply.hdr.session = (kind & 0x04) ? input.byte() : session;
+            reply.hdr.opcode = (kind & 0x08) ? MavlinkFTP::kRspNak : MavlinkFTP::kRspAck;
+            reply.hdr.req_opcode = (kind & 0x01) ? MavlinkFTP::kCmdReadFile : MavlinkFTP::kCmdBurstReadFile;
+            reply.hdr.burstComplete = (kind & 0x10) ? 1 : 0;
+            reply.hdr.size = input.byte();
+            reply.hdr.offset = uint32_t(input.u16()) * ((kind & 0x20) ? 1 : chunkSize);
+            const uint8_t target = (kind & 0x40) ? input.byte() : stationId;
+            (void) mavlink_msg_file_transfer_protocol_pack_chan(sysid, MAV_COMP_ID_AUTOPILOT1, 0, &message, 0, target, stationCompId,
+                                                                reinterpret_cast<const uint8_t *>(&reply));
+        }
+        datagram.append(frame(message));
+    }
+    // Flipped bytes: frames the walk must stop at or step over.
+    const int flips = input.byte() % 3;
+    for (int i = 0; (i < flips) && !datagram.isEmpty(); ++i) {
+        const int at = input.u16() % datagram.size();
+        datagram[at] = char(datagram[at] ^ char(1 + input.byte() % 255));
+    }
+    return datagram;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    Input input(data + 1, size - 1);
+    const QByteArray datagram = (data[0] & 1) ? packedRecords(input) : QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    // A copy of exactly the datagram's size: any read past it is caught.
+    std::vector<char> bytes(datagram.cbegin(), datagram.cend());
+
+    FTPBurstAnswer burst;
+    FTPBurstAnswer::Download download{vehicleId, MAV_COMP_ID_AUTOPILOT1, stationId, stationCompId, 0, session, chunkSize, fileSize, true, 0};
+    burst.arm(download);
+
+    FTPGapReadAnswer gapRead;
+    const QList<FTPReplyRules::Gap> gaps{{chunkSize * 3, chunkSize}, {chunkSize * 10, 500}, {chunkSize * 40, 17}};
+    gapRead.arm(FTPGapReadAnswer::Download{vehicleId, MAV_COMP_ID_AUTOPILOT1, stationId, stationCompId, 0, session, chunkSize}, gaps,
+                FTPGapReadAnswer::Read{chunkSize * 3, chunkSize, 40});
+
+    ParamReReadAnswer params;
+    params.arm(ParamReReadAnswer::Ids{vehicleId, stationId, stationCompId, 0});
+    params.exchange([](const std::vector<ParamReReadAnswer::Sent> &, ParamReReadAnswer::Plan &plan) {
+        plan.inFlight = {{1, 0}, {1, 1}, {1, 2}};
+        plan.next = {{1, 5}, {1, 6}, {2, 7}};
+        plan.ignoredComponent = 3;
+    });
+
+    LinkWorkerAnswers answers;
+    int owners[3] = {};
+    answers.set(&owners[0], [&burst](const mavlink_message_t &message) { return burst.answer(message); });
+    answers.set(&owners[1], [&gapRead](const mavlink_message_t &message) { return gapRead.answer(message); });
+    answers.set(&owners[2], [&params](const mavlink_message_t &message) { return params.answer(message); });
+    const QByteArray sent = answers.offer(bytes.data(), qsizetype(bytes.size()));
+
+    int frames = 0;
+    int paramReads = 0;
+    std::set<int> askedIndexes;
+    mavlink_status_t status{};
+    mavlink_message_t buffer{};
+    qsizetype wholeUpTo = 0;
+    for (qsizetype at = 0; at < sent.size(); ++at) {
+        mavlink_message_t message;
+        if (mavlink_frame_char_buffer(&buffer, &status, uint8_t(sent.at(at)), &message, &status) != MAVLINK_FRAMING_OK) {
+            continue;
+        }
+        ++frames;
+        wholeUpTo = at + 1;
+        check((message.sysid == stationId) && (message.compid == stationCompId));
+        if (message.msgid == MAVLINK_MSG_ID_PARAM_REQUEST_READ) {
+            mavlink_param_request_read_t read;
+            mavlink_msg_param_request_read_decode(&message, &read);
+            check(read.target_system == vehicleId);
+            check(((read.param_index == 5) || (read.param_index == 6) || (read.param_index == 7)) && askedIndexes.insert(read.param_index).second);
+            ++paramReads;
+            continue;
+        }
+        check(message.msgid == MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL);
+        mavlink_file_transfer_protocol_t ftp;
+        mavlink_msg_file_transfer_protocol_decode(&message, &ftp);
+        check(ftp.target_system == vehicleId);
+        MavlinkFTP::Request request;
+        std::memcpy(&request, ftp.payload, sizeof(request));
+        check(request.hdr.session == session);
+        if (request.hdr.opcode == MavlinkFTP::kCmdReadFile) {
+            check((request.hdr.size > 0) && (request.hdr.size <= chunkSize));
+            bool inside = false;
+            for (const FTPReplyRules::Gap &gap : gaps) {
+                inside = inside || ((request.hdr.offset >= gap.offset) && (request.hdr.offset + request.hdr.size <= gap.offset + gap.cBytesMissing));
+            }
+            check(inside);
+        } else {
+            check((request.hdr.opcode == MavlinkFTP::kCmdBurstReadFile) && (request.hdr.size == chunkSize));
+            check(request.hdr.offset <= fileSize);
+        }
+    }
+    // No bytes but whole frames, one for each request noted.
+    check(wholeUpTo == sent.size());
+    check(frames == burst.sentCount() + gapRead.sentCount() + paramReads);
+    check(paramReads == params.sentCount());
+    return 0;
+}
