@@ -12,6 +12,11 @@
 # "logs/<lost percent>": bench_OnboardLogDownload's BM_LogDownloadLossy (the log controller and
 # the scripted vehicle in one process, not the whole program; its UDP port is a free one, so the
 # whole loopback interface is captured and the log download's conversation picked out of it),
+# or "js/<parameters>/<lost>/<items>": BM_ProgramIndependentVehicle, the whole program (offscreen,
+# fly view) against the project's independent JavaScript vehicle (bench/Main/vehicle_peer.js on
+# node-mavlink, node and test/npm's node modules needed): its connect sequence reads that many
+# parameters, every <lost>th of them again by index after the list, then downloads a mission of
+# <items> items, the vehicle streaming telemetry all the while; the peer runs on the same cores,
 # or "program-logs/<lost percent>": BM_ProgramLogDownload, the whole program downloading an
 # onboard log from its log page; it needs an X server (MOX_PROGRAM_DISPLAY, e.g. an Xvfb of
 # 1600x900) and the clicks that start the download (MOX_PROGRAM_CLICK; by default: the menu,
@@ -30,6 +35,7 @@ pcap_filter="udp port $port"
 tool_options=()
 case "$what" in
   params/*) filter="BM_ProgramParameterDownload/${what#params/}/" ;;
+  js/*) filter="BM_ProgramIndependentVehicle/${what#js/}/" ;;
   program-logs/*)
     filter="BM_ProgramLogDownload/${what#program-logs/}/"
     export MOX_PROGRAM_CLICK="${MOX_PROGRAM_CLICK:-22,23;96,420;88,117;800,700;1396,135;1396,170;972,260}"

@@ -24,6 +24,11 @@
 //   BM_ProgramMissionDownload/<items>  a mission of that many items downloaded while the vehicle
 //                  streams at 100 messages/s: download_ms as the vehicle sees it, gui_cpu_ms
 //
+//   BM_ProgramIndependentVehicle/<parameters>/<lost>/<items>  the same downloads from a vehicle of
+//                  another implementation: vehicle_peer.js on node-mavlink (node and test/npm's
+//                  node modules), streaming about 100 messages/s: params_ms, re_reads and
+//                  mission_ms as that vehicle sees them, connect_s, gui_cpu_ms
+//
 //   BM_ProgramLogDownload/<lost percent>  (needs MOX_PROGRAM_DISPLAY and MOX_PROGRAM_CLICK) an
 //                  onboard log of 1.29 MB downloaded from the log page over a lossy link
 //
@@ -74,10 +79,13 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QSet>
 #include <QtCore/QSize>
 #include <QtCore/QSocketNotifier>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
 #include <QtCore/QThread>
@@ -945,6 +953,108 @@ void BM_ProgramParameterDownload(benchmark::State &state)
     }
 }
 
+/// vehicle_peer.js under node, from the test peers' node modules: its JSON lines as they come.
+class IndependentVehicle
+{
+public:
+    ~IndependentVehicle()
+    {
+        _process.kill();
+        (void) _process.waitForFinished(5000);
+    }
+
+    bool start(const QStringList &arguments)
+    {
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        if (node.isEmpty()) {
+            return false;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NODE_PATH"), QStringLiteral(MOX_SOURCE_DIR "/test/npm/node_modules"));
+        _process.setProcessEnvironment(environment);
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        (void) QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this]() {
+            while (_process.canReadLine()) {
+                const QJsonObject line = QJsonDocument::fromJson(_process.readLine()).object();
+                for (auto it = line.constBegin(); it != line.constEnd(); ++it) {
+                    _last.insert(it.key(), it.value());
+                }
+                if (line.contains(QStringLiteral("params"))) {
+                    _params = line;
+                } else if (line.contains(QStringLiteral("mission"))) {
+                    _mission = line;
+                }
+            }
+        });
+        _process.start(node, QStringList{QStringLiteral(MOX_SOURCE_DIR "/bench/Main/vehicle_peer.js")} + arguments);
+        return _process.waitForStarted(10000) && waitUntil([this]() { return _last.contains(QStringLiteral("port")) || _process.state() != QProcess::Running; }, 30000)
+            && _last.contains(QStringLiteral("port"));
+    }
+
+    /// The parameter download's line ({"params", "reReads", "ms"}), empty before it ended.
+    QJsonObject params() const { return _params; }
+    /// The mission download's line ({"mission", "ms"}), empty before it ended.
+    QJsonObject mission() const { return _mission; }
+
+private:
+    QProcess _process;
+    QJsonObject _last;
+    QJsonObject _params;
+    QJsonObject _mission;
+};
+
+/// The connect sequence's parameter and mission downloads in the running program, from a vehicle
+/// of another implementation (vehicle_peer.js on node-mavlink): <parameters> parameters of which
+/// every <lost>th is left out of the list once (read again by index), then a mission of <items>
+/// items, while that vehicle streams about 100 messages a second. Reported: each download's time
+/// as the vehicle sees it, the re-reads it answered, the connect sequence's time and the GUI
+/// thread's CPU over it (the idle share taken off).
+///   BM_ProgramIndependentVehicle/<parameters>/<lost>/<items>
+void BM_ProgramIndependentVehicle(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Program program;
+        if (!program.start()) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        pause(5000);
+        const double idleGuiStart = program.guiCpuSeconds();
+        QElapsedTimer idleTimer;
+        idleTimer.start();
+        pause(2000);
+        const double idleGuiShare = (program.guiCpuSeconds() - idleGuiStart) / (idleTimer.nsecsElapsed() / 1e9);
+
+        const double guiStart = program.guiCpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        IndependentVehicle vehicle;
+        if (!vehicle.start({QString::number(program.port), QString::number(state.range(0)), QString::number(state.range(1)),
+                            QString::number(state.range(2))})) {
+            state.SkipWithError("the node-mavlink vehicle did not start (node and test/npm's node_modules are needed)");
+            return;
+        }
+        if (!waitUntil([&]() { return program.connectsFinished >= 1 || !program.running(); }, 300000) || !program.running()) {
+            state.SkipWithError("the connect sequence did not finish");
+            return;
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        const double gui = program.guiCpuSeconds() - guiStart - idleGuiShare * seconds;
+        // The mission's acknowledgement may still be on its way when the sequence ends.
+        (void) waitUntil([&]() { return !vehicle.mission().isEmpty() || state.range(2) == 0; }, 2000);
+        if (vehicle.params().isEmpty()) {
+            state.SkipWithError("the vehicle saw no parameter download end");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["params_ms"] = vehicle.params().value(QStringLiteral("ms")).toDouble();
+        state.counters["re_reads"] = vehicle.params().value(QStringLiteral("reReads")).toDouble();
+        state.counters["mission_ms"] = vehicle.mission().value(QStringLiteral("ms")).toDouble(-1);
+        state.counters["connect_s"] = seconds;
+        state.counters["gui_cpu_ms"] = gui * 1000.0;
+    }
+}
+
 bool clickOnProgramDisplay();
 bool clickOnDisplay(const QString &display, const QString &x, const QString &y);
 
@@ -1487,6 +1597,7 @@ BENCHMARK(BM_Program)
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMissionDownload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramParameterDownload)->Args({2000, 5, 0})->Args({20000, 5, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramIndependentVehicle)->Args({1000, 5, 1000})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramLogDownload)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramRtcmRelay)->Arg(77000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramVideo)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
