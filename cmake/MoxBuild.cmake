@@ -15,6 +15,12 @@ if(MOX_CCACHE)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${MOX_CCACHE_LAUNCHER})
 endif()
 
+# The Qt headers nearly every file of the project includes, precompiled once for the core library
+# and once for the libraries beside it (mox_share_library_pch).
+set(MOX_LIBRARY_PCH_HEADERS
+    <QtCore/QObject> <QtCore/QString> <QtCore/QVariant> <QtCore/QList> <QtCore/QHash>
+    <QtCore/QMap> <QtCore/QLoggingCategory> <QtCore/QTimer> <QtCore/QPointer>)
+
 # Adds the listed sources (relative to the calling folder) to the core library and puts the
 # calling folder on its public include path, so headers are included by their bare names.
 function(mox_add_sources)
@@ -252,6 +258,84 @@ function(mox_project_targets out)
         list(APPEND result ${targets})
     endwhile()
     set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Whether <target> links Qt, directly or through the libraries it links (read from <property>).
+function(mox_links_qt target property out)
+    set(${out} FALSE PARENT_SCOPE)
+    get_target_property(libraries ${target} ${property})
+    foreach(library IN LISTS libraries)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" library "${library}")
+        if(library MATCHES "^Qt6::")
+            set(${out} TRUE PARENT_SCOPE)
+            return()
+        endif()
+        if(TARGET ${library})
+            get_target_property(imported ${library} IMPORTED)
+            if(NOT imported)
+                mox_links_qt(${library} INTERFACE_LINK_LIBRARIES qt)
+                if(qt)
+                    set(${out} TRUE PARENT_SCOPE)
+                    return()
+                endif()
+            endif()
+        endif()
+    endforeach()
+endfunction()
+
+# The libraries built beside the core (the subsystems, the layers below the core, the map scene and
+# views, the test vehicle) and the programs other than the tests use the core's precompiled headers too, built once for all of them
+# rather than parsed again by every unity batch and file. A precompiled header serves a compile only
+# when the macros its headers test are defined alike: the project's Qt settings are, and each of
+# these libraries is compiled with -pthread (its _REENTRANT), as the GStreamer flags of the video
+# library give it to the libraries that link that. The core keeps a header of its own, compiled as
+# before. A library or program qualifies when it compiles C++ files of its own, links Qt and has no
+# precompiled header of its own.
+function(mox_share_library_pch)
+    add_library(MoxLibraryPch OBJECT "${PROJECT_SOURCE_DIR}/cmake/MoxLibraryPch.cpp")
+    set_target_properties(MoxLibraryPch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF POSITION_INDEPENDENT_CODE ON)
+    target_link_libraries(MoxLibraryPch PRIVATE Qt6::Core)
+    target_compile_definitions(MoxLibraryPch PRIVATE QT_USE_QSTRINGBUILDER QT_MESSAGELOGCONTEXT)
+    target_compile_options(MoxLibraryPch PRIVATE -pthread)
+    target_precompile_headers(MoxLibraryPch PRIVATE ${MOX_LIBRARY_PCH_HEADERS})
+    mox_project_targets(targets)
+    foreach(target IN LISTS targets)
+        if(target STREQUAL "DroviStationCore" OR target STREQUAL "MoxLibraryPch")
+            continue()
+        endif()
+        get_target_property(type ${target} TYPE)
+        if(NOT type MATCHES "^(SHARED_LIBRARY|STATIC_LIBRARY|EXECUTABLE)$")
+            continue()
+        endif()
+        get_target_property(own ${target} PRECOMPILE_HEADERS)
+        get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+        if(own OR reused)
+            continue()
+        endif()
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(folder ${target} SOURCE_DIR)
+        set(cxx 0)
+        set(c 0)
+        foreach(src IN LISTS sources)
+            if(src MATCHES "\\.c$")
+                math(EXPR c "${c} + 1")
+            elseif(src MATCHES "\\.cpp$" AND NOT src MATCHES "^\\$<")
+                get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${folder}")
+                if(EXISTS "${abs}")
+                    math(EXPR cxx "${cxx} + 1")
+                endif()
+            endif()
+        endforeach()
+        if(c GREATER 0 OR cxx EQUAL 0)
+            continue()
+        endif()
+        mox_links_qt(${target} LINK_LIBRARIES qt)
+        if(NOT qt)
+            continue()
+        endif()
+        target_compile_options(${target} PRIVATE -pthread)
+        target_precompile_headers(${target} REUSE_FROM MoxLibraryPch)
+    endforeach()
 endfunction()
 
 # moc through a result cache (tools/moc-cache.py): a fresh checkout reuses what an earlier build

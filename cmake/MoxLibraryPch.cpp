@@ -1,0 +1,1 @@
+// Compiled only to produce the precompiled header that the libraries beside the core reuse.
