@@ -66,7 +66,7 @@ void MissionController::setGlobalAltitudeFrame(int altitudeFrame)
 {
     if (_globalAltitudeFrame != altitudeFrame) {
         _globalAltitudeFrame = altitudeFrame;
-        if (altitudeFrame == AerivonQmlGlobal::AltitudeFrameMixed) {
+        if (altitudeFrame == MOXAltitudeFrame::AltitudeFrameMixed) {
             _setApplyDefaultMissionAltitudeAvailable(false);
         }
         emit globalAltitudeFrameChanged();
@@ -75,7 +75,7 @@ void MissionController::setGlobalAltitudeFrame(int altitudeFrame)
 
 int MissionController::globalAltitudeFrameDefault() const
 {
-    return (_globalAltitudeFrame == AerivonQmlGlobal::AltitudeFrameMixed) ? int(AerivonQmlGlobal::AltitudeFrameRelative) : _globalAltitudeFrame;
+    return (_globalAltitudeFrame == MOXAltitudeFrame::AltitudeFrameMixed) ? int(MOXAltitudeFrame::AltitudeFrameRelative) : _globalAltitudeFrame;
 }
 
 MissionSettingsItem *MissionController::settingsItem() const

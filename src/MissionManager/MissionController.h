@@ -13,10 +13,10 @@
 // (MissionControllerTransforms.cpp). Edits reach the flight path and statistics as requests to
 // two paced recalculations, so a burst of edits costs one recalculation.
 
-#include "AerivonQmlGlobal.h"
+#include "MOXAltitudeFrame.h"
+#include "MOXGeoBoundingCube.h"
 #include "MOXLoggingCategory.h"
 #include "MissionFlightStatus.h"
-#include "MOXGeoBoundingCube.h"
 
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QHash>
@@ -117,7 +117,7 @@ public:
     PlanMasterController *masterController() const { return _masterController; }
     QmlObjectListModel *visualItems() const { return _visualItems; }
 
-    /// The altitude frame new items get (AerivonQmlGlobal::AltitudeFrame); Mixed when the
+    /// The altitude frame new items get (MOXAltitudeFrame::AltitudeFrame); Mixed when the
     /// items of the mission differ.
     int globalAltitudeFrame() const { return _globalAltitudeFrame; }
     void setGlobalAltitudeFrame(int altitudeFrame);
@@ -493,7 +493,7 @@ private:
 
     PlanMasterController *_masterController = nullptr;
     QmlObjectListModel *_visualItems = nullptr;
-    int _globalAltitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
+    int _globalAltitudeFrame = MOXAltitudeFrame::AltitudeFrameRelative;
     bool _recalcInProgress = false;
     MissionPlanTree *_planTree = nullptr;
 

@@ -45,8 +45,8 @@ void MissionController::_connectDefaultsAndPatternTypes()
         // A firmware without the terrain frame cannot fly a plan in it: such a plan keeps its
         // altitudes above terrain, worked out by the station instead.
         (void) connect(vehicle, &Vehicle::firmwareTypeChanged, this, [this, vehicle] {
-            if ((_globalAltitudeFrame == AerivonQmlGlobal::AltitudeFrameTerrain) && !vehicle->supports()->terrainFrame()) {
-                setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain);
+            if ((_globalAltitudeFrame == MOXAltitudeFrame::AltitudeFrameTerrain) && !vehicle->supports()->terrainFrame()) {
+                setGlobalAltitudeFrame(MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain);
             }
         });
     }
@@ -80,7 +80,7 @@ void MissionController::_setApplyDefaultMissionAltitudeAvailable(bool available)
 void MissionController::_defaultMissionAltitudeChanged()
 {
     // A mission in mixed frames has no single frame the new altitude could belong to.
-    if ((_visualItems->count() > 1) && (_globalAltitudeFrame != AerivonQmlGlobal::AltitudeFrameMixed)) {
+    if ((_visualItems->count() > 1) && (_globalAltitudeFrame != MOXAltitudeFrame::AltitudeFrameMixed)) {
         _setApplyDefaultMissionAltitudeAvailable(true);
     }
 }

@@ -84,7 +84,7 @@ VisualMissionItem *MissionController::_insertSimpleCommand(const QGeoCoordinate 
     if (item->specifiesAltitude() && !MissionCommandTree::instance()->isLandCommand(command)
         && _previousAltitude(visualItemIndex, altitude, altitudeFrame)) {
         item->altitude()->setRawValue(altitude);
-        if (_globalAltitudeFrame == AerivonQmlGlobal::AltitudeFrameMixed) {
+        if (_globalAltitudeFrame == MOXAltitudeFrame::AltitudeFrameMixed) {
             item->setAltitudeFrame(altitudeFrame);
         }
     }

@@ -455,7 +455,7 @@ bool MissionController::importKmlRoute(const QString &file, QString &errorString
     if (!KMLHelper::loadRouteFromFile(file, route, errorString)) {
         return false;
     }
-    int frame = AerivonQmlGlobal::AltitudeFrameRelative;
+    int frame = MOXAltitudeFrame::AltitudeFrameRelative;
     double clampedAltitude = qQNaN();
     switch (route.altitudeMode) {
     case KMLHelper::ClampToGround:
@@ -469,10 +469,10 @@ bool MissionController::importKmlRoute(const QString &file, QString &errorString
         }
         break;
     case KMLHelper::Absolute:
-        frame = AerivonQmlGlobal::AltitudeFrameAbsolute;
+        frame = MOXAltitudeFrame::AltitudeFrameAbsolute;
         break;
     case KMLHelper::RelativeToGround:
-        frame = AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain;
+        frame = MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain;
         break;
     }
     const bool flyView = _masterController->flyView();
@@ -490,7 +490,7 @@ bool MissionController::importKmlRoute(const QString &file, QString &errorString
         item->setCoordinate(point);
         items.append(item);
     }
-    setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameMixed);
+    setGlobalAltitudeFrame(MOXAltitudeFrame::AltitudeFrameMixed);
     adoptVisualItems(items);
     setDirty(true);
     return true;

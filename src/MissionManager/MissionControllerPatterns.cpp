@@ -43,7 +43,7 @@ VisualMissionItem *MissionController::insertComplexMissionItem(const QString &it
     double altitude = 0;
     int altitudeFrame = 0;
     const int insertIndex = ((visualItemIndex < 0) || (visualItemIndex > _visualItems->count())) ? _visualItems->count() : visualItemIndex;
-    if ((_globalAltitudeFrame == AerivonQmlGlobal::AltitudeFrameMixed) && _previousAltitude(insertIndex, altitude, altitudeFrame)) {
+    if ((_globalAltitudeFrame == MOXAltitudeFrame::AltitudeFrameMixed) && _previousAltitude(insertIndex, altitude, altitudeFrame)) {
         item->applyPreviousAltitude(altitudeFrame, altitude);
     }
     _prepareComplexMissionItem(item);

@@ -319,7 +319,7 @@ void MissionController::_takeItemsFromVehicle(QList<VisualMissionItem *> newItem
         return;
     }
     adoptVisualItems(newItems);
-    setGlobalAltitudeFrame((newItems.count() > 1) ? AerivonQmlGlobal::AltitudeFrameMixed : AerivonQmlGlobal::AltitudeFrameRelative);
+    setGlobalAltitudeFrame((newItems.count() > 1) ? MOXAltitudeFrame::AltitudeFrameMixed : MOXAltitudeFrame::AltitudeFrameRelative);
     setDirty(false);
     _finishTakingItemsFromVehicle(request, false);
 }
@@ -335,7 +335,7 @@ void MissionController::_adoptInStages(const QList<VisualMissionItem *> &items, 
         // The list and its views, marked as the vehicle holds it.
         [this, items, swap]() {
             *swap = _swapInVisualItems(items, true);
-            setGlobalAltitudeFrame((items.count() > 1) ? AerivonQmlGlobal::AltitudeFrameMixed : AerivonQmlGlobal::AltitudeFrameRelative);
+            setGlobalAltitudeFrame((items.count() > 1) ? MOXAltitudeFrame::AltitudeFrameMixed : MOXAltitudeFrame::AltitudeFrameRelative);
             setDirty(false);
         },
         // What listens to the plan as a whole (each item hears of its home here).

@@ -208,7 +208,7 @@ void PlanMasterController::_applyLoadedPlan(const PlanFileData &data, const QLis
     if (data.mission.contains(QStringLiteral("globalPlanAltitudeMode"))) {
         _missionController->setGlobalAltitudeFrame(data.mission.value(QStringLiteral("globalPlanAltitudeMode")).toInt());
     } else {
-        _missionController->setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameMixed);
+        _missionController->setGlobalAltitudeFrame(MOXAltitudeFrame::AltitudeFrameMixed);
     }
     _geoFenceController->setData(data.geoFence);
     _rallyPointController->setPointEntries(data.rallyPoints);
@@ -287,7 +287,7 @@ bool PlanMasterController::loadFromFileThen(const QString &filename, const LoadF
         _missionController->cancelBuilding();
         _dirtyUpdateGuard = true;
         _missionController->adoptVisualItems(items);
-        _missionController->setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameMixed);
+        _missionController->setGlobalAltitudeFrame(MOXAltitudeFrame::AltitudeFrameMixed);
         _dirtyUpdateGuard = false;
     } else {
         // A large plan is taken when all its items are built (finished then runs later).

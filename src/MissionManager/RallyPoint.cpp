@@ -31,7 +31,7 @@ bool samePosition(double a, double b)
 
 using namespace RallyPointDetail;
 
-RallyPoint::RallyPoint(const QGeoCoordinate &coordinate, AerivonQmlGlobal::AltitudeFrame altitudeFrame, QObject *parent)
+RallyPoint::RallyPoint(const QGeoCoordinate &coordinate, MOXAltitudeFrame::AltitudeFrame altitudeFrame, QObject *parent)
     : QObject(parent)
     , _latitudeFact(0, QStringLiteral("Latitude"), FactMetaData::valueTypeDouble, this)
     , _longitudeFact(0, QStringLiteral("Longitude"), FactMetaData::valueTypeDouble, this)
@@ -123,7 +123,7 @@ void RallyPoint::setDirty(bool dirty)
     }
 }
 
-void RallyPoint::setAltitudeFrame(AerivonQmlGlobal::AltitudeFrame altitudeFrame)
+void RallyPoint::setAltitudeFrame(MOXAltitudeFrame::AltitudeFrame altitudeFrame)
 {
     if (_altitudeFrame == altitudeFrame) {
         return;
@@ -142,13 +142,13 @@ bool RallyPoint::terrainQueryPending() const
 
 bool RallyPoint::altitudeReady() const
 {
-    return !terrainQueryPending() && !(_terrainQueryFailed && (_altitudeFrame == AerivonQmlGlobal::AltitudeFrameAbsolute));
+    return !terrainQueryPending() && !(_terrainQueryFailed && (_altitudeFrame == MOXAltitudeFrame::AltitudeFrameAbsolute));
 }
 
-void RallyPoint::changeAltitudeFrame(AerivonQmlGlobal::AltitudeFrame altitudeFrame, double seedAltitude, bool seedFromTerrain)
+void RallyPoint::changeAltitudeFrame(MOXAltitudeFrame::AltitudeFrame altitudeFrame, double seedAltitude, bool seedFromTerrain)
 {
     const StateSnapshot before = _snapshot();
-    const bool terrainSeed = (altitudeFrame == AerivonQmlGlobal::AltitudeFrameAbsolute) && seedFromTerrain;
+    const bool terrainSeed = (altitudeFrame == MOXAltitudeFrame::AltitudeFrameAbsolute) && seedFromTerrain;
     if (!terrainSeed) {
         _cancelTerrainLink();
         _setTerrainQueryFailed(false);
@@ -178,29 +178,29 @@ void RallyPoint::useTerrainAltitude(bool switchToAbsoluteOnFailure)
     _announce(before);
 }
 
-int RallyPoint::mavFrameForAltitudeFrame(AerivonQmlGlobal::AltitudeFrame altitudeFrame)
+int RallyPoint::mavFrameForAltitudeFrame(MOXAltitudeFrame::AltitudeFrame altitudeFrame)
 {
     switch (altitudeFrame) {
-    case AerivonQmlGlobal::AltitudeFrameAbsolute:
+    case MOXAltitudeFrame::AltitudeFrameAbsolute:
         return mavFrameGlobal;
-    case AerivonQmlGlobal::AltitudeFrameTerrain:
+    case MOXAltitudeFrame::AltitudeFrameTerrain:
         return mavFrameGlobalTerrainAlt;
     default:
         return mavFrameGlobalRelativeAlt;
     }
 }
 
-AerivonQmlGlobal::AltitudeFrame RallyPoint::altitudeFrameForMavFrame(int mavFrame)
+MOXAltitudeFrame::AltitudeFrame RallyPoint::altitudeFrameForMavFrame(int mavFrame)
 {
     switch (mavFrame) {
     case mavFrameGlobal:
     case mavFrameGlobalInt:
-        return AerivonQmlGlobal::AltitudeFrameAbsolute;
+        return MOXAltitudeFrame::AltitudeFrameAbsolute;
     case mavFrameGlobalTerrainAlt:
     case mavFrameGlobalTerrainAltInt:
-        return AerivonQmlGlobal::AltitudeFrameTerrain;
+        return MOXAltitudeFrame::AltitudeFrameTerrain;
     default:
-        return AerivonQmlGlobal::AltitudeFrameRelative;
+        return MOXAltitudeFrame::AltitudeFrameRelative;
     }
 }
 
@@ -268,12 +268,12 @@ void RallyPoint::_terrainDataReceived(bool success, const QList<double> &heights
         _setTerrainQueryFailed(false);
         _terrainAltitudeInUse = true;
         _updatingFromTerrain = true;
-        setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameAbsolute);
+        setAltitudeFrame(MOXAltitudeFrame::AltitudeFrameAbsolute);
         _altitudeFact.setRawValue(heights.first());
         _updatingFromTerrain = false;
     } else {
         if (switchToAbsolute) {
-            setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameAbsolute);
+            setAltitudeFrame(MOXAltitudeFrame::AltitudeFrameAbsolute);
         }
         _setTerrainQueryFailed(true);
     }

@@ -12,8 +12,8 @@
 // failed has no known altitude: it is not ready for upload (altitudeReady) until the operator
 // enters one.
 
-#include "AerivonQmlGlobal.h"
 #include "Fact.h"
+#include "MOXAltitudeFrame.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -33,7 +33,7 @@ class RallyPoint : public QObject
     Q_PROPERTY(Fact *latitude READ latitudeFact CONSTANT)
     Q_PROPERTY(Fact *longitude READ longitudeFact CONSTANT)
     Q_PROPERTY(Fact *altitude READ altitudeFact CONSTANT)
-    Q_PROPERTY(AerivonQmlGlobal::AltitudeFrame altitudeFrame READ altitudeFrame WRITE setAltitudeFrame NOTIFY altitudeFrameChanged)
+    Q_PROPERTY(MOXAltitudeFrame::AltitudeFrame altitudeFrame READ altitudeFrame WRITE setAltitudeFrame NOTIFY altitudeFrameChanged)
     Q_PROPERTY(bool terrainQueryFailed READ terrainQueryFailed NOTIFY terrainQueryFailedChanged)
     /// A terrain lookup is in flight or waiting for its delay after a move.
     Q_PROPERTY(bool terrainQueryPending READ terrainQueryPending NOTIFY terrainQueryPendingChanged)
@@ -43,7 +43,7 @@ class RallyPoint : public QObject
 public:
     static constexpr int terrainQueryDelayMs = 500;
 
-    RallyPoint(const QGeoCoordinate &coordinate, AerivonQmlGlobal::AltitudeFrame altitudeFrame, QObject *parent = nullptr);
+    RallyPoint(const QGeoCoordinate &coordinate, MOXAltitudeFrame::AltitudeFrame altitudeFrame, QObject *parent = nullptr);
     /// Copies the three values and the altitude frame; the copy is clean and its terrain link idle.
     RallyPoint(const RallyPoint &other);
     ~RallyPoint() override;
@@ -64,8 +64,8 @@ public:
     Fact *longitudeFact() { return &_longitudeFact; }
     Fact *altitudeFact() { return &_altitudeFact; }
 
-    AerivonQmlGlobal::AltitudeFrame altitudeFrame() const { return _altitudeFrame; }
-    void setAltitudeFrame(AerivonQmlGlobal::AltitudeFrame altitudeFrame);
+    MOXAltitudeFrame::AltitudeFrame altitudeFrame() const { return _altitudeFrame; }
+    void setAltitudeFrame(MOXAltitudeFrame::AltitudeFrame altitudeFrame);
 
     bool terrainQueryFailed() const { return _terrainQueryFailed; }
     bool terrainQueryPending() const;
@@ -76,16 +76,16 @@ public:
     /// Changes the frame. Absolute with seedFromTerrain asks the ground height and switches once it
     /// arrives; otherwise the frame changes at once and the altitude becomes seedAltitude. An
     /// unchanged frame only ends the terrain link.
-    Q_INVOKABLE void changeAltitudeFrame(AerivonQmlGlobal::AltitudeFrame altitudeFrame, double seedAltitude = 0.0, bool seedFromTerrain = false);
+    Q_INVOKABLE void changeAltitudeFrame(MOXAltitudeFrame::AltitudeFrame altitudeFrame, double seedAltitude = 0.0, bool seedFromTerrain = false);
     /// Looks up the ground height now; on success the point becomes Absolute at that height and
     /// follows the ground from then on.
     Q_INVOKABLE void useTerrainAltitude(bool switchToAbsoluteOnFailure = false);
 
     /// The MAVLink frame a rally item carries for the altitude frame: Absolute 0, Terrain 10,
     /// every other frame 3 (relative to home).
-    static int mavFrameForAltitudeFrame(AerivonQmlGlobal::AltitudeFrame altitudeFrame);
+    static int mavFrameForAltitudeFrame(MOXAltitudeFrame::AltitudeFrame altitudeFrame);
     /// The altitude frame of a MAVLink frame: 0 and 5 Absolute, 10 and 11 Terrain, others Relative.
-    static AerivonQmlGlobal::AltitudeFrame altitudeFrameForMavFrame(int mavFrame);
+    static MOXAltitudeFrame::AltitudeFrame altitudeFrameForMavFrame(int mavFrame);
 
 signals:
     void coordinateChanged(const QGeoCoordinate &coordinate);
@@ -119,7 +119,7 @@ private:
     Fact _latitudeFact;
     Fact _longitudeFact;
     Fact _altitudeFact;
-    AerivonQmlGlobal::AltitudeFrame _altitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
+    MOXAltitudeFrame::AltitudeFrame _altitudeFrame = MOXAltitudeFrame::AltitudeFrameRelative;
     bool _dirty = false;
     bool _terrainAltitudeInUse = false;
     bool _updatingFromTerrain = false;

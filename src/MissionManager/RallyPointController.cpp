@@ -71,7 +71,7 @@ void RallyPointController::_setCurrent(QObject *rallyPoint)
 
 RallyPoint *RallyPointController::_newPoint(const QGeoCoordinate &coordinate, int altitudeFrame)
 {
-    auto *point = new RallyPoint(coordinate, static_cast<AerivonQmlGlobal::AltitudeFrame>(altitudeFrame), this);
+    auto *point = new RallyPoint(coordinate, static_cast<MOXAltitudeFrame::AltitudeFrame>(altitudeFrame), this);
     // The map fit and the list rows follow the points' positions.
     (void) connect(point, &RallyPoint::coordinateChanged, this, &RallyPointController::pointsChanged);
     return point;
@@ -88,7 +88,7 @@ void RallyPointController::addPoint(const QGeoCoordinate &point)
     const bool arduPilot = vehicle && vehicle->apmFirmware();
     const bool fixedWing = vehicle && (MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(vehicle->vehicleType())) == MOXMAVLink::VehicleClassFixedWing);
 
-    int altitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
+    int altitudeFrame = MOXAltitudeFrame::AltitudeFrameRelative;
     double altitude = RallyPoint::defaultAltitude();
     if (px4) {
         altitude = RallyPoint::defaultAltitude();

@@ -131,7 +131,7 @@ QString loadedValuesProblem(const MissionCommandUIInfo *info, int sequenceNumber
             .arg(longitude);
     }
     if (info->specifiesCoordinate() || info->specifiesAltitudeOnly()) {
-        const bool waitsForTerrain = altitudeFrame == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain;
+        const bool waitsForTerrain = altitudeFrame == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain;
         if (!std::isfinite(altitude) || (!waitsForTerrain && !std::isfinite(param7))) {
             return QCoreApplication::translate("SimpleMissionItem", "Mission item %1 has no altitude (it must be a number)").arg(sequenceNumber);
         }
@@ -171,16 +171,16 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
     switch (_missionItem.frame()) {
     case SimpleMissionItemDetail::frameGlobalTerrainAlt:
     case SimpleMissionItemDetail::frameGlobalTerrainAltInt:
-        _altitudeFrame = AerivonQmlGlobal::AltitudeFrameTerrain;
+        _altitudeFrame = MOXAltitudeFrame::AltitudeFrameTerrain;
         break;
     case SimpleMissionItemDetail::frameGlobal:
     case SimpleMissionItemDetail::frameGlobalInt:
-        _altitudeFrame = AerivonQmlGlobal::AltitudeFrameAbsolute;
+        _altitudeFrame = MOXAltitudeFrame::AltitudeFrameAbsolute;
         break;
     case SimpleMissionItemDetail::frameGlobalRelativeAlt:
     case SimpleMissionItemDetail::frameGlobalRelativeAltInt:
     default:
-        _altitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
+        _altitudeFrame = MOXAltitudeFrame::AltitudeFrameRelative;
         break;
     }
     _isCurrentItem = missionItem.isCurrentItem();
@@ -325,7 +325,7 @@ void SimpleMissionItem::_plannedHomePositionChanged()
     const double homeAltitude = _missionController ? _missionController->plannedHomePosition().altitude() : SimpleMissionItemDetail::kNaN;
     const bool unchanged = (homeAltitude == _homeAltitudeSeen) || (std::isnan(homeAltitude) && std::isnan(_homeAltitudeSeen));
     _homeAltitudeSeen = homeAltitude;
-    if (unchanged || (_altitudeFrame != AerivonQmlGlobal::AltitudeFrameRelative)) {
+    if (unchanged || (_altitudeFrame != MOXAltitudeFrame::AltitudeFrameRelative)) {
         return;
     }
     // The exit altitude follows the entry altitude's announcement.
@@ -483,9 +483,9 @@ void SimpleMissionItem::setCoordinate(const QGeoCoordinate &coordinate)
 QString SimpleMissionItem::_altitudeFrameName(int altitudeFrame)
 {
     switch (altitudeFrame) {
-    case AerivonQmlGlobal::AltitudeFrameMixed:
+    case MOXAltitudeFrame::AltitudeFrameMixed:
         return QStringLiteral("AltitudeFrameMixed");
-    case AerivonQmlGlobal::AltitudeFrameNone:
+    case MOXAltitudeFrame::AltitudeFrameNone:
         return QStringLiteral("AltitudeFrameNone");
     default:
         return QString::number(altitudeFrame);
@@ -495,15 +495,15 @@ QString SimpleMissionItem::_altitudeFrameName(int altitudeFrame)
 double SimpleMissionItem::amslEntryAlt() const
 {
     switch (_altitudeFrame) {
-    case AerivonQmlGlobal::AltitudeFrameRelative:
+    case MOXAltitudeFrame::AltitudeFrameRelative:
         if (_missionController && _missionController->settingsItem()) {
             return _missionItem.param7() + _missionController->plannedHomePosition().altitude();
         }
         return SimpleMissionItemDetail::kNaN;
-    case AerivonQmlGlobal::AltitudeFrameTerrain:
+    case MOXAltitudeFrame::AltitudeFrameTerrain:
         return _missionItem.param7() + _terrainAltitude;
-    case AerivonQmlGlobal::AltitudeFrameAbsolute:
-    case AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain:
+    case MOXAltitudeFrame::AltitudeFrameAbsolute:
+    case MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain:
         return _missionItem.param7();
     default:
         qCWarning(SimpleMissionItemLog).noquote()
@@ -523,24 +523,24 @@ void SimpleMissionItem::setAltitudeFrame(int altitudeFrame)
 void SimpleMissionItem::_altitudeFrameChanged()
 {
     switch (_altitudeFrame) {
-    case AerivonQmlGlobal::AltitudeFrameRelative:
+    case MOXAltitudeFrame::AltitudeFrameRelative:
         _missionItem.setFrame(SimpleMissionItemDetail::frameGlobalRelativeAlt);
         break;
-    case AerivonQmlGlobal::AltitudeFrameAbsolute:
+    case MOXAltitudeFrame::AltitudeFrameAbsolute:
         _missionItem.setFrame(SimpleMissionItemDetail::frameGlobal);
         break;
-    case AerivonQmlGlobal::AltitudeFrameTerrain:
+    case MOXAltitudeFrame::AltitudeFrameTerrain:
         _missionItem.setFrame(SimpleMissionItemDetail::frameGlobalTerrainAlt);
         break;
-    case AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain:
+    case MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain:
         _missionItem.setFrame(SimpleMissionItemDetail::frameGlobal);
         _missionItem.setParam7(SimpleMissionItemDetail::kNaN);
         _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
         break;
-    case AerivonQmlGlobal::AltitudeFrameMixed:
+    case MOXAltitudeFrame::AltitudeFrameMixed:
         qCWarning(SimpleMissionItemLog) << "Internal Error SimpleMissionItem::_altitudeFrameChanged: Invalid altitudeFrame == AltitudeFrameMixed";
         break;
-    case AerivonQmlGlobal::AltitudeFrameNone:
+    case MOXAltitudeFrame::AltitudeFrameNone:
         qCWarning(SimpleMissionItemLog) << "Internal Error SimpleMissionItem::_altitudeFrameChanged: Invalid altitudeFrame == AltitudeFrameNone";
         break;
     default:
@@ -554,11 +554,11 @@ void SimpleMissionItem::_altitudeChanged()
     if (!specifiesAltitude()) {
         return;
     }
-    if ((_altitudeFrame == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) || (_altitudeFrame == AerivonQmlGlobal::AltitudeFrameTerrain)) {
+    if ((_altitudeFrame == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain) || (_altitudeFrame == MOXAltitudeFrame::AltitudeFrameTerrain)) {
         _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
         _terrainAltChanged();
     }
-    if (_altitudeFrame != AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) {
+    if (_altitudeFrame != MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain) {
         _missionItem.setParam7(_altitudeFact.rawValue().toDouble());
     }
 }
@@ -575,14 +575,14 @@ void SimpleMissionItem::_altitudeFrameFollowsFrame()
     int altitudeFrame = _altitudeFrame;
     switch (_missionItem.frame()) {
     case SimpleMissionItemDetail::frameGlobalRelativeAlt:
-        altitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
+        altitudeFrame = MOXAltitudeFrame::AltitudeFrameRelative;
         break;
     case SimpleMissionItemDetail::frameGlobalTerrainAlt:
-        altitudeFrame = AerivonQmlGlobal::AltitudeFrameTerrain;
+        altitudeFrame = MOXAltitudeFrame::AltitudeFrameTerrain;
         break;
     case SimpleMissionItemDetail::frameGlobal:
-        if (_altitudeFrame != AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) {
-            altitudeFrame = AerivonQmlGlobal::AltitudeFrameAbsolute;
+        if (_altitudeFrame != MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain) {
+            altitudeFrame = MOXAltitudeFrame::AltitudeFrameAbsolute;
         }
         break;
     default:
@@ -597,7 +597,7 @@ void SimpleMissionItem::_altitudeFrameFollowsFrame()
 // hold what the vehicle is sent.
 void SimpleMissionItem::_altitudeFollowsParam7()
 {
-    if (!specifiesAltitude() || (_altitudeFrame == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain)) {
+    if (!specifiesAltitude() || (_altitudeFrame == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain)) {
         return;
     }
     const double param7 = _missionItem.param7();
@@ -611,8 +611,8 @@ void SimpleMissionItem::_terrainAltChanged()
     if (!specifiesAltitude()) {
         return;
     }
-    const bool calcAboveTerrain = _altitudeFrame == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain;
-    if (!calcAboveTerrain && (_altitudeFrame != AerivonQmlGlobal::AltitudeFrameTerrain)) {
+    const bool calcAboveTerrain = _altitudeFrame == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain;
+    if (!calcAboveTerrain && (_altitudeFrame != MOXAltitudeFrame::AltitudeFrameTerrain)) {
         return;
     }
 
@@ -1012,8 +1012,8 @@ void SimpleMissionItem::_setAltitudesFromFrame(const QJsonObject *altitudeKeys)
         return;
     }
     // Older files and text missions: the frame tells relative or absolute.
-    _setAltitudeFrameSilently((_missionItem.frame() == SimpleMissionItemDetail::frameGlobalRelativeAlt) ? AerivonQmlGlobal::AltitudeFrameRelative
-                                                                                : AerivonQmlGlobal::AltitudeFrameAbsolute);
+    _setAltitudeFrameSilently((_missionItem.frame() == SimpleMissionItemDetail::frameGlobalRelativeAlt) ? MOXAltitudeFrame::AltitudeFrameRelative
+                                                                                : MOXAltitudeFrame::AltitudeFrameAbsolute);
     _altitudeFact.setRawValue(_missionItem.param7());
     _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
 }
@@ -1043,7 +1043,7 @@ bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QStrin
         }
         const double altitudeMode = json.value(QLatin1String(altitudeModeJsonKey)).toDouble();
         // A simple item expresses its altitude in one of four frames (Relative 1 to Terrain 4).
-        if ((altitudeMode < double(AerivonQmlGlobal::AltitudeFrameRelative)) || (altitudeMode > double(AerivonQmlGlobal::AltitudeFrameTerrain))
+        if ((altitudeMode < double(MOXAltitudeFrame::AltitudeFrameRelative)) || (altitudeMode > double(MOXAltitudeFrame::AltitudeFrameTerrain))
             || (std::floor(altitudeMode) != altitudeMode)) {
             errorString = tr("Value %1 of key %2 is not a valid altitude frame").arg(altitudeMode).arg(QString::fromLatin1(altitudeModeJsonKey));
             return false;
@@ -1052,8 +1052,8 @@ bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QStrin
 
     // The altitude frame and altitude the item will take (older files: from the MAVLink frame).
     const int loadedAltitudeFrame = hasAltitudeKeys ? json.value(QLatin1String(altitudeModeJsonKey)).toInt()
-                                  : (loaded.frame == SimpleMissionItemDetail::frameGlobalRelativeAlt) ? int(AerivonQmlGlobal::AltitudeFrameRelative)
-                                                                                                      : int(AerivonQmlGlobal::AltitudeFrameAbsolute);
+                                  : (loaded.frame == SimpleMissionItemDetail::frameGlobalRelativeAlt) ? int(MOXAltitudeFrame::AltitudeFrameRelative)
+                                                                                                      : int(MOXAltitudeFrame::AltitudeFrameAbsolute);
     const double loadedAltitude = hasAltitudeKeys ? json.value(QLatin1String(altitudeJsonKey)).toDouble() : loaded.params[6];
     const QString problem = SimpleMissionItemDetail::loadedValuesProblem(info, sequenceNumber, loaded.frame, loaded.params[4], loaded.params[5],
                                                                          loaded.params[6], loadedAltitudeFrame, loadedAltitude);
@@ -1072,8 +1072,8 @@ bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QStrin
     _rebuildFacts();
 
     if (specifiesAltitude()
-        && ((_altitudeFrame == AerivonQmlGlobal::AltitudeFrameTerrain)
-            || ((_altitudeFrame == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) && std::isnan(_missionItem.param7())))) {
+        && ((_altitudeFrame == MOXAltitudeFrame::AltitudeFrameTerrain)
+            || ((_altitudeFrame == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain) && std::isnan(_missionItem.param7())))) {
         // Starts the terrain lookup.
         emit coordinateChanged(coordinate());
     }
@@ -1089,7 +1089,7 @@ bool SimpleMissionItem::load(QTextStream &loadStream)
     }
     const QString problem = SimpleMissionItemDetail::loadedValuesProblem(
         _commandInfo(), _missionItem.sequenceNumber(), _missionItem.frame(), _missionItem.param5(), _missionItem.param6(), _missionItem.param7(),
-        AerivonQmlGlobal::AltitudeFrameAbsolute, _missionItem.param7());
+        MOXAltitudeFrame::AltitudeFrameAbsolute, _missionItem.param7());
     if (!problem.isEmpty()) {
         qCWarning(SimpleMissionItemLog) << "Text mission line refused:" << problem;
         return false;
@@ -1356,7 +1356,7 @@ void SimpleMissionItem::_setDefaultsForCommand()
         _missionItem.setParam6(0);
     }
 
-    _altitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
+    _altitudeFrame = MOXAltitudeFrame::AltitudeFrameRelative;
     emit altitudeFrameChanged();
     _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
 
@@ -1365,11 +1365,11 @@ void SimpleMissionItem::_setDefaultsForCommand()
         _altitudeFact.setRawValue(defaultAltitude);
         _missionItem.setParam7(defaultAltitude);
 
-        int frame = AerivonQmlGlobal::AltitudeFrameRelative;
+        int frame = MOXAltitudeFrame::AltitudeFrameRelative;
         if (!isTakeoffItem() && _missionController) {
             frame = _missionController->globalAltitudeFrame();
-            if (frame == AerivonQmlGlobal::AltitudeFrameMixed) {
-                frame = AerivonQmlGlobal::AltitudeFrameRelative;
+            if (frame == MOXAltitudeFrame::AltitudeFrameMixed) {
+                frame = MOXAltitudeFrame::AltitudeFrameRelative;
             }
         }
         if (frame != _altitudeFrame) {

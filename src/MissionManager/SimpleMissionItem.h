@@ -154,7 +154,7 @@ public:
     void save(QJsonArray &missionItems) override;
     QString mapVisualQML() const override { return QStringLiteral("SimpleItemMapVisual.qml"); }
     QString geoMapVisualQML() const override { return QStringLiteral("GeoMapWaypointItem.qml"); }
-    bool terrainNeededInFlyView() const override { return _altitudeFrame == AerivonQmlGlobal::AltitudeFrameTerrain; }
+    bool terrainNeededInFlyView() const override { return _altitudeFrame == MOXAltitudeFrame::AltitudeFrameTerrain; }
     void appendMissionItems(QList<MissionItem *> &items, QObject *missionItemParent) override;
     void applyNewAltitude(double newAltitude) override;
     bool hasAltitudeFrame(int altitudeFrame) const override { return _altitudeFrame == altitudeFrame; }
@@ -250,7 +250,7 @@ private:
     double _statusVehicleSpeed = 0.0;
     double _statusGimbalYaw = 0.0;
     double _statusGimbalPitch = 0.0;
-    int _altitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
+    int _altitudeFrame = MOXAltitudeFrame::AltitudeFrameRelative;
     Fact _altitudeFact;
     Fact _amslAltAboveTerrainFact;
 

@@ -185,7 +185,7 @@ void TakeoffMissionItem::setLaunchCoordinate(const QGeoCoordinate &launchCoordin
         double distance = TakeoffMissionItemDetail::vtolTransitionDistance();
         if (_isVehicleClass(MOXMAVLink::VehicleClassFixedWing)) {
             const double takeoffAltitude = altitude()->rawValue().toDouble();
-            if (altitudeFrame() == AerivonQmlGlobal::AltitudeFrameRelative) {
+            if (altitudeFrame() == MOXAltitudeFrame::AltitudeFrameRelative) {
                 if (takeoffAltitude != 0.0) {
                     // A 30 degree climb-out.
                     distance = takeoffAltitude / std::tan(qDegreesToRadians(30.0));

@@ -10,7 +10,7 @@
 // Terrain: every coordinate change (re)starts a 500 ms timer, so a burst of changes while the
 // user drags an item costs one lookup. Plans for boats and submarines never look terrain up.
 
-#include "AerivonQmlGlobal.h"
+#include "MOXAltitudeFrame.h"
 #include "MOXGeoBoundingCube.h"
 #include "MOXLoggingCategory.h"
 #include "MissionFlightStatus.h"
@@ -150,7 +150,7 @@ public:
     virtual void appendMissionItems(QList<MissionItem *> &items, QObject *missionItemParent) = 0;
     /// Sets a new altitude where the item has one.
     virtual void applyNewAltitude(double newAltitude) = 0;
-    /// Whether the item's altitude is given in the frame (AerivonQmlGlobal::AltitudeFrame).
+    /// Whether the item's altitude is given in the frame (MOXAltitudeFrame::AltitudeFrame).
     virtual bool hasAltitudeFrame(int altitudeFrame) const = 0;
     /// Seconds the vehicle waits at the item, for mission time estimates.
     virtual double additionalTimeDelay() const = 0;

@@ -8,6 +8,7 @@
 #include <QtQml/QJSValue>
 #include <QtQml/qqmlregistration.h>
 
+#include "MOXAltitudeFrame.h"
 #include "MOXLoggingCategory.h"
 #include "QmlUnitsConversion.h"
 
@@ -80,13 +81,15 @@ class AerivonQmlGlobal : public QObject
     Q_PROPERTY(QString elevationProviderNotice READ elevationProviderNotice CONSTANT)
 
 public:
+    // The planning code's altitude frames (MOXAltitudeFrame.h), offered to QML under the names
+    // and numbers plan files and QML use.
     enum AltitudeFrame {
-        AltitudeFrameMixed = 0,
-        AltitudeFrameRelative = 1,
-        AltitudeFrameAbsolute = 2,
-        AltitudeFrameCalcAboveTerrain = 3,
-        AltitudeFrameTerrain = 4,
-        AltitudeFrameNone = 5,
+        AltitudeFrameMixed = MOXAltitudeFrame::AltitudeFrameMixed,
+        AltitudeFrameRelative = MOXAltitudeFrame::AltitudeFrameRelative,
+        AltitudeFrameAbsolute = MOXAltitudeFrame::AltitudeFrameAbsolute,
+        AltitudeFrameCalcAboveTerrain = MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain,
+        AltitudeFrameTerrain = MOXAltitudeFrame::AltitudeFrameTerrain,
+        AltitudeFrameNone = MOXAltitudeFrame::AltitudeFrameNone,
     };
     Q_ENUM(AltitudeFrame)
 

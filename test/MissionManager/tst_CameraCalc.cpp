@@ -137,7 +137,7 @@ void tst_CameraCalc::cameraChoice()
     CameraCalc calc(plan.master, QStringLiteral("CameraCalcTest"));
     QVERIFY(calc.isManualCamera());
     QVERIFY(calc.cameraBrandList().contains(QStringLiteral("Sony")));
-    calc.setDistanceMode(AerivonQmlGlobal::AltitudeFrameAbsolute);
+    calc.setDistanceMode(MOXAltitudeFrame::AltitudeFrameAbsolute);
 
     // A known camera copies its sensor details and moves an absolute pattern to relative.
     calc.setCameraBrand(QStringLiteral("Sony"));
@@ -148,7 +148,7 @@ void tst_CameraCalc::cameraChoice()
     QCOMPARE(calc.sensorWidth()->rawValue().toDouble(), 23.5);
     QCOMPARE(calc.imageWidth()->rawValue().toInt(), 6000);
     QCOMPARE(calc.minTriggerInterval()->rawValue().toDouble(), 1.0);
-    QCOMPARE(calc.distanceMode(), int(AerivonQmlGlobal::AltitudeFrameRelative));
+    QCOMPARE(calc.distanceMode(), int(MOXAltitudeFrame::AltitudeFrameRelative));
 
     // The custom camera keeps the typed sensor details with no trigger interval.
     calc.setCameraBrand(CameraCalc::xlatCustomCameraName());

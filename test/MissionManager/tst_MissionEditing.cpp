@@ -222,7 +222,7 @@ void tst_MissionEditing::insertedWaypointTakesPreviousAltitude()
     mission->setHomePosition(origin);
     auto *first = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(100, 0), -1, true));
     first->altitude()->setRawValue(73.0);
-    first->setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameAbsolute);
+    first->setAltitudeFrame(MOXAltitudeFrame::AltitudeFrameAbsolute);
 
     // Appending never copies; inserting after an item does, its frame only when the mission's
     // frame is mixed.
@@ -230,12 +230,12 @@ void tst_MissionEditing::insertedWaypointTakesPreviousAltitude()
     QCOMPARE(appended->altitude()->rawValue().toDouble(), 50.0);
     auto *inserted = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(150, 0), 2, true));
     QCOMPARE(inserted->altitude()->rawValue().toDouble(), 73.0);
-    QCOMPARE(inserted->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameRelative));
-    mission->setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameMixed);
-    QCOMPARE(mission->globalAltitudeFrameDefault(), int(AerivonQmlGlobal::AltitudeFrameRelative));
+    QCOMPARE(inserted->altitudeFrame(), int(MOXAltitudeFrame::AltitudeFrameRelative));
+    mission->setGlobalAltitudeFrame(MOXAltitudeFrame::AltitudeFrameMixed);
+    QCOMPARE(mission->globalAltitudeFrameDefault(), int(MOXAltitudeFrame::AltitudeFrameRelative));
     auto *mixed = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(120, 0), 2, true));
     QCOMPARE(mixed->altitude()->rawValue().toDouble(), 73.0);
-    QCOMPARE(mixed->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameAbsolute));
+    QCOMPARE(mixed->altitudeFrame(), int(MOXAltitudeFrame::AltitudeFrameAbsolute));
 }
 
 void tst_MissionEditing::insertionCommands_data()
@@ -714,10 +714,10 @@ void tst_MissionEditing::rallyEditing()
     QCOMPARE(rally->pointAt(0)->coordinate().altitude(), 50.0);
     QCOMPARE(rally->currentRallyPoint(), rally->pointAt(0));
     rally->pointAt(0)->altitudeFact()->setRawValue(80.0);
-    rally->pointAt(0)->setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameAbsolute);
+    rally->pointAt(0)->setAltitudeFrame(MOXAltitudeFrame::AltitudeFrameAbsolute);
     rally->addPoint(origin.atDistanceAndAzimuth(200, 0));
     QCOMPARE(rally->pointAt(1)->coordinate().altitude(), 80.0);
-    QCOMPARE(rally->pointAt(1)->altitudeFrame(), AerivonQmlGlobal::AltitudeFrameAbsolute);
+    QCOMPARE(rally->pointAt(1)->altitudeFrame(), MOXAltitudeFrame::AltitudeFrameAbsolute);
     QCOMPARE(rally->pointEntries().at(1).frame, int(MAV_FRAME_GLOBAL));
     QCOMPARE(rally->currentRallyPoint(), rally->pointAt(1));
 
@@ -842,12 +842,12 @@ void tst_MissionEditing::defaultMissionAltitudeOffer()
     auto *relative = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(100, 0), -1, true));
     auto *absolute = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(200, 0), -1, true));
     QVERIFY(relative && absolute);
-    absolute->setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameAbsolute);
+    absolute->setAltitudeFrame(MOXAltitudeFrame::AltitudeFrameAbsolute);
     absolute->altitude()->setRawValue(500.0);
     auto *survey = qobject_cast<ComplexMissionItem *>(
         mission->insertComplexMissionItem(QStringLiteral("Survey"), origin.atDistanceAndAzimuth(300, 0), -1, false));
     QVERIFY(survey);
-    QVERIFY(survey->hasAltitudeFrame(AerivonQmlGlobal::AltitudeFrameRelative));
+    QVERIFY(survey->hasAltitudeFrame(MOXAltitudeFrame::AltitudeFrameRelative));
     QVERIFY(!mission->applyDefaultMissionAltitudeAvailable());
 
     defaultAltitude->setRawValue(75.0);
@@ -863,14 +863,14 @@ void tst_MissionEditing::defaultMissionAltitudeOffer()
     // Switching the mission to mixed frames withdraws the offer, and a mixed mission gets none.
     defaultAltitude->setRawValue(80.0);
     QVERIFY(mission->applyDefaultMissionAltitudeAvailable());
-    mission->setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameMixed);
+    mission->setGlobalAltitudeFrame(MOXAltitudeFrame::AltitudeFrameMixed);
     QVERIFY(!mission->applyDefaultMissionAltitudeAvailable());
-    QCOMPARE(mission->globalAltitudeFrameDefault(), int(AerivonQmlGlobal::AltitudeFrameRelative));
+    QCOMPARE(mission->globalAltitudeFrameDefault(), int(MOXAltitudeFrame::AltitudeFrameRelative));
     defaultAltitude->setRawValue(85.0);
     QVERIFY(!mission->applyDefaultMissionAltitudeAvailable());
 
     // Emptying the mission withdraws it, item by item or all at once.
-    mission->setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameRelative);
+    mission->setGlobalAltitudeFrame(MOXAltitudeFrame::AltitudeFrameRelative);
     defaultAltitude->setRawValue(90.0);
     QVERIFY(mission->applyDefaultMissionAltitudeAvailable());
     while (mission->visualItems()->count() > 1) {

@@ -3,7 +3,7 @@
 // terrain link of a point (ground-height lookups after moves, cancelled by a typed altitude, and
 // what a failed lookup leaves) against a terrain source the test answers by hand.
 
-#include "AerivonQmlGlobal.h"
+#include "MOXAltitudeFrame.h"
 #include "MissionTestSupport.h"
 #include "QmlObjectListModel.h"
 #include "RallyPoint.h"
@@ -91,9 +91,9 @@ void tst_RallyPoints::loadSection_data()
     QTest::addColumn<double>("firstAltitude");
 
     using Frames = QList<int>;
-    const int rel = AerivonQmlGlobal::AltitudeFrameRelative;
-    const int abs = AerivonQmlGlobal::AltitudeFrameAbsolute;
-    const int ter = AerivonQmlGlobal::AltitudeFrameTerrain;
+    const int rel = MOXAltitudeFrame::AltitudeFrameRelative;
+    const int abs = MOXAltitudeFrame::AltitudeFrameAbsolute;
+    const int ter = MOXAltitudeFrame::AltitudeFrameTerrain;
     QTest::newRow("version 1: no points") << QByteArray(R"({"version": 1, "points": []})") << true << "" << Frames{} << 0.0;
     QTest::newRow("no version") << QByteArray(R"({"points": []})") << false << "The following required keys are missing: version" << Frames{} << 0.0;
     QTest::newRow("version 4") << QByteArray(R"({"version": 4, "points": []})") << false << "Rally Points supports versions 2 to 3" << Frames{} << 0.0;
@@ -149,10 +149,10 @@ void tst_RallyPoints::saveWritesMavlinkFrames()
 {
     Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
     RallyPointController *rally = plan.master->rallyPointController();
-    const QList<QPair<AerivonQmlGlobal::AltitudeFrame, int>> cases{
-        {AerivonQmlGlobal::AltitudeFrameRelative, 3},       {AerivonQmlGlobal::AltitudeFrameAbsolute, 0},
-        {AerivonQmlGlobal::AltitudeFrameTerrain, 10},       {AerivonQmlGlobal::AltitudeFrameMixed, 3},
-        {AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain, 3}, {AerivonQmlGlobal::AltitudeFrameNone, 3},
+    const QList<QPair<MOXAltitudeFrame::AltitudeFrame, int>> cases{
+        {MOXAltitudeFrame::AltitudeFrameRelative, 3},       {MOXAltitudeFrame::AltitudeFrameAbsolute, 0},
+        {MOXAltitudeFrame::AltitudeFrameTerrain, 10},       {MOXAltitudeFrame::AltitudeFrameMixed, 3},
+        {MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain, 3}, {MOXAltitudeFrame::AltitudeFrameNone, 3},
     };
     for (int i = 0; i < cases.count(); i++) {
         rally->addPoint(rallyOrigin.atDistanceAndAzimuth(100.0 * (i + 1), 0));
@@ -179,12 +179,12 @@ void tst_RallyPoints::downloadFrameMapping_data()
 {
     QTest::addColumn<int>("mavFrame");
     QTest::addColumn<int>("altitudeFrame");
-    QTest::newRow("0") << 0 << int(AerivonQmlGlobal::AltitudeFrameAbsolute);
-    QTest::newRow("5") << 5 << int(AerivonQmlGlobal::AltitudeFrameAbsolute);
-    QTest::newRow("10") << 10 << int(AerivonQmlGlobal::AltitudeFrameTerrain);
-    QTest::newRow("11") << 11 << int(AerivonQmlGlobal::AltitudeFrameTerrain);
-    QTest::newRow("3") << 3 << int(AerivonQmlGlobal::AltitudeFrameRelative);
-    QTest::newRow("6") << 6 << int(AerivonQmlGlobal::AltitudeFrameRelative);
+    QTest::newRow("0") << 0 << int(MOXAltitudeFrame::AltitudeFrameAbsolute);
+    QTest::newRow("5") << 5 << int(MOXAltitudeFrame::AltitudeFrameAbsolute);
+    QTest::newRow("10") << 10 << int(MOXAltitudeFrame::AltitudeFrameTerrain);
+    QTest::newRow("11") << 11 << int(MOXAltitudeFrame::AltitudeFrameTerrain);
+    QTest::newRow("3") << 3 << int(MOXAltitudeFrame::AltitudeFrameRelative);
+    QTest::newRow("6") << 6 << int(MOXAltitudeFrame::AltitudeFrameRelative);
 }
 
 void tst_RallyPoints::downloadFrameMapping()
@@ -223,17 +223,17 @@ void tst_RallyPoints::addPointAltitude()
     // The coordinate's own altitude is replaced.
     rally->addPoint(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 999));
     QCOMPARE(rally->pointAt(0)->coordinate().altitude(), altitude);
-    QCOMPARE(rally->pointAt(0)->altitudeFrame(), AerivonQmlGlobal::AltitudeFrameRelative);
+    QCOMPARE(rally->pointAt(0)->altitudeFrame(), MOXAltitudeFrame::AltitudeFrameRelative);
     QCOMPARE(current.count(), 1);
     QVERIFY(rally->dirty());
     QVERIFY(!rally->pointAt(0)->terrainQueryPending());
 
     // The next one copies the last point's altitude and frame.
     rally->pointAt(0)->altitudeFact()->setRawValue(75.0);
-    rally->pointAt(0)->setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameTerrain);
+    rally->pointAt(0)->setAltitudeFrame(MOXAltitudeFrame::AltitudeFrameTerrain);
     rally->addPoint(rallyOrigin.atDistanceAndAzimuth(100, 0));
     QCOMPARE(rally->pointAt(1)->coordinate().altitude(), 75.0);
-    QCOMPARE(rally->pointAt(1)->altitudeFrame(), AerivonQmlGlobal::AltitudeFrameTerrain);
+    QCOMPARE(rally->pointAt(1)->altitudeFrame(), MOXAltitudeFrame::AltitudeFrameTerrain);
     QCOMPARE(rally->currentRallyPoint(), rally->pointAt(1));
 
     // An invalid coordinate adds nothing.
@@ -251,14 +251,14 @@ void tst_RallyPoints::px4PointTakesGroundHeight()
     RallyPoint *point = rally->pointAt(0);
     // It starts at the rally default, relative, and is not ready until the ground height is known.
     QCOMPARE(point->coordinate().altitude(), 0.0);
-    QCOMPARE(point->altitudeFrame(), AerivonQmlGlobal::AltitudeFrameRelative);
+    QCOMPARE(point->altitudeFrame(), MOXAltitudeFrame::AltitudeFrameRelative);
     QVERIFY(point->terrainQueryPending());
     QVERIFY(!rally->altitudesReady());
     QCOMPARE(plan.master->readyForSaveState(), int(VisualMissionItem::NotReadyForSaveTerrain));
     QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 1, rallyTerrainWaitMs);
     _terrain->answer();
     QTRY_VERIFY_WITH_TIMEOUT(!point->terrainQueryPending(), rallyTerrainWaitMs);
-    QCOMPARE(point->altitudeFrame(), AerivonQmlGlobal::AltitudeFrameAbsolute);
+    QCOMPARE(point->altitudeFrame(), MOXAltitudeFrame::AltitudeFrameAbsolute);
     QCOMPARE(point->coordinate().altitude(), 400.0);
     QVERIFY(point->terrainAltitudeInUse());
     QVERIFY(!point->terrainQueryFailed());
@@ -272,7 +272,7 @@ void tst_RallyPoints::px4PointTakesGroundHeight()
     QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 2, rallyTerrainWaitMs);
     _terrain->answer();
     QTRY_VERIFY_WITH_TIMEOUT(second->terrainQueryFailed(), rallyTerrainWaitMs);
-    QCOMPARE(second->altitudeFrame(), AerivonQmlGlobal::AltitudeFrameRelative);
+    QCOMPARE(second->altitudeFrame(), MOXAltitudeFrame::AltitudeFrameRelative);
     QCOMPARE(second->coordinate().altitude(), 0.0);
     QVERIFY(second->altitudeReady());
 }
@@ -303,7 +303,7 @@ void tst_RallyPoints::removeAllLeavesDirtyAndNoCurrent()
 
 void tst_RallyPoints::coordinateWrites()
 {
-    RallyPoint point(QGeoCoordinate(47.1, 8.5, 30), AerivonQmlGlobal::AltitudeFrameRelative);
+    RallyPoint point(QGeoCoordinate(47.1, 8.5, 30), MOXAltitudeFrame::AltitudeFrameRelative);
     QVERIFY(!point.dirty());
     QSignalSpy moved(&point, &RallyPoint::coordinateChanged);
     QSignalSpy dirty(&point, &RallyPoint::dirtyChanged);
@@ -318,10 +318,10 @@ void tst_RallyPoints::coordinateWrites()
     QCOMPARE(dirty.count(), 1);
 
     // The copy has the values and frame, clean.
-    point.setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameTerrain);
+    point.setAltitudeFrame(MOXAltitudeFrame::AltitudeFrameTerrain);
     const RallyPoint copy(point);
     QCOMPARE(copy.coordinate(), point.coordinate());
-    QCOMPARE(copy.altitudeFrame(), AerivonQmlGlobal::AltitudeFrameTerrain);
+    QCOMPARE(copy.altitudeFrame(), MOXAltitudeFrame::AltitudeFrameTerrain);
     QVERIFY(!copy.dirty());
     QCOMPARE(copy.parent(), nullptr);
 
@@ -334,7 +334,7 @@ void tst_RallyPoints::coordinateWrites()
 
 void tst_RallyPoints::movesWithinDelayGiveOneLookup()
 {
-    RallyPoint point(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 10), AerivonQmlGlobal::AltitudeFrameRelative);
+    RallyPoint point(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 10), MOXAltitudeFrame::AltitudeFrameRelative);
     point.useTerrainAltitude();
     QTRY_VERIFY_WITH_TIMEOUT(point.terrainAltitudeInUse() && !point.terrainQueryPending(), rallyTerrainWaitMs);
     QCOMPARE(point.coordinate().altitude(), 400.0);
@@ -356,12 +356,12 @@ void tst_RallyPoints::movesWithinDelayGiveOneLookup()
     QCOMPARE(pending.count(), 1); // pending from the first move until the answer
     QCOMPARE(_terrain->requests.count(), asked + 1);
     QCOMPARE(point.coordinate().altitude(), _terrain->heightAt(second));
-    QCOMPARE(point.altitudeFrame(), AerivonQmlGlobal::AltitudeFrameAbsolute);
+    QCOMPARE(point.altitudeFrame(), MOXAltitudeFrame::AltitudeFrameAbsolute);
 }
 
 void tst_RallyPoints::answerForOldPositionIsRepeated()
 {
-    RallyPoint point(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 10), AerivonQmlGlobal::AltitudeFrameRelative);
+    RallyPoint point(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 10), MOXAltitudeFrame::AltitudeFrameRelative);
     _terrain->hold = true;
     const int asked = _terrain->requests.count();
     point.useTerrainAltitude();
@@ -372,7 +372,7 @@ void tst_RallyPoints::answerForOldPositionIsRepeated()
     _terrain->answer();
     QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 2, rallyTerrainWaitMs);
     QCOMPARE(point.coordinate().altitude(), 10.0);
-    QCOMPARE(point.altitudeFrame(), AerivonQmlGlobal::AltitudeFrameRelative);
+    QCOMPARE(point.altitudeFrame(), MOXAltitudeFrame::AltitudeFrameRelative);
     _terrain->answer();
     QTRY_VERIFY_WITH_TIMEOUT(!point.terrainQueryPending(), rallyTerrainWaitMs);
     QCOMPARE(point.coordinate().altitude(), _terrain->heightAt(elsewhere));
@@ -380,18 +380,18 @@ void tst_RallyPoints::answerForOldPositionIsRepeated()
 
 void tst_RallyPoints::typedAltitudeCancelsLookup()
 {
-    RallyPoint point(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 10), AerivonQmlGlobal::AltitudeFrameRelative);
+    RallyPoint point(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 10), MOXAltitudeFrame::AltitudeFrameRelative);
     _terrain->hold = true;
     const int asked = _terrain->requests.count();
-    point.changeAltitudeFrame(AerivonQmlGlobal::AltitudeFrameAbsolute, 0.0, true);
-    QCOMPARE(point.altitudeFrame(), AerivonQmlGlobal::AltitudeFrameRelative); // switches on the answer
+    point.changeAltitudeFrame(MOXAltitudeFrame::AltitudeFrameAbsolute, 0.0, true);
+    QCOMPARE(point.altitudeFrame(), MOXAltitudeFrame::AltitudeFrameRelative); // switches on the answer
     QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 1, rallyTerrainWaitMs);
     point.altitudeFact()->setRawValue(42.0);
     QVERIFY(!point.terrainQueryPending());
     _terrain->answer();
     QTest::qWait(50);
     QCOMPARE(point.coordinate().altitude(), 42.0);
-    QCOMPARE(point.altitudeFrame(), AerivonQmlGlobal::AltitudeFrameRelative);
+    QCOMPARE(point.altitudeFrame(), MOXAltitudeFrame::AltitudeFrameRelative);
     QVERIFY(!point.terrainAltitudeInUse());
     QVERIFY(!point.terrainQueryFailed());
 
@@ -402,27 +402,27 @@ void tst_RallyPoints::typedAltitudeCancelsLookup()
 
 void tst_RallyPoints::frameChangeWithoutTerrainSeed()
 {
-    RallyPoint point(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 10), AerivonQmlGlobal::AltitudeFrameRelative);
+    RallyPoint point(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 10), MOXAltitudeFrame::AltitudeFrameRelative);
     point.useTerrainAltitude();
     QTRY_VERIFY_WITH_TIMEOUT(point.terrainAltitudeInUse() && !point.terrainQueryPending(), rallyTerrainWaitMs);
     point.setDirty(false);
 
     // An ArduPilot-style change: the frame at once with the seed altitude; terrain following ends.
     QSignalSpy frame(&point, &RallyPoint::altitudeFrameChanged);
-    point.changeAltitudeFrame(AerivonQmlGlobal::AltitudeFrameRelative, 50.0);
-    QCOMPARE(point.altitudeFrame(), AerivonQmlGlobal::AltitudeFrameRelative);
+    point.changeAltitudeFrame(MOXAltitudeFrame::AltitudeFrameRelative, 50.0);
+    QCOMPARE(point.altitudeFrame(), MOXAltitudeFrame::AltitudeFrameRelative);
     QCOMPARE(point.coordinate().altitude(), 50.0);
     QCOMPARE(frame.count(), 1);
     QVERIFY(point.dirty());
     QVERIFY(!point.terrainAltitudeInUse());
 
     // The same frame again changes nothing.
-    point.changeAltitudeFrame(AerivonQmlGlobal::AltitudeFrameRelative, 80.0, false);
+    point.changeAltitudeFrame(MOXAltitudeFrame::AltitudeFrameRelative, 80.0, false);
     QCOMPARE(point.coordinate().altitude(), 50.0);
     QCOMPARE(frame.count(), 1);
 
     // An invalid position asks no terrain height.
-    RallyPoint nowhere(QGeoCoordinate(), AerivonQmlGlobal::AltitudeFrameRelative);
+    RallyPoint nowhere(QGeoCoordinate(), MOXAltitudeFrame::AltitudeFrameRelative);
     nowhere.useTerrainAltitude(true);
     QVERIFY(!nowhere.terrainQueryPending());
 }
@@ -439,15 +439,15 @@ void tst_RallyPoints::failedTerrainSeedNeedsTypedAltitude()
 {
     QFETCH(bool, fail);
     QFETCH(double, height);
-    RallyPoint point(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 30), AerivonQmlGlobal::AltitudeFrameRelative);
+    RallyPoint point(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 30), MOXAltitudeFrame::AltitudeFrameRelative);
     _terrain->fail = fail;
     _terrain->heightAt = [height](const QGeoCoordinate &) { return height; };
     QSignalSpy failed(&point, &RallyPoint::terrainQueryFailedChanged);
-    point.changeAltitudeFrame(AerivonQmlGlobal::AltitudeFrameAbsolute, 0.0, true);
+    point.changeAltitudeFrame(MOXAltitudeFrame::AltitudeFrameAbsolute, 0.0, true);
     QTRY_VERIFY_WITH_TIMEOUT(point.terrainQueryFailed(), rallyTerrainWaitMs);
     QCOMPARE(failed.count(), 1);
     // The frame switches as asked, but 30 m is no AMSL altitude: the point is not ready.
-    QCOMPARE(point.altitudeFrame(), AerivonQmlGlobal::AltitudeFrameAbsolute);
+    QCOMPARE(point.altitudeFrame(), MOXAltitudeFrame::AltitudeFrameAbsolute);
     QCOMPARE(point.coordinate().altitude(), 30.0);
     QVERIFY(!point.altitudeReady());
     QVERIFY(!point.terrainAltitudeInUse());

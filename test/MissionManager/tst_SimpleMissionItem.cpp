@@ -239,12 +239,12 @@ void tst_SimpleMissionItem::calcAboveTerrainWaitsForTerrain()
     QCOMPARE(item->amslEntryAlt(), 150.0);
 
     // Back to relative: MAV_FRAME 3 and the altitude itself.
-    item->setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameRelative);
+    item->setAltitudeFrame(MOXAltitudeFrame::AltitudeFrameRelative);
     QCOMPARE(item->missionItem()->frame(), 3);
     QCOMPARE(item->missionItem()->param7(), 50.0);
 
     // Terrain frame: param 7 stays the altitude, the AMSL altitude follows the terrain.
-    item->setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameTerrain);
+    item->setAltitudeFrame(MOXAltitudeFrame::AltitudeFrameTerrain);
     QCOMPARE(item->missionItem()->frame(), 10);
     QCOMPARE(item->missionItem()->param7(), 50.0);
     QCOMPARE(item->amslAltAboveTerrain()->rawValue().toDouble(), 150.0);
@@ -258,13 +258,13 @@ void tst_SimpleMissionItem::frameFromTextLineAndFromVehicle()
     QTextStream stream(&line);
     auto *fromText = new SimpleMissionItem(plan.master, false, true);
     QVERIFY(fromText->load(stream));
-    QCOMPARE(fromText->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameAbsolute));
+    QCOMPARE(fromText->altitudeFrame(), int(MOXAltitudeFrame::AltitudeFrameAbsolute));
     QCOMPARE(fromText->missionItem()->frame(), 10);
     QCOMPARE(fromText->altitude()->rawValue().toDouble(), 40.0);
     QVERIFY(!fromText->dirty());
 
     auto *fromVehicle = new SimpleMissionItem(plan.master, false, *fromText->missionItem());
-    QCOMPARE(fromVehicle->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameTerrain));
+    QCOMPARE(fromVehicle->altitudeFrame(), int(MOXAltitudeFrame::AltitudeFrameTerrain));
     QVERIFY(!fromVehicle->dirty());
 
     QString damaged = QStringLiteral("1\t0\t3\t16\t0\t0\t0\t0\tx\t8.5\t40\t1");
@@ -312,7 +312,7 @@ void tst_SimpleMissionItem::sectionItemsNumberedAfterTheirOwner()
 void tst_SimpleMissionItem::newCommandDefaults()
 {
     MissionTestSupport::Plan plan(MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
-    plan.master->missionController()->setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameAbsolute);
+    plan.master->missionController()->setGlobalAltitudeFrame(MOXAltitudeFrame::AltitudeFrameAbsolute);
 
     // Before any map centre was given a coordinate command has no position.
     auto *item = new SimpleMissionItem(plan.master, false, false);
@@ -332,7 +332,7 @@ void tst_SimpleMissionItem::newCommandDefaults()
     QCOMPARE(item->missionItem()->param6(), 8.5);
     QCOMPARE(item->altitude()->rawValue().toDouble(), 50.0);
     QCOMPARE(item->missionItem()->param7(), 50.0);
-    QCOMPARE(item->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameAbsolute));
+    QCOMPARE(item->altitudeFrame(), int(MOXAltitudeFrame::AltitudeFrameAbsolute));
     QCOMPARE(item->missionItem()->frame(), 0);
     QCOMPARE(item->missionItem()->param2(), 0.0);
     QVERIFY(item->missionItem()->autoContinue());
@@ -462,24 +462,24 @@ void tst_SimpleMissionItem::rawAltitudeEditKeptBySaveAndLoad()
 
     // The frame chosen raw moves the altitude frame along, and a saved plan keeps it too.
     item->missionItem()->setFrame(0);
-    QCOMPARE(item->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameAbsolute));
+    QCOMPARE(item->altitudeFrame(), int(MOXAltitudeFrame::AltitudeFrameAbsolute));
     QCOMPARE(item->missionItem()->param7(), 45.0);
     {
         MissionTestSupport::Plan again(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
         QVERIFY2(_loadItems(again, _saveItems(plan), error), qPrintable(error));
         auto *absolute = again.master->missionController()->visualItems()->value<SimpleMissionItem *>(1);
         QCOMPARE(absolute->missionItem()->frame(), 0);
-        QCOMPARE(absolute->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameAbsolute));
+        QCOMPARE(absolute->altitudeFrame(), int(MOXAltitudeFrame::AltitudeFrameAbsolute));
     }
     item->missionItem()->setFrame(3);
-    QCOMPARE(item->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameRelative));
+    QCOMPARE(item->altitudeFrame(), int(MOXAltitudeFrame::AltitudeFrameRelative));
 
     // In the calculated frame param 7 is derived, and the altitude above terrain stays.
-    item->setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain);
+    item->setAltitudeFrame(MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain);
     QTRY_COMPARE(item->missionItem()->param7(), 145.0);
     QCOMPARE(item->altitude()->rawValue().toDouble(), 45.0);
     QCOMPARE(item->missionItem()->frame(), 0);
-    QCOMPARE(item->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain));
+    QCOMPARE(item->altitudeFrame(), int(MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain));
 }
 
 void tst_SimpleMissionItem::loiterAndWaypointDetails()
@@ -637,10 +637,10 @@ void tst_SimpleMissionItem::homeMovesOnlyRelativeAltitudes_data()
     QTest::addColumn<int>("frame");
     QTest::addColumn<bool>("altitudeMoves");
     QTest::addColumn<int>("announcements");
-    QTest::newRow("relative, home altitude moved") << int(AerivonQmlGlobal::AltitudeFrameRelative) << true << 1;
-    QTest::newRow("relative, home moved level") << int(AerivonQmlGlobal::AltitudeFrameRelative) << false << 0;
-    QTest::newRow("absolute, home altitude moved") << int(AerivonQmlGlobal::AltitudeFrameAbsolute) << true << 0;
-    QTest::newRow("terrain, home altitude moved") << int(AerivonQmlGlobal::AltitudeFrameTerrain) << true << 0;
+    QTest::newRow("relative, home altitude moved") << int(MOXAltitudeFrame::AltitudeFrameRelative) << true << 1;
+    QTest::newRow("relative, home moved level") << int(MOXAltitudeFrame::AltitudeFrameRelative) << false << 0;
+    QTest::newRow("absolute, home altitude moved") << int(MOXAltitudeFrame::AltitudeFrameAbsolute) << true << 0;
+    QTest::newRow("terrain, home altitude moved") << int(MOXAltitudeFrame::AltitudeFrameTerrain) << true << 0;
 }
 
 void tst_SimpleMissionItem::homeMovesOnlyRelativeAltitudes()

@@ -125,7 +125,7 @@ void tst_SurveyComplexItem::flightPathSegments()
     Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
     SurveyComplexItem *survey = addSurvey(plan, _square, 10, 30);
     QVERIFY(survey);
-    survey->cameraCalc()->setDistanceMode(AerivonQmlGlobal::AltitudeFrameAbsolute);
+    survey->cameraCalc()->setDistanceMode(MOXAltitudeFrame::AltitudeFrameAbsolute);
     survey->cameraCalc()->distanceToSurface()->setRawValue(80.0);
     QmlObjectListModel *segments = survey->flightPathSegments();
     const QVariantList points = survey->visualTransectPoints();
@@ -147,7 +147,7 @@ void tst_SurveyComplexItem::flightPathSegments()
     QCOMPARE(survey->visualTransectPoints().count(), 10);
 
     // Heights above terrain: legs of the flown path, marked as terrain-frame legs.
-    survey->cameraCalc()->setDistanceMode(AerivonQmlGlobal::AltitudeFrameTerrain);
+    survey->cameraCalc()->setDistanceMode(MOXAltitudeFrame::AltitudeFrameTerrain);
     QTRY_VERIFY(segments->count() > 0 && segments->value<FlightPathSegment *>(0)->segmentType() == FlightPathSegment::SegmentTypeTerrainFrame);
     QCOMPARE(segments->count(), int(survey->flightPath().count()) - 1);
 }

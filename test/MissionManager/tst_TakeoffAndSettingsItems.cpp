@@ -69,7 +69,7 @@ void tst_TakeoffAndSettingsItems::multirotorTakeoffAtHome()
     QCOMPARE(takeoff.coordinate().longitude(), 8.0);
     QVERIFY(!takeoff.wizardMode());
     QVERIFY(!takeoff.dirty());
-    QCOMPARE(takeoff.altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameRelative));
+    QCOMPARE(takeoff.altitudeFrame(), int(MOXAltitudeFrame::AltitudeFrameRelative));
     QVERIFY(std::isnan(takeoff.specifiedFlightSpeed()));
 
     QSignalSpy launchSpy(&takeoff, &TakeoffMissionItem::launchCoordinateChanged);
@@ -85,9 +85,9 @@ void tst_TakeoffAndSettingsItems::fixedWingTakeoffPlacedAheadOfLaunch_data()
     QTest::addColumn<double>("altitude");
     QTest::addColumn<double>("distance");
 
-    QTest::newRow("relative 50 m: a 30 degree climb") << int(AerivonQmlGlobal::AltitudeFrameRelative) << 50.0 << 50.0 / std::tan(M_PI / 6);
-    QTest::newRow("absolute 50 m") << int(AerivonQmlGlobal::AltitudeFrameAbsolute) << 50.0 << 75.0;
-    QTest::newRow("relative 0 m: the transition distance") << int(AerivonQmlGlobal::AltitudeFrameRelative) << 0.0 << 300.0;
+    QTest::newRow("relative 50 m: a 30 degree climb") << int(MOXAltitudeFrame::AltitudeFrameRelative) << 50.0 << 50.0 / std::tan(M_PI / 6);
+    QTest::newRow("absolute 50 m") << int(MOXAltitudeFrame::AltitudeFrameAbsolute) << 50.0 << 75.0;
+    QTest::newRow("relative 0 m: the transition distance") << int(MOXAltitudeFrame::AltitudeFrameRelative) << 0.0 << 300.0;
 }
 
 void tst_TakeoffAndSettingsItems::fixedWingTakeoffPlacedAheadOfLaunch()

@@ -222,14 +222,14 @@ void PlanViewRallyTest::rallyTabAndPanelWidth()
     // Choosing AMSL on ArduPilot starts from the default mission altitude.
     point->altitudeFact()->setRawValue(70.0);
     QVERIFY(QMetaObject::invokeMethod(frameBox, "activated", Q_ARG(int, 1)));
-    QTRY_COMPARE(point->altitudeFrame(), AerivonQmlGlobal::AltitudeFrameAbsolute);
+    QTRY_COMPARE(point->altitudeFrame(), MOXAltitudeFrame::AltitudeFrameAbsolute);
     QCOMPARE(point->coordinate().altitude(), 50.0);
     QTRY_COMPARE(QQmlProperty::read(frameBox, QStringLiteral("currentText")).toString(), QStringLiteral("AMSL"));
 
     // A ground height that cannot be found: the AMSL point asks for the altitude to be typed.
     _terrain->fail = true;
-    point->changeAltitudeFrame(AerivonQmlGlobal::AltitudeFrameRelative, 20.0);
-    point->changeAltitudeFrame(AerivonQmlGlobal::AltitudeFrameAbsolute, 0.0, true);
+    point->changeAltitudeFrame(MOXAltitudeFrame::AltitudeFrameRelative, 20.0);
+    point->changeAltitudeFrame(MOXAltitudeFrame::AltitudeFrameAbsolute, 0.0, true);
     QTRY_VERIFY_WITH_TIMEOUT(point->terrainQueryFailed(), 10000);
     QTRY_COMPARE(text(QStringLiteral("rallyPointAltitudeEditor_terrainFailed")),
                  QStringLiteral("Terrain elevation is unavailable. Enter the AMSL altitude manually."));
@@ -246,7 +246,7 @@ void PlanViewRallyTest::rallyTabAndPanelWidth()
     QTRY_COMPARE(visible(QStringLiteral("rallyPointAltitudeEditor_terrainFailed")).count(), 0);
 
     // In another frame it asks for AMSL to be chosen.
-    point->changeAltitudeFrame(AerivonQmlGlobal::AltitudeFrameRelative, 30.0);
+    point->changeAltitudeFrame(MOXAltitudeFrame::AltitudeFrameRelative, 30.0);
     point->useTerrainAltitude(false);
     QTRY_VERIFY_WITH_TIMEOUT(point->terrainQueryFailed(), 10000);
     QTRY_COMPARE(text(QStringLiteral("rallyPointAltitudeEditor_terrainFailed")),

@@ -5,6 +5,7 @@
 #include "MissionCommandTree.h"
 #include "AudioOutput.h"
 #include "FlightMapSettings.h"
+#include "MOXAltitudeFrame.h"
 #include "SettingsTestHelpers.h"
 #include "FirmwarePluginManager.h"
 #include "JoystickManager.h"
@@ -17,6 +18,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
+#include <QtCore/QMetaEnum>
 #include <QtCore/QSettings>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -149,6 +151,12 @@ void AerivonQmlGlobalTest::altitudeFrames()
     const auto altitudeFrame = static_cast<AerivonQmlGlobal::AltitudeFrame>(frame);
     QCOMPARE(AerivonQmlGlobal::altitudeFrameExtraUnits(altitudeFrame), units);
     QCOMPARE(AerivonQmlGlobal::altitudeFrameShortDescription(altitudeFrame), description);
+
+    // QML reads the frames off the singleton under the names and numbers the planning code stores.
+    const QMetaEnum offered = QMetaEnum::fromType<AerivonQmlGlobal::AltitudeFrame>();
+    const QMetaEnum stored = QMetaEnum::fromType<MOXAltitudeFrame::AltitudeFrame>();
+    QCOMPARE(offered.keyCount(), stored.keyCount());
+    QCOMPARE(QByteArray(offered.valueToKey(frame)), QByteArray(stored.valueToKey(frame)));
 }
 
 void AerivonQmlGlobalTest::messageDialogRequest()

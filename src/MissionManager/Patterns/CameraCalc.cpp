@@ -62,8 +62,8 @@ CameraCalc::CameraCalc(PlanMasterController *masterController, const QString &se
     , _knownCameraList(knownCamerasOf(masterController))
 {
     const MissionController *mission = masterController ? masterController->missionController() : nullptr;
-    const int globalFrame = mission ? mission->globalAltitudeFrame() : int(AerivonQmlGlobal::AltitudeFrameRelative);
-    _distanceMode = (globalFrame == AerivonQmlGlobal::AltitudeFrameMixed) ? int(AerivonQmlGlobal::AltitudeFrameRelative) : globalFrame;
+    const int globalFrame = mission ? mission->globalAltitudeFrame() : int(MOXAltitudeFrame::AltitudeFrameRelative);
+    _distanceMode = (globalFrame == MOXAltitudeFrame::AltitudeFrameMixed) ? int(MOXAltitudeFrame::AltitudeFrameRelative) : globalFrame;
 
     const auto &map = cameraCalcMetaData();
     _cameraName = makeSettingsFact(map, settingsGroup, QStringLiteral("CameraName"), this);
@@ -217,8 +217,8 @@ void CameraCalc::_cameraNameChanged()
     }
 
     _recalcTriggerDistance();
-    if (!isManualCamera() && (_distanceMode == AerivonQmlGlobal::AltitudeFrameAbsolute)) {
-        _distanceMode = AerivonQmlGlobal::AltitudeFrameRelative;
+    if (!isManualCamera() && (_distanceMode == MOXAltitudeFrame::AltitudeFrameAbsolute)) {
+        _distanceMode = MOXAltitudeFrame::AltitudeFrameRelative;
         emit distanceModeChanged(_distanceMode);
     }
 }

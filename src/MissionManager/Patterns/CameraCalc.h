@@ -12,9 +12,9 @@
 // adjusted footprints remove the overlap. A non-positive or non-finite camera value, or an
 // overlap outside 0..99 %, changes nothing and is named by validationError.
 
-#include "AerivonQmlGlobal.h"
 #include "../../Camera/CameraMetaData.h"
 #include "CameraSpec.h"
+#include "MOXAltitudeFrame.h"
 
 #include <QtCore/QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -127,7 +127,7 @@ private:
     SettingsFact *_adjustedFootprintSide = nullptr;
     SettingsFact *_adjustedFootprintFrontal = nullptr;
 
-    int _distanceMode = AerivonQmlGlobal::AltitudeFrameRelative;
+    int _distanceMode = MOXAltitudeFrame::AltitudeFrameRelative;
     double _imageFootprintSide = 0;
     double _imageFootprintFrontal = 0;
     QString _cameraBrand;

@@ -249,7 +249,7 @@ VisualMissionItem::ReadyForSaveState CorridorScanComplexItem::readyForSaveState(
     if ((_corridorPolyline.count() < 2) || wizardMode() || !_patternError.isEmpty()) {
         return NotReadyForSaveData;
     }
-    if ((_cameraCalc.distanceMode() == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) && _loadedMissionItems.isEmpty()
+    if ((_cameraCalc.distanceMode() == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain) && _loadedMissionItems.isEmpty()
         && _rgPathHeightInfo.isEmpty()) {
         return NotReadyForSaveTerrain;
     }

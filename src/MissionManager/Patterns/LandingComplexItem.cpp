@@ -358,8 +358,8 @@ void LandingComplexItem::applyNewAltitude(double newAltitude)
 
 bool LandingComplexItem::hasAltitudeFrame(int altitudeFrame) const
 {
-    return ((altitudeFrame == AerivonQmlGlobal::AltitudeFrameRelative) && _altitudesAreRelative)
-           || ((altitudeFrame == AerivonQmlGlobal::AltitudeFrameAbsolute) && !_altitudesAreRelative);
+    return ((altitudeFrame == MOXAltitudeFrame::AltitudeFrameRelative) && _altitudesAreRelative)
+           || ((altitudeFrame == MOXAltitudeFrame::AltitudeFrameAbsolute) && !_altitudesAreRelative);
 }
 
 double LandingComplexItem::complexDistance() const

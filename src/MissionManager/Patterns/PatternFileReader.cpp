@@ -1,8 +1,8 @@
 #include "PatternFileReader.h"
 
-#include "AerivonQmlGlobal.h"
 #include "GeoJsonHelper.h"
 #include "JsonParsing.h"
+#include "MOXAltitudeFrame.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
@@ -130,10 +130,10 @@ bool readCameraCalc(const QJsonObject &json, bool deprecatedFollowTerrain, Camer
     }
     if (version < 2) {
         if (deprecatedFollowTerrain) {
-            v2[QStringLiteral("DistanceMode")] = int(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain);
+            v2[QStringLiteral("DistanceMode")] = int(MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain);
         } else {
-            v2[QStringLiteral("DistanceMode")] = v2.value(QStringLiteral("DistanceToSurfaceRelative")).toBool() ? int(AerivonQmlGlobal::AltitudeFrameRelative)
-                                                                                                               : int(AerivonQmlGlobal::AltitudeFrameAbsolute);
+            v2[QStringLiteral("DistanceMode")] = v2.value(QStringLiteral("DistanceToSurfaceRelative")).toBool() ? int(MOXAltitudeFrame::AltitudeFrameRelative)
+                                                                                                               : int(MOXAltitudeFrame::AltitudeFrameAbsolute);
         }
         v2.remove(QStringLiteral("DistanceToSurfaceRelative"));
     }
@@ -150,7 +150,7 @@ bool readCameraCalc(const QJsonObject &json, bool deprecatedFollowTerrain, Camer
         return false;
     }
     const int mode = v2.value(QStringLiteral("DistanceMode")).toInt();
-    if ((mode < AerivonQmlGlobal::AltitudeFrameRelative) || (mode > AerivonQmlGlobal::AltitudeFrameTerrain)) {
+    if ((mode < MOXAltitudeFrame::AltitudeFrameRelative) || (mode > MOXAltitudeFrame::AltitudeFrameTerrain)) {
         errorString = translate("CameraCalc", "CameraCalc altitude mode %1 not supported").arg(mode);
         return false;
     }
@@ -240,7 +240,7 @@ bool readTransectStyle(const QJsonObject &complexObject, bool forPresets, Transe
     if (!readCameraCalc(object.value(QStringLiteral("CameraCalc")).toObject(), deprecatedFollowTerrain, data.cameraCalc, errorString)) {
         return false;
     }
-    data.terrainKeys = data.cameraCalc.distanceMode == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain;
+    data.terrainKeys = data.cameraCalc.distanceMode == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain;
     if (data.terrainKeys) {
         const QList<KeyValidateInfo> terrainKeys = {
             {"TerrainAdjustTolerance", QJsonValue::Double, true},

@@ -100,7 +100,7 @@ public:
     QString mapVisualQML() const override { return QStringLiteral("StructureScanMapVisual.qml"); }
     void appendMissionItems(QList<MissionItem *> &items, QObject *missionItemParent) override;
     void applyNewAltitude(double newAltitude) override;
-    bool hasAltitudeFrame(int altitudeFrame) const override { return altitudeFrame == AerivonQmlGlobal::AltitudeFrameRelative; }
+    bool hasAltitudeFrame(int altitudeFrame) const override { return altitudeFrame == MOXAltitudeFrame::AltitudeFrameRelative; }
     double additionalTimeDelay() const override { return 0; }
     double complexDistance() const override { return _scanDistance; }
     double greatestDistanceTo(const QGeoCoordinate &other) const override;

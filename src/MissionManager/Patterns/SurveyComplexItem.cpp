@@ -552,7 +552,7 @@ bool SurveyComplexItem::_loadV3(const QJsonObject &complexObject, int sequenceNu
     cameraTriggerInTurnAround()->setRawValue(data.cameraTriggerInTurnaround);
     _splitConcavePolygonsFact->setRawValue(false);
     _cameraCalc.valueSetIsDistance()->setRawValue(data.fixedValueIsAltitude);
-    _cameraCalc.setDistanceMode(data.relativeAltitude ? AerivonQmlGlobal::AltitudeFrameRelative : AerivonQmlGlobal::AltitudeFrameAbsolute);
+    _cameraCalc.setDistanceMode(data.relativeAltitude ? MOXAltitudeFrame::AltitudeFrameRelative : MOXAltitudeFrame::AltitudeFrameAbsolute);
     _gridAngleFact->setRawValue(data.angle);
     turnAroundDistance()->setRawValue(data.turnAroundDistance);
     _entryLocation = data.entryLocation;

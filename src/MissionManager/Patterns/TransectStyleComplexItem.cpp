@@ -38,7 +38,7 @@ const FactMetaData::NameToMetaDataMap &transectMetaData()
 
 QString frameName(int frame)
 {
-    return QString::fromLatin1(QMetaEnum::fromType<AerivonQmlGlobal::AltitudeFrame>().valueToKey(frame));
+    return QString::fromLatin1(QMetaEnum::fromType<MOXAltitudeFrame::AltitudeFrame>().valueToKey(frame));
 }
 
 bool isMultiRotor(const Vehicle *vehicle)
@@ -130,8 +130,8 @@ void TransectStyleComplexItem::_updateFlightPathSegmentsDontCallDirectly()
 
     const int mode = _cameraCalc.distanceMode();
     switch (mode) {
-    case AerivonQmlGlobal::AltitudeFrameRelative:
-    case AerivonQmlGlobal::AltitudeFrameAbsolute: {
+    case MOXAltitudeFrame::AltitudeFrameRelative:
+    case MOXAltitudeFrame::AltitudeFrameAbsolute: {
         const double altitude = amslEntryAlt();
         for (qsizetype i = 1; i < _visualTransectPoints.count(); ++i) {
             _appendFlightPathSegment(FlightPathSegment::SegmentTypeGeneric, _visualTransectPoints.at(i - 1).value<QGeoCoordinate>(), altitude,
@@ -139,7 +139,7 @@ void TransectStyleComplexItem::_updateFlightPathSegmentsDontCallDirectly()
         }
         break;
     }
-    case AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain:
+    case MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain:
         if (!_loadedMissionItems.isEmpty()) {
             // Loaded items carry their own heights above mean sea level.
             QGeoCoordinate previous;
@@ -160,8 +160,8 @@ void TransectStyleComplexItem::_updateFlightPathSegmentsDontCallDirectly()
             break;
         }
         Q_FALLTHROUGH();
-    case AerivonQmlGlobal::AltitudeFrameTerrain: {
-        const FlightPathSegment::SegmentType type = (mode == AerivonQmlGlobal::AltitudeFrameTerrain) ? FlightPathSegment::SegmentTypeTerrainFrame
+    case MOXAltitudeFrame::AltitudeFrameTerrain: {
+        const FlightPathSegment::SegmentType type = (mode == MOXAltitudeFrame::AltitudeFrameTerrain) ? FlightPathSegment::SegmentTypeTerrainFrame
                                                                                                      : FlightPathSegment::SegmentTypeGeneric;
         for (qsizetype i = 1; i < _rgFlightPathCoordInfo.count(); ++i) {
             const QGeoCoordinate &from = _rgFlightPathCoordInfo.at(i - 1).coord;
@@ -263,7 +263,7 @@ bool TransectStyleComplexItem::_hoverAndCaptureEnabled() const
 
 void TransectStyleComplexItem::_distanceModeChanged(int distanceMode)
 {
-    if (distanceMode == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) {
+    if (distanceMode == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain) {
         _refly90DegreesFact->setRawValue(false);
         _hoverAndCaptureFact->setRawValue(false);
     }
@@ -302,7 +302,7 @@ void TransectStyleComplexItem::_rebuildTransects()
     _maxAMSLAltitude = qQNaN();
     const int mode = _cameraCalc.distanceMode();
     switch (mode) {
-    case AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain:
+    case MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain:
         emit readyForSaveStateChanged();
         if (!_transects.isEmpty()) {
             _terrainQueryTimer.start();
@@ -310,9 +310,9 @@ void TransectStyleComplexItem::_rebuildTransects()
             _terrainQueryTimer.stop();
         }
         break;
-    case AerivonQmlGlobal::AltitudeFrameRelative:
-    case AerivonQmlGlobal::AltitudeFrameAbsolute:
-    case AerivonQmlGlobal::AltitudeFrameTerrain:
+    case MOXAltitudeFrame::AltitudeFrameRelative:
+    case MOXAltitudeFrame::AltitudeFrameAbsolute:
+    case MOXAltitudeFrame::AltitudeFrameTerrain:
         _buildFlightPathCoordInfoFromTransects();
         break;
     default:
@@ -441,16 +441,16 @@ double TransectStyleComplexItem::_amslEndAlt(bool entry) const
         return (entry ? _rgFlightPathCoordInfo.first() : _rgFlightPathCoordInfo.last()).coord.altitude();
     };
     switch (_cameraCalc.distanceMode()) {
-    case AerivonQmlGlobal::AltitudeFrameRelative:
+    case MOXAltitudeFrame::AltitudeFrameRelative:
         return distance + (home.isValid() ? home.altitude() : qQNaN());
-    case AerivonQmlGlobal::AltitudeFrameAbsolute:
+    case MOXAltitudeFrame::AltitudeFrameAbsolute:
         return distance;
-    case AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain:
+    case MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain:
         if (!_loadedMissionItems.isEmpty()) {
             return _loadedCoordinateItemAltitude(entry).altitude();
         }
         return flownEndAltitude();
-    case AerivonQmlGlobal::AltitudeFrameTerrain:
+    case MOXAltitudeFrame::AltitudeFrameTerrain:
         if (!_loadedMissionItems.isEmpty()) {
             const TransectPathHeights *piece =
                 _rgPathHeightInfo.isEmpty() ? nullptr : (entry ? &_rgPathHeightInfo.first() : &_rgPathHeightInfo.last());
@@ -470,11 +470,11 @@ double TransectStyleComplexItem::minAMSLAltitude() const
 {
     const double distance = _cameraCalc.distanceToSurface()->rawValue().toDouble();
     switch (_cameraCalc.distanceMode()) {
-    case AerivonQmlGlobal::AltitudeFrameRelative: {
+    case MOXAltitudeFrame::AltitudeFrameRelative: {
         const QGeoCoordinate home = missionController() ? missionController()->plannedHomePosition() : QGeoCoordinate();
         return distance + (home.isValid() ? home.altitude() : qQNaN());
     }
-    case AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain:
+    case MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain:
         return _minAMSLAltitude;
     default:
         return distance;
@@ -485,11 +485,11 @@ double TransectStyleComplexItem::maxAMSLAltitude() const
 {
     const double distance = _cameraCalc.distanceToSurface()->rawValue().toDouble();
     switch (_cameraCalc.distanceMode()) {
-    case AerivonQmlGlobal::AltitudeFrameRelative: {
+    case MOXAltitudeFrame::AltitudeFrameRelative: {
         const QGeoCoordinate home = missionController() ? missionController()->plannedHomePosition() : QGeoCoordinate();
         return distance + (home.isValid() ? home.altitude() : qQNaN());
     }
-    case AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain:
+    case MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain:
         return _maxAMSLAltitude;
     default:
         return distance;
@@ -540,7 +540,7 @@ VisualMissionItem::ReadyForSaveState TransectStyleComplexItem::readyForSaveState
     if ((_surveyAreaPolygon.count() < 3) || wizardMode() || !_patternError.isEmpty()) {
         return NotReadyForSaveData;
     }
-    if ((_cameraCalc.distanceMode() == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) && _loadedMissionItems.isEmpty()
+    if ((_cameraCalc.distanceMode() == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain) && _loadedMissionItems.isEmpty()
         && _rgPathHeightInfo.isEmpty()) {
         return NotReadyForSaveTerrain;
     }
@@ -699,14 +699,14 @@ void TransectStyleComplexItem::_buildAndAppendMissionItems(QList<MissionItem *> 
     int frame = frameRelative;
     const int mode = _cameraCalc.distanceMode();
     switch (mode) {
-    case AerivonQmlGlobal::AltitudeFrameAbsolute:
-    case AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain:
+    case MOXAltitudeFrame::AltitudeFrameAbsolute:
+    case MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain:
         frame = frameGlobal;
         break;
-    case AerivonQmlGlobal::AltitudeFrameTerrain:
+    case MOXAltitudeFrame::AltitudeFrameTerrain:
         frame = frameTerrain;
         break;
-    case AerivonQmlGlobal::AltitudeFrameRelative:
+    case MOXAltitudeFrame::AltitudeFrameRelative:
         frame = frameRelative;
         break;
     default:
@@ -715,7 +715,7 @@ void TransectStyleComplexItem::_buildAndAppendMissionItems(QList<MissionItem *> 
     }
     const double distance = _cameraCalc.distanceToSurface()->rawValue().toDouble();
     const auto altitudeOf = [&](const TransectCoordInfo &info) {
-        return (mode == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) ? info.coord.altitude() : distance;
+        return (mode == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain) ? info.coord.altitude() : distance;
     };
     const auto appendWaypoint = [&](const TransectCoordInfo &info, double holdSeconds) {
         items.append(new MissionItem(seq++, cmdWaypoint, frame, holdSeconds, 0, 0, qQNaN(), info.coord.latitude(), info.coord.longitude(),
@@ -793,7 +793,7 @@ bool TransectStyleComplexItem::_loadedMissionItemsMatchPattern() const
             flown.append(QGeoCoordinate(item->param5(), item->param6()));
         }
     }
-    const bool terrainAdded = (_cameraCalc.distanceMode() == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain);
+    const bool terrainAdded = (_cameraCalc.distanceMode() == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain);
     if (!terrainAdded && (flown.count() != _visualTransectPoints.count())) {
         return false;
     }
@@ -829,7 +829,7 @@ void TransectStyleComplexItem::_save(QJsonObject &complexObject)
     object[QStringLiteral("HoverAndCapture")] = _hoverAndCaptureEnabled();
     object[QStringLiteral("Refly90Degrees")] = _refly90DegreesFact->rawValue().toBool();
     object[QStringLiteral("CameraShots")] = _cameraShots;
-    if (_cameraCalc.distanceMode() == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) {
+    if (_cameraCalc.distanceMode() == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain) {
         object[QStringLiteral("TerrainAdjustTolerance")] = _terrainAdjustToleranceFact->rawValue().toDouble();
         object[QStringLiteral("TerrainAdjustMaxClimbRate")] = _terrainAdjustMaxClimbRateFact->rawValue().toDouble();
         object[QStringLiteral("TerrainAdjustMaxDescentRate")] = _terrainAdjustMaxDescentRateFact->rawValue().toDouble();
@@ -904,7 +904,7 @@ void TransectStyleComplexItem::_applyTransectStyle(const PatternFileReader::Tran
     emit entryCoordinateChanged(_entryCoordinate);
     emit exitCoordinateChanged(_exitCoordinate);
 
-    if (_cameraCalc.distanceMode() == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) {
+    if (_cameraCalc.distanceMode() == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain) {
         _minAMSLAltitude = qQNaN();
         _maxAMSLAltitude = qQNaN();
         for (const MissionItem *item : std::as_const(_loadedMissionItems)) {
@@ -914,7 +914,7 @@ void TransectStyleComplexItem::_applyTransectStyle(const PatternFileReader::Tran
             }
         }
     }
-    if (_cameraCalc.distanceMode() == AerivonQmlGlobal::AltitudeFrameTerrain) {
+    if (_cameraCalc.distanceMode() == MOXAltitudeFrame::AltitudeFrameTerrain) {
         _queryMissionItemCoordHeights();
     } else {
         emit minAMSLAltitudeChanged();

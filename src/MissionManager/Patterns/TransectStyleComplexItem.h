@@ -12,9 +12,9 @@
 // distance above ground with points added where the ground changes, limited in climb and descent
 // rate and thinned by a tolerance. The item is not ready for saving until that answer arrived.
 
-#include "AerivonQmlGlobal.h"
 #include "CameraCalc.h"
 #include "ComplexMissionItem.h"
+#include "MOXAltitudeFrame.h"
 #include "MOXLoggingCategory.h"
 #include "MOXMapPolygon.h"
 

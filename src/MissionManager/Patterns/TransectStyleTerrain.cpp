@@ -18,7 +18,7 @@ namespace TransectStyleTerrainDetail {
 
 QString terrainFrameName(int frame)
 {
-    return QString::fromLatin1(QMetaEnum::fromType<AerivonQmlGlobal::AltitudeFrame>().valueToKey(frame));
+    return QString::fromLatin1(QMetaEnum::fromType<MOXAltitudeFrame::AltitudeFrame>().valueToKey(frame));
 }
 
 } // namespace TransectStyleTerrainDetail
@@ -169,7 +169,7 @@ void TransectStyleComplexItem::_missionItemCoordTerrainData(bool success, const 
 void TransectStyleComplexItem::_adjustForAvailableTerrainData()
 {
     switch (_cameraCalc.distanceMode()) {
-    case AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain:
+    case MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain:
         _buildFlightPathCoordInfoFromPathHeightInfoForCalcAboveTerrain();
         _adjustForMaxRates();
         _adjustForTolerance();
@@ -184,15 +184,15 @@ void TransectStyleComplexItem::_adjustForAvailableTerrainData()
         }
         emit lastSequenceNumberChanged(lastSequenceNumber());
         break;
-    case AerivonQmlGlobal::AltitudeFrameTerrain:
+    case MOXAltitudeFrame::AltitudeFrameTerrain:
         if (_loadedMissionItems.isEmpty()) {
             _buildFlightPathCoordInfoFromPathHeightInfoForTerrainFrame();
         } else {
             _buildFlightPathCoordInfoFromMissionItems();
         }
         break;
-    case AerivonQmlGlobal::AltitudeFrameRelative:
-    case AerivonQmlGlobal::AltitudeFrameAbsolute:
+    case MOXAltitudeFrame::AltitudeFrameRelative:
+    case MOXAltitudeFrame::AltitudeFrameAbsolute:
         return;
     default:
         qCWarning(TransectStyleComplexItemLog) << "Internal Error: _adjustForAvailableTerrainData - invalid _cameraCalc.distanceMode()"
