@@ -86,6 +86,35 @@ function(mox_add_base_library name)
     target_link_libraries(DroviStationCore PUBLIC ${name})
 endfunction()
 
+# mox_add_core_layer_library(<name> <files...>)
+# A part of the core built as a library of its own at one of the core's layers, from the listed
+# sources (relative to the calling folder). Its objects are linked into DroviStationCore, so its
+# classes stay in the one library the program, the tests and the subsystems load, and they may use
+# the core's classes of the layers below. The part compiles against its own folder, the logging
+# macros, the folders it names with target_include_directories(<name> PRIVATE ...) and what it links
+# (target_link_libraries(<name> PUBLIC ...)): an include of a folder it does not name does not
+# build. The calling folder goes on the core's public include path as with mox_add_sources, and
+# the files keep their folders. QML types of the part are registered in the module "MOX" as
+# foreign types, like those of the libraries below the core. The dependency report counts its
+# files as part of this library, at the layer it names for it.
+function(mox_add_core_layer_library name)
+    set(files)
+    foreach(f IN LISTS ARGN)
+        list(APPEND files "${CMAKE_CURRENT_SOURCE_DIR}/${f}")
+    endforeach()
+    add_library(${name} OBJECT ${files})
+    set_target_properties(${name} PROPERTIES
+        AUTOMOC ON
+        POSITION_INDEPENDENT_CODE ON
+        UNITY_BUILD ${MOX_UNITY_BUILD}
+        UNITY_BUILD_BATCH_SIZE 12)
+    target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:DroviStationCore,COMPILE_DEFINITIONS>)
+    target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/src/Utilities/Logging")
+    qt6_extract_metatypes(${name})
+    target_link_libraries(DroviStationCore PRIVATE ${name})
+    target_include_directories(DroviStationCore PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()
+
 # Adds every child folder of the calling folder that has a CMakeLists.txt, in name order.
 # New folders join the build without touching their parent's CMakeLists.txt.
 function(mox_add_subdirectories)

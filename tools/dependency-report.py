@@ -8,7 +8,8 @@
    core to a higher one, and from the core's folders into the subsystems built on it. Each is
    listed with its file and line, then counted per pair of folders. A file built into one of the
    libraries below the core (mox_add_base_library) counts as part of that library, whatever its
-   folder.
+   folder; so does a file built into a part of the core with a library of its own at one of the
+   core's layers (mox_add_core_layer_library).
 
 A report for the architecture guide, not a gate: it always exits 0 unless it cannot read its input.
 
@@ -31,7 +32,7 @@ CORE_LAYERS = [
     ["MoxQmlBase"],
     ["FactSystem", "Settings"],
     ["MAVLink", "Comms"],
-    ["Vehicle", "FirmwarePlugin", "ADSB", "Terrain", "MapTileEngine"],
+    ["Vehicle", "FirmwarePlugin", "ADSB", "Terrain", "MapTileEngine", "MoxMapShapes"],
     ["MissionManager"],
     ["QmlControls", "FlightMap", "FlyView", "PlanView", "TileMap"],
     ["API", "MOXApplication"],
@@ -62,13 +63,16 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 INCLUDE_RE = re.compile(r'^\s*(?:#\s*include\s*|Q_MOC_INCLUDE\s*\(\s*)([<"])([^">]+)[">]')
 
 
-# Libraries below the core, named as layers above: their files are read from the
-# mox_add_base_library(<name> <files...>) calls of the CMakeLists.txt files.
-BASE_LIBRARY_RE = re.compile(r'\bmox_add_base_library\s*\(\s*([A-Za-z0-9_]+)([^)]*)\)')
+# Libraries below the core and parts of the core with a library of their own, named as layers
+# above: their files are read from the mox_add_base_library(<name> <files...>) and
+# mox_add_core_layer_library(<name> <files...>) calls of the CMakeLists.txt and .cmake files.
+BASE_LIBRARY_RE = re.compile(
+    r'\bmox_add_(?:base|core_layer)_library\s*\(\s*([A-Za-z0-9_]+)([^)]*)\)')
 
 
 def base_library_files(root):
-    """Maps each product file built into a library below the core to that library's name."""
+    """Maps each product file built into a library of its own (below the core, or a part of the
+    core at one of its layers) to that library's name."""
     owner = {}
     for top in ("src", "Custom"):
         for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
@@ -211,13 +215,18 @@ def target_folders(root):
     """Maps each library or program the project defines to the folder that defines it."""
     folders = {}
     define = re.compile(r'\b(?:add_library|qt_add_library|add_executable|qt_add_executable|'
-                        r'qt_add_plugin|mox_add_subsystem_library)\s*\(\s*([A-Za-z0-9_.+-]+)|'
+                        r'qt_add_plugin|mox_add_subsystem_library|mox_add_base_library|mox_add_core_layer_library)'
+                        r'\s*\(\s*([A-Za-z0-9_.+-]+)|'
                         r'\bPLUGIN_TARGET\s+([A-Za-z0-9_.+-]+)')
     for dirpath, dirnames, filenames in os.walk(root):
         dirnames[:] = sorted(d for d in dirnames
                              if d not in ("build", ".git", "node_modules") and not d.startswith("build"))
-        if "CMakeLists.txt" in filenames:
-            with open(os.path.join(dirpath, "CMakeLists.txt"), encoding="utf-8") as text:
+        # A folder's own .cmake parts too (src/QmlControls/MapShapes.cmake); not the build helpers
+        # of cmake/, whose functions define targets for their callers.
+        own_parts = os.path.relpath(dirpath, root).split(os.sep)[0] != "cmake"
+        for listing in sorted(f for f in filenames
+                              if f == "CMakeLists.txt" or (own_parts and f.endswith(".cmake"))):
+            with open(os.path.join(dirpath, listing), encoding="utf-8") as text:
                 for names in define.findall(text.read()):
                     for name in names:
                         if name:

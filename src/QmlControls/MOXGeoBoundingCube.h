@@ -3,7 +3,6 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtPositioning/QGeoCoordinate>
-#include <QtQml/qqmlregistration.h>
 
 
 
@@ -13,8 +12,6 @@
 class MOXGeoBoundingCube : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("")
     Q_PROPERTY(QGeoCoordinate pointNW MEMBER pointNW CONSTANT)
     Q_PROPERTY(QGeoCoordinate pointSE MEMBER pointSE CONSTANT)
 

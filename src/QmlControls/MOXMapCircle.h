@@ -3,7 +3,6 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QObject>
 #include <QtPositioning/QGeoCoordinate>
-#include <QtQml/qqmlregistration.h>
 
 #include "Fact.h"
 #include "FactMetaData.h"
@@ -14,7 +13,6 @@
 class MOXMapCircle : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
     Q_PROPERTY(QGeoCoordinate center READ center WRITE setCenter NOTIFY centerChanged)
     Q_PROPERTY(Fact *radius READ radius CONSTANT)

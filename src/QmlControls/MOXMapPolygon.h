@@ -6,7 +6,6 @@
 #include <QtCore/QPointF>
 #include <QtCore/QVariantList>
 #include <QtPositioning/QGeoCoordinate>
-#include <QtQml/qqmlregistration.h>
 
 #include "MOXLoggingCategory.h"
 #include "MOXMapShapeSupport.h"
@@ -22,8 +21,6 @@ MOX_DECLARE_LOGGING_CATEGORY(MOXMapPolygonLog)
 class MOXMapPolygon : public QObject, public MOXMapPathEditFlags<MOXMapPolygon>
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QVariantList path READ path NOTIFY pathChanged)
     Q_PROPERTY(QVariantList dragPath READ path NOTIFY dragPathChanged)

@@ -2,14 +2,11 @@
 
 #include <QtCore/QObject>
 #include <QtPositioning/QGeoCoordinate>
-#include <QtQml/qqmlregistration.h>
 
 /// One vertex of an editable map shape, as an object the QML editors bind their drag handles to.
 class MOXQGeoCoordinate : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("")
     Q_PROPERTY(QGeoCoordinate coordinate READ coordinate WRITE setCoordinate NOTIFY coordinateChanged)
     Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
 
