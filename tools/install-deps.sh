@@ -63,6 +63,8 @@ PACKAGES=(
   jq
   # profiling the running program (perf record -g -p <pid>)
   linux-perf
+  # loopback captures of the transfer benchmarks (tools/transfer_capture.sh)
+  tcpdump
   tar gzip zstd xz-utils bzip2 lz4 zip unzip p7zip-full
   locales
   # fonts used by the user interface (WenQuanYi for the Chinese texts)
