@@ -86,7 +86,7 @@ function(mox_add_base_library name)
     target_link_libraries(DroviStationCore PUBLIC ${name})
 endfunction()
 
-# mox_add_core_layer_library(<name> <files...>)
+# mox_add_core_layer_library(<name> [BY_PATH] <files...>)
 # A part of the core built as a library of its own at one of the core's layers, from the listed
 # sources (relative to the calling folder). Its objects are linked into DroviStationCore, so its
 # classes stay in the one library the program, the tests and the subsystems load, and they may use
@@ -97,10 +97,17 @@ endfunction()
 # the files keep their folders. QML types of the part are registered in the module "MOX" as
 # foreign types, like those of the libraries below the core. The dependency report counts its
 # files as part of this library, at the layer it names for it.
+# BY_PATH: the calling folder stays off the core's include path (it belongs to a subsystem); the
+# core names the part's headers by their path from its own folders ("../Camera/CameraMetaData.h").
 function(mox_add_core_layer_library name)
     set(files)
+    set(by_path OFF)
     foreach(f IN LISTS ARGN)
-        list(APPEND files "${CMAKE_CURRENT_SOURCE_DIR}/${f}")
+        if(f STREQUAL "BY_PATH")
+            set(by_path ON)
+        else()
+            list(APPEND files "${CMAKE_CURRENT_SOURCE_DIR}/${f}")
+        endif()
     endforeach()
     add_library(${name} OBJECT ${files})
     set_target_properties(${name} PROPERTIES
@@ -112,7 +119,9 @@ function(mox_add_core_layer_library name)
     target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/src/Utilities/Logging")
     qt6_extract_metatypes(${name})
     target_link_libraries(DroviStationCore PRIVATE ${name})
-    target_include_directories(DroviStationCore PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT by_path)
+        target_include_directories(DroviStationCore PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
 endfunction()
 
 # Adds every child folder of the calling folder that has a CMakeLists.txt, in name order.

@@ -32,7 +32,8 @@ CORE_LAYERS = [
     ["MoxQmlBase"],
     ["FactSystem", "Settings"],
     ["MAVLink", "Comms"],
-    ["Vehicle", "FirmwarePlugin", "ADSB", "Terrain", "MapTileEngine", "MoxMapShapes"],
+    ["Vehicle", "FirmwarePlugin", "ADSB", "Terrain", "MapTileEngine", "MoxMapShapes",
+     "MoxCameraRecord"],
     ["MissionManager"],
     ["QmlControls", "FlightMap", "FlyView", "PlanView", "TileMap"],
     ["API", "MOXApplication"],
@@ -84,6 +85,8 @@ def base_library_files(root):
                     content = re.sub(r"#[^\n]*", "", text.read())
                 for library, files in BASE_LIBRARY_RE.findall(content):
                     for f in files.split():
+                        if f == "BY_PATH":
+                            continue
                         path = os.path.relpath(os.path.normpath(os.path.join(dirpath, f)), root)
                         owner[path] = library
     return owner
