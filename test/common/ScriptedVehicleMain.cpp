@@ -97,8 +97,11 @@ int main(int argc, char *argv[])
                                                   QStringLiteral("A camera definition file whose settings the camera holds (at their defaults) and "
                                                                  "serves over MAVLink extended parameters."),
                                                   QStringLiteral("file"));
-    const QCommandLineOption cameraOption(QStringLiteral("camera"), QStringLiteral("A MAVLink camera at component 100 (optionally announcing this RTSP stream)."),
-                                          QStringLiteral("rtsp-url"));
+    // A plain switch: an option with a value would take the next argument ("--camera --gimbal")
+    // as its value. The stream has an option of its own.
+    const QCommandLineOption cameraOption(QStringLiteral("camera"), QStringLiteral("A MAVLink camera at component 100."));
+    const QCommandLineOption cameraStreamOption(QStringLiteral("camera-stream"),
+                                                QStringLiteral("A MAVLink camera at component 100 announcing this RTSP stream."), QStringLiteral("rtsp-url"));
     const QCommandLineOption gimbalOption(QStringLiteral("gimbal"), QStringLiteral("A gimbal manager at component 1 with gimbal device 154."));
     const QCommandLineOption actuatorsOption(QStringLiteral("actuators"),
                                              QStringLiteral("PX4: publish actuator metadata (a quadrotor X with two servos) and accept actuator tests."));
@@ -128,7 +131,7 @@ int main(int argc, char *argv[])
                                            QStringLiteral("id"));
     parser.addOption(bridgedOption);
     parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption, terrainOption,
-                       ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, cameraDefinitionOption, cameraSettingsOption, gimbalOption,
+                       ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, cameraStreamOption, cameraDefinitionOption, cameraSettingsOption, gimbalOption,
                        actuatorsOption, actuatorsFileOption});
     parser.process(app);
 
@@ -284,9 +287,9 @@ int main(int argc, char *argv[])
     }
     ScriptedVehicleMission::install(vehicle)->addWaypoints(qMax(0, parser.value(missionOption).toInt()));
 
-    if (parser.isSet(cameraOption)) {
+    if (parser.isSet(cameraOption) || parser.isSet(cameraStreamOption)) {
         ScriptedVehicleCamera *camera = ScriptedVehicleCamera::install(vehicle);
-        const QByteArray url = parser.value(cameraOption).toUtf8();
+        const QByteArray url = parser.value(cameraStreamOption).toUtf8();
         if (url.startsWith("rtsp://")) {
             camera->setIdentity("Aerivon", "Scripted Camera", camera->information().flags | CAMERA_CAP_FLAGS_HAS_VIDEO_STREAM);
             camera->addStream("Main", url.constData(), false);
