@@ -1,6 +1,7 @@
 // The vehicle configuration view with a scripted ArduPilot copter over UDP loopback, under a
 // virtual X server and driven by pointer clicks and typed keys: the component list of the setup
-// plug-in, the search field, the battery sections of the failsafes page, the prerequisite
+// plug-in, the sidebar at 1280x720 and 1600x900 (its list scrolls, its footnote stays whole),
+// the search field, the battery sections of the failsafes page, the prerequisite
 // message, the overview's ring and chip, and the generated failsafe and flight-safety pages,
 // whose every click writes its parameter to the vehicle at once (checked on the vehicle's side,
 // with the parameter's type). Pictures of the overview and of the failsafe page in both palettes
@@ -10,6 +11,7 @@
 #include "AutoPilotPlugin.h"
 #include "Fact.h"
 #include "MainWindowTestSupport.h"
+#include "MOXCorePlugin.h"
 #include "MOXPalette.h"
 #include "MOXTileNetworkAvailability.h"
 #include "ParameterManager.h"
@@ -18,6 +20,7 @@
 #include "VehicleComponent.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QProcess>
 #include <QtCore/QSet>
 #include <QtQml/QQmlComponent>
@@ -39,6 +42,8 @@ private slots:
     void cleanupTestCase();
 
     void overviewAndComponentList();
+    void sidebarFitsTheWindow_data();
+    void sidebarFitsTheWindow();
     void searchFiltersComponentsAndSections();
     void failsafePageWritesParameters();
     void batterySectionsFollowTheirMonitor();
@@ -391,6 +396,66 @@ void tst_VehicleSetupView::overviewAndComponentList()
     }
     _window->resize(1500, 950);
     QVERIFY2(crowdedRows > 0, "no row was too narrow for both of its texts");
+}
+
+void tst_VehicleSetupView::sidebarFitsTheWindow_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280x720") << QSize(1280, 720);
+    QTest::newRow("1600x900") << QSize(1600, 900);
+}
+
+// The sidebar's list scrolls above its footnote: the note and its button stay whole inside the
+// window, below the list, and the list's last entry can be scrolled into view.
+void tst_VehicleSetupView::sidebarFitsTheWindow()
+{
+    QFETCH(QSize, size);
+    // The footnote is shown while advanced settings are off, as the vendor ships the program.
+    auto *core = const_cast<MOXCorePlugin *>(MOXCorePlugin::instance());
+    QVERIFY(core);
+    const bool advanced = core->showAdvancedUI();
+    core->setShowAdvancedUI(false);
+    const auto restore = qScopeGuard([core, advanced]() { core->setShowAdvancedUI(advanced); });
+    QSignalSpy resized(_window, &QQuickWindow::frameSwapped);
+    _window->resize(size);
+    _window->update();
+    QTRY_VERIFY_WITH_TIMEOUT(resized.count() > 0 && _window->size() == size, 5000);
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    QVERIFY(_click(QStringLiteral("vehicleConfig_overviewButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_root")), 10000);
+    QSignalSpy settled(_window, &QQuickWindow::frameSwapped);
+    _window->update();
+    QVERIFY(settled.wait(5000));
+
+    QQuickItem *list = _item(QStringLiteral("vehicleConfig_sidebarList"));
+    QQuickItem *hint = _item(QStringLiteral("vehicleConfig_advancedHint"));
+    QQuickItem *button = _item(QStringLiteral("vehicleConfig_advancedHintButton"));
+    QQuickItem *files = _item(QStringLiteral("vehicleConfig_filesButton"));
+    QVERIFY(list && hint && button && files);
+    QVERIFY(hint->isVisible() && button->isVisible());
+    const QRectF window(QPointF(0, 0), QSizeF(size));
+    const QRectF listBox = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    const QRectF hintBox = hint->mapRectToScene(QRectF(0, 0, hint->width(), hint->property("contentHeight").toReal()));
+    const QRectF buttonBox = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+    const QString what = QStringLiteral("list %1,%2 %3x%4, note %5,%6 %7x%8, button %9,%10 %11x%12")
+                             .arg(listBox.x()).arg(listBox.y()).arg(listBox.width()).arg(listBox.height())
+                             .arg(hintBox.x()).arg(hintBox.y()).arg(hintBox.width()).arg(hintBox.height())
+                             .arg(buttonBox.x()).arg(buttonBox.y()).arg(buttonBox.width()).arg(buttonBox.height());
+    QVERIFY2(window.contains(hintBox) && window.contains(buttonBox), qPrintable(what));
+    QVERIFY2(!hint->property("truncated").toBool(), qPrintable(what));
+    QVERIFY2(listBox.bottom() <= hintBox.top() + 0.5 && hintBox.bottom() <= buttonBox.top() + 0.5, qPrintable(what));
+
+    // Scrolled to its end, the list shows its last entry inside its own box.
+    QVERIFY(list->setProperty("contentY", std::max(0.0, list->property("contentHeight").toReal() - list->height())));
+    QSignalSpy scrolled(_window, &QQuickWindow::frameSwapped);
+    _window->update();
+    QVERIFY(scrolled.wait(5000));
+    const QRectF filesBox = files->mapRectToScene(QRectF(0, 0, files->width(), files->height()));
+    QVERIFY2(filesBox.top() >= listBox.top() - 0.5 && filesBox.bottom() <= listBox.bottom() + 0.5,
+             qPrintable(QStringLiteral("Files at %1..%2 in list %3..%4").arg(filesBox.top()).arg(filesBox.bottom()).arg(listBox.top()).arg(listBox.bottom())));
+    _screenshot(QStringLiteral("sidebar_%1x%2").arg(size.width()).arg(size.height()));
+    QVERIFY(list->setProperty("contentY", 0.0));
+    _window->resize(1500, 950);
 }
 
 void tst_VehicleSetupView::searchFiltersComponentsAndSections()

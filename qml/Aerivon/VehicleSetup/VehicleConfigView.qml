@@ -439,11 +439,13 @@ Rectangle {
         onWheel: (wheel) => wheel.accepted = true
     }
 
+    // The sidebar: the list scrolls above the footnote, which stays whole at the bottom.
     MOXFlickable {
         id: buttonColumn
+        objectName: "vehicleConfig_sidebarList"
         anchors.left: parent.left
         anchors.top: parent.top
-        anchors.bottom: parent.bottom
+        anchors.bottom: sidebarFooter.visible ? sidebarFooter.top : parent.bottom
         anchors.margins: root._margin
         // As wide as its widest entry, never narrower than the unfiltered list was (a search does
         // not make the page jump) nor than 22 characters.
@@ -590,26 +592,36 @@ Rectangle {
                 checked: root.currentPanel === "firmware"
                 onClicked: root.showPanel("firmware", root.firmwareSource)
             }
-            // The vendor's options hide Parameters and Firmware until advanced settings are on:
-            // say where they are turned on.
-            MOXLabel {
-                objectName: "vehicleConfig_advancedHint"
-                Layout.fillWidth: true
-                Layout.preferredWidth: 0  // wraps to the list's width instead of widening it
-                Layout.topMargin: root._margin
-                visible: root._query === "" && !root._advancedUI && !ScreenTools.isMobile
-                wrapMode: Text.WordWrap
-                textFormat: Text.PlainText
-                font.pointSize: ScreenTools.smallFontPointSize
-                text: qsTr("Parameters and Firmware are shown when \"Advanced settings\" is on (Application Settings, page \"%1\", Interface).").arg("reruzaraz")
-            }
-            MOXButton {
-                objectName: "vehicleConfig_advancedHintButton"
-                Layout.fillWidth: true
-                visible: root._query === "" && !root._advancedUI && !ScreenTools.isMobile && typeof mainWindow !== "undefined"
-                text: qsTr("Open settings")
-                onClicked: mainWindow.showSettingsTool("reruzaraz")
-            }
+        }
+    }
+
+    ColumnLayout {
+        id: sidebarFooter
+        objectName: "vehicleConfig_sidebarFooter"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: root._margin
+        width: buttonColumn.width
+        spacing: ScreenTools.defaultFontPixelHeight / 4
+        // The vendor's options hide Parameters and Firmware until advanced settings are on:
+        // say where they are turned on.
+        visible: root._query === "" && !root._advancedUI && !ScreenTools.isMobile
+
+        MOXLabel {
+            objectName: "vehicleConfig_advancedHint"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 0  // wraps to the list's width instead of widening it
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            font.pointSize: ScreenTools.smallFontPointSize
+            text: qsTr("Parameters and Firmware are shown when \"Advanced settings\" is on (Application Settings, page \"%1\", Interface).").arg("reruzaraz")
+        }
+        MOXButton {
+            objectName: "vehicleConfig_advancedHintButton"
+            Layout.fillWidth: true
+            visible: typeof mainWindow !== "undefined"
+            text: qsTr("Open settings")
+            onClicked: mainWindow.showSettingsTool("reruzaraz")
         }
     }
 
