@@ -1,8 +1,9 @@
 #include "FTPBurstAnswer.h"
 
+#include "FTPWorkerFrames.h"
+
 #include "FTPReplyRules.h"
 
-#include <cstring>
 
 void FTPBurstAnswer::arm(const Download &download)
 {
@@ -31,18 +32,13 @@ QByteArray FTPBurstAnswer::answer(const mavlink_message_t &message)
         return {};
     }
     Download &download = *_download;
-    mavlink_file_transfer_protocol_t frame;
-    mavlink_msg_file_transfer_protocol_decode(&message, &frame);
-    const uint32_t target = (message.incompat_flags & MAVLINK_IFLAG_TARGET32) ? message.ext_target_system : frame.target_system;
-    if (target != download.stationId) {
+    const std::optional<MavlinkFTP::Request> reply = FTPWorkerFrames::replyTo(message, download.stationId);
+    if (!reply) {
         return {};
     }
-    MavlinkFTP::Request reply;
-    static_assert(sizeof(reply) == sizeof(frame.payload));
-    std::memcpy(&reply, frame.payload, sizeof(reply));
-    const MavlinkFTP::RequestHeader &header = reply.hdr;
+    const MavlinkFTP::RequestHeader &header = reply->hdr;
     if ((header.opcode != MavlinkFTP::kRspAck) || (header.req_opcode != MavlinkFTP::kCmdBurstReadFile) || !header.burstComplete
-        || (header.session != download.session) || (header.size > sizeof(reply.data)) || (header.offset < download.burstOffset)
+        || (header.session != download.session) || (header.size > sizeof(reply->data)) || (header.offset < download.burstOffset)
         || !FTPReplyRules::dataInBounds(header.offset, header.size, download.fileSize, download.checksize)) {
         return {};
     }
@@ -53,15 +49,12 @@ QByteArray FTPBurstAnswer::answer(const mavlink_message_t &message)
     request.hdr.offset = header.offset + header.size;
     request.hdr.size = download.chunkSize;
     request.hdr.seqNumber = static_cast<uint16_t>(header.seqNumber + 1);
-    mavlink_message_t outgoing{};
-    (void) mavlink_msg_file_transfer_protocol_pack_chan(download.stationId, download.stationCompId, download.channel, &outgoing, 0,
-                                                        download.vehicleId, download.ftpCompId, reinterpret_cast<const uint8_t *>(&request));
-    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
-    const uint16_t length = mavlink_msg_to_send_buffer(buffer, &outgoing);
+    const QByteArray bytes = FTPWorkerFrames::requestFrame(request, download.stationId, download.stationCompId, download.channel,
+                                                           download.vehicleId, download.ftpCompId);
     download.burstOffset = request.hdr.offset;
     _sent.push_back(Sent{header.seqNumber, header.offset, request.hdr.offset, request.hdr.seqNumber});
     ++_sentCount;
-    return QByteArray(reinterpret_cast<const char *>(buffer), length);
+    return bytes;
 }
 
 std::optional<FTPBurstAnswer::Sent> FTPBurstAnswer::takeSent(uint16_t replySeqNumber, uint32_t replyOffset)

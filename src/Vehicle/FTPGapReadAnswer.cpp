@@ -1,9 +1,10 @@
 #include "FTPGapReadAnswer.h"
 
+#include "FTPWorkerFrames.h"
+
 #include "MOXMAVLink.h"
 
 #include <algorithm>
-#include <cstring>
 
 void FTPGapReadAnswer::arm(const Download &download, const QList<FTPReplyRules::Gap> &gaps, const Read &inFlight)
 {
@@ -35,16 +36,11 @@ QByteArray FTPGapReadAnswer::answer(const mavlink_message_t &message)
         return {};
     }
     const Download &download = *_download;
-    mavlink_file_transfer_protocol_t frame;
-    mavlink_msg_file_transfer_protocol_decode(&message, &frame);
-    const uint32_t target = (message.incompat_flags & MAVLINK_IFLAG_TARGET32) ? message.ext_target_system : frame.target_system;
-    if (target != download.stationId) {
+    const std::optional<MavlinkFTP::Request> reply = FTPWorkerFrames::replyTo(message, download.stationId);
+    if (!reply) {
         return {};
     }
-    MavlinkFTP::Request reply;
-    static_assert(sizeof(reply) == sizeof(frame.payload));
-    std::memcpy(&reply, frame.payload, sizeof(reply));
-    const MavlinkFTP::RequestHeader &header = reply.hdr;
+    const MavlinkFTP::RequestHeader &header = reply->hdr;
     // The download's own test of a usable reply.
     FTPReplyRules::Gap &gap = _gaps.first();
     if ((header.opcode != MavlinkFTP::kRspAck) || (header.req_opcode != MavlinkFTP::kCmdReadFile) || (header.session != download.session)
@@ -69,15 +65,12 @@ QByteArray FTPGapReadAnswer::answer(const mavlink_message_t &message)
     request.hdr.offset = next.offset;
     request.hdr.size = static_cast<uint8_t>(std::min<uint32_t>(download.chunkSize, next.cBytesMissing));
     request.hdr.seqNumber = static_cast<uint16_t>(header.seqNumber + 1);
-    mavlink_message_t outgoing{};
-    (void) mavlink_msg_file_transfer_protocol_pack_chan(download.stationId, download.stationCompId, download.channel, &outgoing, 0,
-                                                        download.vehicleId, download.ftpCompId, reinterpret_cast<const uint8_t *>(&request));
-    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
-    const uint16_t length = mavlink_msg_to_send_buffer(buffer, &outgoing);
+    const QByteArray bytes = FTPWorkerFrames::requestFrame(request, download.stationId, download.stationCompId, download.channel,
+                                                           download.vehicleId, download.ftpCompId);
     _inFlight = Read{request.hdr.offset, request.hdr.size, request.hdr.seqNumber};
     _sent.push_back(Sent{header.seqNumber, header.offset, _inFlight});
     ++_sentCount;
-    return QByteArray(reinterpret_cast<const char *>(buffer), length);
+    return bytes;
 }
 
 std::optional<FTPGapReadAnswer::Sent> FTPGapReadAnswer::takeSent(uint16_t replySeqNumber, uint32_t replyOffset)
