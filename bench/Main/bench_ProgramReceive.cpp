@@ -725,6 +725,11 @@ public:
                     // The painted video output's picture in window pixels: "video picture <w>x<h>".
                     const QList<QByteArray> size = line.mid(shown + 14).trimmed().split(' ').value(0).split('x');
                     pictureSize = QSize(size.value(0).toInt(), size.value(1).toInt());
+                } else if (line.contains("changed in the most frames")) {
+                    frameReports.append(QString::fromUtf8(line));
+                } else if (line.contains(" scene drawn")) {
+                    // The map's frame trace: a frame in which the 3D view drew its scene again.
+                    ++sceneFrames;
                 } else if (const qsizetype at = line.indexOf("rendered in "); at >= 0) {
                     // Qt's render loop timing (qt.scenegraph.time.renderloop): "... rendered in <ms>ms, ...".
                     frameMs.push_back(line.mid(at + 12).split('m').value(0).toDouble());
@@ -734,7 +739,9 @@ public:
         // MOX_PROGRAM names another build of the program (an earlier one, to compare with).
         const QString program = qEnvironmentVariable("MOX_PROGRAM", QStringLiteral(MOX_PROGRAM_PATH));
         // The one log line the benchmark waits for: a vehicle's connect sequence has finished.
-        _process.start(program, QStringList{QStringLiteral("--allow-multiple"), QStringLiteral("--logging:Vehicle.InitialConnectStateMachine")} + extraArguments);
+        _process.start(program, QStringList{QStringLiteral("--allow-multiple"),
+                                            QStringLiteral("--logging:%1").arg((QStringList{QStringLiteral("Vehicle.InitialConnectStateMachine")} + extraLogging).join(QLatin1Char(',')))}
+                                    + extraArguments);
         return _process.waitForStarted(10000) && waitUntil([this]() { return _running || _process.state() != QProcess::Running; }, 120000) && _running;
     }
 
@@ -760,6 +767,12 @@ public:
     QHash<QString, QString> extraEnvironment;
     /// Arguments after the benchmark's own.
     QStringList extraArguments;
+    /// Logging categories turned on beside the benchmark's own.
+    QStringList extraLogging;
+    /// Frames in which the map's 3D view drew its scene (GeoMap.Frames), and the map's reports of
+    /// what changed in the most frames (GeoMap.FrameChanges).
+    int sceneFrames = 0;
+    QStringList frameReports;
     /// The video picture's size in window pixels, as the painted video output last logged it.
     QSize pictureSize;
 
@@ -1486,9 +1499,14 @@ void BM_ProgramVideo(benchmark::State &state)
 /// screen) turns the camera; the window of 15 s starts 10 s later. MOX_PROGRAM_SCREENSHOTS names
 /// a folder for a picture of the screen at each window's end (<map>-<round>.png), to check the
 /// view measured. MOX_MAP_VIEWS ("classic,geo2d,geo3d" by default) names the maps run, in that
-/// order (a shorter run of the one map a change is about). Reported, medians over the rounds:
+/// order (a shorter run of the one map a change is about). MOX_MAP_TRACE=changes has the GeoMap
+/// name, in a report every five seconds printed here, what changed in the most frames (its signal
+/// hook costs the program CPU: the figures of such a run are not comparable). Reported, medians
+/// over the rounds:
 ///   <map>_core_pct      the program's share of one core (all its threads: llvmpipe's among them)
 ///   <map>_frames_per_s  the frames Qt's render loop drew (qt.scenegraph.time.renderloop)
+///   <map>_scene_frames_per_s  those in which the GeoMap's 3D view drew its scene (GeoMap.Frames;
+///                       0 for the classic map and for a program without that trace)
 ///   <map>_frame_ms      the median frame's time in the render loop
 ///   <map>_cpu_ms_per_frame  the program's CPU per frame drawn
 ///   geo2d_over_classic, geo3d_over_classic  the GeoMap's core share over the classic map's
@@ -1512,6 +1530,8 @@ void BM_ProgramMapViews(benchmark::State &state)
     std::vector<double> framesPerSecond[3];
     std::vector<double> frameMs[3];
     std::vector<double> cpuPerFrame[3];
+    std::vector<double> sceneFramesPerSecond[3];
+    const bool traceChanges = qEnvironmentVariable("MOX_MAP_TRACE") == QLatin1String("changes");
     std::vector<Map> maps;
     for (const QString &name : qEnvironmentVariable("MOX_MAP_VIEWS", QStringLiteral("classic,geo2d,geo3d")).split(QLatin1Char(','))) {
         for (const Map map : {Classic, GeoMap2D, GeoMap3D}) {
@@ -1532,6 +1552,10 @@ void BM_ProgramMapViews(benchmark::State &state)
                 program.extraEnvironment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop=true"));
                 // The render loop the operator guide asks for with the GeoMap on llvmpipe, for all three.
                 program.extraEnvironment.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
+                program.extraLogging << QStringLiteral("GeoMap.Frames");
+                if (traceChanges) {
+                    program.extraLogging << QStringLiteral("GeoMap.FrameChanges");
+                }
                 if (!program.start()) {
                     state.SkipWithError("the program did not start");
                     return;
@@ -1556,6 +1580,8 @@ void BM_ProgramMapViews(benchmark::State &state)
                 }
                 pause(cameraMs);
                 program.frameMs.clear();
+                program.sceneFrames = 0;
+                program.frameReports.clear();
                 const double cpuStart = program.cpuSeconds();
                 QElapsedTimer timer;
                 timer.start();
@@ -1563,6 +1589,10 @@ void BM_ProgramMapViews(benchmark::State &state)
                 const double cpu = program.cpuSeconds() - cpuStart;
                 const double seconds = timer.nsecsElapsed() / 1e9;
                 const std::vector<double> frames = program.frameMs;
+                sceneFramesPerSecond[map].push_back(double(program.sceneFrames) / seconds);
+                for (const QString &report : std::as_const(program.frameReports)) {
+                    std::fprintf(stderr, "%s round %d: %s\n", names[map], round, qPrintable(report));
+                }
                 screenshotOfDisplay(display, screenshots, QStringLiteral("%1-%2").arg(QLatin1String(names[map])).arg(round));
                 core[map].push_back(100.0 * cpu / seconds);
                 framesPerSecond[map].push_back(double(frames.size()) / seconds);
@@ -1578,6 +1608,7 @@ void BM_ProgramMapViews(benchmark::State &state)
         state.counters[name + "_frames_per_s"] = median(framesPerSecond[map]);
         state.counters[name + "_frame_ms"] = median(frameMs[map]);
         state.counters[name + "_cpu_ms_per_frame"] = median(cpuPerFrame[map]);
+        state.counters[name + "_scene_frames_per_s"] = median(sceneFramesPerSecond[map]);
     }
     const double classic = median(core[Classic]);
     state.counters["geo2d_over_classic"] = classic > 0 ? median(core[GeoMap2D]) / classic : 0.0;

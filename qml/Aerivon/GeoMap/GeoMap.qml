@@ -642,6 +642,14 @@ Item {
         }
     }
 
+    // The window's frames and the view's scene renders; with GeoMap.FrameChanges on, what changed
+    // before each frame.
+    GeoMapFrameTrace {
+        id: frameTrace
+        objectName: "geoMapFrameTrace"
+        view: viewport
+    }
+
     // What this Qt's debug view offers: frame rate and frame, sync and render times.
     DebugView {
         objectName: "geoMapRenderStats"
