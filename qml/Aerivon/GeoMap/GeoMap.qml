@@ -650,13 +650,17 @@ Item {
         view: viewport
     }
 
-    // What this Qt's debug view offers: frame rate and frame, sync and render times.
-    DebugView {
-        objectName: "geoMapRenderStats"
+    // What this Qt's debug view offers: frame rate and frame, sync and render times. Made only
+    // while shown: its figures change after each scene render, and even hidden they would ask the
+    // window for a frame of their own.
+    Loader {
         anchors.top: parent.top
         anchors.left: parent.left
-        source: viewport
-        visible: root.renderStats
+        active: root.renderStats
+        sourceComponent: DebugView {
+            objectName: "geoMapRenderStats"
+            source: viewport
+        }
     }
 
     NumberAnimation {

@@ -153,13 +153,46 @@ Item {
         }
 
         function test_renderStatsFollowTheSwitch() {
+            verify(!findChild(map, "geoMapRenderStats"))
+            map.renderStats = true
             const stats = findChild(map, "geoMapRenderStats")
             verify(stats)
-            verify(!stats.visible)
-            map.renderStats = true
             verify(stats.visible)
             compare(map.surfaceModel.statsEnabled, true)
             map.renderStats = false
+            tryVerify(() => !findChild(map, "geoMapRenderStats"))
+        }
+
+        // Waits until the window has drawn no frame for half a second.
+        function waitForQuiet(trace) {
+            for (let i = 0; i < 40; ++i) {
+                const frames = trace.windowFrames()
+                wait(500)
+                if (trace.windowFrames() === frames) {
+                    return true
+                }
+            }
+            return false
+        }
+
+        // A frame of the window that does not draw the scene shows nothing new: after a change of
+        // the camera every frame draws the scene, in 2D and in 3D.
+        function test_everyFrameDrawsTheScene_data() {
+            return [{ tag: "2D", mode: GeoMapCamera.Mode2D }, { tag: "3D", mode: GeoMapCamera.Mode3D }]
+        }
+
+        function test_everyFrameDrawsTheScene(data) {
+            const trace = findChild(map, "geoMapFrameTrace")
+            verify(trace)
+            map.camera.mode = data.mode
+            map.completeCameraAnimations()
+            verify(waitForQuiet(trace))
+            const frames = trace.windowFrames()
+            const renders = trace.sceneRenders()
+            map.camera.distance = map.camera.distance * 1.01
+            tryVerify(() => trace.sceneRenders() > renders)
+            verify(waitForQuiet(trace))
+            compare(trace.windowFrames() - frames, trace.sceneRenders() - renders)
         }
 
         function test_pressedFaceShowsTheAccent_data() {
