@@ -727,9 +727,12 @@ public:
                     pictureSize = QSize(size.value(0).toInt(), size.value(1).toInt());
                 } else if (line.contains("changed in the most frames")) {
                     frameReports.append(QString::fromUtf8(line));
-                } else if (line.contains(" scene drawn")) {
-                    // The map's frame trace: a frame in which the 3D view drew its scene again.
-                    ++sceneFrames;
+                } else if (line.contains(" scene drawn") || line.contains(" scene kept")) {
+                    // The map's frame trace: a frame, and whether the 3D view drew its scene again.
+                    sceneFrames += line.contains(" scene drawn") ? 1 : 0;
+                    if (keepFrameLines) {
+                        frameLines.append(QString::fromUtf8(line));
+                    }
                 } else if (const qsizetype at = line.indexOf("rendered in "); at >= 0) {
                     // Qt's render loop timing (qt.scenegraph.time.renderloop): "... rendered in <ms>ms, ...".
                     frameMs.push_back(line.mid(at + 12).split('m').value(0).toDouble());
@@ -773,6 +776,9 @@ public:
     /// what changed in the most frames (GeoMap.FrameChanges).
     int sceneFrames = 0;
     QStringList frameReports;
+    /// The trace's line of each frame, kept while this is set.
+    bool keepFrameLines = false;
+    QStringList frameLines;
     /// The video picture's size in window pixels, as the painted video output last logged it.
     QSize pictureSize;
 
@@ -1501,7 +1507,9 @@ void BM_ProgramVideo(benchmark::State &state)
 /// view measured. MOX_MAP_VIEWS ("classic,geo2d,geo3d" by default) names the maps run, in that
 /// order (a shorter run of the one map a change is about). MOX_MAP_TRACE=changes has the GeoMap
 /// name, in a report every five seconds printed here, what changed in the most frames (its signal
-/// hook costs the program CPU: the figures of such a run are not comparable). Reported, medians
+/// hook costs the program CPU: the figures of such a run are not comparable), and with
+/// MOX_PROGRAM_SCREENSHOTS set writes each frame's line beside the pictures (<map>-<round>-frames.txt).
+/// Reported, medians
 /// over the rounds:
 ///   <map>_core_pct      the program's share of one core (all its threads: llvmpipe's among them)
 ///   <map>_frames_per_s  the frames Qt's render loop drew (qt.scenegraph.time.renderloop)
@@ -1582,6 +1590,8 @@ void BM_ProgramMapViews(benchmark::State &state)
                 program.frameMs.clear();
                 program.sceneFrames = 0;
                 program.frameReports.clear();
+                program.frameLines.clear();
+                program.keepFrameLines = traceChanges && !screenshots.isEmpty();
                 const double cpuStart = program.cpuSeconds();
                 QElapsedTimer timer;
                 timer.start();
@@ -1592,6 +1602,12 @@ void BM_ProgramMapViews(benchmark::State &state)
                 sceneFramesPerSecond[map].push_back(double(program.sceneFrames) / seconds);
                 for (const QString &report : std::as_const(program.frameReports)) {
                     std::fprintf(stderr, "%s round %d: %s\n", names[map], round, qPrintable(report));
+                }
+                if (program.keepFrameLines) {
+                    QFile lines(QStringLiteral("%1/%2-%3-frames.txt").arg(screenshots, QLatin1String(names[map])).arg(round));
+                    if (lines.open(QIODevice::WriteOnly | QIODevice::Text)) {
+                        lines.write(program.frameLines.join(QLatin1Char('\n')).toUtf8() + '\n');
+                    }
                 }
                 screenshotOfDisplay(display, screenshots, QStringLiteral("%1-%2").arg(QLatin1String(names[map])).arg(round));
                 core[map].push_back(100.0 * cpu / seconds);
