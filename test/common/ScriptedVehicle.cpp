@@ -258,8 +258,10 @@ void ScriptedVehicle::_telemetryTick()
 void ScriptedVehicle::sendTelemetry(double dtSeconds)
 {
     FlightState &f = _flight;
-    // Climb or descend towards the target altitude, then fly circles while airborne.
-    if (_armed) {
+    // Climb or descend towards the target altitude, then fly circles while airborne (unless the
+    // guidance flies it, a mission say).
+    const bool guided = _guidance && _guidance(dtSeconds);
+    if (_armed && !guided) {
         const double error = f.targetRelativeAltitude - f.relativeAltitude;
         f.climbRate = qBound(-2.0, error, 3.0);
         f.relativeAltitude += f.climbRate * dtSeconds;
@@ -273,11 +275,13 @@ void ScriptedVehicle::sendTelemetry(double dtSeconds)
         } else {
             f.groundSpeed = 0.0;
         }
-        f.batteryVoltage = qMax(13.0, f.batteryVoltage - 0.002 * dtSeconds);
-        f.batteryRemaining = qMax(0, static_cast<int>((f.batteryVoltage - 13.0) / 3.4 * 100.0));
-    } else {
+    } else if (!_armed) {
         f.climbRate = 0.0;
         f.groundSpeed = 0.0;
+    }
+    if (_armed) {
+        f.batteryVoltage = qMax(13.0, f.batteryVoltage - 0.002 * dtSeconds);
+        f.batteryRemaining = qMax(0, static_cast<int>((f.batteryVoltage - 13.0) / 3.4 * 100.0));
     }
     f.altitudeAmsl = f.homeAltitudeAmsl + f.relativeAltitude;
     const uint32_t bootMs = static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch() & 0x7FFFFFFF);

@@ -130,6 +130,10 @@ public:
     void setTelemetryRate(int hz);
     /// One round of the telemetry stream; moves the simulated vehicle by dtSeconds first.
     void sendTelemetry(double dtSeconds = 0.0);
+    /// Flies the vehicle by dtSeconds in place of the built-in climb and circles, each round that
+    /// it returns true (the mission flight does while the vehicle flies its mission).
+    using Guidance = std::function<bool(double dtSeconds)>;
+    void setGuidance(const Guidance &guidance) { _guidance = guidance; }
     bool isArduPilot() const { return _options.autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA; }
     /// Where HOME_POSITION puts home by default (FlightState::homeLatitude/homeLongitude/homeAltitudeAmsl).
     static constexpr double kHomeLatitude = 47.397742;
@@ -229,6 +233,7 @@ private:
     QHash<uint16_t, CommandHandler> _commandHandlers;
     QHash<uint32_t, MessageProvider> _messageProviders;
     FlightState _flight;
+    Guidance _guidance;
     QTimer *_telemetryTimer = nullptr;
     qint64 _lastTelemetryMs = 0;
     uint32_t _stationSystemId = 255;

@@ -4,7 +4,6 @@
 #include "ScriptedVehicleAutopilot.h"
 #include "ScriptedVehicleTakeoff.h"
 
-#include <QtCore/QTimer>
 #include <QtCore/QtMath>
 
 #include <cmath>
@@ -45,9 +44,5 @@ ScriptedVehicleTakeoff *ScriptedVehicleFleetReady::install(ScriptedVehicle &vehi
     }
     ScriptedVehicleTakeoff *takeoff = ScriptedVehicleTakeoff::install(vehicle);
     takeoff->placeAt(f.latitude, f.longitude);
-    // The current mission item goes out with the status stream, once a second.
-    auto *missionCurrent = new QTimer(takeoff);
-    QObject::connect(missionCurrent, &QTimer::timeout, takeoff, &ScriptedVehicleTakeoff::sendMissionCurrent);
-    missionCurrent->start(1000);
     return takeoff;
 }

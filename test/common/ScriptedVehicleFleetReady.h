@@ -13,8 +13,9 @@
 // The telemetry is the vehicle's own stream (ScriptedVehicle::setTelemetryRate). It takes the
 // takeoff commands of ScriptedVehicleTakeoff (mission start in Auto climbing to the takeoff
 // item's altitude, the current item answered with MISSION_CURRENT) on top of the common ones
-// (arming in any mode, Guided, takeoff), and it reports its current mission item (MISSION_CURRENT)
-// once a second, as ArduPilot's status stream does. An ArduPilot one also offers PosHold and Brake
+// (arming in any mode, Guided, takeoff); its stream reports the current mission item
+// (MISSION_CURRENT) once a second and, once started, it flies the mission
+// (ScriptedVehicleMissionFlight). An ArduPilot one also offers PosHold and Brake
 // among its flight modes (AVAILABLE_MODES), as ArduCopter does.
 
 #include <QtPositioning/QGeoCoordinate>

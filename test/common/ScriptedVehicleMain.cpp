@@ -5,7 +5,9 @@
 //
 // sends a plausible moving vehicle (heartbeat, attitude, position, GPS, battery, status, radio
 // channels, servo outputs) to the station's UDP port on 127.0.0.1, or listens with --tcp PORT, and
-// answers commands, message requests, parameters and the mission protocol. Optional protocols:
+// answers commands, message requests, parameters and the mission protocol. In its mission mode it
+// flies the stored mission as the firmware does (ScriptedVehicleMissionFlight): ArduPilot once
+// started (or switched to AUTO in the air), PX4 once armed. Optional protocols:
 //   --ftp                 MAVLink FTP server with sample files (a tar archive of logs, a script)
 //                         and the parameter pack, so the Files page and the parameter download
 //                         over FTP can be tried

@@ -121,6 +121,9 @@ ScriptedVehicleMission::ScriptedVehicleMission(ScriptedVehicle &vehicle)
         }
         if (_uploadCount == 0) {
             _items[_uploadType].clear();
+            if (_uploadType == MAV_MISSION_TYPE_MISSION) {
+                _flight->missionChanged();
+            }
             _sendAck(in.mission_type, MAV_MISSION_ACCEPTED);
             _uploadType = -1;
             return;
@@ -180,6 +183,9 @@ ScriptedVehicleMission::ScriptedVehicleMission(ScriptedVehicle &vehicle)
             stored.append(_uploadItems.value(seq));
         }
         _items[_uploadType] = stored;
+        if (_uploadType == MAV_MISSION_TYPE_MISSION) {
+            _flight->missionChanged();
+        }
         const uint8_t type = static_cast<uint8_t>(_uploadType);
         _uploadType = -1;
         _completedType = type;
@@ -217,21 +223,13 @@ ScriptedVehicleMission::ScriptedVehicleMission(ScriptedVehicle &vehicle)
         } else {
             _items[in.mission_type].clear();
         }
+        if ((in.mission_type == MAV_MISSION_TYPE_ALL) || (in.mission_type == MAV_MISSION_TYPE_MISSION)) {
+            _flight->missionChanged();
+        }
         _sendAck(in.mission_type, MAV_MISSION_ACCEPTED);
     });
 
-    // MISSION_CURRENT follows a changed current item.
-    vehicle.setCommandHandler(MAV_CMD_DO_SET_MISSION_CURRENT, [this](ScriptedVehicle &v, const ScriptedVehicle::Command &c) {
-        const int seq = static_cast<int>(c.params[0]);
-        if (seq < 0 || seq >= _items[MAV_MISSION_TYPE_MISSION].count()) {
-            return ScriptedVehicle::CommandReply{MAV_RESULT_DENIED};
-        }
-        v.send([&](uint32_t s, uint8_t comp, uint8_t ch, mavlink_message_t *m) {
-            (void) mavlink_msg_mission_current_pack_chan(s, comp, ch, m, static_cast<uint16_t>(seq), static_cast<uint16_t>(_items[0].count()), 0,
-                                                         0, 0, 0, 0);
-        });
-        return ScriptedVehicle::CommandReply{MAV_RESULT_ACCEPTED};
-    });
+    _flight = new ScriptedVehicleMissionFlight(vehicle, *this);
 }
 
 int ScriptedVehicleMission::_nextUploadSeq() const

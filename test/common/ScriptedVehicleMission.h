@@ -11,10 +11,13 @@
 //    upload is answered with the final MISSION_ACK once more (the station's way of asking for a
 //    lost one);
 //  - MISSION_CLEAR_ALL answered by MISSION_ACK.
+// The vehicle flies the stored mission in its mission mode (flight(), ScriptedVehicleMissionFlight),
+// which also keeps the current item.
 // A test injects faults through `faults`: lost, duplicated, reordered or foreign messages, a
 // rejected item, wrong counts or sequence numbers.
 
 #include "ScriptedVehicle.h"
+#include "ScriptedVehicleMissionFlight.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -29,6 +32,7 @@ public:
     static ScriptedVehicleMission *install(ScriptedVehicle &vehicle);
 
     QList<mavlink_mission_item_int_t> &items(MAV_MISSION_TYPE type) { return _items[type]; }
+    ScriptedVehicleMissionFlight *flight() const { return _flight; }
     /// Adds a simple waypoint mission of count items around the vehicle. On ArduPilot item 0 is
     /// home: a download answers it with homeItem, as the firmware does.
     void addWaypoints(int count);
@@ -79,6 +83,7 @@ private:
 
     ScriptedVehicle &_vehicle;
     QHash<int, QList<mavlink_mission_item_int_t>> _items;
+    ScriptedVehicleMissionFlight *_flight = nullptr;
     // upload in progress
     int _uploadType = -1;
     int _uploadCount = 0;

@@ -21,6 +21,7 @@ ScriptedVehicleTakeoff::ScriptedVehicleTakeoff(ScriptedVehicle &vehicle)
     : QObject(&vehicle)
     , _vehicle(vehicle)
     , _mission(ScriptedVehicleMission::install(vehicle))
+    , reportMissionCurrent(ScriptedVehicleMission::install(vehicle)->flight()->reportsCurrent)
 {
     homeLatitude = vehicle.flightState().latitude;
     homeLongitude = vehicle.flightState().longitude;
@@ -44,39 +45,15 @@ ScriptedVehicleTakeoff::ScriptedVehicleTakeoff(ScriptedVehicle &vehicle)
             }
         }
         v.flightState().targetRelativeAltitude = !qIsNaN(startAltitude) ? startAltitude : climbTo;
-        missionCurrent = 1;
+        _mission->flight()->start();
         v.sendHeartbeat();
         return ScriptedVehicle::CommandReply{MAV_RESULT_ACCEPTED};
-    });
-    // Runs after the command protocol's own handler, so the acknowledgement goes first.
-    vehicle.addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [this](ScriptedVehicle &v, const mavlink_message_t &message) {
-        mavlink_command_long_t in;
-        mavlink_msg_command_long_decode(&message, &in);
-        if ((in.command == MAV_CMD_DO_SET_MISSION_CURRENT) && (in.target_system == std::min<uint32_t>(v.options().systemId, 255))) {
-            missionCurrent = static_cast<int>(in.param1);
-            sendMissionCurrent();
-        }
-    });
-    vehicle.addHandler(MAVLINK_MSG_ID_MISSION_SET_CURRENT, [this](ScriptedVehicle &v, const mavlink_message_t &message) {
-        mavlink_mission_set_current_t in;
-        mavlink_msg_mission_set_current_decode(&message, &in);
-        if (in.target_system == std::min<uint32_t>(v.options().systemId, 255)) {
-            missionCurrent = in.seq;
-            sendMissionCurrent();
-        }
     });
 }
 
 void ScriptedVehicleTakeoff::sendMissionCurrent()
 {
-    if (!reportMissionCurrent) {
-        return;
-    }
-    const int total = static_cast<int>(_mission->items(MAV_MISSION_TYPE_MISSION).size());
-    _vehicle.send([this, total](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-        (void) mavlink_msg_mission_current_pack_chan(s, c, ch, m, static_cast<uint16_t>(missionCurrent), static_cast<uint16_t>(total), 0, 0, 0,
-                                                     0, 0);
-    });
+    _mission->flight()->sendMissionCurrent();
 }
 
 void ScriptedVehicleTakeoff::placeAt(double latitude, double longitude, bool andHome)

@@ -8,9 +8,10 @@
 //
 // Commands on top of ScriptedVehicleCommands: MAV_CMD_MISSION_START of an armed vehicle switches
 // to Auto (PX4: AUTO.MISSION) and climbs to the altitude of the stored mission's takeoff item
-// (ArduPilot: item 1; PX4: the first takeoff item); a set-current
-// (command 224 or MISSION_SET_CURRENT) is followed by MISSION_CURRENT with the new item while
-// reportMissionCurrent is set, whatever the command's scripted acknowledgement.
+// (ArduPilot: item 1; PX4: the first takeoff item) and starts the mission flight
+// (ScriptedVehicleMissionFlight); a set-current (command 224 or MISSION_SET_CURRENT) is followed
+// by MISSION_CURRENT with the new item while reportMissionCurrent is set, whatever the command's
+// scripted acknowledgement.
 
 #include "ScriptedVehicle.h"
 
@@ -40,13 +41,12 @@ public:
     int battery = 80;
     bool sendsLandedState = true;
     bool prearmPassed = true;
-    bool reportMissionCurrent = true;
+    bool &reportMissionCurrent;  ///< the mission flight's (ScriptedVehicleMissionFlight::reportsCurrent)
     double climbRate = 3.0; ///< m/s
     bool startSwitchesToAuto = true; ///< false: a mission start is accepted, the mode stays
     double startAltitude = qQNaN();  ///< the climb target of a mission start; NaN: item 1's altitude
     double homeLatitude = 0.0;  ///< set by install() from the flight state
     double homeLongitude = 0.0;
-    int missionCurrent = 0;
 
     /// Moves the flight by dtSeconds, then sends one round.
     void sendRound(double dtSeconds = 0.0);
