@@ -125,6 +125,16 @@ void PatchGeometry::setHeightField(HeightField *field)
     emit heightFieldChanged();
 }
 
+void PatchGeometry::setCoarseWhenFlat(bool coarse)
+{
+    if (coarse == _coarseWhenFlat) {
+        return;
+    }
+    _coarseWhenFlat = coarse;
+    emit coarseWhenFlatChanged();
+    _rebuildIfComplete();
+}
+
 void PatchGeometry::componentComplete()
 {
     QQuick3DGeometry::componentComplete();
@@ -147,12 +157,30 @@ float PatchGeometry::_heightAt(int row, int col) const
 
 void PatchGeometry::_rebuild()
 {
-    const int n = _gridSize;
+    const int largestDelta = *std::max_element(_deltas.cbegin(), _deltas.cend());
+    const float skirtDepth = float((1 << largestDelta) * _span * kSkirtDepthFactor);
+    // A flat patch keeps only the vertices its edges share with its coarsest neighbour (every
+    // 2^delta-th): its surface, normals, texture coordinates and skirts are those of the full grid.
+    bool flat = false;
+    if (_coarseWhenFlat && _gridSize > (1 << largestDelta)) {
+        const float first = _heightAt(0, 0);
+        flat = true;
+        for (int r = 0; flat && r <= _gridSize; ++r) {
+            for (int c = 0; flat && c <= _gridSize; ++c) {
+                flat = _heightAt(r, c) == first; // a NaN is never flat
+            }
+        }
+    }
+    const int n = flat ? (1 << largestDelta) : _gridSize;
+    const int cellsPerMeshCell = _gridSize / n;
+    const auto heightAt = [&](int row, int col) { return _heightAt(row * cellsPerMeshCell, col * cellsPerMeshCell); };
+    if (n != _meshGridSize) {
+        _meshGridSize = n;
+        emit meshGridSizeChanged();
+    }
     const int w = n + 1;
     const float step = float(_span / n);
     const float half = float(_span / 2.0);
-    const int largestDelta = *std::max_element(_deltas.cbegin(), _deltas.cend());
-    const float skirtDepth = float((1 << largestDelta) * _span * kSkirtDepthFactor);
 
     struct Vertex
     {
@@ -166,9 +194,9 @@ void PatchGeometry::_rebuild()
     float maxZ = 0.0f;
     for (int r = 0; r <= n; ++r) {
         for (int c = 0; c <= n; ++c) {
-            const float z = _heightAt(r, c);
-            const float dzdx = (_heightAt(r, c + 1) - _heightAt(r, c - 1)) / (2.0f * step);
-            const float dzdy = (_heightAt(r - 1, c) - _heightAt(r + 1, c)) / (2.0f * step);
+            const float z = heightAt(r, c);
+            const float dzdx = flat ? 0.0f : (heightAt(r, c + 1) - heightAt(r, c - 1)) / (2.0f * step);
+            const float dzdy = flat ? 0.0f : (heightAt(r - 1, c) - heightAt(r + 1, c)) / (2.0f * step);
             Vertex &vertex = grid[qsizetype(r) * w + c];
             vertex.position = QVector3D(c * step - half, half - r * step, z);
             vertex.normal = QVector3D(-dzdx, -dzdy, 1.0f).normalized();

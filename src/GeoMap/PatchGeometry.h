@@ -17,7 +17,9 @@ Q_DECLARE_LOGGING_CATEGORY(PatchGeometryLog)
 // of a coarser neighbour so that no crack opens between levels of detail, and a skirt hanging
 // below each edge. Positions are relative to the patch centre; heights are metres, scaled by the
 // node above the patch. (Qt Quick 3D objects are parser-status aware: the mesh is rebuilt on
-// every change only once the component is complete.)
+// every change only once the component is complete.) With `coarseWhenFlat` set, a patch whose
+// heights are all the same is meshed with the fewest cells its edges allow (one, or as many as
+// its coarsest neighbour's edge step): the same surface and skirts for a fraction of the triangles.
 class PatchGeometry : public QQuick3DGeometry
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ class PatchGeometry : public QQuick3DGeometry
     Q_PROPERTY(QList<float> heights READ heights WRITE setHeights NOTIFY heightsChanged)
     Q_PROPERTY(QList<int> edgeLodDeltas READ edgeLodDeltas WRITE setEdgeLodDeltas NOTIFY edgeLodDeltasChanged)
     Q_PROPERTY(HeightField *heightField READ heightField WRITE setHeightField NOTIFY heightFieldChanged)
+    Q_PROPERTY(bool coarseWhenFlat READ coarseWhenFlat WRITE setCoarseWhenFlat NOTIFY coarseWhenFlatChanged)
+    Q_PROPERTY(int meshGridSize READ meshGridSize NOTIFY meshGridSizeChanged)
 
 public:
     static constexpr int kDefaultGridSize = 16;
@@ -47,6 +51,10 @@ public:
     void setEdgeLodDeltas(const QList<int> &deltas);
     HeightField *heightField() const { return _heightField; }
     void setHeightField(HeightField *field);
+    bool coarseWhenFlat() const { return _coarseWhenFlat; }
+    void setCoarseWhenFlat(bool coarse);
+    /// The grid size of the mesh built: gridSize, or fewer cells for a flat patch.
+    int meshGridSize() const { return _meshGridSize; }
 
     // The vertex count and index count of a mesh of the given grid size.
     static int vertexCountFor(int gridSize) { return (gridSize + 1) * (gridSize + 5); }
@@ -61,6 +69,8 @@ signals:
     void heightsChanged();
     void edgeLodDeltasChanged();
     void heightFieldChanged();
+    void coarseWhenFlatChanged();
+    void meshGridSizeChanged();
 
 private:
     void _rebuildIfComplete();
@@ -74,4 +84,6 @@ private:
     QPointer<HeightField> _heightField;
     QMetaObject::Connection _heightFieldDestroyed;
     bool _complete = false;
+    bool _coarseWhenFlat = false;
+    int _meshGridSize = kDefaultGridSize;
 };

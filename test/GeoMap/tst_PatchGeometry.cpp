@@ -10,6 +10,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -79,6 +80,8 @@ private slots:
     void gridSizeChangeResetsDeltasWithoutCoincidentVertices();
     void wrongHeightCountGivesAFlatPatch();
     void normalsFollowTheSlope();
+    void flatPatchIsMeshedCoarse_data();
+    void flatPatchIsMeshedCoarse();
     void settersAnnounceOnlyChanges();
     void heightFieldIsClearedWhenDestroyed();
     void patchTextureIsRgbaOfTheImage();
@@ -260,6 +263,63 @@ void tst_PatchGeometry::normalsFollowTheSlope()
     QVERIFY(qAbs(middle.nx + float(M_SQRT1_2)) < 1e-6f);
     QVERIFY(qAbs(middle.ny) < 1e-6f);
     QVERIFY(qAbs(middle.nz - float(M_SQRT1_2)) < 1e-6f);
+}
+
+void tst_PatchGeometry::flatPatchIsMeshedCoarse_data()
+{
+    QTest::addColumn<bool>("coarse");
+    QTest::addColumn<QList<float>>("heights");
+    QTest::addColumn<QList<int>>("deltas");
+    QTest::addColumn<int>("meshGridSize");
+    const QList<float> flat(17 * 17, 120.0f);
+    QList<float> bump = flat;
+    bump[8 * 17 + 8] = 120.5f;
+    QList<float> withNaN = flat;
+    withNaN[3] = qQNaN();
+    QTest::newRow("flat: one cell") << true << flat << QList<int>{0, 0, 0, 0} << 1;
+    QTest::newRow("flat beside a neighbour two levels coarser: its edge step") << true << flat << QList<int>{0, 0, 2, 0} << 4;
+    QTest::newRow("flat, not asked") << false << flat << QList<int>{0, 0, 0, 0} << 16;
+    QTest::newRow("one height off") << true << bump << QList<int>{0, 0, 0, 0} << 16;
+    QTest::newRow("a missing height") << true << withNaN << QList<int>{0, 0, 0, 0} << 16;
+}
+
+void tst_PatchGeometry::flatPatchIsMeshedCoarse()
+{
+    QFETCH(bool, coarse);
+    QFETCH(QList<float>, heights);
+    QFETCH(QList<int>, deltas);
+    QFETCH(int, meshGridSize);
+    const auto geometry = completedGeometry();
+    geometry->setCoarseWhenFlat(coarse);
+    geometry->setHeights(heights);
+    geometry->setEdgeLodDeltas(deltas);
+    QCOMPARE(geometry->gridSize(), 16);
+    QCOMPARE(geometry->meshGridSize(), meshGridSize);
+    const int n = meshGridSize;
+    QCOMPARE(vertexCount(*geometry), PatchGeometry::vertexCountFor(n));
+    QCOMPARE(indexCount(*geometry), PatchGeometry::indexCountFor(n));
+    if (n == 16) {
+        return;
+    }
+    // The surface, its normals, texture coordinates, bounds and skirts are those of the full grid.
+    QCOMPARE(geometry->boundsMin(), QVector3D(-500, -500, 0));
+    QCOMPARE(geometry->boundsMax(), QVector3D(500, 500, 120));
+    const float step = 1000.0f / float(n);
+    for (int r = 0; r <= n; ++r) {
+        for (int c = 0; c <= n; ++c) {
+            const MeshVertex vertex = vertexAt(*geometry, r * (n + 1) + c);
+            QCOMPARE(QVector3D(vertex.x, vertex.y, vertex.z), QVector3D(-500 + c * step, 500 - r * step, 120));
+            QCOMPARE(QVector3D(vertex.nx, vertex.ny, vertex.nz), QVector3D(0, 0, 1));
+            QCOMPARE(QPointF(vertex.u, vertex.v), QPointF(double(c) / n, double(r) / n));
+        }
+    }
+    const float skirtDepth = 50.0f * float(1 << *std::max_element(deltas.cbegin(), deltas.cend()));
+    QCOMPARE(vertexAt(*geometry, (n + 1) * (n + 1)).z, 120.0f - skirtDepth);
+    // A height that moves off the plane brings the full grid back.
+    heights[5] = 0.0f;
+    geometry->setHeights(heights);
+    QCOMPARE(geometry->meshGridSize(), 16);
+    QCOMPARE(vertexCount(*geometry), PatchGeometry::vertexCountFor(16));
 }
 
 void tst_PatchGeometry::settersAnnounceOnlyChanges()

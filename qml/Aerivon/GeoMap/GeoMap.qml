@@ -267,6 +267,9 @@ Item {
                     position: Qt.vector3d(centerX, centerY, 0)
                     geometry: PatchGeometry {
                         gridSize: patchModel.gridSize
+                        // Flat ground (water, land without elevation data) in the fewest cells:
+                        // a software rasteriser pays for every triangle.
+                        coarseWhenFlat: true
                         span: patchDelegate.span
                         heights: patchDelegate.heights
                         edgeLodDeltas: patchDelegate.edgeLodDeltas
