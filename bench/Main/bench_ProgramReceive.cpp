@@ -1527,7 +1527,8 @@ void BM_ProgramMapViews(benchmark::State &state)
         return;
     }
     const int vehicles = int(state.range(0));
-    const int rounds = int(state.range(1));
+    // MOX_MAP_ROUNDS: fewer (or more) rounds than the registered run's, for a quick look.
+    const int rounds = qEnvironmentVariableIsSet("MOX_MAP_ROUNDS") ? std::max(1, qEnvironmentVariableIntValue("MOX_MAP_ROUNDS")) : int(state.range(1));
     const QStringList click3D = qEnvironmentVariable("MOX_MAP_3D_CLICK", QStringLiteral("375,116")).split(QLatin1Char(','));
     const QString screenshots = qEnvironmentVariable("MOX_PROGRAM_SCREENSHOTS");
     constexpr int cameraMs = 10000;
