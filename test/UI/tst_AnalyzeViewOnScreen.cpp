@@ -10,6 +10,7 @@
 #include "../Vehicle/VehicleTestSupport.h"
 #include "LinkManager.h"
 #include "MAVLinkLib.h"
+#include "MOXPalette.h"
 #include "MultiVehicleManager.h"
 #include "ScriptedVehicle.h"
 #include "UDPLink.h"
@@ -205,6 +206,8 @@ private slots:
     void logViewerMapDrawsTrack();
     void logViewerReloadsWithAFieldChosen();
     void logViewerTables();
+    void logViewerTabsFollowThePalette_data();
+    void logViewerTabsFollowThePalette();
     void logViewerBarsDrawManyModes();
     void telemetryLogOpensAsReplay();
 
@@ -590,6 +593,70 @@ void tst_AnalyzeViewOnScreen::logViewerTables()
     QCOMPARE(text.toString(), QStringLiteral("12.346s"));
     QVERIFY(QMetaObject::invokeMethod(messages, "timeText", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, -1.0)));
     QCOMPARE(text.toString(), QString());
+    click(item(QStringLiteral("logViewer_tabCharting")));
+}
+
+void tst_AnalyzeViewOnScreen::logViewerTabsFollowThePalette_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::newRow("light") << int(MOXPalette::Light);
+    QTest::newRow("dark") << int(MOXPalette::Dark);
+}
+
+// Every tab, chosen or not, is drawn in the colour scheme's own brightness: light tabs with dark
+// text on the light palette, dark ones on the dark palette (not the style's dark grey tabs beside
+// a white one).
+void tst_AnalyzeViewOnScreen::logViewerTabsFollowThePalette()
+{
+    QFETCH(int, theme);
+    showLogViewer();
+    openDataFlashLog();
+    MOXPalette::setGlobalTheme(static_cast<MOXPalette::Theme>(theme));
+    const bool light = (theme == MOXPalette::Light);
+    for (const char *name : {"logViewer_tabCharting", "logViewer_tabMap", "logViewer_tabParameters", "logViewer_tabMessages"}) {
+        QQuickItem *tab = item(QString::fromLatin1(name));
+        QVERIFY(tab);
+        QTRY_VERIFY_WITH_TIMEOUT(tab->width() > 0, 10000);
+        QTest::qWait(200);  // a frame in the new colours
+        const QRect rect = sceneRect(tab).adjusted(3, 3, -3, -3);
+        const QImage image = grab().copy(rect);
+        double sum = 0.0;
+        double darkest = 1.0;
+        double brightest = 0.0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const double lightness = image.pixelColor(x, y).lightnessF();
+                sum += lightness;
+                darkest = qMin(darkest, lightness);
+                brightest = qMax(brightest, lightness);
+            }
+        }
+        const double mean = sum / qMax(1, image.width() * image.height());
+        // The background, the colour most of the tab has, is the palette's: the page's colour for
+        // the chosen tab, the panel's for the others.
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                ++counts[image.pixel(x, y) & 0xFFFFFF];
+            }
+        }
+        QRgb background = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > counts.value(background)) {
+                background = it.key();
+            }
+        }
+        const MOXPalette palette;
+        const QColor expected = tab->property("checked").toBool() ? palette.window() : palette.windowPanel();
+        const QColor found = QColor::fromRgb(background);
+        QVERIFY2(std::abs(found.red() - expected.red()) + std::abs(found.green() - expected.green()) + std::abs(found.blue() - expected.blue()) <= 4,
+                 qPrintable(QStringLiteral("%1: background %2, the palette's %3").arg(QLatin1String(name), found.name(), expected.name())));
+        const QString seen = QStringLiteral("%1: mean %2, darkest %3, brightest %4").arg(QLatin1String(name)).arg(mean).arg(darkest).arg(brightest);
+        // The background is most of the tab; its text stands out from it the other way.
+        QVERIFY2(light ? (mean > 0.8) : (mean < 0.3), qPrintable(seen));
+        QVERIFY2(light ? (darkest < 0.4) : (brightest > 0.6), qPrintable(seen));
+    }
+    MOXPalette::setGlobalTheme(MOXPalette::Dark);
     click(item(QStringLiteral("logViewer_tabCharting")));
 }
 

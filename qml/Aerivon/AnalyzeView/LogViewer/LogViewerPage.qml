@@ -294,14 +294,14 @@ AnalyzePage {
             }
 
             // ---- Tabs -------------------------------------------------------------------------
-            TabBar {
+            MOXTabBar {
                 id: tabBar
                 objectName: "logViewer_tabs"
                 Layout.fillWidth: true
-                TabButton { objectName: "logViewer_tabCharting"; text: qsTr("Charting") }
-                TabButton { objectName: "logViewer_tabMap"; text: qsTr("Map") }
-                TabButton { objectName: "logViewer_tabParameters"; text: qsTr("Parameters") }
-                TabButton { objectName: "logViewer_tabMessages"; text: qsTr("Messages") }
+                MOXTabButton { objectName: "logViewer_tabCharting"; text: qsTr("Charting") }
+                MOXTabButton { objectName: "logViewer_tabMap"; text: qsTr("Map") }
+                MOXTabButton { objectName: "logViewer_tabParameters"; text: qsTr("Parameters") }
+                MOXTabButton { objectName: "logViewer_tabMessages"; text: qsTr("Messages") }
             }
 
             StackLayout {

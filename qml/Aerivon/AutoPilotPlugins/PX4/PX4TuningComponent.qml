@@ -19,44 +19,17 @@ ColumnLayout {
     property int currentIndex: 0
 
     FactPanelController { id: controller }
-    MOXPalette { id: tabPalette }
 
-    TabBar {
+    MOXTabBar {
         id: tabs
         Layout.fillWidth: true
         currentIndex: root.currentIndex
         onCurrentIndexChanged: root.currentIndex = currentIndex
-        // The style's own bar is white; the page's window colour shows through instead.
-        background: Item { }
         Repeater {
             model: root.model
-            TabButton {
-                id: tabButton
+            MOXTabButton {
                 objectName: "pidTuning_tab_" + modelData.buttonText.replace(/ /g, "")
                 text: modelData.buttonText
-                width: implicitWidth
-                // In the palette's colours (the style's own tabs are dark on the light palette and
-                // light on the dark one): the chosen tab is the page's colour, underlined.
-                contentItem: Text {
-                    text: tabButton.text
-                    font: tabButton.font
-                    color: tabPalette.textPrimary
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
-                }
-                background: Rectangle {
-                    color: tabButton.checked ? tabPalette.window : tabPalette.windowPanel
-                    border.color: tabPalette.borderSubtle
-                    Rectangle {
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.bottom: parent.bottom
-                        height: 2
-                        visible: tabButton.checked
-                        color: tabPalette.accent
-                    }
-                }
             }
         }
     }
