@@ -60,8 +60,37 @@ void AutoPilotPlugin::parametersReadyPreChecks()
         (void) connect(component, &VehicleComponent::setupCompleteChanged, this, &AutoPilotPlugin::_recalcSetupComplete,
                        Qt::UniqueConnection);
     }
+    if (_setupComplete) {
+        return;
+    }
+    qCDebug(AutoPilotPluginLog) << "setup incomplete";
+    if (!_inFlight()) {
+        MOX::showAppMessage(QCoreApplication::translate("AutoPilotPlugin", configurationTasksRemainMessage));
+        return;
+    }
+    // Connected to a vehicle in flight: a prompt to go and configure it would only interrupt the
+    // operator. It waits until the vehicle is down and disarmed.
+    if (!_tasksRemainPending) {
+        _tasksRemainPending = true;
+        (void) connect(_vehicle, &Vehicle::armedChanged, this, &AutoPilotPlugin::_tellTasksRemainOnceDown);
+        (void) connect(_vehicle, &Vehicle::airborneChanged, this, &AutoPilotPlugin::_tellTasksRemainOnceDown);
+    }
+}
+
+bool AutoPilotPlugin::_inFlight() const
+{
+    return _vehicle && (_vehicle->armed() || _vehicle->airborne());
+}
+
+void AutoPilotPlugin::_tellTasksRemainOnceDown()
+{
+    if (!_tasksRemainPending || _inFlight()) {
+        return;
+    }
+    _tasksRemainPending = false;
+    (void) disconnect(_vehicle, &Vehicle::armedChanged, this, &AutoPilotPlugin::_tellTasksRemainOnceDown);
+    (void) disconnect(_vehicle, &Vehicle::airborneChanged, this, &AutoPilotPlugin::_tellTasksRemainOnceDown);
     if (!_setupComplete) {
-        qCDebug(AutoPilotPluginLog) << "setup incomplete";
         MOX::showAppMessage(QCoreApplication::translate("AutoPilotPlugin", configurationTasksRemainMessage));
     }
 }

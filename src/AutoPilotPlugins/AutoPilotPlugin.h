@@ -50,7 +50,9 @@ public:
     ~AutoPilotPlugin() override;
 
     /// Computes setupComplete, follows every component's completion from now on and tells the
-    /// user once when configuration tasks remain.
+    /// user once when configuration tasks remain: at once on the ground, or, for a vehicle that is
+    /// armed or in the air (a connection made in flight), once it is down and disarmed, should
+    /// tasks still remain then.
     void parametersReadyPreChecks() override;
     virtual const QVariantList &vehicleComponents() = 0;
     /// Name of the component whose setup must be completed before `component`, or empty.
@@ -70,11 +72,15 @@ signals:
 
 private slots:
     void _recalcSetupComplete();
+    void _tellTasksRemainOnceDown();
 
 protected:
     Vehicle *_vehicle = nullptr;
     FirmwarePlugin *_firmwarePlugin = nullptr;
 
 private:
+    bool _inFlight() const;
+
     bool _setupComplete = false;
+    bool _tasksRemainPending = false;  ///< not told yet: the vehicle was flying
 };

@@ -108,6 +108,8 @@ private slots:
     void disabledInstancesFollowTheirParameter();
     void unreadableDefinitions();
     void baseCompletionRules();
+    void tasksRemainWaitUntilDown_data();
+    void tasksRemainWaitUntilDown();
     void knownComponents();
     void genericPluginHasOneJoystick();
     void joystickComponentFollowsActiveJoystick_data();
@@ -334,6 +336,66 @@ void tst_SetupPlugin::baseCompletionRules()
     emit needsNothing->setupCompleteChanged();
     QVERIFY(plugin.setupComplete());
     QCOMPARE(changed.count(), 1);
+}
+
+void tst_SetupPlugin::tasksRemainWaitUntilDown_data()
+{
+    QTest::addColumn<double>("altitude");        ///< metres above Home while connected
+    QTest::addColumn<bool>("completedMeanwhile"); ///< the setup is done before the vehicle is down
+    QTest::newRow("armed on the ground") << 0.0 << false;
+    QTest::newRow("in the air") << 30.0 << false;
+    QTest::newRow("in the air, set up before it is down") << 30.0 << true;
+}
+
+// A vehicle met armed or in the air (a connection made in flight) is not interrupted by the
+// prompt to configure it: it is told once the vehicle is down and disarmed, if tasks remain then.
+void tst_SetupPlugin::tasksRemainWaitUntilDown()
+{
+    QFETCH(double, altitude);
+    QFETCH(bool, completedMeanwhile);
+    TestLogCapture &log = *_log;
+    Vehicle *vehicle = _linked.vehicle;
+    ScriptedVehicle &scripted = *_linked.scripted;
+    ScriptedVehicle::FlightState &flight = scripted.flightState();
+    const auto report = [&scripted]() {
+        scripted.sendHeartbeat();
+        scripted.sendTelemetry(0.0);
+    };
+
+    scripted.setArmed(true);
+    flight.relativeAltitude = flight.targetRelativeAltitude = altitude;
+    report();
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->armed() && (vehicle->airborne() == (altitude > 1.0)), 10000);
+    log.clear();
+    TestPlugin plugin(vehicle);
+    TestComponent *component = plugin.add(AutoPilotPlugin::UnknownVehicleComponent);
+    component->complete = false;
+    plugin.parametersReadyPreChecks();
+    QVERIFY(!plugin.setupComplete());
+    QCOMPARE(log.count(tasksRemain), 0);
+
+    if (completedMeanwhile) {
+        component->complete = true;
+        emit component->setupCompleteChanged();
+        QVERIFY(plugin.setupComplete());
+    }
+    // Landed, still armed: not yet.
+    flight.relativeAltitude = flight.targetRelativeAltitude = 0.0;
+    report();
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->airborne(), 10000);
+    QCOMPARE(log.count(tasksRemain), 0);
+    // Disarmed: told (once), unless the setup was done meanwhile.
+    scripted.setArmed(false);
+    report();
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->armed(), 10000);
+    QCOMPARE(log.count(tasksRemain), completedMeanwhile ? 0 : 1);
+    scripted.setArmed(true);
+    report();
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->armed(), 10000);
+    scripted.setArmed(false);
+    report();
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->armed(), 10000);
+    QCOMPARE(log.count(tasksRemain), completedMeanwhile ? 0 : 1);
 }
 
 void tst_SetupPlugin::knownComponents()
