@@ -65,6 +65,9 @@ Item {
     QtObject {
         id: radarVehicle
         property var coordinate: QtPositioning.coordinate(47.397742, 8.545594)
+        property var vehicle: QtObject {
+            property var heading: QtObject { property var rawValue: 30 }
+        }
         property var distanceSensor: QtObject {
             property bool telemetryAvailable: true
             property var rotationNone: QtObject { property var rawValue: 3; property string valueString: "3.00" }
@@ -212,6 +215,33 @@ Item {
             verify(mapRadar.visible)
             compare(mapRadar.coordinate.latitude, 47.41)
             compare(mapRadar.coordinate.longitude, 8.56)
+        }
+
+        function test_mapRadarTurnsOnlyWhileShown() {
+            // Turned with the vehicle's heading while shown; hidden, it no longer follows the
+            // heading (nothing of it is made again for a new one), and shown again it takes the
+            // heading of now.
+            const radar = mapRadar.sourceItem
+            const heading = radarVehicle.vehicle.heading
+            const steps = [
+                { shown: true, heading: 30, rotation: 30 },
+                { shown: true, heading: 41.5, rotation: 41.5 },
+                { shown: false, heading: 50, rotation: 0 },
+                { shown: false, heading: 275, rotation: 0 },
+                { shown: true, heading: 275, rotation: 275 },
+                { shown: true, heading: NaN, rotation: 0 },
+            ]
+            try {
+                for (const step of steps) {
+                    radarVehicle.distanceSensor.telemetryAvailable = step.shown
+                    heading.rawValue = step.heading
+                    compare(mapRadar.visible, step.shown)
+                    compare(radar.rotation, step.rotation, JSON.stringify(step))
+                }
+            } finally {
+                heading.rawValue = 30
+                radarVehicle.distanceSensor.telemetryAvailable = true
+            }
         }
 
         function test_videoRadar() {

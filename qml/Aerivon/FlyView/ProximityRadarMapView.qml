@@ -20,7 +20,9 @@ MapQuickItem {
     }
     readonly property var distances: proximityValues.distances
     readonly property real maxDistance: proximityValues.maxDistance
-    readonly property real _heading: vehicle && vehicle.vehicle ? Number(vehicle.vehicle.heading.rawValue) : NaN
+    // Turned with the heading only while shown: a hidden radar that followed it would be made
+    // again with every heading the vehicle reports, and ask the window for a frame each time.
+    readonly property real _heading: visible && vehicle && vehicle.vehicle ? Number(vehicle.vehicle.heading.rawValue) : NaN
     property real pixelsPerMeter: 0
     readonly property real _cap: map ? 4 * Math.max(map.width, map.height) : 4096
     readonly property real _size: Math.min(_cap, 2 * Math.max(isFinite(maxDistance) ? maxDistance : 0, ...distances.filter(d => isFinite(d)), 0) * pixelsPerMeter + 8)
