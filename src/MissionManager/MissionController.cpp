@@ -4,6 +4,7 @@
 #include "FlightPathSegment.h"
 #include "MOXApplication.h"
 #include "MOXMAVLink.h"
+#include "MissionFlightStatusWalk.h"
 #include "MissionPlanTree.h"
 #include "MissionSettingsItem.h"
 #include "PacedCall.h"
@@ -39,6 +40,15 @@ MissionController::MissionController(PlanMasterController *masterController)
     // timer, so thousands of changes in one pass cost no event each.
     _flightPathRecalc = new PacedCall([this]() { _recalcFlightPathSegments(); }, this);
     _flightStatusRecalc = new PacedCall([this]() { _recalcMissionFlightStatus(); }, this);
+    _statusWalkTimer = new QTimer(this);
+    _statusWalkTimer->setSingleShot(true);
+    _statusWalkTimer->setInterval(0);
+    (void) connect(_statusWalkTimer, &QTimer::timeout, this, &MissionController::_continueMissionFlightStatus);
+    (void) connect(_visualItems, &QAbstractItemModel::modelReset, this, &MissionController::_visualItemsRearranged);
+    (void) connect(_visualItems, &QAbstractItemModel::rowsInserted, this, &MissionController::_visualItemsRearranged);
+    (void) connect(_visualItems, &QAbstractItemModel::rowsRemoved, this, &MissionController::_visualItemsRearranged);
+    (void) connect(_visualItems, &QAbstractItemModel::rowsMoved, this, &MissionController::_visualItemsRearranged);
+    (void) connect(_visualItems, &QAbstractItemModel::layoutChanged, this, &MissionController::_visualItemsRearranged);
     if (MOXApplication *const app = moxApp()) {
         app->addCompressedSignal(QMetaMethod::fromSignal(&MissionController::recalcTerrainProfile));
     }

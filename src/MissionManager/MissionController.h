@@ -30,8 +30,10 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 
 class FlightPathSegment;
+struct MissionFlightStatusWalk;
 class PacedCall;
 class StagedTask;
 class StepwiseTask;
@@ -405,6 +407,20 @@ private:
     // flight path
     void _recalcFlightPathSegments();
     void _recalcMissionFlightStatus();
+    /// The walk for the flight status goes over a large plan this many items in a pass of the
+    /// event loop (the items taking their first figures cost several milliseconds a thousand);
+    /// the totals are published, and the profile asked for, when it has come to the end.
+    static constexpr qsizetype flightStatusItemsPerPass = 500;
+    void _stepMissionFlightStatus();
+    void _continueMissionFlightStatus();
+    void _walkItemsForFlightStatus(qsizetype end);
+    void _endFlightStatusItemsWalk();
+    void _placeItemsInProfile(qsizetype end);
+    /// The list gained, lost or reordered items: a walk going on starts again.
+    void _visualItemsRearranged();
+    void _giveUpMissionFlightStatus();
+    /// Walks whose figures were overtaken by changes are not published, this many in a row at most.
+    static constexpr int maxUnpublishedStatusWalks = 2;
     /// A leg of the flight path as the walk through the items finds it.
     struct PlannedLeg
     {
@@ -567,4 +583,8 @@ private:
     // signals above) and, on large plans, no more often than their cost allows.
     PacedCall *_flightPathRecalc = nullptr;
     PacedCall *_flightStatusRecalc = nullptr;
+    std::unique_ptr<MissionFlightStatusWalk> _statusWalk;
+    QTimer *_statusWalkTimer = nullptr;
+    bool _statusWalkStepping = false;
+    int _unpublishedStatusWalks = 0;
 };

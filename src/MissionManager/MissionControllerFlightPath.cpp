@@ -11,6 +11,7 @@
 #include "FlightPathSegment.h"
 #include "MOXMAVLink.h"
 #include "MissionCommandIds.h"
+#include "MissionFlightStatusWalk.h"
 #include "MissionSettingsItem.h"
 #include "PacedCall.h"
 #include "PlanMasterController.h"
@@ -24,6 +25,8 @@
 #include "VehicleSupports.h"
 
 #include <QtCore/QtNumeric>
+
+#include <algorithm>
 
 #include <cmath>
 #include <memory>
@@ -440,6 +443,12 @@ void MissionController::_addTimeDistance(MissionFlightStatus &status, bool vtolI
 
 void MissionController::_recalcMissionFlightStatus()
 {
+    if (_statusWalk) {
+        // The walk going on reads the items as they are now up to where it stands: another
+        // one follows it.
+        _statusWalk->again = true;
+        return;
+    }
     MissionSettingsItem *settings = settingsItem();
     if (!settings || (_visualItems->count() == 0)) {
         return;
@@ -448,44 +457,124 @@ void MissionController::_recalcMissionFlightStatus()
 
     AppSettings *appSettings = SettingsManager::instance()->appSettings();
     PlanViewSettings *planViewSettings = SettingsManager::instance()->planViewSettings();
-    const Vehicle *vehicle = _masterController->controllerVehicle();
-    const int vehicleClass = _controllerVehicleClass();
-    const bool showGimbalOnlyWhenSet = planViewSettings && planViewSettings->showGimbalOnlyWhenSet()->rawValue().toBool();
+    _statusWalk = std::make_unique<MissionFlightStatusWalk>();
+    MissionFlightStatusWalk &walk = *_statusWalk;
+    walk.settings = settings;
+    walk.vehicleClass = _controllerVehicleClass();
+    walk.showGimbalOnlyWhenSet = planViewSettings && planViewSettings->showGimbalOnlyWhenSet()->rawValue().toBool();
     // Without the settings (a view shown before they exist) the defaults apply.
-    const double ascentSpeed = appSettings ? appSettings->offlineEditingAscentSpeed()->rawValue().toDouble() : 3.0;
-    const double descentSpeed = appSettings ? appSettings->offlineEditingDescentSpeed()->rawValue().toDouble() : 1.0;
-
-    MissionFlightStatus status;
-    _resetMissionFlightStatus(status);
-    VisualMissionItem *lastFlyThrough = settings;
-    // What the walk needs of the last item flown through, read once when it becomes the last
-    // one (each read of an item's value goes through its facts).
-    QGeoCoordinate lastExit = settings->exitCoordinate();
-    double lastExitAlt = settings->amslExitAlt();
-    bool lastIsLand = settings->isLandCommand();
-    const bool homePositionValid = settings->coordinate().isValid();
+    walk.ascentSpeed = appSettings ? appSettings->offlineEditingAscentSpeed()->rawValue().toDouble() : 3.0;
+    walk.descentSpeed = appSettings ? appSettings->offlineEditingDescentSpeed()->rawValue().toDouble() : 1.0;
+    _resetMissionFlightStatus(walk.status);
+    walk.lastFlyThrough = settings;
+    walk.lastExit = settings->exitCoordinate();
+    walk.lastExitAlt = settings->amslExitAlt();
+    walk.lastIsLand = settings->isLandCommand();
+    walk.homePositionValid = settings->coordinate().isValid();
+    walk.profile.resize(size_t(_visualItems->count()));
     settings->setAltDifference(0);
     settings->setAzimuth(0);
     settings->setDistance(0);
     settings->setDistanceFromStart(0);
-    bool linkStartToHome = false;
-    bool foundRTL = false;
-    bool foundLand = false;
-    bool firstCoordinateItem = true;
-    double totalHorizontalDistance = 0.0;
+    _stepMissionFlightStatus();
+}
+
+void MissionController::_continueMissionFlightStatus()
+{
+    if (!_statusWalk) {
+        return;
+    }
+    // A turn that comes right after other long work of the GUI thread waits for a later pass.
+    if (_statusWalk->giveWay.putOff(*_statusWalkTimer)) {
+        return;
+    }
+    _statusWalk->giveWay.reset();
+    const qint64 startNs = EventLoopShare::nowNs();
+    _stepMissionFlightStatus();
+    (void) EventLoopShare::noteWork(startNs);
+}
+
+void MissionController::_visualItemsRearranged()
+{
+    if (!_statusWalk) {
+        return;
+    }
+    // The walk's places and the items it holds belong to the list as it was: it starts again
+    // (at once, or when the step that changed the list returns).
+    _statusWalk->listChanged = true;
+    if (!_statusWalkStepping) {
+        _giveUpMissionFlightStatus();
+    }
+}
+
+void MissionController::_giveUpMissionFlightStatus()
+{
+    _statusWalkTimer->stop();
+    _statusWalk.reset();
+    _unpublishedStatusWalks++;
+    _requestFlightStatusRecalc();
+}
+
+void MissionController::_stepMissionFlightStatus()
+{
+    MissionFlightStatusWalk &walk = *_statusWalk;
+    const qsizetype count = _visualItems->count();
+    _statusWalkStepping = true;
+    if (walk.stage == MissionFlightStatusWalk::Stage::Items) {
+        _walkItemsForFlightStatus(std::min(count, walk.next + flightStatusItemsPerPass));
+        if (!walk.listChanged && (walk.next >= count)) {
+            _endFlightStatusItemsWalk();
+            walk.stage = MissionFlightStatusWalk::Stage::Profile;
+            walk.next = 0;
+        }
+    }
+    if (!walk.listChanged && (walk.stage == MissionFlightStatusWalk::Stage::Profile)) {
+        // Placing an item in the profile costs less than walking it.
+        _placeItemsInProfile(std::min(count, walk.next + (4 * flightStatusItemsPerPass)));
+    }
+    _statusWalkStepping = false;
+    if (walk.listChanged) {
+        _giveUpMissionFlightStatus();
+        return;
+    }
+    if ((walk.stage == MissionFlightStatusWalk::Stage::Items) || (walk.next < count)) {
+        _statusWalkTimer->start();
+        return;
+    }
+
+    // Figures read while items changed behind the walk are not shown: the walk that follows
+    // has them all as they are now (unless walks keep being overtaken by changes).
+    const bool again = walk.again;
+    const bool publish = !again || (_unpublishedStatusWalks >= maxUnpublishedStatusWalks);
+    if (publish) {
+        _unpublishedStatusWalks = 0;
+        _publishMissionFlightStatus(walk.status, true);
+    } else {
+        _unpublishedStatusWalks++;
+    }
+    _statusWalk.reset();
+    if (publish) {
+        _updateTimer->start();
+        emit recalcTerrainProfile();
+    }
+    if (again) {
+        _requestFlightStatusRecalc();
+    }
+}
+
+void MissionController::_walkItemsForFlightStatus(qsizetype end)
+{
+    MissionFlightStatusWalk &walk = *_statusWalk;
+    MissionFlightStatus &status = walk.status;
+    MissionSettingsItem *settings = walk.settings;
+    const Vehicle *vehicle = _masterController->controllerVehicle();
+    const int vehicleClass = walk.vehicleClass;
     const auto hoverMode = [&status]() { return status.vtolMode == MOXMAVLink::VehicleClassMultiRotor; };
 
     // The list holds mission items only: no cast per item.
     const QList<QObject *> &objects = _visualItems->objectList();
-    // Each item's place in the profile, as the walk found it: whether it has a coordinate, and
-    // its entry altitude.
-    struct ProfilePoint
-    {
-        bool specifiesCoordinate = false;
-        double altitude = 0.0;
-    };
-    std::vector<ProfilePoint> profile(size_t(objects.count()));
-    for (qsizetype i = 0; i < objects.count(); i++) {
+    qsizetype i = walk.next;
+    for (; (i < end) && !walk.listChanged; i++) {
         auto *item = static_cast<VisualMissionItem *>(objects.at(i));
         // Thousands of items: no meta-object walk for the common simple item.
         const bool isSimple = item->isSimpleItem();
@@ -494,7 +583,7 @@ void MissionController::_recalcMissionFlightStatus()
         const int command = simple ? simple->command() : -1;
 
         if (command == navReturnToLaunch) {
-            foundRTL = true;
+            walk.foundRTL = true;
         }
         // Written once at the end of the item, so that an unchanged figure emits nothing.
         double itemAzimuth = 0.0;
@@ -504,32 +593,32 @@ void MissionController::_recalcMissionFlightStatus()
             status.gimbalYaw = qQNaN();
             status.gimbalPitch = qQNaN();
         }
-        if (!std::isnan(item->specifiedGimbalYaw()) || showGimbalOnlyWhenSet) {
+        if (!std::isnan(item->specifiedGimbalYaw()) || walk.showGimbalOnlyWhenSet) {
             status.gimbalYaw = item->specifiedGimbalYaw();
         }
-        if (!std::isnan(item->specifiedGimbalPitch()) || showGimbalOnlyWhenSet) {
+        if (!std::isnan(item->specifiedGimbalPitch()) || walk.showGimbalOnlyWhenSet) {
             status.gimbalPitch = item->specifiedGimbalPitch();
         }
 
-        if ((i != 0) && !foundRTL) {
+        if ((i != 0) && !walk.foundRTL) {
             item->setMissionFlightStatus(status);
         }
-        ProfilePoint &point = profile[size_t(i)];
+        MissionFlightStatusWalk::ProfilePoint &point = walk.profile[size_t(i)];
         point.specifiesCoordinate = item->specifiesCoordinate();
         point.altitude = point.specifiesCoordinate ? item->amslEntryAlt() : qQNaN();
 
-        if ((i != 0) && !foundRTL) {
+        if ((i != 0) && !walk.foundRTL) {
 
-            if (firstCoordinateItem && ((command == navTakeoff) || (command == navVtolTakeoff)) && homePositionValid) {
-                linkStartToHome = true;
+            if (walk.firstCoordinateItem && ((command == navTakeoff) || (command == navVtolTakeoff)) && walk.homePositionValid) {
+                walk.linkStartToHome = true;
                 if ((vehicleClass == MOXMAVLink::VehicleClassMultiRotor) || (vehicleClass == MOXMAVLink::VehicleClassVTOL)) {
-                    const double climb = std::abs(settings->amslEntryAlt() - item->amslExitAlt()) / ascentSpeed;
+                    const double climb = std::abs(settings->amslEntryAlt() - item->amslExitAlt()) / walk.ascentSpeed;
                     status.hoverTime += climb;
                     status.totalTime += climb;
                     _updateBatteryInfo(status, -1);
                 }
             }
-            if (!foundLand) {
+            if (!walk.foundLand) {
                 _addTimeDistance(status, hoverMode(), 0, 0, item->additionalTimeDelay(), 0, -1);
             }
 
@@ -540,34 +629,34 @@ void MissionController::_recalcMissionFlightStatus()
                 status.maxAMSLAltitude = std::isnan(status.maxAMSLAltitude) ? high : std::fmax(status.maxAMSLAltitude, high);
 
                 if (!item->isStandaloneCoordinate()) {
-                    firstCoordinateItem = false;
+                    walk.firstCoordinateItem = false;
                     // A simple item enters and leaves at its coordinate (invalid without one).
                     const QGeoCoordinate cur = item->entryCoordinate();
                     if (simple) {
                         const double specifiedYaw = item->specifiedVehicleYaw();
                         if (!std::isnan(specifiedYaw)) {
                             status.vehicleYaw = specifiedYaw;
-                        } else if (item != lastFlyThrough) {
-                            status.vehicleYaw = lastExit.azimuthTo(cur);
+                        } else if (item != walk.lastFlyThrough) {
+                            status.vehicleYaw = walk.lastExit.azimuthTo(cur);
                         }
                         item->setMissionVehicleYaw(status.vehicleYaw);
                     }
-                    if ((lastFlyThrough != settings) || linkStartToHome) {
-                        const QGeoCoordinate &prev = lastExit;
-                        const double altDiff = point.altitude - lastExitAlt;
+                    if ((walk.lastFlyThrough != settings) || walk.linkStartToHome) {
+                        const QGeoCoordinate &prev = walk.lastExit;
+                        const double altDiff = point.altitude - walk.lastExitAlt;
                         const double dist = prev.distanceTo(cur);
                         const double azimuth = prev.azimuthTo(cur);
-                        if (!lastIsLand) {
+                        if (!walk.lastIsLand) {
                             itemDistance = dist;
-                            totalHorizontalDistance += dist;
-                            if (!foundLand) {
+                            walk.totalHorizontalDistance += dist;
+                            if (!walk.foundLand) {
                                 _addTimeDistance(status, hoverMode(), dist / status.hoverSpeed, dist / status.cruiseSpeed, 0, dist,
                                                  item->sequenceNumber());
                             }
                         }
                         item->setAltDifference(altDiff);
                         itemAzimuth = azimuth;
-                        itemDistanceFromStart = totalHorizontalDistance;
+                        itemDistanceFromStart = walk.totalHorizontalDistance;
                         status.maxTelemetryDistance = std::max(status.maxTelemetryDistance, settings->exitCoordinate().distanceTo(cur));
                     }
                     double innerDistance = qQNaN();
@@ -578,16 +667,16 @@ void MissionController::_recalcMissionFlightStatus()
                         innerDistance = std::abs(simple->loiterRadius()) * 2.0 * M_PI * std::abs(simple->missionItem()->param1());
                     }
                     if (!std::isnan(innerDistance)) {
-                        if (!foundLand) {
+                        if (!walk.foundLand) {
                             _addTimeDistance(status, hoverMode(), innerDistance / status.hoverSpeed, innerDistance / status.cruiseSpeed, 0,
                                              innerDistance, item->sequenceNumber());
                         }
-                        totalHorizontalDistance += innerDistance;
+                        walk.totalHorizontalDistance += innerDistance;
                     }
-                    lastFlyThrough = item;
-                    lastExit = simple ? cur : item->exitCoordinate();
-                    lastExitAlt = simple ? point.altitude : item->amslExitAlt();
-                    lastIsLand = item->isLandCommand();
+                    walk.lastFlyThrough = item;
+                    walk.lastExit = simple ? cur : item->exitCoordinate();
+                    walk.lastExitAlt = simple ? point.altitude : item->amslExitAlt();
+                    walk.lastIsLand = item->isLandCommand();
                 }
             }
         }
@@ -620,46 +709,61 @@ void MissionController::_recalcMissionFlightStatus()
             }
         }
         if (item->isLandCommand()) {
-            foundLand = true;
+            walk.foundLand = true;
         }
         item->setAzimuth(itemAzimuth);
         item->setDistance(itemDistance);
         item->setDistanceFromStart(itemDistanceFromStart);
     }
-    lastFlyThrough->setMissionVehicleYaw(status.vehicleYaw);
+    walk.next = i;
+}
 
-    if (foundRTL && (lastFlyThrough != settings) && homePositionValid) {
+void MissionController::_endFlightStatusItemsWalk()
+{
+    MissionFlightStatusWalk &walk = *_statusWalk;
+    MissionFlightStatus &status = walk.status;
+    MissionSettingsItem *settings = walk.settings;
+    walk.lastFlyThrough->setMissionVehicleYaw(status.vehicleYaw);
+
+    if (walk.foundRTL && (walk.lastFlyThrough != settings) && walk.homePositionValid) {
         // The way home starts where the vehicle is when it leaves the last item: a pattern's
         // exit, not its entry (its inside is already counted above).
-        const double dist = settings->exitCoordinate().distanceTo(lastExit);
-        const double descent = std::abs(lastExitAlt - settings->amslExitAlt()) / descentSpeed;
-        if (!foundLand) {
-            _addTimeDistance(status, hoverMode(), dist / status.hoverSpeed, dist / status.cruiseSpeed, descent, dist, -1);
+        const double dist = settings->exitCoordinate().distanceTo(walk.lastExit);
+        const double descent = std::abs(walk.lastExitAlt - settings->amslExitAlt()) / walk.descentSpeed;
+        if (!walk.foundLand) {
+            _addTimeDistance(status, status.vtolMode == MOXMAVLink::VehicleClassMultiRotor, dist / status.hoverSpeed, dist / status.cruiseSpeed,
+                             descent, dist, -1);
         }
     }
-    status.totalDistance = totalHorizontalDistance;
+    status.totalDistance = walk.totalHorizontalDistance;
     if ((status.mAhBattery != 0) && (status.batteryChangePoint == -1)) {
         status.batteryChangePoint = 0;
     }
-    if (linkStartToHome) {
+    if (walk.linkStartToHome) {
         const double homeAlt = settings->plannedHomePositionAltitude()->rawValue().toDouble();
         status.minAMSLAltitude = std::isnan(status.minAMSLAltitude) ? homeAlt : std::fmin(status.minAMSLAltitude, homeAlt);
         status.maxAMSLAltitude = std::isnan(status.maxAMSLAltitude) ? homeAlt : std::fmax(status.maxAMSLAltitude, homeAlt);
     }
+}
 
+void MissionController::_placeItemsInProfile(qsizetype end)
+{
     // Altitude and terrain figures for the profile. An item is in collision whenever it lies
     // below the terrain under it, also when every item flies at the same height.
-    const double minAlt = status.minAMSLAltitude;
-    const double range = status.maxAMSLAltitude - minAlt;
-    for (qsizetype i = 0; i < objects.count(); i++) {
-        const ProfilePoint &point = profile[size_t(i)];
+    MissionFlightStatusWalk &walk = *_statusWalk;
+    const double minAlt = walk.status.minAMSLAltitude;
+    const double range = walk.status.maxAMSLAltitude - minAlt;
+    const bool flatRange = !std::isnan(range) && (range == 0.0);
+    const QList<QObject *> &objects = _visualItems->objectList();
+    qsizetype i = walk.next;
+    for (; (i < end) && !walk.listChanged; i++) {
+        const MissionFlightStatusWalk::ProfilePoint &point = walk.profile[size_t(i)];
         if (!point.specifiesCoordinate) {
             continue;
         }
         auto *item = static_cast<VisualMissionItem *>(objects.at(i));
         const double altitude = point.altitude;
         const double terrain = item->terrainAltitude();
-        const bool flatRange = !std::isnan(range) && (range == 0.0);
         const double altPercent = flatRange ? 0.0 : (altitude - minAlt) / range;
         const double terrainPercent = (flatRange || std::isnan(terrain)) ? qQNaN() : (terrain - minAlt) / range;
         const bool collision = !std::isnan(terrain) && !std::isnan(altitude) && (altitude < terrain);
@@ -673,10 +777,7 @@ void MissionController::_recalcMissionFlightStatus()
             item->setTerrainCollision(collision);
         }
     }
-
-    _publishMissionFlightStatus(status, true);
-    _updateTimer->start();
-    emit recalcTerrainProfile();
+    walk.next = i;
 }
 
 void MissionController::_publishMissionFlightStatus(const MissionFlightStatus &status, bool withTotalDistance)

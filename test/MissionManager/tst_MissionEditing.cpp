@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using MissionTestSupport::Plan;
 
@@ -75,6 +76,8 @@ private slots:
     void largePathShownWholeAfterItemsChangeMeanwhile_data();
     void largePathShownWholeAfterItemsChangeMeanwhile();
     void flightStatusFigures();
+    void largeFlightStatusWalkSpreadAndWhole_data();
+    void largeFlightStatusWalkSpreadAndWhole();
     void returnLegAndLoiterAndLand();
     void returnLegStartsAtTheLastExit_data();
     void returnLegStartsAtTheLastExit();
@@ -489,6 +492,111 @@ void tst_MissionEditing::flightStatusFigures()
     QVERIFY(std::abs(third->altDifference() - (45.0 - 60.0)) < 0.01);
     QVERIFY(std::abs(third->distanceFromStart() - total) < 0.01);
     QVERIFY(std::abs(mission->maxAMSLAltitude() - (mission->plannedHomePosition().altitude() + 60.0)) < 0.01);
+}
+
+void tst_MissionEditing::largeFlightStatusWalkSpreadAndWhole_data()
+{
+    // What changes once the walk's front has passed the second waypoint: between two of its
+    // passes, or from a handler of the walk's own figures while it is under way.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("fromTheWalk");
+    QTest::newRow("nothing") << QString() << false;
+    QTest::newRow("an item behind the front moved") << QStringLiteral("move") << false;
+    QTest::newRow("an item ahead removed") << QStringLiteral("remove ahead") << false;
+    QTest::newRow("an item behind removed by the walk's handler") << QStringLiteral("remove behind") << true;
+    QTest::newRow("everything removed") << QStringLiteral("clear") << false;
+}
+
+void tst_MissionEditing::largeFlightStatusWalkSpreadAndWhole()
+{
+    // The items of a large plan take their first figures over several passes of the event
+    // loop, so that the GUI thread is not held for all of them at once. What is shown in the
+    // end belongs to the list as it is: no total read from items that changed behind the walk,
+    // no figure from a list that lost items meanwhile.
+    QFETCH(QString, change);
+    QFETCH(bool, fromTheWalk);
+    constexpr int waypoints = 1600;
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(origin);
+    for (int i = 1; i <= waypoints; i++) {
+        mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(20.0 * i, 45.0 + ((i % 7) * 3.0)), -1, false);
+    }
+    QVERIFY(mission->missionTotalDistance() < 1.0);
+    // The totals published since the change (since the walk began when nothing changes).
+    QList<double> publishedTotals;
+    bool loopTurned = false;
+    bool changed = false;
+    int lastFirstFiguresAfterATurn = -1;
+    // Ends the handlers below before the plan (and the figures they write to) goes.
+    QObject handlers;
+    (void) connect(mission, &MissionController::missionTotalDistanceChanged, &handlers, [&publishedTotals](double total) { publishedTotals.append(total); });
+
+    const auto applyChange = [&]() {
+        // Totals published before the change belonged to the plan as it was.
+        publishedTotals.clear();
+        if (change == QStringLiteral("move")) {
+            itemAt(plan, 10)->setCoordinate(origin.atDistanceAndAzimuth(800, 270));
+        } else if (change == QStringLiteral("remove ahead")) {
+            mission->removeVisualItem(waypoints - 100);
+        } else if (change == QStringLiteral("remove behind")) {
+            mission->removeVisualItem(1);
+        } else if (change == QStringLiteral("clear")) {
+            mission->removeAll();
+        }
+    };
+    VisualMissionItem *second = itemAt(plan, 2);
+    (void) connect(second, &VisualMissionItem::distanceFromStartChanged, &handlers, [&]() {
+        if (std::exchange(changed, true)) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            &handlers,
+            [&]() {
+                loopTurned = true;
+                if (!fromTheWalk) {
+                    applyChange();
+                }
+            },
+            Qt::QueuedConnection);
+        if (fromTheWalk) {
+            applyChange();
+        }
+    });
+    (void) connect(itemAt(plan, waypoints), &VisualMissionItem::distanceFromStartChanged, &handlers, [&]() {
+        if (lastFirstFiguresAfterATurn < 0) {
+            lastFirstFiguresAfterATurn = loopTurned ? 1 : 0;
+        }
+    });
+
+    // The totals the list as it ends up has, worked out from its coordinates.
+    QmlObjectListModel *items = mission->visualItems();
+    const auto expectedFromStart = [items]() {
+        QList<double> fromStart{0.0, 0.0};
+        for (int i = 2; i < items->count(); i++) {
+            const QGeoCoordinate from = items->value<VisualMissionItem *>(i - 1)->coordinate();
+            fromStart.append(fromStart.last() + from.distanceTo(items->value<VisualMissionItem *>(i)->coordinate()));
+        }
+        return fromStart.mid(0, items->count());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(changed && loopTurned && !publishedTotals.isEmpty()
+                                 && (std::abs(publishedTotals.last() - expectedFromStart().last()) < 0.01),
+                             30000);
+    // Nothing more is on its way.
+    QTest::qWait(300);
+    const QList<double> fromStart = expectedFromStart();
+    const double total = fromStart.last();
+    for (double published : std::as_const(publishedTotals)) {
+        QVERIFY2(std::abs(published - total) < 0.01, qPrintable(QStringLiteral("published %1, the plan's total %2").arg(published).arg(total)));
+    }
+    for (int i = 1; i < items->count(); i++) {
+        const double shown = items->value<VisualMissionItem *>(i)->distanceFromStart();
+        QVERIFY2(std::abs(shown - fromStart[i]) < 0.01, qPrintable(QStringLiteral("item %1: %2 from the start, not %3").arg(i).arg(shown).arg(fromStart[i])));
+    }
+    if (change.isEmpty()) {
+        // The last item took its first figures in a later pass than the second one.
+        QCOMPARE(lastFirstFiguresAfterATurn, 1);
+    }
 }
 
 void tst_MissionEditing::returnLegAndLoiterAndLand()
