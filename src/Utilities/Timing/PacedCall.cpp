@@ -56,3 +56,14 @@ void PacedCall::runNow()
         request();
     }
 }
+
+void PacedCall::addToLastRun(double ms)
+{
+    _lastRunMs += std::max(0.0, ms);
+    _sinceLastRun.start();
+    if (_timer.isActive()) {
+        // A request made meanwhile waits as long as it would have after the whole run.
+        _timer.stop();
+        request();
+    }
+}

@@ -35,6 +35,9 @@ public:
     /// Runs now (a waiting run is dropped).
     void runNow();
     bool isPending() const { return _timer.isActive(); }
+    /// Counts work that the last run left for later passes of the event loop (a walk over a large
+    /// plan in parts) into its cost; the next run is paced from now.
+    void addToLastRun(double ms);
     /// How long the last run took, in milliseconds.
     double lastRunMs() const { return _lastRunMs; }
 

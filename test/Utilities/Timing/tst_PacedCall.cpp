@@ -21,6 +21,7 @@ private slots:
     void burstRunsOnce();
     void slowRunHoldsTheNextBack();
     void runNowDropsTheWaitingRun();
+    void workLeftForLaterPassesHoldsTheNextBack();
     void requestDuringRunIsPacedFromItsEnd();
     void longWorkJustEndedAsksToGiveWay_data();
     void longWorkJustEndedAsksToGiveWay();
@@ -71,6 +72,22 @@ void tst_PacedCall::runNowDropsTheWaitingRun()
     QVERIFY(!call.isPending());
     QCoreApplication::processEvents();
     QCOMPARE(runs, 1);
+}
+
+void tst_PacedCall::workLeftForLaterPassesHoldsTheNextBack()
+{
+    // A quick run that left 40 ms of its work for later passes: the next run waits three times
+    // the whole, also when it was asked for before that work was counted.
+    int runs = 0;
+    PacedCall call([&runs]() { ++runs; }, nullptr, 3.0, 1000);
+    call.runNow();
+    call.request();
+    call.addToLastRun(40.0);
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    QVERIFY(call.lastRunMs() >= 40.0);
+    QTRY_COMPARE_WITH_TIMEOUT(runs, 2, 10000);
+    QVERIFY2(sinceEnd.elapsed() >= 100, qPrintable(QString::number(sinceEnd.elapsed())));
 }
 
 void tst_PacedCall::requestDuringRunIsPacedFromItsEnd()
