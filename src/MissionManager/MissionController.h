@@ -586,5 +586,7 @@ private:
     std::unique_ptr<MissionFlightStatusWalk> _statusWalk;
     QTimer *_statusWalkTimer = nullptr;
     bool _statusWalkStepping = false;
+    /// The work of the walk going on done after its first part (in later passes).
+    double _statusWalkLaterMs = 0.0;
     int _unpublishedStatusWalks = 0;
 };

@@ -30,6 +30,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace MissionFlightPathDetail {
@@ -458,6 +459,7 @@ void MissionController::_recalcMissionFlightStatus()
     AppSettings *appSettings = SettingsManager::instance()->appSettings();
     PlanViewSettings *planViewSettings = SettingsManager::instance()->planViewSettings();
     _statusWalk = std::make_unique<MissionFlightStatusWalk>();
+    _statusWalkLaterMs = 0.0;
     MissionFlightStatusWalk &walk = *_statusWalk;
     walk.settings = settings;
     walk.vehicleClass = _controllerVehicleClass();
@@ -491,7 +493,11 @@ void MissionController::_continueMissionFlightStatus()
     _statusWalk->giveWay.reset();
     const qint64 startNs = EventLoopShare::nowNs();
     _stepMissionFlightStatus();
-    (void) EventLoopShare::noteWork(startNs);
+    _statusWalkLaterMs += double(EventLoopShare::noteWork(startNs)) / 1e6;
+    if (!_statusWalk) {
+        // The walk's whole cost paces the next one, not only its first part.
+        _flightStatusRecalc->addToLastRun(std::exchange(_statusWalkLaterMs, 0.0));
+    }
 }
 
 void MissionController::_visualItemsRearranged()
