@@ -414,17 +414,24 @@ bool FTPManager::_takeGapAskedAsRead(const MavlinkFTP::Request *reply)
         // Not the chunk the download asks for next (its gaps changed meanwhile): it asks itself.
         return false;
     }
-    // What _fillMissingBlocksWorker and _sendRequestExpectAck would have done, but the send.
+    // What _fillMissingBlocksWorker would have done before its send.
     _downloadState.expectedOffset = sent->asked.offset;
     _downloadState.lastRequestSize = sent->asked.size;
-    _downloadState.retryCount = 0;
-    _ackTimer.start(_ackTimeoutMs);
-    ++_requestsSent;
-    ++_gapsAskedAsRead;
-    _expectedIncomingSeqNumber = static_cast<uint16_t>(sent->asked.seqNumber + 1);
+    _takeRequestSentAsRead(sent->asked.seqNumber, _gapsAskedAsRead);
     qCDebug(FTPManagerLog) << "_takeGapAskedAsRead ReadFile seqNumber:" << sent->asked.seqNumber << "offset:" << sent->asked.offset
                            << "size:" << sent->asked.size;
     return true;
+}
+
+void FTPManager::_takeRequestSentAsRead(uint16_t seqNumber, int &askedAsRead)
+{
+    // What _sendRequestExpectAck would have done, but the send: a first request of its own (no
+    // retries yet) with the sequence number it went out with.
+    _downloadState.retryCount = 0;
+    _ackTimer.start(_ackTimeoutMs);
+    ++_requestsSent;
+    ++askedAsRead;
+    _expectedIncomingSeqNumber = static_cast<uint16_t>(seqNumber + 1);
 }
 
 bool FTPManager::_takeBurstAskedAsRead(const MavlinkFTP::Request *lastPacket)
@@ -433,15 +440,11 @@ bool FTPManager::_takeBurstAskedAsRead(const MavlinkFTP::Request *lastPacket)
     if (!sent) {
         return false;
     }
-    // What _burstReadFileWorker and _sendRequestExpectAck would have done, but the send.
+    // What _burstReadFileWorker would have done before its send.
     _downloadState.burstPackets = 0;
     _downloadState.burstLongestGapMs = 0;
     _downloadState.burstClock.invalidate();
-    _downloadState.retryCount = 0;
-    _ackTimer.start(_ackTimeoutMs);
-    ++_requestsSent;
-    ++_burstsAskedAsRead;
-    _expectedIncomingSeqNumber = static_cast<uint16_t>(sent->seqNumber + 1);
+    _takeRequestSentAsRead(sent->seqNumber, _burstsAskedAsRead);
     qCDebug(FTPManagerLog) << "_takeBurstAskedAsRead BurstReadFile seqNumber:" << sent->seqNumber << "offset:" << sent->offset;
     return true;
 }

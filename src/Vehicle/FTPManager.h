@@ -215,6 +215,9 @@ private:
     // (_takeGapAskedAsRead).
     void _armGapReadAnswer(const MavlinkFTP::Request &request, uint16_t seqNumber);
     bool _takeGapAskedAsRead(const MavlinkFTP::Request *reply);
+    /// Takes in a request the link's worker sent (seqNumber its FTP sequence number) as the
+    /// manager's own send would have, counting it in `askedAsRead`.
+    void _takeRequestSentAsRead(uint16_t seqNumber, int &askedAsRead);
     std::shared_ptr<FTPGapReadAnswer> _gapReadAnswer = std::make_shared<FTPGapReadAnswer>();
     LinkWorkerAnswerHold _gapReadAnswerHold{_gapReadAnswer.get()};
     int _gapsAskedAsRead = 0;
