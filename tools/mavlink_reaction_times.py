@@ -127,58 +127,64 @@ def main():
     parser.add_argument("capture")
     parser.add_argument("--station-sysid", type=int)
     parser.add_argument("--ports", default="",
-                        help="only datagrams between these two UDP ports (\"a,b\"), or \"auto=MSGID\": the two of "
-                             "the first datagram that holds that message")
+                        help="only datagrams between these two UDP ports (\"a,b\"), or \"auto=MSGID\": every "
+                             "conversation (pair of ports) that carries that message, each followed on its own")
     parser.add_argument("--max-gap-ms", type=float, default=50.0,
                         help="longer gaps are a retry or a pause, not a reaction (default 50)")
     args = parser.parse_args()
 
+    # Each event carries its conversation (its pair of ports): a capture of the whole interface
+    # holds several, one after another or side by side, and a reaction is read within one only.
     events = []
     wanted = None
     picking = args.ports.startswith("auto=")
     if args.ports and not picking:
-        wanted = set(int(p) for p in args.ports.split(","))
+        wanted = frozenset(int(p) for p in args.ports.split(","))
+    seen = []
     for time, ports, payload in packets(args.capture):
-        if picking and wanted is None:
-            if any(m == int(args.ports[5:]) for _, m, _ in frames(payload)):
-                wanted = set(ports)
-            else:
-                continue
-        if wanted is not None and set(ports) != wanted:
+        conversation = frozenset(ports)
+        found = [(sysid, msgid, body) for sysid, msgid, body in frames(payload) if msgid in TRANSFER]
+        if wanted is not None and conversation != wanted:
             continue
-        for sysid, msgid, body in frames(payload):
-            if msgid in TRANSFER:
-                events.append((time, sysid, msgid, body))
+        seen.append((time, conversation, found, payload))
+    if picking:
+        marker = int(args.ports[5:])
+        kept = set(c for _, c, _, payload in seen if any(m == marker for _, m, _ in frames(payload)))
+        seen = [s for s in seen if s[1] in kept]
+    for time, conversation, found, _ in seen:
+        for sysid, msgid, body in found:
+            events.append((time, sysid, msgid, body, conversation))
     if not events:
         print("no transfer frames in the capture")
         return 1
     station = args.station_sysid
     if station is None:
-        station = next((s for _, s, m, _ in events if m in OPENERS), None)
+        station = next((s for _, s, m, _, _ in events if m in OPENERS), None)
     reactions = {}
     peer_reactions = {}
     transfers = []
-    last_peer = None
-    last_station = None
-    opened = None
-    for time, sysid, msgid, body in events:
+    last_peer = {}
+    last_station = {}
+    opened = {}
+    for time, sysid, msgid, body, conversation in events:
+        peer = last_peer.get(conversation)
+        mine = last_station.get(conversation)
         if sysid == station:
             if msgid in (43, 44):
-                opened = time
-            if last_peer and (time - last_peer[0]) * 1000 <= args.max_gap_ms:
-                key = "%s -> %s" % (last_peer[1], frame_name(msgid, body))
-                reactions.setdefault(key, []).append(time - last_peer[0])
-                last_peer = None
-            last_station = (time, frame_name(msgid, body))
+                opened[conversation] = time
+            if peer and (time - peer[0]) * 1000 <= args.max_gap_ms:
+                key = "%s -> %s" % (peer[1], frame_name(msgid, body))
+                reactions.setdefault(key, []).append(time - peer[0])
+                last_peer.pop(conversation)
+            last_station[conversation] = (time, frame_name(msgid, body))
         else:
-            if last_station and (time - last_station[0]) * 1000 <= args.max_gap_ms:
-                key = "%s -> %s" % (last_station[1], frame_name(msgid, body))
-                peer_reactions.setdefault(key, []).append(time - last_station[0])
-                last_station = None
-            last_peer = (time, frame_name(msgid, body))
-        if msgid == 47 and opened is not None:
-            transfers.append((time - opened) * 1000)
-            opened = None
+            if mine and (time - mine[0]) * 1000 <= args.max_gap_ms:
+                key = "%s -> %s" % (mine[1], frame_name(msgid, body))
+                peer_reactions.setdefault(key, []).append(time - mine[0])
+                last_station.pop(conversation)
+            last_peer[conversation] = (time, frame_name(msgid, body))
+        if msgid == 47 and opened.get(conversation) is not None:
+            transfers.append((time - opened.pop(conversation)) * 1000)
     print("station system %s" % station)
     print("the station's reaction to the peer's frame (us):")
     for key in sorted(reactions, key=lambda k: -len(reactions[k])):

@@ -10,8 +10,8 @@
 # BM_ProgramParameterDownload: "params/<parameters>/<lost>/<pack>" (parameters read again by
 # index after the list, or the parameter pack's MAVLink FTP burst with its gaps filled), or
 # "logs/<lost percent>": bench_OnboardLogDownload's BM_LogDownloadLossy (the log controller and
-# the scripted vehicle in one process, not the whole program; its UDP port is a free one, so the
-# whole loopback interface is captured and the log download's conversation picked out of it),
+# the scripted vehicle in one process, not the whole program; its station link on <port>, so
+# every download of every run of the benchmark is in the capture, and nothing else),
 # or "js/<parameters>/<lost>/<items>": BM_ProgramIndependentVehicle, the whole program (offscreen,
 # fly view) against the project's independent JavaScript vehicle (bench/Main/vehicle_peer.js on
 # node-mavlink, node and test/npm's node modules needed): its connect sequence reads that many
@@ -44,21 +44,25 @@ case "$what" in
   logs/*)
     filter="BM_LogDownloadLossy/${what#logs/}/"
     bench="$build/bench/AnalyzeView/OnboardLogs/bench_OnboardLogDownload"
-    pcap_filter="udp"
-    tool_options=(--ports auto=119 --station-sysid 255)
+    tool_options=(--station-sysid 255)
     ;;
   *) filter="BM_ProgramMissionDownload/$what/" ;;
 esac
-tcpdump -i lo -s 256 -U --time-stamp-precision=nano -w "$capture" "$pcap_filter" 2>/dev/null &
+# A log download brings 20,000 datagrams a second: a roomy capture buffer, and what the kernel
+# dropped all the same is told (a reaction time read across a dropped frame is wrong).
+dumplog="$(mktemp)"
+tcpdump -i lo -s 256 -B 16384 -U --time-stamp-precision=nano -w "$capture" "$pcap_filter" 2>"$dumplog" &
 dump=$!
 sleep 1
 run=("$bench" "--benchmark_filter=$filter")
 if [ -n "$cores" ]; then
   run=(taskset -c "$cores" "${run[@]}")
 fi
-MOX_PROGRAM_UDP_PORT="$port" "${run[@]}" 2>&1 | grep -E "BM_|error" || true
+MOX_PROGRAM_UDP_PORT="$port" MOX_BENCH_UDP_PORT="$port" "${run[@]}" 2>&1 | grep -E "BM_|error" || true
 sleep 1
 kill "$dump"
 wait "$dump" 2>/dev/null || true
+grep -E "dropped" "$dumplog" || true
+rm -f "$dumplog"
 python3 "$here/tools/mavlink_reaction_times.py" "${tool_options[@]}" "$capture"
 rm -f "$capture"

@@ -51,7 +51,8 @@ inline quint16 freeUdpPort()
     return probe.localPort();
 }
 
-/// The station's UDP link on a free loopback port.
+/// The station's UDP link on a free loopback port, or on MOX_BENCH_UDP_PORT when set (a packet
+/// capture of the benchmark's conversations then needs only that port).
 struct StationLink {
     SharedLinkConfigurationPtr config;
     quint16 port = 0;
@@ -60,7 +61,8 @@ struct StationLink {
     bool start(const QString &name = QStringLiteral("Bench link"))
     {
         auto *udp = new UDPConfiguration(name);
-        udp->setLocalPort(freeUdpPort());
+        const int fixedPort = qEnvironmentVariableIntValue("MOX_BENCH_UDP_PORT");
+        udp->setLocalPort(((fixedPort > 0) && (fixedPort <= 65535)) ? quint16(fixedPort) : freeUdpPort());
         config = LinkManager::instance()->addConfiguration(udp);
         if (!LinkManager::instance()->createConnectedLink(config)) {
             return false;
