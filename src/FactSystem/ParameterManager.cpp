@@ -757,6 +757,7 @@ void ParameterManager::_syncReReadAnswer(const std::function<void()> &look)
 void ParameterManager::_takeInReReadsSent(const std::vector<ParamReReadAnswer::Sent> &sent)
 {
     // The same as an answer taken early here and the refill that followed it.
+    _vehicle->countMessagesSentByLink(uint(sent.size()));
     for (const ParamReReadAnswer::Sent &read : sent) {
         (void) _reRequestQueue.removeOne(read.answered);
         if (_waitingReadParamIndexMap.value(read.answered.first).contains(read.answered.second)) {

@@ -406,6 +406,9 @@ void FTPManager::_armGapReadAnswer(const MavlinkFTP::Request &request, uint16_t 
 bool FTPManager::_takeGapAskedAsRead(const MavlinkFTP::Request *reply)
 {
     const std::optional<FTPGapReadAnswer::Sent> sent = _gapReadAnswer->takeSent(reply->hdr.seqNumber, reply->hdr.offset);
+    if (sent) {
+        _vehicle->countMessagesSentByLink(1);
+    }
     if (!sent || _downloadState.rgMissingData.isEmpty()) {
         return false;
     }
@@ -440,6 +443,7 @@ bool FTPManager::_takeBurstAskedAsRead(const MavlinkFTP::Request *lastPacket)
     if (!sent) {
         return false;
     }
+    _vehicle->countMessagesSentByLink(1);
     // What _burstReadFileWorker would have done before its send.
     _downloadState.burstPackets = 0;
     _downloadState.burstLongestGapMs = 0;

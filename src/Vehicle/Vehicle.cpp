@@ -415,8 +415,16 @@ bool Vehicle::sendMessageOnLinkThreadSafe(LinkInterface *link, mavlink_message_t
 
     _firmwarePlugin->rewriteOutgoingMessage(this, link, &message);
     (void) link->writeMessageThreadSafe(message);
-    _messagesSent.fetch_add(1);
+    countMessagesSentByLink(1);
+    return true;
+}
 
+void Vehicle::countMessagesSentByLink(uint count)
+{
+    if (count == 0) {
+        return;
+    }
+    _messagesSent.fetch_add(count);
     if (QThread::currentThread() == thread()) {
         emit messagesSentChanged();
     } else if (!_messagesSentNotifyPending.exchange(true)) {
@@ -426,7 +434,6 @@ bool Vehicle::sendMessageOnLinkThreadSafe(LinkInterface *link, mavlink_message_t
             emit messagesSentChanged();
         }, Qt::QueuedConnection);
     }
-    return true;
 }
 
 int Vehicle::motorCount() const

@@ -654,6 +654,9 @@ public:
     /// Any thread: runs the firmware plugin's outgoing hook and writes the message to the link.
     /// False (and nothing sent) when the link is not connected.
     bool sendMessageOnLinkThreadSafe(LinkInterface *link, mavlink_message_t message);
+    /// Any thread: counts frames the station sent this vehicle outside sendMessageOnLinkThreadSafe
+    /// (the steps a link's reading thread sends for a transfer, counted as the manager takes them in).
+    void countMessagesSentByLink(uint count);
 
     // ---- commands (forwarders to the command queue) ----
     void sendCommandLong(int compId, MAV_CMD command, bool showError, float param1 = 0.0f, float param2 = 0.0f, float param3 = 0.0f,

@@ -698,6 +698,9 @@ void OnboardLogController::_armDataAnswer()
 bool OnboardLogController::_takeRequestSentAsRead(uint32_t ofs, uint16_t id, bool nextBin)
 {
     const std::optional<OnboardLogDataAnswer::Sent> sent = _dataAnswer->takeSent(id, ofs);
+    if (sent && _vehicle) {
+        _vehicle->countMessagesSentByLink(1);
+    }
     if (!sent || !_downloadData || (sent->nextBin != nextBin)) {
         return false;
     }
