@@ -53,7 +53,9 @@ PlanManager::PlanManager(Vehicle *vehicle, MAV_MISSION_TYPE planType)
 
 PlanManager::~PlanManager()
 {
-    _setEarlyAnswers(false);
+    // (Not _setEarlyAnswers: the vehicle may be mid-destruction, its counters gone.)
+    _earlyAnswerHold.release();
+    _transferAnswerHold.release();
     qDeleteAll(_missionItems);
     qDeleteAll(_writeItems);
 }
@@ -208,6 +210,7 @@ void PlanManager::_requestNextMissionItem()
     }
     const uint16_t seq = static_cast<uint16_t>(_pendingReadSeqs.first());
     qCDebug(PlanManagerLog) << "_requestNextMissionItem" << _prefix() << "sequenceNumber:retry" << seq << _retryCount;
+    _armDownloadAnswer(seq);
     _sendItemRequest(seq);
     _startAckTimeout(AckItem);
 }
@@ -224,11 +227,86 @@ void PlanManager::_setEarlyAnswers(bool on)
 {
     _earlyAnswerHold.release();
     _answeredEarly.reset();
+    _transferAnswerHold.release();
+    _transferAnswer->disarm();
+    _countFramesSentByLink();
     if (!on || !_vehicle->vehicleLinkManager()) {
         return;
     }
-    _earlyAnswerHold.hold(_vehicle->vehicleLinkManager()->primaryLink(),
-                          [this](const mavlink_message_t &message) { return _answerEarly(message); });
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager()->primaryLink();
+    const std::shared_ptr<PlanTransferAnswer> answer = _transferAnswer;
+    if (_transferAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
+        return;
+    }
+    // A link that reads on this thread (or signs): answered as the frame is handed on.
+    _earlyAnswerHold.hold(link, [this](const mavlink_message_t &message) { return _answerEarly(message); });
+}
+
+PlanTransferAnswer::Ids PlanManager::_transferAnswerIds() const
+{
+    PlanTransferAnswer::Ids ids;
+    ids.vehicleId = _vehicle->id();
+    ids.vehicleCompId = static_cast<uint8_t>(_vehicle->defaultComponentId());
+    ids.stationId = MAVLinkProtocol::getSystemId();
+    ids.stationCompId = static_cast<uint8_t>(MAVLinkProtocol::getComponentId());
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+    ids.channel = link ? link->mavlinkChannel() : 0;
+    ids.planType = static_cast<uint8_t>(_planType);
+    return ids;
+}
+
+void PlanManager::_armDownloadAnswer(int seq)
+{
+    if (_transferAnswerHold.isHeld()) {
+        _transferAnswer->armDownload(_transferAnswerIds(), seq, _readCount);
+    }
+}
+
+void PlanManager::_armUploadAnswer()
+{
+    if (!_transferAnswerHold.isHeld()) {
+        return;
+    }
+    std::vector<mavlink_mission_item_int_t> frames;
+    frames.reserve(size_t(_writeItems.count()));
+    for (int seq = 0; seq < _writeItems.count(); ++seq) {
+        frames.push_back(_itemFrame(seq));
+    }
+    _transferAnswer->armUpload(_transferAnswerIds(), std::move(frames));
+}
+
+bool PlanManager::_takeSentForItem(int seq, int step)
+{
+    const std::optional<int> sent = _transferAnswer->takeSentForItem(seq);
+    if (!sent || (*sent != step)) {
+        // Not what the manager sends now (nothing, or its plan moved meanwhile): it sends itself.
+        return false;
+    }
+    _countSentAsRead();
+    return true;
+}
+
+bool PlanManager::_takeSentForRequest(const mavlink_message_t &message)
+{
+    if (!_transferAnswer->takeSentForRequest(LinkEarlyAnswers::FrameKey::of(message))) {
+        return false;
+    }
+    _countSentAsRead();
+    return true;
+}
+
+void PlanManager::_countSentAsRead()
+{
+    ++_stepsSentAsRead;
+    _countFramesSentByLink();
+}
+
+void PlanManager::_countFramesSentByLink()
+{
+    // Every frame the rule sent, the ones the manager did not take in as well.
+    const int sent = _transferAnswer->sentCount();
+    _vehicle->countMessagesSentByLink(uint(sent - _framesSentByLinkCounted));
+    _framesSentByLinkCounted = sent;
 }
 
 bool PlanManager::_answerEarly(const mavlink_message_t &message)
@@ -340,7 +418,7 @@ void PlanManager::_handleMissionItem(const mavlink_message_t &message)
     // meanwhile.
     const bool last = _pendingReadSeqs.isEmpty();
     if (!last) {
-        if (_takeAnsweredEarly(message)) {
+        if (_takeSentForItem(seq, _pendingReadSeqs.first()) || _takeAnsweredEarly(message)) {
             _startAckTimeout(AckItem);
         } else {
             _requestNextMissionItem();
@@ -361,7 +439,7 @@ void PlanManager::_handleMissionItem(const mavlink_message_t &message)
         item->setParam1(std::trunc(item->param1()) + 1);
     }
     _missionItems.append(item);
-    if (last) {
+    if (last && !_takeSentForItem(seq, PlanTransferAnswer::ackSent)) {
         _sendReadAck();
     }
     _announceProgress(static_cast<double>(seq) / _readCount);
@@ -432,6 +510,7 @@ void PlanManager::_writeMissionItemsWorker()
     }
     _retryCount = 0;
     _setTransactionInProgress(WriteTransaction);
+    _armUploadAnswer();
     _writeMissionCount();
 }
 
@@ -491,7 +570,7 @@ void PlanManager::_handleMissionRequest(const mavlink_message_t &message, bool i
     }
     // The item goes out first (unless it went out as the request was read); the progress shown
     // follows.
-    if (_takeAnsweredEarly(message)) {
+    if (_takeSentForRequest(message) || _takeAnsweredEarly(message)) {
         _startAckTimeout(AckRequest);
     } else {
         _sendMissionItem(seq);
@@ -506,6 +585,14 @@ void PlanManager::_sendMissionItem(int seq)
 }
 
 void PlanManager::_writeMissionItem(int seq)
+{
+    const mavlink_mission_item_int_t out = _itemFrame(seq);
+    (void) _send("PlanManager::_sendMissionItem", [&out](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
+        (void) mavlink_msg_mission_item_int_encode_chan(systemId, compId, channel, message, &out);
+    });
+}
+
+mavlink_mission_item_int_t PlanManager::_itemFrame(int seq) const
 {
     const MissionItem *item = _writeItems.at(seq);
     mavlink_mission_item_int_t out{};
@@ -525,9 +612,7 @@ void PlanManager::_writeMissionItem(int seq)
     out.current = (seq == 0) ? 1 : 0;
     out.autocontinue = item->autoContinue() ? 1 : 0;
     out.mission_type = _planType;
-    (void) _send("PlanManager::_sendMissionItem", [&out](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
-        (void) mavlink_msg_mission_item_int_encode_chan(systemId, compId, channel, message, &out);
-    });
+    return out;
 }
 
 // ---- remove all ----

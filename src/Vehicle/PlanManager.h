@@ -19,6 +19,7 @@
 #include "LinkEarlyAnswerHold.h"
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
+#include "PlanTransferAnswer.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -84,6 +85,10 @@ public:
     /// Whether mavlinkMessageReceived of any plan manager (the mission manager's included) looks
     /// at messages of this id: keep it in step with those handlers.
     static bool takesMessage(uint32_t messageId);
+
+    /// Steps of transfers the link's reading thread sent as the vehicle's frame was read (item
+    /// requests and the download's ACK, items of an upload), taken in since the manager was made.
+    int stepsSentAsRead() const { return _stepsSentAsRead; }
 
     /// Test seam: shorter acknowledgement waits.
     void setAckTimeouts(int itemTimeoutMs, int otherTimeoutMs);
@@ -163,6 +168,21 @@ private:
     bool _takeAnsweredEarly(const mavlink_message_t &message);
     std::optional<LinkEarlyAnswers::FrameKey> _answeredEarly;
     LinkEarlyAnswerHold _earlyAnswerHold{this};
+    // On a link that reads on a thread of its own the same steps leave from that thread
+    // (PlanTransferAnswer) instead, and the manager takes in what it sent.
+    PlanTransferAnswer::Ids _transferAnswerIds() const;
+    void _armDownloadAnswer(int seq);
+    void _armUploadAnswer();
+    /// Whether the step after the frame left from the reading thread; counts it as sent.
+    bool _takeSentForItem(int seq, int step);
+    bool _takeSentForRequest(const mavlink_message_t &message);
+    void _countSentAsRead();
+    void _countFramesSentByLink();
+    int _framesSentByLinkCounted = 0;
+    std::shared_ptr<PlanTransferAnswer> _transferAnswer = std::make_shared<PlanTransferAnswer>();
+    LinkWorkerAnswerHold _transferAnswerHold{_transferAnswer.get()};
+    int _stepsSentAsRead = 0;
+    mavlink_mission_item_int_t _itemFrame(int seq) const;
     void _removeAllWorker();
     void _sendReadAck();
     void _handleMissionCount(const mavlink_message_t &message);

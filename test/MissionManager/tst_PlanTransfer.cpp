@@ -13,6 +13,7 @@
 #include "SimpleMissionItem.h"
 #include "SpeedSection.h"
 #include "PlanMasterController.h"
+#include "PlanTransferAnswer.h"
 #include "QmlObjectListModel.h"
 #include "RallyPointController.h"
 #include "MissionCommandTree.h"
@@ -172,6 +173,8 @@ private slots:
     void largeTransferShowsItsProgressInSteps();
     void stepsLeaveAsTheAnswerIsRead_data();
     void stepsLeaveAsTheAnswerIsRead();
+    void readingThreadRule_data();
+    void readingThreadRule();
 
 private:
     bool _start(uint8_t autopilot);
@@ -1318,59 +1321,113 @@ void tst_PlanTransfer::stepsLeaveAsTheAnswerIsRead_data()
 {
     QTest::addColumn<bool>("upload");
     QTest::addColumn<QString>("fault");
-    QTest::newRow("download") << false << "";
-    QTest::newRow("download, items sent twice") << false << "duplicateItems";
-    QTest::newRow("download, requests lost") << false << "dropItemRequests";
-    QTest::newRow("upload") << true << "";
-    QTest::newRow("upload, requests sent twice") << true << "duplicateRequests";
+    QTest::addColumn<int>("planType");
+    constexpr int mission = MAV_MISSION_TYPE_MISSION;
+    QTest::newRow("download") << false << "" << mission;
+    QTest::newRow("download, items sent twice") << false << "duplicateItems" << mission;
+    QTest::newRow("download, requests lost") << false << "dropItemRequests" << mission;
+    QTest::newRow("download, wrong items") << false << "wrongSeqItems" << mission;
+    QTest::newRow("download, fence") << false << "" << int(MAV_MISSION_TYPE_FENCE);
+    QTest::newRow("download, rally") << false << "" << int(MAV_MISSION_TYPE_RALLY);
+    QTest::newRow("upload") << true << "" << mission;
+    QTest::newRow("upload, requests sent twice") << true << "duplicateRequests" << mission;
+    QTest::newRow("upload, items lost") << true << "dropUploadItems" << mission;
+    QTest::newRow("upload, last to first") << true << "reverseOrder" << mission;
+    QTest::newRow("upload, fence") << true << "" << int(MAV_MISSION_TYPE_FENCE);
+    QTest::newRow("upload, rally") << true << "" << int(MAV_MISSION_TYPE_RALLY);
 }
 
-// During a transfer over UDP the station's next step leaves as the vehicle's frame is read, before
-// the frame goes its way through the message path; the frame is then handled in full without a
-// second answer: every item asked for once (a download) or sent once per request (an upload),
-// the plan whole and in order, and the retries of lost or repeated frames as before.
+// During a transfer over UDP the station's next step leaves as the vehicle's frame is read (from
+// the link's reading thread), before the frame goes its way through the message path; the frame
+// is then handled in full without a second answer: every item asked for once (a download) or
+// sent once per request (an upload), the plan whole and in order, the retries of lost or
+// repeated frames as before, and the vehicle's count of sent messages holds every step.
 void tst_PlanTransfer::stepsLeaveAsTheAnswerIsRead()
 {
     QFETCH(bool, upload);
     QFETCH(QString, fault);
+    QFETCH(int, planType);
     QVERIFY(_start(MAV_AUTOPILOT_PX4));
-    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
-    MissionManager *manager = _missionManager();
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | MAV_PROTOCOL_CAPABILITY_MISSION_FENCE
+                                      | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY);
+    const auto type = static_cast<MAV_MISSION_TYPE>(planType);
+    PlanManager *manager = (type == MAV_MISSION_TYPE_FENCE)   ? static_cast<PlanManager *>(_linked.vehicle->geoFenceManager())
+                           : (type == MAV_MISSION_TYPE_RALLY) ? static_cast<PlanManager *>(_linked.vehicle->rallyPointManager())
+                                                              : static_cast<PlanManager *>(_missionManager());
     manager->setAckTimeouts(100, 300);
+    _mission->setUploadRetryMs(100);
     constexpr int count = 200;
     int faults = 0;
     if (fault == QLatin1String("duplicateItems")) {
         faults = _mission->faults.duplicateItems = 3;
     } else if (fault == QLatin1String("dropItemRequests")) {
         faults = _mission->faults.dropItemRequests = 2;
+    } else if (fault == QLatin1String("wrongSeqItems")) {
+        faults = _mission->faults.wrongSeqItems = 2;
     } else if (fault == QLatin1String("duplicateRequests")) {
         faults = _mission->faults.duplicateRequests = 3;
+    } else if (fault == QLatin1String("dropUploadItems")) {
+        faults = _mission->faults.dropUploadItems = 2;
+    } else if (fault == QLatin1String("reverseOrder")) {
+        _mission->faults.reverseOrder = true;
     }
+    // A mission's waypoints, one fence polygon of `count` vertices, or `count` rally points.
+    const auto command = [type](int) -> int {
+        return (type == MAV_MISSION_TYPE_FENCE)   ? MAV_CMD_NAV_FENCE_POLYGON_VERTEX_INCLUSION
+               : (type == MAV_MISSION_TYPE_RALLY) ? MAV_CMD_NAV_RALLY_POINT
+                                                  : MAV_CMD_NAV_WAYPOINT;
+    };
+    const double param1 = (type == MAV_MISSION_TYPE_FENCE) ? count : 0;
 
     AnswerOrder order(_linked.config->link(), _linked.vehicle);
+    const uint sentBefore = _linked.vehicle->messagesSent();
+    int vehicleReceived = 0;
     if (upload) {
         QList<MissionItem *> items;
-        // The first item is the station's home, which a PX4 vehicle is not sent.
-        for (int i = 0; i <= count; ++i) {
-            items.append(new MissionItem(i, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, 0, 47.39 + i * 1e-5, 8.54, 30, true, i == 0));
+        // A mission's first item is the station's home, which a PX4 vehicle is not sent.
+        const int first = (type == MAV_MISSION_TYPE_MISSION) ? 0 : 1;
+        for (int i = first; i <= count; ++i) {
+            items.append(new MissionItem(i - first, command(i), MAV_FRAME_GLOBAL_RELATIVE_ALT, param1, 0, 0, 0, 47.39 + i * 1e-5, 8.54, 30,
+                                         true, i == 0));
         }
         SignalLog log(manager);
         manager->writeMissionItems(items);
         QTRY_VERIFY_WITH_TIMEOUT(log.ended(), 60000);
         QCOMPARE(log.names.last(), QStringLiteral("sent"));
-        // One item for each request the vehicle sent (a repeated one answered again), none more.
+        // One item for each request the vehicle sent (a repeated one answered again, a lost one
+        // asked for again), none more.
         QCOMPARE(order.itemsSent, count + faults);
+        vehicleReceived = int(_mission->uploadedItems.count()) + _mission->countsReceived;
     } else {
-        _mission->addWaypoints(count);
+        if (type == MAV_MISSION_TYPE_MISSION) {
+            _mission->addWaypoints(count);
+        } else {
+            QList<mavlink_mission_item_int_t> &list = _mission->items(type);
+            for (int i = 0; i < count; ++i) {
+                mavlink_mission_item_int_t item{};
+                item.seq = static_cast<uint16_t>(i);
+                item.frame = MAV_FRAME_GLOBAL_RELATIVE_ALT_INT;
+                item.command = static_cast<uint16_t>(command(i));
+                item.param1 = static_cast<float>(param1);
+                item.x = static_cast<int32_t>((47.39 + i * 1e-5) * 1e7);
+                item.y = static_cast<int32_t>(8.54 * 1e7);
+                item.z = 30.0f;
+                item.mission_type = static_cast<uint8_t>(type);
+                list.append(item);
+            }
+        }
         SignalLog log(manager);
         manager->loadFromVehicle();
         QTRY_VERIFY_WITH_TIMEOUT(log.ended(), 60000);
         QCOMPARE(log.names.last(), QStringLiteral("loaded"));
-        // Each item asked for once; a lost request once more, a duplicate item not at all.
-        const int repeated = (fault == QLatin1String("dropItemRequests")) ? faults : 0;
-        QCOMPARE(_mission->itemRequests, count + repeated);
+        // Each item asked for once; a lost request or a wrong item once more, a duplicate item not
+        // at all.
+        const bool repeats = (fault == QLatin1String("dropItemRequests")) || (fault == QLatin1String("wrongSeqItems"));
+        QCOMPARE(_mission->itemRequests, count + (repeats ? faults : 0));
+        QCOMPARE(_mission->acksReceived, 1);
+        vehicleReceived = _mission->itemRequests + _mission->acksReceived + _mission->listRequests;
     }
-    const QList<mavlink_mission_item_int_t> &stored = _mission->items(MAV_MISSION_TYPE_MISSION);
+    const QList<mavlink_mission_item_int_t> &stored = _mission->items(type);
     const QList<MissionItem *> &held = manager->missionItems();
     QCOMPARE(stored.count(), count);
     QCOMPARE(held.count(), count);
@@ -1381,7 +1438,169 @@ void tst_PlanTransfer::stepsLeaveAsTheAnswerIsRead()
     // Most answers left before their frame went through the message path (the link's worker may
     // read the first few, and a stall of this thread hands a few more back to it).
     QVERIFY2(order.answeredFirst * 2 > order.answers, qPrintable(QStringLiteral("%1 of %2").arg(order.answeredFirst).arg(order.answers)));
+    // Most of them left from the link's reading thread, and the vehicle counts them as sent.
+    QVERIFY2(manager->stepsSentAsRead() * 2 > count, qPrintable(QStringLiteral("%1 of %2").arg(manager->stepsSentAsRead()).arg(count)));
+    const int sent = int(_linked.vehicle->messagesSent() - sentBefore);
+    QVERIFY2(sent >= vehicleReceived, qPrintable(QStringLiteral("%1 counted, the vehicle received %2").arg(sent).arg(vehicleReceived)));
 }
+
+void tst_PlanTransfer::readingThreadRule_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<int>("inFlight");  ///< a download's item in flight of ten
+    QTest::addColumn<int>("msgid");
+    QTest::addColumn<int>("seq");
+    QTest::addColumn<int>("sender");      ///< system * 256 + component
+    QTest::addColumn<int>("target");      ///< the frame's target system
+    QTest::addColumn<int>("planType");    ///< the frame's
+    QTest::addColumn<int>("armedType");   ///< the transfer's
+    QTest::addColumn<int>("answerId");    ///< 0: not answered
+    QTest::addColumn<int>("answerSeq");
+    QTest::addColumn<bool>("again");      ///< the same frame once more is answered again
+
+    constexpr int item = MAVLINK_MSG_ID_MISSION_ITEM_INT;
+    constexpr int request = MAVLINK_MSG_ID_MISSION_REQUEST_INT;
+    constexpr int oldRequest = MAVLINK_MSG_ID_MISSION_REQUEST;
+    constexpr int ack = MAVLINK_MSG_ID_MISSION_ACK;
+    constexpr int vehicle = 7 * 256 + 1;
+    constexpr int station = 255;
+    constexpr int mission = MAV_MISSION_TYPE_MISSION;
+    QTest::newRow("item in flight: next asked") << false << 5 << item << 5 << vehicle << station << mission << mission << request << 6 << false;
+    QTest::newRow("broadcast item") << false << 5 << item << 5 << vehicle << 0 << mission << mission << request << 6 << false;
+    QTest::newRow("fence item") << false << 5 << item << 5 << vehicle << station << int(MAV_MISSION_TYPE_FENCE) << int(MAV_MISSION_TYPE_FENCE) << request << 6 << false;
+    QTest::newRow("last item: acknowledged") << false << 9 << item << 9 << vehicle << station << mission << mission << ack << 9 << false;
+    QTest::newRow("item asked before") << false << 5 << item << 4 << vehicle << station << mission << mission << 0 << 0 << false;
+    QTest::newRow("item not yet asked") << false << 5 << item << 6 << vehicle << station << mission << mission << 0 << 0 << false;
+    QTest::newRow("item of another type") << false << 5 << item << 5 << vehicle << station << int(MAV_MISSION_TYPE_RALLY) << mission << 0 << 0 << false;
+    QTest::newRow("item of another component") << false << 5 << item << 5 << 7 * 256 + 2 << station << mission << mission << 0 << 0 << false;
+    QTest::newRow("item of another vehicle") << false << 5 << item << 5 << 8 * 256 + 1 << station << mission << mission << 0 << 0 << false;
+    QTest::newRow("item for another station") << false << 5 << item << 5 << vehicle << 254 << mission << mission << 0 << 0 << false;
+    QTest::newRow("request while downloading") << false << 5 << request << 5 << vehicle << station << mission << mission << 0 << 0 << false;
+    QTest::newRow("request: its item") << true << -1 << request << 3 << vehicle << station << mission << mission << item << 3 << true;
+    QTest::newRow("older request: its item") << true << -1 << oldRequest << 0 << vehicle << station << mission << mission << item << 0 << true;
+    QTest::newRow("broadcast request") << true << -1 << request << 9 << vehicle << 0 << mission << mission << item << 9 << true;
+    QTest::newRow("request past the end") << true << -1 << request << 10 << vehicle << station << mission << mission << 0 << 0 << false;
+    QTest::newRow("request of another type") << true << -1 << request << 3 << vehicle << station << int(MAV_MISSION_TYPE_FENCE) << mission << 0 << 0 << false;
+    QTest::newRow("request of another component") << true << -1 << request << 3 << 7 * 256 + 2 << station << mission << mission << 0 << 0 << false;
+    QTest::newRow("request of another vehicle") << true << -1 << oldRequest << 3 << 8 * 256 + 1 << station << mission << mission << 0 << 0 << false;
+    QTest::newRow("request for another station") << true << -1 << request << 3 << vehicle << 254 << mission << mission << 0 << 0 << false;
+    QTest::newRow("item while uploading") << true << -1 << item << 3 << vehicle << station << mission << mission << 0 << 0 << false;
+    QTest::newRow("not armed") << false << -1 << item << 0 << vehicle << station << mission << mission << 0 << 0 << false;
+}
+
+// The rule a link's reading thread runs for a transfer: which frames it answers and with what, and
+// the note the manager takes in afterwards (once).
+void tst_PlanTransfer::readingThreadRule()
+{
+    QFETCH(bool, upload);
+    QFETCH(int, inFlight);
+    QFETCH(int, msgid);
+    QFETCH(int, seq);
+    QFETCH(int, sender);
+    QFETCH(int, target);
+    QFETCH(int, planType);
+    QFETCH(int, armedType);
+    QFETCH(int, answerId);
+    QFETCH(int, answerSeq);
+    QFETCH(bool, again);
+
+    constexpr int count = 10;
+    PlanTransferAnswer::Ids ids;
+    ids.vehicleId = 7;
+    ids.vehicleCompId = 1;
+    ids.stationId = 255;
+    ids.stationCompId = MAV_COMP_ID_MISSIONPLANNER;
+    ids.channel = 0;
+    ids.planType = static_cast<uint8_t>(armedType);
+    PlanTransferAnswer rule;
+    std::vector<mavlink_mission_item_int_t> items;
+    for (int i = 0; i < count; ++i) {
+        mavlink_mission_item_int_t out{};
+        out.seq = static_cast<uint16_t>(i);
+        out.command = MAV_CMD_NAV_WAYPOINT;
+        out.x = 473900000 + i;
+        out.target_system = 7;
+        out.target_component = MAV_COMP_ID_AUTOPILOT1;
+        items.push_back(out);
+    }
+    if (upload) {
+        rule.armUpload(ids, items);
+    } else if (inFlight >= 0) {
+        rule.armDownload(ids, inFlight, count);
+    }
+
+    mavlink_message_t frame{};
+    const auto system = uint8_t(sender / 256);
+    const auto component = uint8_t(sender % 256);
+    const auto type = uint8_t(planType);
+    if (msgid == MAVLINK_MSG_ID_MISSION_ITEM_INT) {
+        mavlink_mission_item_int_t in = items.at(size_t(std::min(seq, count - 1)));
+        in.seq = uint16_t(seq);
+        in.target_system = uint8_t(target);
+        in.target_component = MAV_COMP_ID_MISSIONPLANNER;
+        in.mission_type = type;
+        (void) mavlink_msg_mission_item_int_encode_chan(system, component, 1, &frame, &in);
+    } else if (msgid == MAVLINK_MSG_ID_MISSION_REQUEST_INT) {
+        (void) mavlink_msg_mission_request_int_pack_chan(system, component, 1, &frame, uint8_t(target), 0, uint16_t(seq), type);
+    } else {
+        (void) mavlink_msg_mission_request_pack_chan(system, component, 1, &frame, uint8_t(target), 0, uint16_t(seq), type);
+    }
+
+    const QByteArray bytes = rule.answer(frame);
+    if (answerId == 0) {
+        QVERIFY(bytes.isEmpty());
+        QCOMPARE(rule.sentCount(), 0);
+        QVERIFY(!rule.takeSentForItem(seq).has_value());
+        QVERIFY(!rule.takeSentForRequest(LinkEarlyAnswers::FrameKey::of(frame)));
+        return;
+    }
+    // One whole frame from the station to the vehicle's autopilot.
+    mavlink_status_t status{};
+    mavlink_message_t answer{};
+    mavlink_message_t parsed{};
+    int frames = 0;
+    for (const char byte : bytes) {
+        if (mavlink_frame_char_buffer(&answer, &status, uint8_t(byte), &parsed, &status) == MAVLINK_FRAMING_OK) {
+            ++frames;
+        }
+    }
+    QCOMPARE(frames, 1);
+    QCOMPARE(int(parsed.msgid), answerId);
+    QCOMPARE(int(parsed.sysid), 255);
+    QCOMPARE(int(parsed.compid), int(MAV_COMP_ID_MISSIONPLANNER));
+    if (answerId == MAVLINK_MSG_ID_MISSION_REQUEST_INT) {
+        mavlink_mission_request_int_t out;
+        mavlink_msg_mission_request_int_decode(&parsed, &out);
+        QCOMPARE(int(out.seq), answerSeq);
+        QCOMPARE(int(out.target_system), 7);
+        QCOMPARE(int(out.target_component), int(MAV_COMP_ID_AUTOPILOT1));
+        QCOMPARE(int(out.mission_type), int(ids.planType));
+        QVERIFY(rule.takeSentForItem(seq) == std::optional<int>(answerSeq));
+    } else if (answerId == MAVLINK_MSG_ID_MISSION_ACK) {
+        mavlink_mission_ack_t out;
+        mavlink_msg_mission_ack_decode(&parsed, &out);
+        QCOMPARE(int(out.type), int(MAV_MISSION_ACCEPTED));
+        QCOMPARE(int(out.target_system), 7);
+        QCOMPARE(int(out.mission_type), int(ids.planType));
+        QVERIFY(rule.takeSentForItem(seq) == std::optional<int>(PlanTransferAnswer::ackSent));
+    } else {
+        mavlink_mission_item_int_t out;
+        mavlink_msg_mission_item_int_decode(&parsed, &out);
+        QCOMPARE(int(out.seq), answerSeq);
+        QCOMPARE(out.x, items.at(size_t(answerSeq)).x);
+        QCOMPARE(int(out.target_system), 7);
+        QVERIFY(rule.takeSentForRequest(LinkEarlyAnswers::FrameKey::of(frame)));
+    }
+    // Taken in once.
+    QVERIFY(!rule.takeSentForItem(seq).has_value());
+    QVERIFY(!rule.takeSentForRequest(LinkEarlyAnswers::FrameKey::of(frame)));
+    QCOMPARE(rule.sentCount(), 1);
+    // A download asks each item once; an upload answers each request the vehicle repeats.
+    QCOMPARE(!rule.answer(frame).isEmpty(), again);
+    rule.disarm();
+    QVERIFY(rule.answer(frame).isEmpty());
+}
+
 
 QTEST_GUILESS_MAIN(tst_PlanTransfer)
 #include "tst_PlanTransfer.moc"

@@ -1,0 +1,80 @@
+#pragma once
+
+// A mission, fence or rally transfer's next step sent on the link's reading thread the moment
+// the vehicle's frame is read (a LinkWorkerAnswers rule), while the GUI thread may still be
+// busy with the frames before it, the display or its timers:
+//  - a download: the expected MISSION_ITEM_INT is answered with the MISSION_REQUEST_INT of the
+//    next sequence number, the last item with the download's MISSION_ACK;
+//  - an upload: a MISSION_REQUEST_INT or MISSION_REQUEST for an item of the list is answered
+//    with that item's MISSION_ITEM_INT, as often as the vehicle asks.
+// Each answer is noted. The plan manager takes a note in when the frame it answered comes the
+// usual way (timer, the retry count, progress) instead of sending the step again; a frame the
+// rule did not answer the manager answers itself. Timeouts, retries and giving up stay with the
+// manager.
+
+#include "LinkEarlyAnswers.h"
+#include "MAVLinkLib.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QMutex>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+class PlanTransferAnswer
+{
+public:
+    /// Whose frames are answered, and how the answers are sent.
+    struct Ids {
+        uint32_t vehicleId = 0;
+        uint8_t vehicleCompId = 0;
+        uint32_t stationId = 0;
+        uint8_t stationCompId = 0;
+        uint8_t channel = 0;
+        uint8_t planType = 0;
+    };
+    /// What a download's note says was sent for an item: the next request, or the ACK.
+    static constexpr int ackSent = -1;
+    /// At most this many answers wait to be taken in; beyond, frames are left to the manager.
+    static constexpr size_t maxNoted = 64;
+
+    /// GUI thread: the download asked for `inFlight` of `count` items; its item is answered with
+    /// the request for the next one, and so on.
+    void armDownload(const Ids &ids, int inFlight, int count);
+    /// GUI thread: the upload's items in order, as they are sent.
+    void armUpload(const Ids &ids, std::vector<mavlink_mission_item_int_t> items);
+    void disarm();
+
+    /// Reading thread: the bytes answering `message`, empty when it is not answered.
+    QByteArray answer(const mavlink_message_t &message);
+
+    /// GUI thread, download: what was sent for item `seq` (the sequence number asked for, or
+    /// ackSent), forgetting it and the notes before it; nothing when the item was not answered.
+    std::optional<int> takeSentForItem(int seq);
+    /// GUI thread, upload: whether the request was answered (forgetting it and the notes before).
+    bool takeSentForRequest(const LinkEarlyAnswers::FrameKey &request);
+
+    /// Answers sent since the rule was made.
+    int sentCount() const;
+
+private:
+    enum class Mode { Idle, Download, Upload };
+    bool _addressedToStation(const mavlink_message_t &message, uint8_t targetSystem, uint8_t targetComponent) const;
+    QByteArray _answerItem(const mavlink_message_t &message);
+    QByteArray _answerRequest(const mavlink_message_t &message);
+
+    mutable QMutex _mutex;
+    Mode _mode = Mode::Idle;
+    Ids _ids;
+    int _inFlight = -1;
+    int _count = 0;
+    std::vector<mavlink_mission_item_int_t> _items;
+    struct ItemNote {
+        int answered = 0;
+        int asked = 0;
+    };
+    std::deque<ItemNote> _itemNotes;
+    std::deque<LinkEarlyAnswers::FrameKey> _requestNotes;
+    int _sentCount = 0;
+};
