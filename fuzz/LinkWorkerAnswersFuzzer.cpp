@@ -1,16 +1,19 @@
 // libFuzzer target for the rules a link's reading thread runs on what the vehicle sends: the
-// next burst of an FTP download, the next gap read and the next parameter read by index. The
-// input is either a raw datagram or a list of records the target packs into sound frames (so the
-// rules' own checks are reached behind the checksum), each an FTP reply or a PARAM_VALUE with
-// fields from the input, some bytes of the datagram then flipped. Every answer must be whole
-// MAVLink frames from the station to the vehicle, one per request a rule noted; a gap read stays
-// inside the gaps it was given and asks no more than a chunk; a parameter read asks an index
-// of the plan, each once.
+// next burst of an FTP download, the next gap read, the next parameter read by index, and a
+// mission download's next item request (a fence upload's requested item). The input is either a
+// raw datagram or a list of records the target packs into sound frames (so the rules' own checks
+// are reached behind the checksum), each an FTP reply or a PARAM_VALUE, or each a mission item or
+// request, with fields from the input, some bytes of the datagram then flipped. Every answer must
+// be whole MAVLink frames from the station to the vehicle, one per request a rule noted; a gap
+// read stays inside the gaps it was given and asks no more than a chunk; a parameter read asks an
+// index of the plan, each once; a mission download asks the items after the one in flight in
+// order, then acknowledges once; an upload sends only items of its list, the one asked for.
 
 #include "FTPBurstAnswer.h"
 #include "FTPGapReadAnswer.h"
 #include "LinkWorkerAnswers.h"
 #include "ParamReReadAnswer.h"
+#include "PlanTransferAnswer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +35,9 @@ constexpr uint8_t stationCompId = MAV_COMP_ID_MISSIONPLANNER;
 constexpr uint8_t session = 3;
 constexpr uint8_t chunkSize = 239;
 constexpr uint32_t fileSize = 60000;
+constexpr int missionInFlight = 3;
+constexpr int missionCount = 8;
+constexpr int fenceCount = 6;
 
 class Input
 {
@@ -54,7 +60,32 @@ QByteArray frame(const mavlink_message_t &message)
     return QByteArray(reinterpret_cast<const char *>(buffer), length);
 }
 
-QByteArray packedRecords(Input &input)
+// A mission frame of the vehicle: an item (mostly of the mission) or a request (mostly of the fence).
+mavlink_message_t missionRecord(Input &input, uint8_t kind, uint8_t sysid)
+{
+    const uint8_t compid = (kind & 0x40) ? input.byte() % 4 : uint8_t(MAV_COMP_ID_AUTOPILOT1);
+    const uint16_t seq = input.u16() % 16;
+    const uint8_t target = (kind & 0x20) ? input.byte() : stationId;
+    const bool item = ((kind & 0x03) == 0) || ((kind & 0x03) == 3);
+    const uint8_t type = (kind & 0x10) ? input.byte() % 4 : uint8_t(item ? MAV_MISSION_TYPE_MISSION : MAV_MISSION_TYPE_FENCE);
+    mavlink_message_t message{};
+    if (item) {
+        mavlink_mission_item_int_t in{};
+        in.seq = seq;
+        in.target_system = target;
+        in.target_component = (kind & 0x08) ? input.byte() : stationCompId;
+        in.mission_type = type;
+        in.command = MAV_CMD_NAV_WAYPOINT;
+        (void) mavlink_msg_mission_item_int_encode_chan(sysid, compid, 0, &message, &in);
+    } else if ((kind & 0x03) == 1) {
+        (void) mavlink_msg_mission_request_int_pack_chan(sysid, compid, 0, &message, target, stationCompId, seq, type);
+    } else {
+        (void) mavlink_msg_mission_request_pack_chan(sysid, compid, 0, &message, target, stationCompId, seq, type);
+    }
+    return message;
+}
+
+QByteArray packedRecords(Input &input, bool mission)
 {
     QByteArray datagram;
     const int records = 1 + (input.byte() % 8);
@@ -62,7 +93,9 @@ QByteArray packedRecords(Input &input)
         const uint8_t kind = input.byte();
         const uint8_t sysid = (kind & 0x80) ? input.byte() : vehicleId;
         mavlink_message_t message{};
-        if ((kind & 0x03) == 0x03) {
+        if (mission) {
+            message = missionRecord(input, kind, sysid);
+        } else if ((kind & 0x03) == 0x03) {
             const uint8_t compid = input.byte() % 4;
             const uint16_t index = input.u16() % 16;
             char id[MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN] = {};
@@ -99,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     Input input(data + 1, size - 1);
-    const QByteArray datagram = (data[0] & 1) ? packedRecords(input) : QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    const QByteArray datagram = (data[0] & 1) ? packedRecords(input, (data[0] & 2) != 0)
+                                              : QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     // A copy of exactly the datagram's size: any read past it is caught.
     std::vector<char> bytes(datagram.cbegin(), datagram.cend());
 
@@ -120,15 +154,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         plan.ignoredComponent = 3;
     });
 
+    const PlanTransferAnswer::Ids missionIds{vehicleId, MAV_COMP_ID_AUTOPILOT1, stationId, stationCompId, 0, MAV_MISSION_TYPE_MISSION};
+    PlanTransferAnswer missionDownload;
+    missionDownload.armDownload(missionIds, missionInFlight, missionCount);
+    PlanTransferAnswer::Ids fenceIds = missionIds;
+    fenceIds.planType = MAV_MISSION_TYPE_FENCE;
+    std::vector<mavlink_mission_item_int_t> fence(fenceCount);
+    for (int seq = 0; seq < fenceCount; ++seq) {
+        fence[size_t(seq)].seq = uint16_t(seq);
+        fence[size_t(seq)].x = 470000000 + seq;
+        fence[size_t(seq)].mission_type = MAV_MISSION_TYPE_FENCE;
+        fence[size_t(seq)].target_system = vehicleId;
+    }
+    PlanTransferAnswer fenceUpload;
+    fenceUpload.armUpload(fenceIds, fence);
+
     LinkWorkerAnswers answers;
-    int owners[3] = {};
+    int owners[5] = {};
     answers.set(&owners[0], [&burst](const mavlink_message_t &message) { return burst.answer(message); });
     answers.set(&owners[1], [&gapRead](const mavlink_message_t &message) { return gapRead.answer(message); });
     answers.set(&owners[2], [&params](const mavlink_message_t &message) { return params.answer(message); });
+    answers.set(&owners[3], [&missionDownload](const mavlink_message_t &message) { return missionDownload.answer(message); });
+    answers.set(&owners[4], [&fenceUpload](const mavlink_message_t &message) { return fenceUpload.answer(message); });
     const QByteArray sent = answers.offer(bytes.data(), qsizetype(bytes.size()));
 
     int frames = 0;
     int paramReads = 0;
+    int missionSteps = 0;
+    int nextAsked = missionInFlight + 1;
+    bool acknowledged = false;
+    int fenceItems = 0;
     std::set<int> askedIndexes;
     mavlink_status_t status{};
     mavlink_message_t buffer{};
@@ -147,6 +202,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             check(read.target_system == vehicleId);
             check(((read.param_index == 5) || (read.param_index == 6) || (read.param_index == 7)) && askedIndexes.insert(read.param_index).second);
             ++paramReads;
+            continue;
+        }
+        if (message.msgid == MAVLINK_MSG_ID_MISSION_REQUEST_INT) {
+            mavlink_mission_request_int_t request;
+            mavlink_msg_mission_request_int_decode(&message, &request);
+            check((request.target_system == vehicleId) && (request.mission_type == MAV_MISSION_TYPE_MISSION) && !acknowledged);
+            check((request.seq == nextAsked) && (request.seq < missionCount));
+            ++nextAsked;
+            ++missionSteps;
+            continue;
+        }
+        if (message.msgid == MAVLINK_MSG_ID_MISSION_ACK) {
+            mavlink_mission_ack_t ack;
+            mavlink_msg_mission_ack_decode(&message, &ack);
+            check((ack.target_system == vehicleId) && (ack.mission_type == MAV_MISSION_TYPE_MISSION) && (ack.type == MAV_MISSION_ACCEPTED));
+            check(!acknowledged && (nextAsked == missionCount));
+            acknowledged = true;
+            ++missionSteps;
+            continue;
+        }
+        if (message.msgid == MAVLINK_MSG_ID_MISSION_ITEM_INT) {
+            mavlink_mission_item_int_t item;
+            mavlink_msg_mission_item_int_decode(&message, &item);
+            check((item.mission_type == MAV_MISSION_TYPE_FENCE) && (item.seq < fenceCount) && (item.x == fence[item.seq].x));
+            ++fenceItems;
             continue;
         }
         check(message.msgid == MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL);
@@ -170,7 +250,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // No bytes but whole frames, one for each request noted.
     check(wholeUpTo == sent.size());
-    check(frames == burst.sentCount() + gapRead.sentCount() + paramReads);
+    check(frames == burst.sentCount() + gapRead.sentCount() + paramReads + missionSteps + fenceItems);
+    check((missionSteps == missionDownload.sentCount()) && (fenceItems == fenceUpload.sentCount()));
     check(paramReads == params.sentCount());
     return 0;
 }
