@@ -188,6 +188,7 @@ void tst_FTPManager::repliesTakenAsTheyAreRead()
 {
     QFETCH(bool, listing);
     EarlyAnswerCount order(_linked.config->link(), _linked.vehicle, {MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL});
+    const uint sentBefore = _linked.vehicle->messagesSent();
     if (listing) {
         for (int i = 0; i < 200; ++i) {
             _ftp->files.insert(QStringLiteral("/fs/terrain_%1.dat").arg(i, 3, 10, QLatin1Char('0')), QByteArray(i % 7, 'y'));
@@ -222,6 +223,9 @@ void tst_FTPManager::repliesTakenAsTheyAreRead()
         // ask for one itself), and so are the five gap reads after the first.
         QVERIFY2(_client->burstsAskedAsRead() >= 4, qPrintable(QString::number(_client->burstsAskedAsRead())));
         QVERIFY2(_client->gapsAskedAsRead() >= 3, qPrintable(QString::number(_client->gapsAskedAsRead())));
+        // The vehicle's count of messages sent holds every request, the worker's among them.
+        const int sent = int(_linked.vehicle->messagesSent() - sentBefore);
+        QVERIFY2(sent >= 7 + 6, qPrintable(QString::number(sent)));
     }
     QVERIFY(!_client->operationInProgress());
     QVERIFY2(order.mostAnsweredFirst(), qPrintable(order.text()));

@@ -235,9 +235,13 @@ void tst_ParameterManager::lostValuesReadAgainAsAnswersAreRead()
         }
     }
     EarlyAnswerCount order(_linked.config->link(), _linked.vehicle, {MAVLINK_MSG_ID_PARAM_REQUEST_READ});
+    const uint sentBefore = _linked.vehicle->messagesSent();
     manager->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 60000);
     QCOMPARE(_params->readIndices, expected);
+    // The vehicle's count of messages sent holds every read, the worker's among them.
+    const int sent = int(_linked.vehicle->messagesSent() - sentBefore);
+    QVERIFY2(sent > int(expected.count()), qPrintable(QStringLiteral("%1 counted for %2 reads").arg(sent).arg(expected.count())));
     const bool oneGivenUp = (fault == QLatin1String("neverSent"));
     QCOMPARE(manager->missingParameters(), oneGivenUp);
     QCOMPARE(manager->parameterNames(-1).count(), oneGivenUp ? count - 1 : count);
