@@ -211,12 +211,19 @@ Item {
     }
 
     // Below every item of the map (z 0), so that a flat item can still lie under another.
+    // The scene is drawn into a texture of the view's own size, which every frame of the window
+    // then draws again, one texel to a pixel: sampled without filtering, which shows the same
+    // picture and costs a software rasteriser a quarter of the texel reads. (Drawn in the window's
+    // own pass instead, the scene would be drawn again for every frame of the window, however
+    // little of it moved.)
     View3D {
         id: viewport
         objectName: "geoMapViewport"
         anchors.fill: parent
         z: -1
         camera: sceneCamera
+        renderMode: View3D.Offscreen
+        smooth: false
 
         // The depth haze over the farthest patches needs Qt 6.5 (Fog); without it the outer ring
         // of coarse patches shows against the clear colour.

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick3D
 import QtTest
 import QtPositioning
 import Aerivon
@@ -112,6 +113,18 @@ Item {
             _mapType.rawValue = data.type
             compare(view.isSatelliteMap, data.satellite)
             _mapType.rawValue = previous
+        }
+
+        // The scene's texture is as large as the view and drawn again with every frame of the
+        // window: one texel to a pixel, read without filtering (a filtered read costs a software
+        // rasteriser four texels a pixel for the same picture).
+        function test_sceneTextureDrawnTexelForTexel() {
+            const viewport = findChild(view, "geoMapViewport")
+            verify(viewport)
+            compare(viewport.renderMode, View3D.Offscreen)
+            compare(viewport.smooth, false)
+            compare(viewport.width, view.width)
+            compare(viewport.height, view.height)
         }
 
         function test_scaleOnlyTopDownIn2D() {
