@@ -143,11 +143,12 @@ std::vector<Kind> mixCycle()
     return cycle;
 }
 
-/// One vehicle's side of the stream: its ids, its own sequence numbers, its socket.
+/// One vehicle's side of the stream: its ids, its socket and the sequence numbers it shares with
+/// the scripted vehicle answering for it (one sender on the link, numbered without gaps).
 struct StreamingVehicle {
     uint32_t systemId = 0;
     int descriptor = -1;
-    uint8_t sequence = 0;
+    std::shared_ptr<std::atomic<uint8_t>> sequence;
     double lastHeartbeat = -10.0;
     double lastHome = -10.0;
     size_t next = 0;  ///< position in the mix cycle
@@ -262,7 +263,7 @@ void packNext(StreamingVehicle &vehicle, const std::vector<Kind> &cycle, double 
         vehicle.next = (vehicle.next + 1) % cycle.size();
     }
     // The vehicle's own sequence, whatever the packing channel counted.
-    m.seq = vehicle.sequence++;
+    m.seq = vehicle.sequence->fetch_add(1, std::memory_order_relaxed);
     m.checksum = mavlink_compute_message_checksum(&m);
 }
 
@@ -425,6 +426,7 @@ int runVehicleHost(int argc, char **argv)
         ScriptedVehicle::Options options;
         options.systemId = firstId + uint32_t(i);
         options.heartbeatIntervalMs = 0;  // the stream carries the heartbeats
+        options.sharedSequence = std::make_shared<std::atomic<uint8_t>>(0);
         auto vehicle = std::make_unique<ScriptedVehicle>(options);
         (void) ScriptedVehicleCommands::install(*vehicle);
         (void) ScriptedVehicleMessages::install(*vehicle);
@@ -545,7 +547,7 @@ int runVehicleHost(int argc, char **argv)
         if (!socket) {
             return 4;
         }
-        streaming.push_back(StreamingVehicle{options.systemId, int(socket->socketDescriptor())});
+        streaming.push_back(StreamingVehicle{options.systemId, int(socket->socketDescriptor()), options.sharedSequence});
         streaming.back().armed = vehicle->armed();
         scripted.push_back(std::move(vehicle));
     }

@@ -165,6 +165,10 @@ void ScriptedVehicle::sendMessage(const mavlink_message_t &message)
     mavlink_message_t frame = message;
     if ((frame.sysid == _options.systemId) && (frame.compid != _options.componentId) && !(frame.incompat_flags & MAVLINK_IFLAG_SIGNED)) {
         _numberForComponent(frame);
+    } else if (_options.sharedSequence && (frame.sysid == _options.systemId) && !(frame.incompat_flags & MAVLINK_IFLAG_SIGNED)
+               && (frame.checksum == mavlink_compute_message_checksum(&frame))) {
+        frame.seq = _options.sharedSequence->fetch_add(1, std::memory_order_relaxed);
+        frame.checksum = mavlink_compute_message_checksum(&frame);
     }
     uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
     const uint16_t length = mavlink_msg_to_send_buffer(buffer, &frame);

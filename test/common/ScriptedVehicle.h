@@ -22,7 +22,9 @@
 #include <QtCore/QObject>
 #include <QtNetwork/QHostAddress>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QIODevice;
 class QTcpServer;
@@ -43,6 +45,10 @@ public:
         bool mavlink1 = false;      ///< send MAVLink 1 frames
         int heartbeatIntervalMs = 1000;  ///< 0: no automatic heartbeats
         int telemetryRateHz = 0;    ///< 0: no automatic telemetry stream
+        /// Set: the autopilot's frames take their sequence numbers from this counter, which a
+        /// telemetry stream sent for the same vehicle from another thread counts on too, so that
+        /// the station sees one sender numbering its frames without gaps, as a real autopilot does.
+        std::shared_ptr<std::atomic<uint8_t>> sharedSequence;
     };
 
     /// The simulated vehicle: where it is and what it does. Telemetry is sent from it.
