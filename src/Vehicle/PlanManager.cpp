@@ -525,28 +525,12 @@ void PlanManager::_writeMissionCount()
     _startAckTimeout(AckRequest);
 }
 
-void PlanManager::_handleMissionRequest(const mavlink_message_t &message, bool intForm)
+void PlanManager::_handleMissionRequest(const mavlink_message_t &message)
 {
-    uint8_t targetSystem = 0;
-    uint8_t targetComponent = 0;
-    uint8_t missionType = 0;
-    int seq = 0;
-    if (intForm) {
-        mavlink_mission_request_int_t in;
-        mavlink_msg_mission_request_int_decode(&message, &in);
-        targetSystem = in.target_system;
-        targetComponent = in.target_component;
-        missionType = in.mission_type;
-        seq = in.seq;
-    } else {
-        mavlink_mission_request_t in;
-        mavlink_msg_mission_request_decode(&message, &in);
-        targetSystem = in.target_system;
-        targetComponent = in.target_component;
-        missionType = in.mission_type;
-        seq = in.seq;
-    }
-    if (!_isForThisStation(message, targetSystem, targetComponent)) {
+    const PlanTransferAnswer::ItemRequest request = PlanTransferAnswer::readItemRequest(message);
+    const uint8_t missionType = request.missionType;
+    const int seq = request.seq;
+    if (!_isForThisStation(message, request.targetSystem, request.targetComponent)) {
         return;
     }
     if (missionType != _planType) {
@@ -887,10 +871,8 @@ void PlanManager::mavlinkMessageReceived(const mavlink_message_t &message)
         _handleMissionItem(message);
         break;
     case MAVLINK_MSG_ID_MISSION_REQUEST:
-        _handleMissionRequest(message, false);
-        break;
     case MAVLINK_MSG_ID_MISSION_REQUEST_INT:
-        _handleMissionRequest(message, true);
+        _handleMissionRequest(message);
         break;
     case MAVLINK_MSG_ID_MISSION_ACK:
         _handleMissionAck(message);

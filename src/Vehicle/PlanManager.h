@@ -187,7 +187,7 @@ private:
     void _sendReadAck();
     void _handleMissionCount(const mavlink_message_t &message);
     void _handleMissionItem(const mavlink_message_t &message);
-    void _handleMissionRequest(const mavlink_message_t &message, bool intForm);
+    void _handleMissionRequest(const mavlink_message_t &message);
     void _handleMissionAck(const mavlink_message_t &message);
     void _fail(ErrorCode_t code, const QString &text);
     void _endTransaction(bool success, bool guidedWrite = false);

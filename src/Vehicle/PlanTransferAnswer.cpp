@@ -109,31 +109,29 @@ QByteArray PlanTransferAnswer::_answerItem(const mavlink_message_t &message)
     return frameBytes(outgoing);
 }
 
+PlanTransferAnswer::ItemRequest PlanTransferAnswer::readItemRequest(const mavlink_message_t &message)
+{
+    ItemRequest fields;
+    if (message.msgid == MAVLINK_MSG_ID_MISSION_REQUEST_INT) {
+        mavlink_mission_request_int_t request;
+        mavlink_msg_mission_request_int_decode(&message, &request);
+        fields = {request.target_system, request.target_component, request.mission_type, request.seq};
+    } else {
+        mavlink_mission_request_t request;
+        mavlink_msg_mission_request_decode(&message, &request);
+        fields = {request.target_system, request.target_component, request.mission_type, request.seq};
+    }
+    return fields;
+}
+
 QByteArray PlanTransferAnswer::_answerRequest(const mavlink_message_t &message)
 {
     if (_requestNotes.size() >= maxNoted) {
         return {};
     }
-    uint8_t targetSystem = 0;
-    uint8_t targetComponent = 0;
-    uint8_t missionType = 0;
-    int seq = 0;
-    if (message.msgid == MAVLINK_MSG_ID_MISSION_REQUEST_INT) {
-        mavlink_mission_request_int_t request;
-        mavlink_msg_mission_request_int_decode(&message, &request);
-        targetSystem = request.target_system;
-        targetComponent = request.target_component;
-        missionType = request.mission_type;
-        seq = request.seq;
-    } else {
-        mavlink_mission_request_t request;
-        mavlink_msg_mission_request_decode(&message, &request);
-        targetSystem = request.target_system;
-        targetComponent = request.target_component;
-        missionType = request.mission_type;
-        seq = request.seq;
-    }
-    if (!_addressedToStation(message, targetSystem, targetComponent) || (missionType != _ids.planType) || (seq >= _count)) {
+    const ItemRequest request = readItemRequest(message);
+    const int seq = request.seq;
+    if (!_addressedToStation(message, request.targetSystem, request.targetComponent) || (request.missionType != _ids.planType) || (seq >= _count)) {
         return {};
     }
     mavlink_message_t outgoing{};

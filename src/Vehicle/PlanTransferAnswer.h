@@ -39,6 +39,16 @@ public:
     /// At most this many answers wait to be taken in; beyond, frames are left to the manager.
     static constexpr size_t maxNoted = 64;
 
+    /// The fields the two forms of an item request share (MISSION_REQUEST_INT, MISSION_REQUEST).
+    struct ItemRequest {
+        uint8_t targetSystem = 0;
+        uint8_t targetComponent = 0;
+        uint8_t missionType = 0;
+        int seq = 0;
+    };
+    /// Any thread: the request `message` (MISSION_REQUEST_INT, or else MISSION_REQUEST) asks for.
+    static ItemRequest readItemRequest(const mavlink_message_t &message);
+
     /// GUI thread: the download asked for `inFlight` of `count` items; its item is answered with
     /// the request for the next one, and so on.
     void armDownload(const Ids &ids, int inFlight, int count);

@@ -171,19 +171,18 @@ void ScriptedVehicleMissionFlight::start()
     _startAsked = true;
     if (_complete) {
         // A finished mission starts again from its beginning.
-        _complete = false;
-        _returnAfterEnd = false;
-        _current = 0;
-        if (_running) {
-            _setCurrentAndTell(_firstItem());
-            _enterItem();
-        }
+        _restartFromFirstItem();
     }
 }
 
 void ScriptedVehicleMissionFlight::missionChanged()
 {
     _jumpsLeft.clear();
+    _restartFromFirstItem();
+}
+
+void ScriptedVehicleMissionFlight::_restartFromFirstItem()
+{
     _complete = false;
     _returnAfterEnd = false;
     _current = 0;

@@ -85,6 +85,8 @@ private:
     Profile _profile() const;
     double _parameter(const char *name, double fallback) const;
     void _enterItem();
+    /// Back to the mission's first item, flown at once when the mission runs.
+    void _restartFromFirstItem();
     void _itemDone();
     void _finish();
     int _firstItem() const;
