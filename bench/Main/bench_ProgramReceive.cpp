@@ -35,6 +35,8 @@
 //   BM_ProgramMapViews/<vehicles>/<rounds>  (needs MOX_PROGRAM_DISPLAY) the fly view's map with that
 //                  many vehicles flying: the classic map, the GeoMap from above and in 3D, each in
 //                  a program of its own, alternated: core_pct, frames, frame times, the ratios
+//   BM_ProgramMapViewsTileServer/<vehicles>/<rounds>  the same with both maps' imagery tiles from a
+//                  tile server on loopback (run in a network namespace of loopback only, unshare -rn)
 //
 //   BM_ProgramVideo  (needs MOX_PROGRAM_DISPLAY) the program showing a 640x360 25 fps RTP H.264
 //                  stream over UDP in the whole fly view, no vehicle, beside gst-launch-1.0
@@ -90,6 +92,7 @@
 #include <QtCore/QTextStream>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
+#include <QtNetwork/QNetworkInterface>
 #include <QtNetwork/QUdpSocket>
 
 #include <arpa/inet.h>
@@ -687,7 +690,7 @@ public:
             return false;
         }
         // The first-start prompt would cover the fly view.
-        file.write(QStringLiteral("[General]\nfirstRunPromptIdsShown=3\n\n[AutoConnect]\nautoConnectUDP=true\nudpListenPort=%1\n").arg(port).toUtf8());
+        file.write(QStringLiteral("[General]\nfirstRunPromptIdsShown=3\n%2\n[AutoConnect]\nautoConnectUDP=true\nudpListenPort=%1\n").arg(port).arg(generalSettings).toUtf8());
         file.write(extraSettings.toUtf8());
         file.close();
 
@@ -697,8 +700,13 @@ public:
         e.insert(QStringLiteral("XDG_CACHE_HOME"), _home.path() + QStringLiteral("/.cache"));
         e.insert(QStringLiteral("XDG_DATA_HOME"), _home.path() + QStringLiteral("/.local/share"));
         e.insert(QStringLiteral("XDG_RUNTIME_DIR"), _runtime.path());
-        // The map draws no tiles from the network while it is measured.
-        e.insert(QStringLiteral("MOX_MAP_TILES_OFFLINE"), QStringLiteral("1"));
+        // The map draws no tiles from the network while it is measured, unless the benchmark
+        // serves them itself on loopback.
+        if (tilesOffline) {
+            e.insert(QStringLiteral("MOX_MAP_TILES_OFFLINE"), QStringLiteral("1"));
+        } else {
+            e.remove(QStringLiteral("MOX_MAP_TILES_OFFLINE"));
+        }
         // MOX_PROGRAM_DISPLAY names an X server (an Xvfb) to show the program on, where it draws
         // through OpenGL as on a desktop; without it the program runs offscreen.
         const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
@@ -768,6 +776,10 @@ public:
     std::vector<double> frameMs;
     /// Further groups of the settings file the program starts with ("\n[Group]\nkey=value\n").
     QString extraSettings;
+    /// Further lines of the settings file's general group ("key=value\n"): the settings of no group.
+    QString generalSettings;
+    /// False: the map may download tiles (from a server of the benchmark's on loopback).
+    bool tilesOffline = true;
     /// Variables set for the program on top of the benchmark's own environment.
     QHash<QString, QString> extraEnvironment;
     /// Arguments after the benchmark's own.
@@ -1497,6 +1509,74 @@ void BM_ProgramVideo(benchmark::State &state)
     state.counters["station_software_scene_over_x"] = x > 0 ? median(stationPainted) / x : 0.0;
 }
 
+/// The GeoMap tests' tile server (test/GeoMap/geomap_tile_server.py, Debian's python3 with
+/// Pillow) on loopback, a folder of its own: imagery of one flat colour per tile under /img and
+/// Terrarium elevation under /elev. Every path asked for is logged, so what the program took
+/// can be counted. Stopped with its object.
+class LoopbackTileServer
+{
+public:
+    ~LoopbackTileServer()
+    {
+        if (_process.state() != QProcess::NotRunning) {
+            _process.kill();
+            (void) _process.waitForFinished(10000);
+        }
+    }
+
+    bool start()
+    {
+        if (!_root.isValid()) {
+            return false;
+        }
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(MOX_SOURCE_DIR "/test/GeoMap/geomap_tile_server.py"), _root.path()});
+        if (!_process.waitForStarted(10000)) {
+            return false;
+        }
+        QByteArray line;
+        QDeadlineTimer deadline(30000);
+        while (!line.contains('\n') && !deadline.hasExpired() && (_process.state() == QProcess::Running)) {
+            (void) _process.waitForReadyRead(1000);
+            line += _process.readAllStandardOutput();
+        }
+        _port = line.startsWith("PORT ") ? line.mid(5).trimmed().toInt() : 0;
+        return _port > 0;
+    }
+
+    /// The address pattern of its imagery, for the "CustomURL" map provider.
+    QString imageryUrl() const { return QStringLiteral("http://127.0.0.1:%1/img/{z}/{x}/{y}.png").arg(_port); }
+
+    /// The requests so far whose path starts with the prefix ("/img/", "/elev/").
+    int requests(const QByteArray &prefix) const
+    {
+        QFile log(_root.filePath(QStringLiteral("requests.log")));
+        if (!log.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        int count = 0;
+        for (const QByteArray &path : log.readAll().split('\n')) {
+            count += path.startsWith(prefix) ? 1 : 0;
+        }
+        return count;
+    }
+
+private:
+    QTemporaryDir _root;
+    QProcess _process;
+    int _port = 0;
+};
+
+/// Whether this process sees no network but loopback (a network namespace of its own, as
+/// "unshare -rn" makes): then nothing the program asks of another host leaves the machine.
+bool onlyLoopbackNetwork()
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    return std::all_of(interfaces.cbegin(), interfaces.cend(), [](const QNetworkInterface &interface) {
+        return interface.flags().testFlag(QNetworkInterface::IsLoopBack) || !interface.flags().testFlag(QNetworkInterface::IsUp);
+    });
+}
+
 /// The fly view's map as the operator watches it: the program shown on MOX_PROGRAM_DISPLAY (an
 /// Xvfb of 1600x900, drawn through OpenGL by llvmpipe, Qt Quick's basic render loop) with <vehicles> vehicles flying their
 /// circles and their missions, each streaming its telemetry mix at 10 messages a second, on the
@@ -1511,6 +1591,15 @@ void BM_ProgramVideo(benchmark::State &state)
 /// name, in a report every five seconds printed here, what changed in the most frames (its signal
 /// hook costs the program CPU: the figures of such a run are not comparable), and with
 /// MOX_PROGRAM_SCREENSHOTS set writes each frame's line beside the pictures (<map>-<round>-frames.txt).
+/// Without tiles (BM_ProgramMapViews) the classic map fills a flat colour where its tiles would
+/// be; BM_ProgramMapViewsTileServer gives both maps tiles as an operator has them: each program
+/// gets a tile server of its own on loopback (LoopbackTileServer, one colour per tile) as its
+/// "CustomURL" map provider, written into its settings file, and a fresh home, so its tile cache
+/// starts empty in every run. The GeoMap takes its Terrarium elevation from that service's own
+/// host, which no setting redirects: that row runs only where the benchmark sees no network but
+/// loopback (run it in a network namespace of its own, "unshare -rn sh -c 'ip link set lo up &&
+/// ...'", with the Xvfb's socket file reachable), so the program's asks fail there and nothing
+/// leaves the machine; its terrain stays flat.
 /// Reported, medians
 /// over the rounds:
 ///   <map>_core_pct      the program's share of one core (all its threads: llvmpipe's among them)
@@ -1520,8 +1609,12 @@ void BM_ProgramVideo(benchmark::State &state)
 ///   <map>_frame_ms      the median frame's time in the render loop
 ///   <map>_cpu_ms_per_frame  the program's CPU per frame drawn
 ///   geo2d_over_classic, geo3d_over_classic  the GeoMap's core share over the classic map's
+/// and with the tile server:
+///   <map>_tiles         the imagery tiles the program asked for by the window's end
+///   <map>_window_tiles  those asked for during the window
 ///   BM_ProgramMapViews/<vehicles>/<rounds>
-void BM_ProgramMapViews(benchmark::State &state)
+///   BM_ProgramMapViewsTileServer/<vehicles>/<rounds>
+void programMapViews(benchmark::State &state, bool tileServer)
 {
     const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
     if (display.isEmpty()) {
@@ -1555,11 +1648,27 @@ void BM_ProgramMapViews(benchmark::State &state)
         state.SkipWithError("MOX_MAP_VIEWS names none of classic, geo2d, geo3d");
         return;
     }
+    if (tileServer && !onlyLoopbackNetwork()) {
+        state.SkipWithError("this benchmark sees a network beside loopback: run it in a network namespace of its own (unshare -rn)");
+        return;
+    }
+    std::vector<double> tiles[3];
+    std::vector<double> windowTiles[3];
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
             for (const Map map : maps) {
+                LoopbackTileServer server;
+                if (tileServer && !server.start()) {
+                    state.SkipWithError("the tile server did not start");
+                    return;
+                }
                 Program program;
                 program.extraSettings = QStringLiteral("\n[FlyView]\nuseGeoMapEngine=%1\n").arg(map == Classic ? QStringLiteral("false") : QStringLiteral("true"));
+                if (tileServer) {
+                    program.tilesOffline = false;
+                    program.generalSettings = QStringLiteral("customURL=%1\n").arg(server.imageryUrl());
+                    program.extraSettings += QStringLiteral("\n[FlightMap]\nmapProvider=CustomURL\nmapType=Custom\n");
+                }
                 program.extraEnvironment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop=true"));
                 // The render loop the operator guide asks for with the GeoMap on llvmpipe, for all three.
                 program.extraEnvironment.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
@@ -1595,6 +1704,7 @@ void BM_ProgramMapViews(benchmark::State &state)
                 program.frameReports.clear();
                 program.frameLines.clear();
                 program.keepFrameLines = traceChanges && !screenshots.isEmpty();
+                const int tilesBefore = server.requests("/img/");
                 const double cpuStart = program.cpuSeconds();
                 QElapsedTimer timer;
                 timer.start();
@@ -1602,6 +1712,9 @@ void BM_ProgramMapViews(benchmark::State &state)
                 const double cpu = program.cpuSeconds() - cpuStart;
                 const double seconds = timer.nsecsElapsed() / 1e9;
                 const std::vector<double> frames = program.frameMs;
+                const int tilesAfter = server.requests("/img/");
+                tiles[map].push_back(tilesAfter);
+                windowTiles[map].push_back(tilesAfter - tilesBefore);
                 sceneFramesPerSecond[map].push_back(double(program.sceneFrames) / seconds);
                 for (const QString &report : std::as_const(program.frameReports)) {
                     std::fprintf(stderr, "%s round %d: %s\n", names[map], round, qPrintable(report));
@@ -1628,10 +1741,24 @@ void BM_ProgramMapViews(benchmark::State &state)
         state.counters[name + "_frame_ms"] = median(frameMs[map]);
         state.counters[name + "_cpu_ms_per_frame"] = median(cpuPerFrame[map]);
         state.counters[name + "_scene_frames_per_s"] = median(sceneFramesPerSecond[map]);
+        if (tileServer) {
+            state.counters[name + "_tiles"] = median(tiles[map]);
+            state.counters[name + "_window_tiles"] = median(windowTiles[map]);
+        }
     }
     const double classic = median(core[Classic]);
     state.counters["geo2d_over_classic"] = classic > 0 ? median(core[GeoMap2D]) / classic : 0.0;
     state.counters["geo3d_over_classic"] = classic > 0 ? median(core[GeoMap3D]) / classic : 0.0;
+}
+
+void BM_ProgramMapViews(benchmark::State &state)
+{
+    programMapViews(state, false);
+}
+
+void BM_ProgramMapViewsTileServer(benchmark::State &state)
+{
+    programMapViews(state, true);
 }
 
 BENCHMARK(BM_Program)
@@ -1652,6 +1779,7 @@ BENCHMARK(BM_ProgramLogDownload)->Arg(10)->Iterations(1)->UseManualTime()->Unit(
 BENCHMARK(BM_ProgramRtcmRelay)->Arg(77000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramVideo)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMapViews)->Args({20, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramMapViewsTileServer)->Args({20, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BareSocket)->Arg(100)->Arg(10000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
