@@ -3,6 +3,7 @@ import QtQuick3D
 import QtQuick3D.Helpers
 import QtPositioning
 
+import MOX
 import Aerivon
 import Aerivon.Controls
 import Aerivon.GeoMap
@@ -96,6 +97,12 @@ Item {
     function _updateHomeTerrainBias() {
         _homeTerrainBias = GeoMapAltitude.homeTerrainBias(patchModel, _activeVehicle ? _activeVehicle.homePosition : null)
     }
+
+    // What shows where no imagery is drawn, in the palette's brightness as on the classic map:
+    // the bare ground, and the clear colour beyond the farthest patches a shade darker.
+    readonly property bool _lightPalette: Aerivon.globalPalette.globalTheme === MOXPalette.Light
+    readonly property color bareGroundColor: _lightPalette ? "#dfe4e8" : "#3a4048"
+    readonly property color skyColor: _lightPalette ? "#c3ccd4" : "#1a2028"
 
     function _lodColor(centerX, centerY, span, zoomLevel) {
         const parity = (Math.floor(centerX / span + 0.5) + Math.floor(centerY / span + 0.5)) & 1
@@ -228,7 +235,7 @@ Item {
         // The depth haze over the farthest patches needs Qt 6.5 (Fog); without it the outer ring
         // of coarse patches shows against the clear colour.
         environment: SceneEnvironment {
-            clearColor: "#1a2028"
+            clearColor: root.skyColor
             backgroundMode: SceneEnvironment.Color
         }
 
@@ -297,7 +304,7 @@ Item {
                         lighting: DefaultMaterial.NoLighting
                         diffuseMap: patchDelegate.hasTileImage ? patchTexture : null
                         diffuseColor: patchDelegate.hasTileImage ? "white"
-                                                                 : (patchModel.mapType !== "" ? "#3a4048"
+                                                                 : (patchModel.mapType !== "" ? root.bareGroundColor
                                                                                               : root._lodColor(patchDelegate.centerX, patchDelegate.centerY,
                                                                                                                patchDelegate.span, patchDelegate.zoomLevel))
                     }

@@ -2,12 +2,15 @@ import QtQuick
 import QtQuick3D
 import QtTest
 import QtPositioning
+import MOX
 import Aerivon
+import Aerivon.Controls
 import Aerivon.GeoMap
 
 // The classic-map interface: zoom and centre written through to the camera once and echoed back,
 // the position and zoom shared with the other maps only while shown, the conversions' answers for
-// what cannot be seen, the satellite test of the map type, and the scale hidden under a tilt.
+// what cannot be seen, the satellite test of the map type, the scale hidden under a tilt, and the
+// bare ground and sky in the palette's brightness.
 Item {
     id: harness
     width: 500
@@ -31,9 +34,24 @@ Item {
         signalName: "distanceChanged"
     }
 
+    MOXPalette {
+        id: palette
+    }
+
     TestCase {
         name: "GeoMapView"
         when: windowShown
+
+        property int _themeBefore: MOXPalette.Light
+
+        function initTestCase() {
+            _themeBefore = palette.globalTheme
+        }
+
+        function cleanup() {
+            palette.globalTheme = _themeBefore
+            view.surfaceModel.mapType = ""
+        }
 
         readonly property var _mapType: Aerivon.settingsManager.flightMapSettings.mapType
 
@@ -138,6 +156,34 @@ Item {
             verify(!scale.visible, "hidden while the tilt comes down")
             tryVerify(() => scale.visible)
             compare(view.camera.tilt, 0)
+        }
+
+        // Without imagery (here a map type no provider knows, so that nothing is fetched) the
+        // ground is light in the light palette and dark in the dark one, as on the classic map,
+        // and so is the sky beyond the farthest patches.
+        function test_bareGroundInPalette_data() {
+            return [{ tag: "light", theme: MOXPalette.Light, light: true },
+                    { tag: "dark", theme: MOXPalette.Dark, light: false }]
+        }
+
+        function test_bareGroundInPalette(data) {
+            palette.globalTheme = data.theme
+            view.surfaceModel.mapType = "No Provider Map"
+            const luma = (c) => 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b
+            const inPalette = (c) => data.light ? luma(c) > 0.7 : luma(c) < 0.3
+            const ground = Qt.point(view.width / 2, view.height * 0.6)
+            tryVerify(() => inPalette(grabImage(view).pixel(ground.x, ground.y)), 10000,
+                      "ground " + grabImage(view).pixel(ground.x, ground.y))
+            // Looking along the ground, the top of the view shows the sky.
+            view.camera.mode = GeoMapCamera.Mode3D
+            view.completeCameraAnimations()
+            view.camera.lookAt(QtPositioning.coordinate(47.0, 8.0), 0, 89, 300)
+            tryVerify(() => {
+                const image = grabImage(view)
+                const sky = image.pixel(view.width / 2, 2)
+                const below = image.pixel(view.width / 2, view.height - 2)
+                return inPalette(sky) && inPalette(below) && !Qt.colorEqual(sky, below)
+            }, 10000, "sky " + grabImage(view).pixel(view.width / 2, 2) + " ground " + grabImage(view).pixel(view.width / 2, view.height - 2))
         }
     }
 }
