@@ -4,6 +4,8 @@
 #include "GeoScene.h"
 #include "TileMath.h"
 
+#include <QtCore/QSignalBlocker>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -206,6 +208,7 @@ void FlightPathGeometry::_setEmptyMesh()
     setStride(kStride);
     setPrimitiveType(PrimitiveType::TriangleStrip);
     setBounds(QVector3D(), QVector3D());
+    _meshRebuilt = true;
     update();
 }
 
@@ -219,7 +222,22 @@ void FlightPathGeometry::_submit()
     addAttribute(Attribute::NormalSemantic, 12, Attribute::F32Type);
     addAttribute(Attribute::TexCoord0Semantic, 24, Attribute::F32Type);
     setBounds(_boundsMin, _boundsMax);
+    _meshRebuilt = true;
     update();
+}
+
+// Points added or moved in place change the mesh's bytes and bounds only: the renderer sees the
+// new generation of the mesh and loads it in this frame, so the model, which would only pick up
+// the same mesh again (and its bounds, which nothing here reads) and ask for another frame, is
+// not told.
+QSSGRenderGraphObject *FlightPathGeometry::updateSpatialNode(QSSGRenderGraphObject *node)
+{
+    if (!node || _meshRebuilt) {
+        _meshRebuilt = false;
+        return QQuick3DGeometry::updateSpatialNode(node);
+    }
+    const QSignalBlocker inPlace(this);
+    return QQuick3DGeometry::updateSpatialNode(node);
 }
 
 void FlightPathGeometry::_rebuild()

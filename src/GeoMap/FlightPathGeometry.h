@@ -15,7 +15,10 @@ class GeoScene;
 // A ribbon along a polyline of coordinates (vehicle trail, mission path). Each point gives two
 // vertices on the path's centre line, told apart by their side (u = -1, +1); the path material's
 // vertex shader pushes them apart by a constant number of screen pixels. A flying vehicle appends
-// points and moves the last one without rebuilding the whole mesh.
+// points and moves the last one without rebuilding the whole mesh, and such a change is drawn in
+// the one frame that takes it in: the model that shows the path is told of a new mesh only when the
+// whole mesh was built again (Qt Quick 3D reloads a changed mesh by itself; told of each change, the
+// model would have the whole scene drawn a second time in the next frame).
 class FlightPathGeometry : public QQuick3DGeometry
 {
     Q_OBJECT
@@ -51,6 +54,9 @@ public:
     /// How many times the whole mesh was built from the points (not extended in place).
     int fullRebuildCount() const { return _fullRebuilds; }
 
+protected:
+    QSSGRenderGraphObject *updateSpatialNode(QSSGRenderGraphObject *node) override;
+
 signals:
     void sceneChanged();
     void anchorCoordinateChanged();
@@ -79,4 +85,6 @@ private:
     QVector3D _boundsMin;
     QVector3D _boundsMax;
     int _fullRebuilds = 0;
+    /// Whether the next sync tells the model of the mesh: it was built again from the points.
+    bool _meshRebuilt = true;
 };

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick3D
 import Aerivon.GeoMap
 
-// A flight path ribbon drawn by its material in a bare 3D view driven by the GeoMap camera.
+// A flight path ribbon drawn by its material in a bare 3D view driven by the GeoMap camera, the
+// view's frame trace, and a square over it whose colour a test turns to have the window draw.
 Item {
     id: root
     width: 400
@@ -11,6 +12,8 @@ Item {
     property alias camera: geoCamera
     property alias scene: geoScene
     property alias path: pathGeometry
+    property alias trace: frameTrace
+    property alias ticker: ticker
 
     GeoMapCamera {
         id: geoCamera
@@ -25,6 +28,7 @@ Item {
     }
 
     View3D {
+        id: viewport
         anchors.fill: parent
         environment: SceneEnvironment {
             backgroundMode: SceneEnvironment.Color
@@ -62,5 +66,17 @@ Item {
                 property real depthPull: 0
             }
         }
+    }
+
+    GeoMapFrameTrace {
+        id: frameTrace
+        view: viewport
+    }
+
+    Rectangle {
+        id: ticker
+        width: 4
+        height: 4
+        color: "blue"
     }
 }
