@@ -6,7 +6,12 @@
 #
 #   tools/transfer_capture.sh <build dir> <what> [<port> [<cores>]]
 #
-# <what>: a number of mission items (BM_ProgramMissionDownload/<items>), or the arguments of
+# <what>: a number of mission items (BM_ProgramMissionDownload/<items>, with BM_BareMissionDownload
+# of as many items after it: a plain socket loop reading the same vehicle's mission, on a port of
+# its own that is not captured), or "upload/<items>": BM_ProgramMissionUpload, the whole program
+# writing that mission back from its plan view (needs MOX_PROGRAM_DISPLAY, an Xvfb of 1600x900;
+# the reactions of interest are MISSION_REQUEST_INT -> MISSION_ITEM_INT), with
+# BM_BareMissionUpload after it, or the arguments of
 # BM_ProgramParameterDownload: "params/<parameters>/<lost>/<pack>" (parameters read again by
 # index after the list, or the parameter pack's MAVLink FTP burst with its gaps filled), or
 # "logs/<lost percent>": bench_OnboardLogDownload's BM_LogDownloadLossy (the log controller and
@@ -46,7 +51,8 @@ case "$what" in
     bench="$build/bench/AnalyzeView/OnboardLogs/bench_OnboardLogDownload"
     tool_options=(--station-sysid 255)
     ;;
-  *) filter="BM_ProgramMissionDownload/$what/" ;;
+  upload/*) filter="BM_ProgramMissionUpload/${what#upload/}/|BM_BareMissionUpload/${what#upload/}/" ;;
+  *) filter="BM_ProgramMissionDownload/$what/|BM_BareMissionDownload/$what/" ;;
 esac
 # A log download brings 20,000 datagrams a second: a roomy capture buffer, and what the kernel
 # dropped all the same is told (a reaction time read across a dropped frame is wrong).

@@ -63,6 +63,7 @@
 #include "BenchVehicleHostProcess.h"
 #include "LinkManager.h"
 #include "MAVLinkLib.h"
+#include "PlanTransferAnswer.h"
 #include "ScriptedVehicle.h"
 #include "ScriptedVehicleAutopilot.h"
 #include "ScriptedVehicleCommands.h"
@@ -97,6 +98,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -409,6 +411,11 @@ int runVehicleHost(int argc, char **argv)
     qint64 rtcmBytes = 0;
     QElapsedTimer downloadTimer;
     double downloadMs = -1;
+    // The mission upload's time as the vehicle sees it: from the station's MISSION_COUNT to the
+    // vehicle's MISSION_ACK (sent as the last item is taken in, before messageReceived).
+    QElapsedTimer uploadTimer;
+    double uploadMs = -1;
+    int uploadCount = 0;
     QElapsedTimer parametersTimer;
     double parametersMs = -1;
     int parameterReReads = 0;
@@ -493,6 +500,18 @@ int runVehicleHost(int argc, char **argv)
                            && downloadTimer.isValid()) {
                     downloadMs = downloadTimer.nsecsElapsed() / 1e6;
                     downloadTimer.invalidate();
+                }
+            });
+            (void) QObject::connect(vehicle.get(), &ScriptedVehicle::messageReceived, &application, [&uploadTimer, &uploadMs, &uploadCount](const mavlink_message_t &message) {
+                if (message.msgid == MAVLINK_MSG_ID_MISSION_COUNT && mavlink_msg_mission_count_get_mission_type(&message) == MAV_MISSION_TYPE_MISSION) {
+                    uploadCount = mavlink_msg_mission_count_get_count(&message);
+                    uploadMs = -1;
+                    uploadTimer.start();
+                } else if (message.msgid == MAVLINK_MSG_ID_MISSION_ITEM_INT && uploadTimer.isValid()
+                           && mavlink_msg_mission_item_int_get_mission_type(&message) == MAV_MISSION_TYPE_MISSION
+                           && int(mavlink_msg_mission_item_int_get_seq(&message)) == uploadCount - 1) {
+                    uploadMs = uploadTimer.nsecsElapsed() / 1e6;
+                    uploadTimer.invalidate();
                 }
             });
             // The parameters' download as the vehicle sees it: from the first request (the
@@ -583,6 +602,8 @@ int runVehicleHost(int argc, char **argv)
                 out << "rtcm " << rtcmBytes << Qt::endl;
             } else if (command == "mission") {
                 out << "mission " << downloadMs << Qt::endl;
+            } else if (command == "upload") {
+                out << "upload " << uploadMs << ' ' << uploadCount << Qt::endl;
             } else if (command == "logs") {
                 out << "logs " << logMs << ' ' << logRequests << Qt::endl;
             } else if (command == "parameters") {
@@ -1089,6 +1110,7 @@ void BM_ProgramIndependentVehicle(benchmark::State &state)
 }
 
 bool clickOnProgramDisplay();
+bool clickOnProgramDisplay(const QString &clicks);
 bool clickOnDisplay(const QString &display, const QString &x, const QString &y);
 
 /// An onboard log's download in the running program, shown on a display: one vehicle on the
@@ -1156,8 +1178,14 @@ void BM_ProgramLogDownload(benchmark::State &state)
 /// second apart: opens a view of the program shown there before its cost is measured.
 bool clickOnProgramDisplay()
 {
+    return clickOnProgramDisplay(qEnvironmentVariable("MOX_PROGRAM_CLICK"));
+}
+
+/// The same for the points of <clicks>.
+bool clickOnProgramDisplay(const QString &clicks)
+{
     const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
-    const QStringList points = qEnvironmentVariable("MOX_PROGRAM_CLICK").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList points = clicks.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (display.isEmpty() || points.isEmpty()) {
         return true;
     }
@@ -1280,6 +1308,272 @@ void BM_ProgramRtcmRelay(benchmark::State &state)
         state.counters["relay_gui_core_pct"] = (withGui - withoutGui) * 100.0;
         state.counters["streamed_bytes_per_s"] = double(streamed) / seconds;
         state.counters["relayed_bytes_per_s"] = double(relayed) / seconds;
+    }
+}
+
+/// The fastest mission client there can be here: one plain UDP socket and a blocking loop, no
+/// station code, talking to the vehicle host's first vehicle (the scripted vehicle the program
+/// meets, streaming its telemetry beside): a download asks item after item, each request sent as
+/// soon as the item before it is read; an upload answers each of the vehicle's requests as it is
+/// read. It keeps the protocol's waits (a list or count asked again after 1.5 s of silence, an item
+/// after 250 ms), so a frame lost on a loaded machine costs it what it costs the station.
+class BareMissionClient
+{
+public:
+    static constexpr uint8_t stationId = 255;
+    static constexpr uint8_t stationComponent = MAV_COMP_ID_MISSIONPLANNER;
+    static constexpr uint8_t vehicleId = 1;
+
+    ~BareMissionClient()
+    {
+        if (_descriptor >= 0) {
+            ::close(_descriptor);
+        }
+    }
+
+    /// Binds <port> on loopback; the vehicle is learnt from its first datagram.
+    bool bind(quint16 port)
+    {
+        _descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if ((_descriptor < 0) || (::bind(_descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)) {
+            return false;
+        }
+        _channel = LinkManager::instance()->allocateMavlinkChannel();
+        return true;
+    }
+
+    bool waitForVehicle(int ms)
+    {
+        mavlink_message_t message;
+        return _next(message, monotonicSeconds() + ms / 1000.0) && _knowsVehicle;
+    }
+
+    /// The vehicle's mission read item by item: the items received, -1 when it failed.
+    int download()
+    {
+        mavlink_message_t out{};
+        mavlink_message_t in{};
+        (void) mavlink_msg_mission_request_list_pack_chan(stationId, stationComponent, _channel, &out, vehicleId, MAV_COMP_ID_AUTOPILOT1,
+                                                          MAV_MISSION_TYPE_MISSION);
+        int count = -1;
+        if (!_exchange(out, 1.5, [&](const mavlink_message_t &m) {
+                if ((m.msgid == MAVLINK_MSG_ID_MISSION_COUNT) && (mavlink_msg_mission_count_get_mission_type(&m) == MAV_MISSION_TYPE_MISSION)) {
+                    count = mavlink_msg_mission_count_get_count(&m);
+                    return true;
+                }
+                return false;
+            })) {
+            return -1;
+        }
+        for (int seq = 0; seq < count; ++seq) {
+            (void) mavlink_msg_mission_request_int_pack_chan(stationId, stationComponent, _channel, &out, vehicleId, MAV_COMP_ID_AUTOPILOT1,
+                                                             uint16_t(seq), MAV_MISSION_TYPE_MISSION);
+            if (!_exchange(out, 0.25, [seq](const mavlink_message_t &m) {
+                    return (m.msgid == MAVLINK_MSG_ID_MISSION_ITEM_INT) && (mavlink_msg_mission_item_int_get_mission_type(&m) == MAV_MISSION_TYPE_MISSION)
+                        && (mavlink_msg_mission_item_int_get_seq(&m) == seq);
+                })) {
+                return -1;
+            }
+        }
+        (void) mavlink_msg_mission_ack_pack_chan(stationId, stationComponent, _channel, &out, vehicleId, MAV_COMP_ID_AUTOPILOT1,
+                                                 MAV_MISSION_ACCEPTED, MAV_MISSION_TYPE_MISSION, 0);
+        return _send(out) ? count : -1;
+    }
+
+    /// A mission of <count> waypoints written to the vehicle: whether it accepted it.
+    bool upload(int count)
+    {
+        mavlink_message_t out{};
+        (void) mavlink_msg_mission_count_pack_chan(stationId, stationComponent, _channel, &out, vehicleId, MAV_COMP_ID_AUTOPILOT1,
+                                                   uint16_t(count), MAV_MISSION_TYPE_MISSION, 0);
+        if (!_send(out)) {
+            return false;
+        }
+        const double giveUp = monotonicSeconds() + 60.0;
+        double silentUntil = monotonicSeconds() + 1.5;
+        bool requested = false;
+        while (monotonicSeconds() < giveUp) {
+            mavlink_message_t in{};
+            if (!_next(in, silentUntil)) {
+                if (!requested) {
+                    (void) _send(out);  // the count again: the vehicle asked for nothing yet
+                }
+                silentUntil = monotonicSeconds() + 1.5;
+                continue;
+            }
+            if (((in.msgid == MAVLINK_MSG_ID_MISSION_REQUEST_INT) || (in.msgid == MAVLINK_MSG_ID_MISSION_REQUEST))) {
+                const PlanTransferAnswer::ItemRequest request = PlanTransferAnswer::readItemRequest(in);
+                if ((request.missionType != MAV_MISSION_TYPE_MISSION) || (request.seq >= count)) {
+                    continue;
+                }
+                requested = true;
+                const mavlink_mission_item_int_t item = waypoint(request.seq);
+                mavlink_message_t answer{};
+                (void) mavlink_msg_mission_item_int_encode_chan(stationId, stationComponent, _channel, &answer, &item);
+                (void) _send(answer);
+                silentUntil = monotonicSeconds() + 1.5;
+            } else if ((in.msgid == MAVLINK_MSG_ID_MISSION_ACK) && (mavlink_msg_mission_ack_get_mission_type(&in) == MAV_MISSION_TYPE_MISSION)) {
+                return mavlink_msg_mission_ack_get_type(&in) == MAV_MISSION_ACCEPTED;
+            }
+        }
+        return false;
+    }
+
+    /// Waypoint <seq> of the upload: 30 m above home, on a line to the north-east.
+    static mavlink_mission_item_int_t waypoint(int seq)
+    {
+        mavlink_mission_item_int_t item{};
+        item.target_system = vehicleId;
+        item.target_component = MAV_COMP_ID_AUTOPILOT1;
+        item.seq = uint16_t(seq);
+        item.frame = MAV_FRAME_GLOBAL_RELATIVE_ALT_INT;
+        item.command = MAV_CMD_NAV_WAYPOINT;
+        item.current = (seq == 0) ? 1 : 0;
+        item.autocontinue = 1;
+        item.x = int32_t(std::lround((ScriptedVehicle::kHomeLatitude + 0.0001 * seq) * 1e7));
+        item.y = int32_t(std::lround((ScriptedVehicle::kHomeLongitude + 0.0001 * seq) * 1e7));
+        item.z = 30.0f;
+        item.mission_type = MAV_MISSION_TYPE_MISSION;
+        return item;
+    }
+
+private:
+    /// Sends <out> and reads until <answers> takes a frame, sending it again after <waitSeconds>
+    /// of no such frame; gives up after 10 sendings.
+    template<typename Answers>
+    bool _exchange(const mavlink_message_t &out, double waitSeconds, Answers answers)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (!_send(out)) {
+                return false;
+            }
+            const double until = monotonicSeconds() + waitSeconds;
+            mavlink_message_t in{};
+            while (_next(in, until)) {
+                if (answers(in)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    bool _send(const mavlink_message_t &message)
+    {
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
+        return _knowsVehicle
+            && (::sendto(_descriptor, buffer, length, 0, reinterpret_cast<const sockaddr *>(&_vehicle), sizeof(_vehicle)) == length);
+    }
+
+    /// The vehicle's next frame, false when none came before <until> (monotonic seconds).
+    bool _next(mavlink_message_t &message, double until)
+    {
+        while (true) {
+            while (_offset < _length) {
+                const uint8_t byte = _buffer[_offset++];
+                if (mavlink_frame_char_buffer(&_parsing, &_status, byte, &message, &_statusOut) == MAVLINK_FRAMING_OK) {
+                    if (message.sysid == vehicleId) {
+                        return true;
+                    }
+                }
+            }
+            const double left = until - monotonicSeconds();
+            if (left <= 0) {
+                return false;
+            }
+            pollfd poll{_descriptor, POLLIN, 0};
+            if (::poll(&poll, 1, std::max(1, int(std::ceil(left * 1000)))) <= 0) {
+                continue;
+            }
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof(from);
+            const ssize_t received = ::recvfrom(_descriptor, _buffer, sizeof(_buffer), 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
+            if (received <= 0) {
+                continue;
+            }
+            if (!_knowsVehicle) {
+                _vehicle = from;
+                _knowsVehicle = true;
+            }
+            _offset = 0;
+            _length = size_t(received);
+        }
+    }
+
+    int _descriptor = -1;
+    uint8_t _channel = 0;
+    sockaddr_in _vehicle{};
+    bool _knowsVehicle = false;
+    uint8_t _buffer[2048];
+    size_t _offset = 0;
+    size_t _length = 0;
+    mavlink_message_t _parsing{};
+    mavlink_status_t _status{};
+    mavlink_status_t _statusOut{};
+};
+
+/// The reference beside BM_ProgramMissionDownload: the same vehicle host (one vehicle streaming
+/// its telemetry at 100 messages a second, holding <items> waypoints), its mission read by
+/// BareMissionClient. Reported: download_ms as the vehicle sees it (list request to acknowledgement).
+///   BM_BareMissionDownload/<items>
+void BM_BareMissionDownload(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    for (auto _ : state) {
+        const quint16 port = freeUdpPort();
+        BareMissionClient client;
+        BenchVehicleHostProcess host;
+        if (!client.bind(port) || !host.start(QCoreApplication::applicationFilePath(), port, 1, 1, 100, items) || !client.waitForVehicle(10000)) {
+            state.SkipWithError("the vehicle host did not start");
+            return;
+        }
+        if (client.download() != items) {
+            state.SkipWithError("the download failed");
+            return;
+        }
+        // The acknowledgement's reading on the host comes a moment after it was sent.
+        double downloadMs = -1;
+        (void) waitUntil([&]() { return (downloadMs = host.missionDownloadMs()) >= 0; }, 5000);
+        if (downloadMs < 0) {
+            state.SkipWithError("the vehicle saw no mission download");
+            return;
+        }
+        state.SetIterationTime(downloadMs / 1000.0);
+        state.counters["download_ms"] = downloadMs;
+    }
+}
+
+/// The reference beside BM_ProgramMissionUpload: a mission of <items> waypoints written by
+/// BareMissionClient to the same vehicle host. Reported: upload_ms as the vehicle sees it (the
+/// MISSION_COUNT to its acknowledgement).
+///   BM_BareMissionUpload/<items>
+void BM_BareMissionUpload(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    for (auto _ : state) {
+        const quint16 port = freeUdpPort();
+        BareMissionClient client;
+        BenchVehicleHostProcess host;
+        if (!client.bind(port) || !host.start(QCoreApplication::applicationFilePath(), port, 1, 1, 100) || !client.waitForVehicle(10000)) {
+            state.SkipWithError("the vehicle host did not start");
+            return;
+        }
+        if (!client.upload(items)) {
+            state.SkipWithError("the upload failed");
+            return;
+        }
+        const BenchVehicleHostProcess::MissionUpload upload = host.missionUpload();
+        if ((upload.ms < 0) || (upload.count != items)) {
+            state.SkipWithError("the vehicle saw no mission upload");
+            return;
+        }
+        state.SetIterationTime(upload.ms / 1000.0);
+        state.counters["upload_ms"] = upload.ms;
     }
 }
 
@@ -1577,6 +1871,82 @@ bool onlyLoopbackNetwork()
     });
 }
 
+/// A mission upload in the running program, shown on a display (MOX_PROGRAM_DISPLAY, an Xvfb of
+/// 1600x900): one vehicle streaming its telemetry mix at 100 messages a second holds <items>
+/// waypoints, which the program downloads in its connect sequence; then the operator opens the
+/// plan view (the application button, "Missions": MOX_UPLOAD_OPEN_CLICK, "22,24;278,137" by
+/// default), and once the view has taken the plan in (its GUI thread under a third of a core for
+/// a second) presses Upload (MOX_UPLOAD_CLICK, "201,24"), which writes the same plan back.
+/// MOX_PROGRAM_SCREENSHOTS names a folder for a picture of the screen before the press and after
+/// the upload. Reported: the upload's time as the vehicle sees it (from the station's MISSION_COUNT
+/// to the vehicle's MISSION_ACK), the items written, the GUI thread's CPU over that time.
+///   BM_ProgramMissionUpload/<items>
+void BM_ProgramMissionUpload(benchmark::State &state)
+{
+    const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
+    if (display.isEmpty()) {
+        state.SkipWithError("MOX_PROGRAM_DISPLAY names no X server: the upload is started from the plan view");
+        return;
+    }
+    const QString screenshots = qEnvironmentVariable("MOX_PROGRAM_SCREENSHOTS");
+    const int items = int(state.range(0));
+    for (auto _ : state) {
+        Program program;
+        if (!program.start()) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        pause(5000);
+        BenchVehicleHostProcess host;
+        if (!host.start(QCoreApplication::applicationFilePath(), program.port, 1, 1, 100, items)) {
+            state.SkipWithError("the vehicle host did not start");
+            return;
+        }
+        if (!waitUntil([&]() { return program.connectsFinished >= 1 || !program.running(); }, 300000) || !program.running()) {
+            state.SkipWithError("the connect sequence did not finish");
+            return;
+        }
+        pause(settleMs);
+        if (!clickOnProgramDisplay(qEnvironmentVariable("MOX_UPLOAD_OPEN_CLICK", QStringLiteral("22,24;278,137")))) {
+            state.SkipWithError("the clicks that open the plan view failed");
+            return;
+        }
+        const QDeadlineTimer settled(60000);
+        double gui = program.guiCpuSeconds();
+        while (program.running() && !settled.hasExpired()) {
+            pause(1000);
+            const double now = program.guiCpuSeconds();
+            const bool quiet = (now - gui) < (1.0 / 3.0);
+            gui = now;
+            if (quiet) {
+                break;
+            }
+        }
+        screenshotOfDisplay(display, screenshots, QStringLiteral("upload-%1-before").arg(items));
+        const double guiStart = program.guiCpuSeconds();
+        if (!clickOnProgramDisplay(qEnvironmentVariable("MOX_UPLOAD_CLICK", QStringLiteral("201,24")))) {
+            state.SkipWithError("the click on Upload failed");
+            return;
+        }
+        BenchVehicleHostProcess::MissionUpload upload;
+        const QDeadlineTimer deadline(120000);
+        while ((upload.ms < 0) && program.running() && !deadline.hasExpired()) {
+            pause(250);
+            upload = host.missionUpload();
+        }
+        const double guiCpu = program.guiCpuSeconds() - guiStart;
+        screenshotOfDisplay(display, screenshots, QStringLiteral("upload-%1-after").arg(items));
+        if (upload.ms < 0) {
+            state.SkipWithError("the vehicle saw no mission upload end");
+            return;
+        }
+        state.SetIterationTime(upload.ms / 1000.0);
+        state.counters["upload_ms"] = upload.ms;
+        state.counters["items"] = upload.count;
+        state.counters["gui_cpu_ms"] = guiCpu * 1000.0;
+    }
+}
+
 /// The fly view's map as the operator watches it: the program shown on MOX_PROGRAM_DISPLAY (an
 /// Xvfb of 1600x900, drawn through OpenGL by llvmpipe, Qt Quick's basic render loop) with <vehicles> vehicles flying their
 /// circles and their missions, each streaming its telemetry mix at 10 messages a second, on the
@@ -1773,6 +2143,9 @@ BENCHMARK(BM_Program)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMissionDownload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramMissionUpload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareMissionDownload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareMissionUpload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramParameterDownload)->Args({2000, 5, 0})->Args({20000, 5, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramIndependentVehicle)->Args({1000, 5, 1000})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramLogDownload)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

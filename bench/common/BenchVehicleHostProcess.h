@@ -58,6 +58,24 @@ public:
         return line.startsWith("mission ") ? line.mid(8).toDouble() : -1;
     }
 
+    /// The first vehicle's latest mission upload: its time in ms from the station's MISSION_COUNT
+    /// to the vehicle's MISSION_ACK (-1 before it ended or without an answer), and the count.
+    struct MissionUpload {
+        double ms = -1;
+        int count = 0;
+    };
+    MissionUpload missionUpload()
+    {
+        _process.write("upload\n");
+        const QList<QByteArray> fields = _readLine(10000).split(' ');
+        MissionUpload upload;
+        if ((fields.size() == 3) && (fields.at(0) == "upload")) {
+            upload.ms = fields.at(1).toDouble();
+            upload.count = fields.at(2).toInt();
+        }
+        return upload;
+    }
+
     /// The first vehicle's parameter download on a lossy link: its time in ms (-1 before it
     /// ended or without an answer) and the re-reads received (by index, or of the pack's gaps).
     struct ParameterDownload {
