@@ -10,7 +10,8 @@ closing acknowledgement, a parameter read by index, a file transfer request, a l
 the time since the peer's frame it answers (the last transfer frame the peer sent before it) is
 that exchange's reaction time inside the station; the peer's reaction to the station's frames is
 given beside it. File transfer frames are told apart by their operation. Printed per exchange: count, median, 90th percentile and longest, in
-microseconds, and the time from the first to the last frame of each mission transfer.
+microseconds, with all of them added up (in ms: what the exchange cost the whole transfer), and the
+time from the first to the last frame of each mission transfer.
 
 The station is the system that sends MISSION_REQUEST_LIST, PARAM_REQUEST_LIST or
 MISSION_COUNT first, unless --station-sysid names it. --ports keeps one UDP conversation of a
@@ -118,8 +119,8 @@ def percentile(values, fraction):
 
 def summary(values):
     us = [v * 1e6 for v in values]
-    return "n=%6d  median %8.1f  p90 %8.1f  longest %9.1f" % (
-        len(us), statistics.median(us), percentile(us, 0.9), max(us))
+    return "n=%6d  median %8.1f  p90 %8.1f  longest %9.1f  all %8.1f ms" % (
+        len(us), statistics.median(us), percentile(us, 0.9), max(us), sum(us) / 1000.0)
 
 
 def main():
