@@ -178,6 +178,7 @@ private slots:
 
 private:
     bool _start(uint8_t autopilot);
+    void _waitLongForSteps();
     MissionManager *_missionManager() const { return _linked.vehicle->missionManager(); }
 
     LinkedVehicle _linked;
@@ -208,6 +209,19 @@ bool tst_PlanTransfer::_start(uint8_t autopilot)
     }
     _mission = ScriptedVehicleMission::install(*_linked.scripted);
     return _linked.vehicle != nullptr;
+}
+
+// The station's waits for each step of the mission, fence and rally transfers, and the vehicle's
+// before it asks for an upload's item again, long enough that a starved test process does not miss
+// them.
+void tst_PlanTransfer::_waitLongForSteps()
+{
+    constexpr int stepWaitMs = 15000;
+    for (PlanManager *manager : std::initializer_list<PlanManager *>{_linked.vehicle->missionManager(), _linked.vehicle->geoFenceManager(),
+                                                                     _linked.vehicle->rallyPointManager()}) {
+        manager->setAckTimeouts(stepWaitMs, stepWaitMs);
+    }
+    _mission->setUploadRetryMs(stepWaitMs);
 }
 
 void tst_PlanTransfer::missionRoundTrip_data()
@@ -782,6 +796,10 @@ void tst_PlanTransfer::editsAfterUploadAreDueForUpload()
     QFETCH(bool, whileUploading);
     QVERIFY(_start(MAV_AUTOPILOT_ARDUPILOTMEGA));
     _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | MAV_PROTOCOL_CAPABILITY_MISSION_FENCE | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY);
+    // What is checked here is what is due for upload, not the protocol's waits. The vehicle
+    // answers on this test's own thread: on a loaded machine a pause of the whole process must
+    // not count as a lost step on either side (on loopback nothing is lost, so no wait runs out).
+    _waitLongForSteps();
 
     PlanMasterController plan;
     plan.start();
@@ -821,9 +839,9 @@ void tst_PlanTransfer::editsAfterUploadAreDueForUpload()
         if (whileUploading) {
             applyEdit();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), upload, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), upload, 60000);
         QCOMPARE(complete.last().at(0).toBool(), false);
-        QTRY_VERIFY_WITH_TIMEOUT(!plan.syncInProgress(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!plan.syncInProgress(), 30000);
         QVERIFY(plan.dirtyForSave());
         if (whileUploading) {
             QVERIFY2(plan.dirtyForUpload(), "an edit made while the plan went up is not on the vehicle");
