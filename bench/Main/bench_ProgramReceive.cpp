@@ -52,7 +52,9 @@
 //
 // The helper processes are this executable started again with "--vehicle-host"; the program is
 // the DroviStation built beside the benchmark, or the one the environment variable MOX_PROGRAM
-// names (MOX_PROGRAM_UDP_PORT fixes its UDP port, for a packet capture beside a run);
+// names (MOX_PROGRAM_UDP_PORT fixes its UDP port, for a packet capture beside a run;
+// MOX_PROGRAM_WINDOW_S lengthens BM_Program's window of traffic from 10 s, for figures steadier
+// than a 10 s window gives on a shared machine);
 // MOX_PROGRAM_DISPLAY=:N shows it on that X server (an Xvfb started beforehand) instead
 // of offscreen. Other processes on the machine share its cores:
 // prefer the CPU figures to wall time, repeat runs and note the load.
@@ -832,6 +834,13 @@ constexpr int idleWindowMs = 10000;
 constexpr int idleWindows = 5;
 constexpr int windowMs = 10000;
 
+/// BM_Program's window of traffic: MOX_PROGRAM_WINDOW_S seconds where it is set, windowMs otherwise.
+int trafficWindowMs()
+{
+    const int seconds = qEnvironmentVariableIntValue("MOX_PROGRAM_WINDOW_S");
+    return (seconds > 0) ? seconds * 1000 : windowMs;
+}
+
 using BenchStatistics::median;
 
 void BM_Program(benchmark::State &state)
@@ -889,7 +898,7 @@ void BM_Program(benchmark::State &state)
         const double guiStart = program.guiCpuSeconds();
         QElapsedTimer timer;
         timer.start();
-        pause(windowMs);
+        pause(trafficWindowMs());
         const double cpu = program.cpuSeconds() - cpuStart;
         const double gui = program.guiCpuSeconds() - guiStart;
         const double seconds = timer.nsecsElapsed() / 1e9;

@@ -7,6 +7,7 @@
 #include <QtGui/QTransform>
 #include <QtCore/QtMath>
 #include <QtQuick/QQuickPaintedItem>
+#include <QtQuick/QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,9 @@ IntegratedAttitudeIndicator::IntegratedAttitudeIndicator(QQuickItem *parent)
     : QQuickItem(parent)
     , _picture(new ArcPicture(this))
 {
+    _heldChange.setSingleShot(true);
+    _heldChange.setInterval(kHeldChangeMs);
+    (void) connect(&_heldChange, &QTimer::timeout, this, [this]() { _updateSweep(true); });
     _placePicture();
 }
 
@@ -206,6 +210,7 @@ void IntegratedAttitudeIndicator::setValue(double value)
     emit valueChanged();
     if (shownTickColor() != tickBefore) {
         // Known or unknown: the tick's colour too, over the whole picture.
+        _heldChange.stop();
         const double sweep = sweepFor(_value, _drawnSpan());
         if (sweep != _sweep) {
             _sweep = sweep;
@@ -287,7 +292,7 @@ void IntegratedAttitudeIndicator::setSpan(double span)
     }
     _span = span;
     emit spanChanged();
-    _updateSweep();
+    _updateSweep(true);
     _placePicture();
 }
 
@@ -312,12 +317,34 @@ void IntegratedAttitudeIndicator::_turnToArc(QPainter &painter) const
     painter.translate(-centre);
 }
 
-void IntegratedAttitudeIndicator::_updateSweep()
+bool IntegratedAttitudeIndicator::drawsAlike(double from, double to) const
+{
+    if (from == to) {
+        return true;
+    }
+    if ((from == 0.0) || (to == 0.0) || ((from < 0.0) != (to < 0.0))) {
+        return false;
+    }
+    const double outer = ringEdges(_ringRadius, _ringThickness).outer;
+    const QQuickWindow *shownIn = window();
+    const double ratio = shownIn ? shownIn->effectiveDevicePixelRatio() : 1.0;
+    const double moved = qDegreesToRadians(std::abs(to - from)) * outer * ratio;
+    return std::isfinite(outer) && (outer > 0.0) && (moved < 0.5);
+}
+
+void IntegratedAttitudeIndicator::_updateSweep(bool exact)
 {
     const double sweep = sweepFor(_value, _drawnSpan());
     if (sweep == _sweep) {
+        _heldChange.stop();
         return;
     }
+    if (!exact && drawsAlike(_sweep, sweep)) {
+        // Restarted by each held value: drawn once the value stays.
+        _heldChange.start();
+        return;
+    }
+    _heldChange.stop();
     const double from = _sweep;
     _sweep = sweep;
     emit sweepChanged();

@@ -16,6 +16,12 @@
 // frame the value arrives in (a shape lays its paths out while the frame is prepared, and the
 // window then draws one more frame for it).
 //
+// A change that would move the end of the drawn arc by less than half a pixel is held: the arc
+// stays as drawn (a streaming attitude sways by a fraction of a degree from one frame to the
+// next, and each repaint is a frame's painting and drawing), until the value has moved half a
+// pixel or more from it, or until the value has stayed as it is for kHeldChangeMs, when the
+// held value is drawn. The arc appearing, going or passing zero is never held.
+//
 // The value either is set or follows a fact (`fact`, a vehicle's roll or pitch): its raw value in
 // degrees, unknown beyond ±valueLimit, negated when `negated`. A followed fact is read in C++ at
 // each change announced for display, so a streaming attitude runs no binding of the ring.
@@ -23,6 +29,7 @@
 #include "Fact.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtGui/QPolygonF>
@@ -59,12 +66,15 @@ class IntegratedAttitudeIndicator : public QQuickItem
     Q_PROPERTY(QColor tickColor READ tickColor WRITE setTickColor NOTIFY tickColorChanged)
     /// The tick's colour while the value is unknown (not set: tickColor).
     Q_PROPERTY(QColor unknownTickColor READ unknownTickColor WRITE setUnknownTickColor NOTIFY unknownTickColorChanged)
-    /// The value's arc drawn, in degrees clockwise from the arc's zero: 0 when none is drawn.
+    /// The value's arc drawn, in degrees clockwise from the arc's zero: 0 when none is drawn (a
+    /// held value leaves it as it is).
     Q_PROPERTY(double sweep READ sweep NOTIFY sweepChanged)
 
 public:
     static constexpr double kTickWidth = 2.0;
     static constexpr double kHiddenWithinDegrees = 1.0;
+    /// A value held as not moving the drawn arc is drawn once it has stayed this long.
+    static constexpr int kHeldChangeMs = 250;
 
     explicit IntegratedAttitudeIndicator(QQuickItem *parent = nullptr);
 
@@ -114,6 +124,9 @@ public:
     /// What a change of the drawn arc from sweep `from` to `to` may change in the picture, in its
     /// pixels (within the picture; empty when the sweeps are the same).
     QRect changedArea(double from, double to) const;
+    /// Whether the arc drawn with sweep `from` looks the same, within half a pixel of the window,
+    /// as with sweep `to`: the same side of zero, and its end moved by less than half a pixel.
+    bool drawsAlike(double from, double to) const;
 
 signals:
     void valueChanged();
@@ -143,7 +156,8 @@ private:
     QPolygonF _band(double from, double to) const;
     /// Turns the painter (in item units) so that the arc's zero is at the item's top.
     void _turnToArc(QPainter &painter) const;
-    void _updateSweep();
+    /// Draws the value's sweep, unless it draws alike the drawn one (`exact`: draws it anyway).
+    void _updateSweep(bool exact = false);
     /// Takes the followed fact's reading (NaN without a fact) and the value from it.
     void _takeReading();
     void _placePicture();
@@ -166,6 +180,8 @@ private:
     QColor _tickColor;
     QColor _unknownTickColor;
     double _sweep = 0.0;
+    /// Runs while a value is held: draws it once the value stays.
+    QTimer _heldChange;
     QQuickItem *_picture = nullptr;
     /// The background arc's picture, made on the first paint after a change of the look.
     mutable QImage _underlay;

@@ -2,7 +2,8 @@
 // drawn, where the arcs and the zero tick land on the window (the pitch arc's zero at the right), and
 // that a change is drawn in one frame while a change that leaves the arc as it is draws none, that a
 // change repaints only the arc's part between the old and the new value yet leaves the picture as a
-// whole repaint would; the compass's disc inside the ring; an arc that follows a vehicle's fact
+// whole repaint would, that a change moving the arc's end by less than half a pixel is held until
+// the value has moved farther or stays, and is then drawn as a whole repaint would; the compass's disc inside the ring; an arc that follows a vehicle's fact
 // (its reading, the value from it, the tick greyed while it is unknown).
 
 #include "DisplayUpdates.h"
@@ -84,6 +85,8 @@ private slots:
     void oneFramePerDrawnChange();
     void aChangeRepaintsTheArcBetween_data();
     void aChangeRepaintsTheArcBetween();
+    void aChangeWithinHalfAPixelIsHeld_data();
+    void aChangeWithinHalfAPixelIsHeld();
     void compassDiscUnderTheRing();
 
 private:
@@ -394,6 +397,57 @@ void tst_AttitudeIndicator::aChangeRepaintsTheArcBetween()
     const QImage whole = arc(_view->grabWindow());
     QVERIFY(changed == whole);
     QVERIFY(changed != before);
+    indicator->setValue(kUnknownDegrees);
+}
+
+void tst_AttitudeIndicator::aChangeWithinHalfAPixelIsHeld_data()
+{
+    QTest::addColumn<bool>("turned");
+    QTest::addColumn<QList<double>>("values");
+    // The sweep drawn after each value (the scene's ring: 86 pixels to its outer edge, so half a
+    // pixel there is a third of a degree).
+    QTest::addColumn<QList<double>>("drawn");
+
+    QTest::newRow("a tenth of a degree") << false << QList<double>{10.0, 10.1} << QList<double>{10.0, 10.0};
+    QTest::newRow("a quarter of a degree, pitch") << true << QList<double>{-6.0, -6.25} << QList<double>{-6.0, -6.0};
+    QTest::newRow("half a degree") << false << QList<double>{10.0, 10.5} << QList<double>{10.0, 10.5};
+    // Small steps are drawn once they add up to half a pixel from the drawn arc.
+    QTest::newRow("steps that add up") << false << QList<double>{10.0, 10.2, 10.4, 10.6} << QList<double>{10.0, 10.0, 10.4, 10.4};
+    QTest::newRow("back and forth") << true << QList<double>{4.0, 4.2, 3.9, 4.1} << QList<double>{4.0, 4.0, 4.0, 4.0};
+    // The arc appearing, going or passing zero is drawn, however small the change.
+    QTest::newRow("gone at level") << false << QList<double>{1.1, 0.9} << QList<double>{1.1, 0.0};
+    QTest::newRow("appears") << true << QList<double>{0.95, 1.05} << QList<double>{0.0, 1.05};
+    QTest::newRow("unknown") << false << QList<double>{2.0, kUnknownDegrees} << QList<double>{2.0, 0.0};
+    // Clamped at the span's end the arc does not move.
+    QTest::newRow("past the span") << false << QList<double>{29.9, 45.0} << QList<double>{29.9, 29.9};
+}
+
+void tst_AttitudeIndicator::aChangeWithinHalfAPixelIsHeld()
+{
+    QFETCH(bool, turned);
+    QFETCH(QList<double>, values);
+    QFETCH(QList<double>, drawn);
+    QCOMPARE(values.size(), drawn.size());
+    IntegratedAttitudeIndicator *indicator = turned ? _pitch : _roll;
+    auto *picture = indicator->findChild<QQuickPaintedItem *>();
+    QVERIFY(picture);
+    const auto arc = [this, indicator](const QImage &window) {
+        const double ratio = window.width() / double(_view->width());
+        const QRectF box = indicator->pictureRect();
+        return window.copy(QRectF(box.topLeft() * ratio, box.size() * ratio).toRect());
+    };
+
+    indicator->setValue(kUnknownDegrees);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        indicator->setValue(values.at(i));
+        QCOMPARE(indicator->sweep(), drawn.at(i));
+    }
+    // The value stays: what was held is drawn, as a whole repaint draws it.
+    const double last = IntegratedAttitudeIndicator::sweepFor(values.last(), indicator->span());
+    QTRY_COMPARE(indicator->sweep(), last);
+    const QImage shown = arc(_view->grabWindow());
+    picture->update();
+    QVERIFY(shown == arc(_view->grabWindow()));
     indicator->setValue(kUnknownDegrees);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QtCore/QtMath>
 #include <QtGui/QPainter>
+#include <QtQuick/QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,9 @@ DroviHorizon::DroviHorizon(QQuickItem *parent)
     // Every pixel is painted: the window leaves out whatever lies under the dial.
     setOpaquePainting(true);
     setAntialiasing(true);
+    _heldChange.setSingleShot(true);
+    _heldChange.setInterval(kHeldChangeMs);
+    (void) connect(&_heldChange, &QTimer::timeout, this, [this]() { _drawAttitude(true); });
 }
 
 double DroviHorizon::_finiteOrZero(double value)
@@ -66,10 +70,9 @@ void DroviHorizon::setRoll(double roll)
     if (roll == _roll) {
         return;
     }
-    const double from = _roll;
     _roll = roll;
     emit rollChanged();
-    _repaintMoved(from, _pitch);
+    _drawAttitude();
 }
 
 void DroviHorizon::setPitch(double pitch)
@@ -78,10 +81,9 @@ void DroviHorizon::setPitch(double pitch)
     if (pitch == _pitch) {
         return;
     }
-    const double from = _pitch;
     _pitch = pitch;
     emit pitchChanged();
-    _repaintMoved(_roll, from);
+    _drawAttitude();
 }
 
 void DroviHorizon::setRollFact(Fact *fact)
@@ -129,7 +131,7 @@ void DroviHorizon::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size()) {
-        update();
+        _drawWhole();
     }
 }
 
@@ -139,9 +141,47 @@ QSGNode *DroviHorizon::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *da
     return QQuickPaintedItem::updatePaintNode(oldNode, data);
 }
 
-void DroviHorizon::_repaintMoved(double fromRoll, double fromPitch)
+void DroviHorizon::_drawAttitude(bool exact)
 {
-    PaintedItemRepaint::repaint(this, changedArea(size(), fromRoll, fromPitch, _roll, _pitch));
+    if ((_drawnRoll == _roll) && (_drawnPitch == _pitch)) {
+        _heldChange.stop();
+        return;
+    }
+    const QSizeF dial = size();
+    if (!exact && !dial.isEmpty()) {
+        const QQuickWindow *shownIn = window();
+        const double ratio = shownIn ? shownIn->effectiveDevicePixelRatio() : 1.0;
+        if (lineMove(dial, _drawnRoll, _drawnPitch, _roll, _pitch) * ratio < 0.5) {
+            // Restarted by each held attitude: drawn once the attitude stays.
+            _heldChange.start();
+            return;
+        }
+    }
+    _heldChange.stop();
+    const double fromRoll = _drawnRoll;
+    const double fromPitch = _drawnPitch;
+    _drawnRoll = _roll;
+    _drawnPitch = _pitch;
+    PaintedItemRepaint::repaint(this, changedArea(dial, fromRoll, fromPitch, _roll, _pitch));
+}
+
+void DroviHorizon::_drawWhole()
+{
+    _heldChange.stop();
+    _drawnRoll = _roll;
+    _drawnPitch = _pitch;
+    update();
+}
+
+double DroviHorizon::lineMove(const QSizeF &size, double fromRoll, double fromPitch, double toRoll, double toPitch)
+{
+    // The line turns about its centre and the centre moves: no point of it within the dial moves
+    // farther than the centre's move and the turn's arc at the dial's corner farthest from it.
+    const QPointF fromCentre = lineCentre(size, fromPitch);
+    const QPointF toCentre = lineCentre(size, toPitch);
+    const auto farthest = [&size](const QPointF &centre) { return std::hypot(size.width() / 2, std::max(centre.y(), size.height() - centre.y())); };
+    const double turn = qDegreesToRadians(std::abs(_finiteOrZero(toRoll) - _finiteOrZero(fromRoll)));
+    return std::abs(toCentre.y() - fromCentre.y()) + turn * std::max(farthest(fromCentre), farthest(toCentre));
 }
 
 void DroviHorizon::_setColor(QColor &member, const QColor &color, void (DroviHorizon::*changed)())
@@ -151,7 +191,7 @@ void DroviHorizon::_setColor(QColor &member, const QColor &color, void (DroviHor
     }
     member = color;
     emit(this->*changed)();
-    update();
+    _drawWhole();
 }
 
 void DroviHorizon::setSkyColor(const QColor &color)
@@ -224,7 +264,7 @@ void DroviHorizon::paint(QPainter *painter)
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);
     painter->setBrush(_skyColor);
-    painter->drawPolygon(skyPolygon(dial, _roll, _pitch));
+    painter->drawPolygon(skyPolygon(dial, _drawnRoll, _drawnPitch));
     painter->setBrush(_lineColor);
-    painter->drawPolygon(linePolygon(dial, _roll, _pitch));
+    painter->drawPolygon(linePolygon(dial, _drawnRoll, _drawnPitch));
 }

@@ -15,12 +15,19 @@
 // the line itself and a margin for antialiasing, so the pixels painted per change are a few rows
 // or a wedge, not the whole dial.
 //
+// A new attitude that would move the horizon line by less than half a pixel anywhere on the dial
+// is held: the dial stays as drawn (a streaming attitude sways by a fraction of a degree from one
+// frame to the next, and each repaint is a frame's painting and drawing), until the attitude has
+// moved the line half a pixel or more from the drawn one, or until it has stayed as it is for
+// kHeldChangeMs, when the held attitude is drawn.
+//
 // Roll and pitch are either set or follow a vehicle's facts (`rollFact`, `pitchFact`), read in
 // C++ at each change announced for display: a streaming attitude runs no binding of the card.
 
 #include "Fact.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QColor>
 #include <QtGui/QPolygonF>
 #include <QtQml/qqmlregistration.h>
@@ -45,6 +52,8 @@ class DroviHorizon : public QQuickPaintedItem
 public:
     static constexpr double kMaxPitch = 45.0;
     static constexpr double kLineWidth = 2.0;
+    /// An attitude held as not moving the drawn line is drawn once it has stayed this long.
+    static constexpr int kHeldChangeMs = 250;
 
     explicit DroviHorizon(QQuickItem *parent = nullptr);
 
@@ -72,6 +81,13 @@ public:
     /// What may look different after a change of attitude, in the dial's pixels (whole pixels,
     /// within the dial; empty when nothing drawn moves).
     static QRect changedArea(const QSizeF &size, double fromRoll, double fromPitch, double toRoll, double toPitch);
+    /// The farthest any point of the horizon line within the dial may move for a change of
+    /// attitude, in the dial's units.
+    static double lineMove(const QSizeF &size, double fromRoll, double fromPitch, double toRoll, double toPitch);
+
+    /// The attitude drawn now (a held attitude leaves it as it was).
+    double drawnRoll() const { return _drawnRoll; }
+    double drawnPitch() const { return _drawnPitch; }
 
     void paint(QPainter *painter) override;
 
@@ -95,11 +111,18 @@ private:
     void _takeRoll();
     void _takePitch();
     void _setColor(QColor &member, const QColor &color, void (DroviHorizon::*changed)());
-    /// Repaints what moving the horizon from the drawn attitude to this one changes.
-    void _repaintMoved(double fromRoll, double fromPitch);
+    /// Draws the attitude set, repainting what it moves, unless it moves the line by less than
+    /// half a pixel (`exact`: draws it anyway).
+    void _drawAttitude(bool exact = false);
+    /// The attitude set is drawn by a whole repaint.
+    void _drawWhole();
 
     double _roll = 0.0;
     double _pitch = 0.0;
+    double _drawnRoll = 0.0;
+    double _drawnPitch = 0.0;
+    /// Runs while an attitude is held: draws it once the attitude stays.
+    QTimer _heldChange;
     QPointer<Fact> _rollFact;
     QPointer<Fact> _pitchFact;
     QColor _skyColor{0x3b, 0x7b, 0xbf};

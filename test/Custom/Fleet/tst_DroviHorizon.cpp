@@ -2,8 +2,10 @@
 // fall for a roll and a pitch (a positive roll raises the right side of the horizon, a positive
 // pitch lowers it, clamped at the dial's edge), that a value that is not a number draws the level
 // horizon, that the dial covers its square whole and tells the window so, and that a change of
-// attitude repaints only a part of the dial yet leaves it as a whole repaint would; roll and
-// pitch that follow a vehicle's facts.
+// attitude repaints only a part of the dial yet leaves it as a whole repaint would, that a change
+// moving the horizon line by less than half a pixel is held until the attitude has moved farther
+// or stays, and is then drawn as a whole repaint would; roll and pitch that follow a vehicle's
+// facts.
 
 #include "DisplayUpdates.h"
 #include "Fact.h"
@@ -58,6 +60,8 @@ private slots:
     void dialCoversItsSquare();
     void aChangeRepaintsWhatItMoves_data();
     void aChangeRepaintsWhatItMoves();
+    void aChangeWithinHalfAPixelIsHeld_data();
+    void aChangeWithinHalfAPixelIsHeld();
     void followsTheAttitudeFacts();
 
 private:
@@ -208,6 +212,66 @@ void tst_DroviHorizon::aChangeRepaintsWhatItMoves()
     const QImage whole = dial(_view->grabWindow());
     QVERIFY(changed == whole);
     QCOMPARE(changed == before, mostShare == 0.0);
+}
+
+void tst_DroviHorizon::aChangeWithinHalfAPixelIsHeld_data()
+{
+    QTest::addColumn<double>("fromRoll");
+    QTest::addColumn<double>("fromPitch");
+    QTest::addColumn<double>("toRoll");
+    QTest::addColumn<double>("toPitch");
+    QTest::addColumn<bool>("held");
+
+    // The dial of 100 pixels: its corner about 71 pixels from the line's centre, so a tenth of a
+    // degree of roll moves the line by an eighth of a pixel there, and a degree of pitch the
+    // line by 1.1 pixels.
+    QTest::newRow("roll by a tenth") << 5.0 << 1.0 << 5.1 << 1.0 << true;
+    QTest::newRow("pitch by a fifth") << 5.0 << 1.0 << 5.0 << 1.2 << true;
+    QTest::newRow("both a little") << -3.0 << 2.0 << -3.15 << 1.8 << true;
+    QTest::newRow("roll by half a degree") << 5.0 << 1.0 << 5.5 << 1.0 << false;
+    QTest::newRow("pitch by a degree") << 5.0 << 1.0 << 5.0 << 2.0 << false;
+    QTest::newRow("a quarter of a degree of both") << 5.0 << 1.0 << 5.25 << 1.25 << false;
+    // Past the dial's edge the line does not move.
+    QTest::newRow("beyond the edge") << 0.0 << 50.0 << 0.0 << 70.0 << true;
+}
+
+void tst_DroviHorizon::aChangeWithinHalfAPixelIsHeld()
+{
+    QFETCH(double, fromRoll);
+    QFETCH(double, fromPitch);
+    QFETCH(double, toRoll);
+    QFETCH(double, toPitch);
+    QFETCH(bool, held);
+    auto *horizon = _indicator->findChild<DroviHorizon *>();
+    QVERIFY(horizon);
+    const auto dial = [this](const QImage &window) {
+        const double ratio = window.width() / double(_view->width());
+        return window.copy(QRectF(kDialX * ratio, kDialY * ratio, 100 * ratio, 100 * ratio).toRect());
+    };
+
+    // From a level dial, the first attitude is drawn at once.
+    horizon->setRoll(0.0);
+    horizon->setPitch(0.0);
+    QTRY_VERIFY(horizon->drawnRoll() == 0.0 && horizon->drawnPitch() == 0.0);
+    horizon->setRoll(fromRoll);
+    horizon->setPitch(fromPitch);
+    QCOMPARE(horizon->drawnRoll(), fromRoll);
+    QCOMPARE(horizon->drawnPitch(), fromPitch);
+    const QImage before = dial(_view->grabWindow());
+
+    horizon->setRoll(toRoll);
+    horizon->setPitch(toPitch);
+    QCOMPARE(horizon->roll(), toRoll);
+    QCOMPARE(horizon->pitch(), toPitch);
+    QCOMPARE(horizon->drawnRoll() == fromRoll && horizon->drawnPitch() == fromPitch, held);
+    if (held) {
+        QVERIFY(dial(_view->grabWindow()) == before);
+    }
+    // The attitude stays: what was held is drawn, as a whole repaint draws it.
+    QTRY_VERIFY(horizon->drawnRoll() == toRoll && horizon->drawnPitch() == toPitch);
+    const QImage shown = dial(_view->grabWindow());
+    horizon->update();
+    QVERIFY(shown == dial(_view->grabWindow()));
 }
 
 void tst_DroviHorizon::followsTheAttitudeFacts()
