@@ -79,6 +79,7 @@ void FlightPathGeometry::setPath(const QVariantList &coordinates, const QVariant
     }
     emit anchorCoordinateChanged();
     emit pointCountChanged();
+    emit pathChanged();
     _rebuild();
 }
 
@@ -93,6 +94,7 @@ void FlightPathGeometry::appendPoint(const QGeoCoordinate &coordinate)
         emit anchorCoordinateChanged();
     }
     emit pointCountChanged();
+    emit pathChanged();
 
     if (!_scene || _points.size() <= 2) {
         _rebuild();
@@ -119,6 +121,7 @@ void FlightPathGeometry::updateLastPoint(const QGeoCoordinate &coordinate)
     if (_points.size() == 1) {
         emit anchorCoordinateChanged();
     }
+    emit pathChanged();
     if (!_scene || _points.size() < 2) {
         _rebuild();
         return;
@@ -144,6 +147,7 @@ void FlightPathGeometry::clearPath()
     _highlights.clear();
     emit anchorCoordinateChanged();
     emit pointCountChanged();
+    emit pathChanged();
     _rebuild();
 }
 

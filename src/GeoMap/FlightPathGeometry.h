@@ -47,6 +47,11 @@ public:
     /// The path's newest point (invalid while it has none).
     Q_INVOKABLE QGeoCoordinate lastCoordinate() const { return _points.isEmpty() ? QGeoCoordinate() : _points.constLast(); }
 
+    /// The path's points and their highlight levels (0 … kFullHighlight), for a flat 2D drawing.
+    const QList<QGeoCoordinate> &points() const { return _points; }
+    const QByteArray &highlightLevels() const { return _highlights; }
+    static constexpr int kFullHighlight = 255;
+
     /// The vertex bytes as last built (64 per point once the path has a mesh).
     const QByteArray &vertexBytes() const { return _vertexBytes; }
     QVector3D boundsMinimum() const { return _boundsMin; }
@@ -61,9 +66,10 @@ signals:
     void sceneChanged();
     void anchorCoordinateChanged();
     void pointCountChanged();
+    /// Any change of the points or their highlights.
+    void pathChanged();
 
 private:
-    static constexpr int kFullHighlight = 255;
     static int _highlightLevel(const QVariant &value);
 
     void _rebuild();

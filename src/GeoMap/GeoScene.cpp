@@ -24,6 +24,7 @@ void GeoScene::setCamera(GeoMapCamera *camera)
     qCDebug(GeoSceneLog) << "camera" << (camera ? "set" : "cleared");
     QObject::disconnect(_cameraCenterConnection);
     QObject::disconnect(_cameraDestroyedConnection);
+    QObject::disconnect(_cameraTiltConnection);
     _camera = camera;
     _originValid = false;
     if (_camera) {
@@ -32,10 +33,13 @@ void GeoScene::setCamera(GeoMapCamera *camera)
             _camera = nullptr;
             _originValid = false;
             emit cameraChanged();
+            _updateFlatTopDown();
         });
+        _cameraTiltConnection = connect(_camera, &GeoMapCamera::tiltChanged, this, &GeoScene::_updateFlatTopDown);
     }
     _maybeReanchor();
     emit cameraChanged();
+    _updateFlatTopDown();
 }
 
 double GeoScene::verticalScale() const
@@ -52,6 +56,25 @@ void GeoScene::setTerrainScale(double scale)
     }
     _terrainScale = scale;
     emit terrainScaleChanged();
+    _updateFlatTopDown();
+}
+
+void GeoScene::_updateFlatTopDown()
+{
+    const bool flat = _terrainScale == 0.0 && _camera && _camera->isTopDown();
+    if (flat != _flatTopDown) {
+        _flatTopDown = flat;
+        emit flatTopDownChanged();
+    }
+}
+
+void GeoScene::setContent2D(QObject *item)
+{
+    if (item == _content2D) {
+        return;
+    }
+    _content2D = item;
+    emit content2DChanged();
 }
 
 void GeoScene::setContent3D(QObject *node)

@@ -12,7 +12,9 @@ class GeoMapCamera;
 
 // The root that scene items share: the camera, a scene origin kept within 50 km of the camera
 // so single-precision scene positions stay accurate, the vertical scale at that origin and the
-// terrain displacement factor of the 2D/3D transition.
+// terrain displacement factor of the 2D/3D transition. Seen straight down with the terrain flat
+// (the settled 2D view), the map is a plane under an affine projection: the view then draws it
+// with Qt Quick's own items (content2D) instead of its 3D scene.
 class GeoScene : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,8 @@ class GeoScene : public QObject
     Q_PROPERTY(double verticalScale READ verticalScale NOTIFY sceneOriginChanged)
     Q_PROPERTY(double terrainScale READ terrainScale WRITE setTerrainScale NOTIFY terrainScaleChanged)
     Q_PROPERTY(QObject *content3D READ content3D WRITE setContent3D NOTIFY content3DChanged)
+    Q_PROPERTY(QObject *content2D READ content2D WRITE setContent2D NOTIFY content2DChanged)
+    Q_PROPERTY(bool flatTopDown READ flatTopDown NOTIFY flatTopDownChanged)
 
 public:
     static constexpr double kReanchorDistanceSquared = 2.5e9; ///< (50 km)²
@@ -37,6 +41,10 @@ public:
     void setTerrainScale(double scale);
     QObject *content3D() const { return _content3D; }
     void setContent3D(QObject *node);
+    QObject *content2D() const { return _content2D; }
+    void setContent2D(QObject *item);
+    /// The terrain flattened (terrainScale 0) under a camera looking straight down.
+    bool flatTopDown() const { return _flatTopDown; }
 
     Q_INVOKABLE QVector3D scenePositionFor(const QGeoCoordinate &coordinate) const;
     Q_INVOKABLE QVariant screenPositionFor(const QGeoCoordinate &coordinate) const;
@@ -51,9 +59,12 @@ signals:
     void sceneOriginChanged();
     void terrainScaleChanged();
     void content3DChanged();
+    void content2DChanged();
+    void flatTopDownChanged();
 
 private:
     double _sceneHeight(const QGeoCoordinate &coordinate) const;
+    void _updateFlatTopDown();
 
     GeoMapCamera *_camera = nullptr;
     double _originX = 0.0;
@@ -61,7 +72,10 @@ private:
     bool _originValid = false;
     double _terrainScale = 0.0;
     QObject *_content3D = nullptr;
+    QPointer<QObject> _content2D;
+    bool _flatTopDown = false;
     QMetaObject::Connection _cameraCenterConnection;
     QMetaObject::Connection _cameraDestroyedConnection;
+    QMetaObject::Connection _cameraTiltConnection;
     QMetaObject::Connection _contentDestroyedConnection;
 };

@@ -1,6 +1,7 @@
 // The flight path's material under a real X server (Xvfb, Mesa, OpenGL): a ribbon 3 pixels wide
-// at two camera distances, that is a width constant in screen pixels, not in metres; and a point
-// added to the path, or its last point moved, drawn in one render of the scene.
+// at two camera distances, that is a width constant in screen pixels, not in metres, and the same
+// of the flat 2D view's line through the ribbon's points, on the row the camera projects them to;
+// and a point added to the path, or its last point moved, drawn in one render of the scene.
 
 #include "MoxTestPaths.h"
 #include "GeoMapCamera.h"
@@ -22,6 +23,7 @@ class tst_FlightPathScreenshot : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void threePixelsAtTwoDistances_data();
     void threePixelsAtTwoDistances();
     void pointDrawnInOneSceneRender_data();
@@ -43,6 +45,12 @@ void tst_FlightPathScreenshot::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(&_view));
 }
 
+// The 3D view's ribbon unless a row asks for the flat line.
+void tst_FlightPathScreenshot::init()
+{
+    _view.rootObject()->setProperty("flat", false);
+}
+
 int tst_FlightPathScreenshot::litRowsInColumn(const QImage &image, int column)
 {
     int lit = 0;
@@ -57,14 +65,19 @@ int tst_FlightPathScreenshot::litRowsInColumn(const QImage &image, int column)
 void tst_FlightPathScreenshot::threePixelsAtTwoDistances_data()
 {
     QTest::addColumn<double>("distance");
-    QTest::newRow("1500") << 1500.0;
-    QTest::newRow("12000") << 12000.0;
+    QTest::addColumn<bool>("flat");
+    QTest::newRow("1500") << 1500.0 << false;
+    QTest::newRow("12000") << 12000.0 << false;
+    QTest::newRow("flat 1500") << 1500.0 << true;
+    QTest::newRow("flat 12000") << 12000.0 << true;
 }
 
 void tst_FlightPathScreenshot::threePixelsAtTwoDistances()
 {
     QFETCH(double, distance);
+    QFETCH(bool, flat);
     QObject *root = _view.rootObject();
+    root->setProperty("flat", flat);
     auto *camera = root->property("camera").value<GeoMapCamera *>();
     QObject *path = root->property("path").value<QObject *>();
     QVERIFY(camera && path);
@@ -83,7 +96,7 @@ void tst_FlightPathScreenshot::threePixelsAtTwoDistances()
 
     QImage image;
     QTRY_VERIFY_WITH_TIMEOUT((image = _view.grabWindow(), litRowsInColumn(image, 200) > 0), 10000);
-    image.save(QDir::temp().filePath(QStringLiteral("geomap-flightpath-%1.png").arg(int(distance))));
+    image.save(QDir::temp().filePath(QStringLiteral("geomap-flightpath-%1.png").arg(QString::number(int(distance)) + (flat ? QStringLiteral("-flat") : QString()))));
     for (int column : {40, 200, 360}) {
         QCOMPARE(litRowsInColumn(image, column), 3);
     }

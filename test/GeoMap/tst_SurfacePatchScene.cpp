@@ -1,6 +1,7 @@
 // The terrain as a view draws it: a View3D with a Repeater3D over the surface patch model, each
-// delegate a PatchGeometry textured with its PatchTextureData, under a virtual X server with the
-// OpenGL scene graph. Each tile's colour from the loopback tile server must lie where the camera
+// delegate a PatchGeometry textured with its PatchTextureData, and the flat 2D view's surface
+// (GeoMapFlatSurface) over the same model, under a virtual X server with the OpenGL scene graph.
+// In both pictures each tile's colour from the loopback tile server must lie where the camera
 // projects that tile, and the composite of a coarser patch must show its north children on top
 // (row 0 is north, although Mercator y grows northward and tile rows southward).
 
@@ -34,8 +35,16 @@ import Aerivon.GeoMap
 Window {
     width: 400; height: 400
     visible: true
+    property bool flat: false
+    GeoMapFlatSurface {
+        anchors.fill: parent
+        visible: flat
+        model: patches
+        scene: mapScene
+    }
     View3D {
         anchors.fill: parent
+        visible: !flat
         environment: SceneEnvironment { backgroundMode: SceneEnvironment.Color; clearColor: "black" }
         PerspectiveCamera {
             position: mapCamera.scenePosition
@@ -96,6 +105,8 @@ private slots:
 
 private:
     QImage _grab();
+    // The 3D scene's picture and the flat surface's.
+    QList<std::pair<QString, QImage>> _grabBoth();
     std::optional<QPoint> _screenPoint(const QPointF &mercator) const;
     void _waitForImages();
 
@@ -127,6 +138,7 @@ void tst_SurfacePatchScene::initTestCase()
     _engine.addImportPath(QStringLiteral("qrc:/qml"));
     _engine.rootContext()->setContextProperty(QStringLiteral("mapCamera"), &_camera);
     _engine.rootContext()->setContextProperty(QStringLiteral("patches"), &_model);
+    _engine.rootContext()->setContextProperty(QStringLiteral("mapScene"), &_scene);
     QQmlComponent component(&_engine);
     component.setData(kSceneQml, QUrl(QStringLiteral("qrc:/test/SurfacePatchScene.qml")));
     _window.reset(qobject_cast<QQuickWindow *>(component.create()));
@@ -152,6 +164,17 @@ QImage tst_SurfacePatchScene::_grab()
         (void) swapped.wait(2000);
     }
     return _window->grabWindow();
+}
+
+QList<std::pair<QString, QImage>> tst_SurfacePatchScene::_grabBoth()
+{
+    QList<std::pair<QString, QImage>> pictures;
+    for (const bool flat : {false, true}) {
+        _window->setProperty("flat", flat);
+        pictures.append({flat ? QStringLiteral("flat surface") : QStringLiteral("3D scene"), _grab()});
+    }
+    _window->setProperty("flat", false);
+    return pictures;
 }
 
 std::optional<QPoint> tst_SurfacePatchScene::_screenPoint(const QPointF &mercator) const
@@ -184,27 +207,28 @@ void tst_SurfacePatchScene::tilesAreDrapedWhereTheyLie()
     QVERIFY(QTest::qWaitFor([this] { return _model.surfaceModel() && !_model.surfaceModel()->hasDeferredWork(); }, 20000));
     _model.setMapType(QStringLiteral("Street Map"));
     _waitForImages();
-    QImage image = _grab();
-    QVERIFY(!image.isNull());
-    int checked = 0;
-    for (const TileKey &key : _model.rowKeys()) {
-        // A point a quarter of the way in from the tile's north-west corner, so that a tile
-        // placed one row off (north and south swapped) shows its neighbour's colour there.
-        const QRectF rect = TileMath::tileRect(key);
-        const QPointF inside(rect.left() + rect.width() * 0.3, rect.bottom() - rect.height() * 0.3);
-        const std::optional<QPoint> screen = _screenPoint(inside);
-        if (!screen) {
-            continue;
+    for (const auto &[drawing, image] : _grabBoth()) {
+        QVERIFY(!image.isNull());
+        int checked = 0;
+        for (const TileKey &key : _model.rowKeys()) {
+            // A point a quarter of the way in from the tile's north-west corner, so that a tile
+            // placed one row off (north and south swapped) shows its neighbour's colour there.
+            const QRectF rect = TileMath::tileRect(key);
+            const QPointF inside(rect.left() + rect.width() * 0.3, rect.bottom() - rect.height() * 0.3);
+            const std::optional<QPoint> screen = _screenPoint(inside);
+            if (!screen) {
+                continue;
+            }
+            const QColor expected = GeoMapTileServer::tileColour(key.zoom, key.x, key.y);
+            const QColor seen = image.pixelColor(*screen);
+            QVERIFY2(near(seen, expected), qPrintable(QStringLiteral("%8: tile %1/%2/%3 at (%4,%5): %6, expected %7")
+                                                           .arg(key.zoom).arg(key.x).arg(key.y)
+                                                           .arg(screen->x()).arg(screen->y())
+                                                           .arg(describe(seen), describe(expected), drawing)));
+            ++checked;
         }
-        const QColor expected = GeoMapTileServer::tileColour(key.zoom, key.x, key.y);
-        const QColor seen = image.pixelColor(*screen);
-        QVERIFY2(near(seen, expected), qPrintable(QStringLiteral("tile %1/%2/%3 at (%4,%5): %6, expected %7")
-                                                       .arg(key.zoom).arg(key.x).arg(key.y)
-                                                       .arg(screen->x()).arg(screen->y())
-                                                       .arg(describe(seen), describe(expected))));
-        ++checked;
+        QVERIFY2(checked >= 2, qPrintable(drawing + QLatin1Char(' ') + QString::number(checked)));
     }
-    QVERIFY2(checked >= 2, qPrintable(QString::number(checked)));
 
     // Zoom out with the coarser tiles' imagery failing: each coarse patch shows the composite of
     // its children's kept images, north children in the upper half of the patch on screen.
@@ -217,34 +241,35 @@ void tst_SurfacePatchScene::tilesAreDrapedWhereTheyLie()
     _server.setFaults(faults);
     _camera.setDistance(8000.0);
     _waitForImages();
-    image = _grab();
-    int composites = 0;
-    for (const TileKey &key : _model.rowKeys()) {
-        if (_model.imageStore().hasOwnImage(key)) {
-            continue;
-        }
-        const QRectF rect = TileMath::tileRect(key);
-        for (int quadrant = 0; quadrant < 4; ++quadrant) {
-            const int column = quadrant & 1;
-            const int row = quadrant >> 1; // row 0: the north children
-            const TileKey child{2 * key.x + column, 2 * key.y + row, key.zoom + 1};
-            if (!fineKeys.contains(child)) {
+    for (const auto &[drawing, image] : _grabBoth()) {
+        int composites = 0;
+        for (const TileKey &key : _model.rowKeys()) {
+            if (_model.imageStore().hasOwnImage(key)) {
                 continue;
             }
-            const QPointF centre(rect.left() + rect.width() * (0.25 + 0.5 * column), rect.bottom() - rect.height() * (0.25 + 0.5 * row));
-            const std::optional<QPoint> screen = _screenPoint(centre);
-            if (!screen) {
-                continue;
+            const QRectF rect = TileMath::tileRect(key);
+            for (int quadrant = 0; quadrant < 4; ++quadrant) {
+                const int column = quadrant & 1;
+                const int row = quadrant >> 1; // row 0: the north children
+                const TileKey child{2 * key.x + column, 2 * key.y + row, key.zoom + 1};
+                if (!fineKeys.contains(child)) {
+                    continue;
+                }
+                const QPointF centre(rect.left() + rect.width() * (0.25 + 0.5 * column), rect.bottom() - rect.height() * (0.25 + 0.5 * row));
+                const std::optional<QPoint> screen = _screenPoint(centre);
+                if (!screen) {
+                    continue;
+                }
+                const QColor expected = GeoMapTileServer::tileColour(child.zoom, child.x, child.y);
+                QVERIFY2(near(image.pixelColor(*screen), expected),
+                         qPrintable(QStringLiteral("%6: child %1/%2/%3 in its quadrant: %4, expected %5")
+                                        .arg(child.zoom).arg(child.x).arg(child.y)
+                                        .arg(describe(image.pixelColor(*screen)), describe(expected), drawing)));
+                ++composites;
             }
-            const QColor expected = GeoMapTileServer::tileColour(child.zoom, child.x, child.y);
-            QVERIFY2(near(image.pixelColor(*screen), expected),
-                     qPrintable(QStringLiteral("child %1/%2/%3 in its quadrant: %4, expected %5")
-                                    .arg(child.zoom).arg(child.x).arg(child.y)
-                                    .arg(describe(image.pixelColor(*screen)), describe(expected))));
-            ++composites;
         }
+        QVERIFY2(composites >= 1, qPrintable(drawing + QStringLiteral(": no coarse patch showed its children's composite")));
     }
-    QVERIFY2(composites >= 1, "no coarse patch showed its children's composite");
     _server.setFaults({});
 }
 

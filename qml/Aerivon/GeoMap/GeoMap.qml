@@ -153,6 +153,7 @@ Item {
         objectName: "geoMapScene"
         camera: geoCamera
         content3D: mapContent3D
+        content2D: mapContent2D
     }
 
     SurfacePatchModel {
@@ -231,6 +232,10 @@ Item {
         camera: sceneCamera
         renderMode: View3D.Offscreen
         smooth: false
+        // Settled in 2D, the flat surface below draws the map instead: the scene is neither drawn
+        // nor its texture drawn again with every frame of the window. Transparent, not hidden,
+        // so that its gesture handlers keep working.
+        opacity: geoScene.flatTopDown ? 0 : 1
 
         // The depth haze over the farthest patches needs Qt 6.5 (Fog); without it the outer ring
         // of coarse patches shows against the clear colour.
@@ -593,6 +598,29 @@ Item {
             acceptedModifiers: Qt.NoModifier
             onTapped: root.mapClicked(point.position)
         }
+    }
+
+    // The map seen straight down with the terrain flat, in Qt Quick's own items: the patches
+    // and, above them, the 2D drawings of what the 3D scene draws in 3D (the map items put them
+    // in mapContent2D). Over the transparent 3D view, under every other item of the map.
+    GeoMapFlatSurface {
+        id: flatSurface
+        objectName: "geoMapFlatSurface"
+        anchors.fill: parent
+        z: -1
+        visible: geoScene.flatTopDown
+        model: patchModel
+        scene: geoScene
+        backgroundColor: root.skyColor
+        untexturedColor: patchModel.mapType !== "" ? root.bareGroundColor : "transparent"
+    }
+
+    Item {
+        id: mapContent2D
+        objectName: "geoMapContent2D"
+        anchors.fill: parent
+        z: -1
+        visible: geoScene.flatTopDown
     }
 
     // The ring of an orbit gesture, on the press point, which the orbit keeps in place.

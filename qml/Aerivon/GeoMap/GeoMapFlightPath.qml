@@ -218,6 +218,18 @@ GeoMapItem {
         onHeightChanged: root._placeHeldLine()
     }
 
+    // The ribbon as the flat 2D view draws it, from the same points.
+    GeoMapFlatPath {
+        objectName: "geoMapFlightPathFlat"
+        parent: root.scene ? root.scene.content2D : null
+        visible: root.visible
+        scene: root.scene
+        path: root._geometry
+        lineWidth: root.lineWidth
+        color: root.lineColor
+        highlightColor: root.lineColor
+    }
+
     onVehicleChanged: {
         _updateHomeTerrainBias()
         _reloadPath()

@@ -323,6 +323,19 @@ GeoMapItem {
         function onCountChanged() { ++root._itemsRev }
     }
 
+    // The ribbon as the flat 2D view draws it, from the same points.
+    GeoMapFlatPath {
+        objectName: "geoMapMissionPathFlat"
+        parent: root.scene ? root.scene.content2D : null
+        visible: root.visible
+        scene: root.scene
+        path: root._geometry
+        lineWidth: root.lineWidth
+        color: root.lineColor
+        highlightColor: root.collisionColor
+        pathOpacity: root.node3DOpacity
+    }
+
     delegate3D: Component {
         Node {
             scale: Qt.vector3d(1, 1, root.scene ? root.scene.terrainScale : 1)

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick3D
 import Aerivon.GeoMap
 
-// A flight path ribbon drawn by its material in a bare 3D view driven by the GeoMap camera, the
-// view's frame trace, and a square over it whose colour a test turns to have the window draw.
+// A flight path ribbon drawn by its material in a bare 3D view driven by the GeoMap camera, or
+// (flat) the flat 2D view's line through the same points; the view's frame trace, and a square
+// over it whose colour a test turns to have the window draw.
 Item {
     id: root
     width: 400
@@ -14,6 +15,7 @@ Item {
     property alias path: pathGeometry
     property alias trace: frameTrace
     property alias ticker: ticker
+    property bool flat: false
 
     GeoMapCamera {
         id: geoCamera
@@ -27,9 +29,26 @@ Item {
         terrainScale: 1
     }
 
+    Rectangle {
+        anchors.fill: parent
+        visible: root.flat
+        color: "black"
+    }
+
+    GeoMapFlatPath {
+        anchors.fill: parent
+        visible: root.flat
+        scene: geoScene
+        path: pathGeometry
+        lineWidth: 3
+        color: "white"
+        highlightColor: "red"
+    }
+
     View3D {
         id: viewport
         anchors.fill: parent
+        visible: !root.flat
         environment: SceneEnvironment {
             backgroundMode: SceneEnvironment.Color
             clearColor: "black"

@@ -176,9 +176,11 @@ Item {
         }
 
         // A frame of the window that does not draw the scene shows nothing new: after a change of
-        // the camera every frame draws the scene, in 2D and in 3D.
+        // the camera every frame draws the scene in 3D. Settled in 2D the flat surface draws the
+        // map in the window's frames and the scene is not drawn at all.
         function test_everyFrameDrawsTheScene_data() {
-            return [{ tag: "2D", mode: GeoMapCamera.Mode2D }, { tag: "3D", mode: GeoMapCamera.Mode3D }]
+            return [{ tag: "2D", mode: GeoMapCamera.Mode2D, sceneDrawn: false },
+                    { tag: "3D", mode: GeoMapCamera.Mode3D, sceneDrawn: true }]
         }
 
         function test_everyFrameDrawsTheScene(data) {
@@ -190,9 +192,14 @@ Item {
             const frames = trace.windowFrames()
             const renders = trace.sceneRenders()
             map.camera.distance = map.camera.distance * 1.01
-            tryVerify(() => trace.sceneRenders() > renders)
+            if (data.sceneDrawn) {
+                tryVerify(() => trace.sceneRenders() > renders)
+            } else {
+                tryVerify(() => trace.windowFrames() > frames)
+            }
             verify(waitForQuiet(trace))
-            compare(trace.windowFrames() - frames, trace.sceneRenders() - renders)
+            compare(trace.windowFrames() - frames > 0, true)
+            compare(trace.sceneRenders() - renders, data.sceneDrawn ? trace.windowFrames() - frames : 0)
         }
 
         function test_pressedFaceShowsTheAccent_data() {

@@ -10,7 +10,8 @@ import Aerivon.GeoMap
 // The classic-map interface: zoom and centre written through to the camera once and echoed back,
 // the position and zoom shared with the other maps only while shown, the conversions' answers for
 // what cannot be seen, the satellite test of the map type, the scale hidden under a tilt, and the
-// bare ground and sky in the palette's brightness.
+// bare ground and sky in the palette's brightness, and the flat surface drawing the map in place
+// of the 3D view only while it is seen straight down.
 Item {
     id: harness
     width: 500
@@ -143,6 +144,28 @@ Item {
             compare(viewport.smooth, false)
             compare(viewport.width, view.width)
             compare(viewport.height, view.height)
+        }
+
+        // Settled in 2D (turned or not) the flat surface draws the map and the 3D view is
+        // transparent; in 3D and while the tilt comes down, the reverse.
+        function test_flatSurfaceOnlyWhenSettledIn2D() {
+            const viewport = findChild(view, "geoMapViewport")
+            const surface = findChild(view, "geoMapFlatSurface")
+            const content2D = findChild(view, "geoMapContent2D")
+            verify(viewport && surface && content2D)
+            const flat = () => view.scene.flatTopDown && surface.visible && content2D.visible && viewport.opacity === 0
+            const deep = () => !view.scene.flatTopDown && !surface.visible && !content2D.visible && viewport.opacity === 1
+            verify(flat())
+            tryVerify(() => surface.drawnPatchCount > 0)
+            view.camera.heading = 30
+            verify(flat(), "turned")
+            view.camera.mode = GeoMapCamera.Mode3D
+            view.completeCameraAnimations()
+            verify(deep(), "in 3D")
+            view.camera.mode = GeoMapCamera.Mode2D
+            verify(deep(), "while the tilt comes down")
+            tryVerify(flat)
+            view.camera.heading = 0
         }
 
         function test_scaleOnlyTopDownIn2D() {

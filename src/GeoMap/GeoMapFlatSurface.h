@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QPointF>
+#include <QtCore/QPointer>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickItem>
+
+Q_MOC_INCLUDE("GeoScene.h")
+Q_MOC_INCLUDE("SurfacePatchModel.h")
+
+class GeoScene;
+class SurfacePatchModel;
+
+// The surface patches of the flat 2D view, drawn by Qt Quick: over the background colour, each
+// patch the surface model shows (not covered) as a quad of the map plane under the camera, with
+// its map image, or in the untextured colour without one (with that colour transparent, in the
+// colours of the patches' levels of detail). Opaque throughout, so a software rasteriser fills it as it
+// fills the classic map's background; the 3D view is then not drawn at all.
+class GeoMapFlatSurface : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(SurfacePatchModel *model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(GeoScene *scene READ scene WRITE setScene NOTIFY sceneChanged)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged)
+    Q_PROPERTY(QColor untexturedColor READ untexturedColor WRITE setUntexturedColor NOTIFY untexturedColorChanged)
+    /// Patches drawn in the last frame (for inspection).
+    Q_PROPERTY(int drawnPatchCount READ drawnPatchCount NOTIFY drawnPatchCountChanged)
+
+public:
+    explicit GeoMapFlatSurface(QQuickItem *parent = nullptr);
+
+    SurfacePatchModel *model() const { return _model; }
+    void setModel(SurfacePatchModel *model);
+    GeoScene *scene() const { return _scene; }
+    void setScene(GeoScene *scene);
+    QColor backgroundColor() const { return _backgroundColor; }
+    void setBackgroundColor(const QColor &color);
+    QColor untexturedColor() const { return _untexturedColor; }
+    void setUntexturedColor(const QColor &color);
+    int drawnPatchCount() const { return _drawnPatchCount; }
+
+signals:
+    void modelChanged();
+    void sceneChanged();
+    void backgroundColorChanged();
+    void untexturedColorChanged();
+    void drawnPatchCountChanged();
+
+protected:
+    void updatePolish() override;
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+
+private:
+    struct Patch
+    {
+        QPointF center; ///< Web Mercator
+        double span = 0.0;
+        QColor color;
+        QImage image;
+    };
+
+    void _schedule();
+    void _connectCamera();
+    QColor _levelColor(double sceneX, double sceneY, double span, int zoomLevel) const;
+
+    QPointer<SurfacePatchModel> _model;
+    QPointer<GeoScene> _scene;
+    QList<QMetaObject::Connection> _modelConnections;
+    QList<QMetaObject::Connection> _sceneConnections;
+    QList<QMetaObject::Connection> _cameraConnections;
+    QList<Patch> _patches;
+    bool _patchesStale = true;
+    int _drawnPatchCount = 0;
+    QColor _backgroundColor = QColor(0x1a, 0x20, 0x28);
+    QColor _untexturedColor;
+};
