@@ -3,6 +3,7 @@
 #include "GeoMapCamera.h"
 #include "GeoScene.h"
 #include "SurfacePatchModel.h"
+#include "TileMath.h"
 
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGGeometryNode>
@@ -114,6 +115,11 @@ void GeoMapFlatSurface::setUntexturedColor(const QColor &color)
     emit untexturedColorChanged();
 }
 
+bool GeoMapFlatSurface::_plainGround() const
+{
+    return _untexturedColor.isValid() && _untexturedColor.alpha() > 0;
+}
+
 // The model's changes come in bursts; the patches are read once before the next frame.
 void GeoMapFlatSurface::_schedule()
 {
@@ -164,7 +170,7 @@ void GeoMapFlatSurface::updatePolish()
             row.patch.image = _model->data(index, SurfacePatchModel::TileImageRole).value<QImage>();
         }
         if (row.patch.image.isNull()) {
-            row.patch.color = _untexturedColor.alpha() > 0 ? _untexturedColor : _levelColor(x, y, span, zoomLevel);
+            row.patch.color = _plainGround() ? _untexturedColor : _levelColor(x, y, span, zoomLevel);
         }
         rows.append(row);
     }
@@ -186,17 +192,63 @@ QSGNode *GeoMapFlatSurface::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDat
         root->removeChildNode(child);
         delete child;
     }
-    auto *background = new QSGSimpleRectNode(boundingRect(), _backgroundColor);
-    background->setFlag(QSGNode::OwnedByParent);
-    root->appendChildNode(background);
-
     GeoMapCamera *camera = _scene ? _scene->camera() : nullptr;
+    const bool viewable = camera && camera->hasValidViewport() && window();
+    const QRectF bounds = boundingRect();
+    // With one colour for untextured ground, the world is drawn in it once, as the classic map
+    // fills its background, and only the patches with an image over it: every pixel is filled
+    // once more for each layer, and a software rasteriser pays for each (depth-tested or not).
+    const bool plainGround = _plainGround();
+    const QRectF world(-TileMath::kWorldHalfSize, -TileMath::kWorldHalfSize, TileMath::kWorldSize, TileMath::kWorldSize);
+    bool worldCoversView = viewable && plainGround;
+    for (const QPointF &corner : {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight()}) {
+        if (worldCoversView) {
+            const std::optional<QPointF> ground = camera->groundPointAt(corner, 0.0);
+            worldCoversView = ground && world.contains(*ground);
+        }
+    }
+    if (worldCoversView) {
+        auto *ground = new QSGSimpleRectNode(bounds, _untexturedColor);
+        ground->setFlag(QSGNode::OwnedByParent);
+        root->appendChildNode(ground);
+    } else {
+        auto *background = new QSGSimpleRectNode(bounds, _backgroundColor);
+        background->setFlag(QSGNode::OwnedByParent);
+        root->appendChildNode(background);
+    }
+
     int drawn = 0;
     QSet<qint64> used;
-    if (camera && camera->hasValidViewport() && window()) {
+    if (viewable) {
         const GeoMapCamera::Pose pose = camera->pose();
-        const QRectF bounds = boundingRect();
+        // The world's edge in sight: the ground as one quad of the world's corners.
+        if (plainGround && !worldCoversView) {
+            const QPointF corners[4] = {world.bottomLeft(), world.bottomRight(), world.topLeft(), world.topRight()};
+            auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 4);
+            geometry->setDrawingMode(QSGGeometry::DrawTriangleStrip);
+            QSGGeometry::Point2D *v = geometry->vertexDataAsPoint2D();
+            bool projected = true;
+            for (int i = 0; i < 4; ++i) {
+                const std::optional<QPointF> point = GeoMapCamera::projectToScreen(pose, corners[i], 0.0);
+                projected = projected && point.has_value();
+                v[i].set(point ? float(point->x()) : 0.0f, point ? float(point->y()) : 0.0f);
+            }
+            if (projected) {
+                auto *node = new QSGGeometryNode;
+                node->setFlags(QSGNode::OwnedByParent | QSGNode::OwnsGeometry | QSGNode::OwnsMaterial);
+                node->setGeometry(geometry);
+                auto *material = new QSGFlatColorMaterial;
+                material->setColor(_untexturedColor);
+                node->setMaterial(material);
+                root->appendChildNode(node);
+            } else {
+                delete geometry;
+            }
+        }
         for (const Patch &patch : std::as_const(_patches)) {
+            if (patch.image.isNull() && plainGround) {
+                continue;
+            }
             const double half = patch.span / 2.0;
             // North-west, north-east, south-west, south-east: the strip's order, and the image's
             // corners (its top row to the north).

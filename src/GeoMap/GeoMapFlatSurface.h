@@ -16,9 +16,9 @@ class SurfacePatchModel;
 
 // The surface patches of the flat 2D view, drawn by Qt Quick: over the background colour, each
 // patch the surface model shows (not covered) as a quad of the map plane under the camera, with
-// its map image, or in the untextured colour without one (with that colour transparent, in the
-// colours of the patches' levels of detail). Opaque throughout, so a software rasteriser fills it as it
-// fills the classic map's background; the 3D view is then not drawn at all.
+// its map image; the world's ground in the untextured colour under them, or, with that colour
+// transparent, each patch without an image in the colour of its level of detail. Opaque
+// throughout, so a software rasteriser fills it as it fills the classic map's background.
 class GeoMapFlatSurface : public QQuickItem
 {
     Q_OBJECT
@@ -63,6 +63,7 @@ private:
         QImage image;
     };
 
+    bool _plainGround() const;
     void _schedule();
     void _connectCamera();
     QColor _levelColor(double sceneX, double sceneY, double span, int zoomLevel) const;
