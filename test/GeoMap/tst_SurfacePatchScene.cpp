@@ -12,6 +12,7 @@
 #include "SettingsTestHelpers.h"
 #include "SurfacePatchModel.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
@@ -36,11 +37,14 @@ Window {
     width: 400; height: 400
     visible: true
     property bool flat: false
+    property color ground: "transparent"
     GeoMapFlatSurface {
         anchors.fill: parent
         visible: flat
         model: patches
         scene: mapScene
+        backgroundColor: "#1a2028"
+        untexturedColor: ground
     }
     View3D {
         anchors.fill: parent
@@ -102,6 +106,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void tilesAreDrapedWhereTheyLie();
+    void flatGroundInOneColour_data();
+    void flatGroundInOneColour();
 
 private:
     QImage _grab();
@@ -271,6 +277,41 @@ void tst_SurfacePatchScene::tilesAreDrapedWhereTheyLie()
         QVERIFY2(composites >= 1, qPrintable(drawing + QStringLiteral(": no coarse patch showed its children's composite")));
     }
     _server.setFaults({});
+}
+
+void tst_SurfacePatchScene::flatGroundInOneColour_data()
+{
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<bool>("worldEdgeInSight");
+    QTest::newRow("close") << 4000.0 << false;
+    QTest::newRow("the whole world") << 100000000.0 << true;
+}
+
+// Without imagery and with one colour for untextured ground, the flat surface shows the world in
+// that colour and the background colour beyond the world's edge.
+void tst_SurfacePatchScene::flatGroundInOneColour()
+{
+    QFETCH(double, distance);
+    QFETCH(bool, worldEdgeInSight);
+    const QColor ground(0x3a, 0x40, 0x48);
+    const QColor background(0x1a, 0x20, 0x28);
+    _model.setMapType(QString());
+    _camera.lookAt(QGeoCoordinate(GeoMapTileServer::kCentreLatitude, GeoMapTileServer::kCentreLongitude), 0.0, 0.0, distance);
+    _window->setProperty("ground", ground);
+    _window->setProperty("flat", true);
+    const auto restore = qScopeGuard([this] {
+        _window->setProperty("flat", false);
+        _window->setProperty("ground", QColor(Qt::transparent));
+        _camera.lookAt(QGeoCoordinate(GeoMapTileServer::kCentreLatitude, GeoMapTileServer::kCentreLongitude), 0.0, 0.0, 4000.0);
+    });
+    const QImage image = _grab();
+    const QPointF centre = TileMath::coordinateToMercator(QGeoCoordinate(0.0, 0.0));
+    const std::optional<QPointF> world = _camera.projectToScreen(worldEdgeInSight ? centre : _camera.centerMercator(), 0.0);
+    QVERIFY(world);
+    const QColor inside = image.pixelColor(world->toPoint());
+    QVERIFY2(near(inside, ground), qPrintable(describe(inside)));
+    const QColor corner = image.pixelColor(2, 2);
+    QVERIFY2(near(corner, worldEdgeInSight ? background : ground), qPrintable(describe(corner)));
 }
 
 // The test runs itself again under xvfb-run with the OpenGL scene graph.
