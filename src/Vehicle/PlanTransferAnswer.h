@@ -37,7 +37,11 @@ public:
     /// What a download's note says was sent for an item: the next request, or the ACK.
     static constexpr int ackSent = -1;
     /// At most this many answers wait to be taken in; beyond, frames are left to the manager.
-    static constexpr size_t maxNoted = 64;
+    /// A whole transfer fits (a count is 16 bits): the GUI thread takes in an item more slowly
+    /// than a vehicle on a fast link answers a request, and a transfer held back until the
+    /// manager had caught up went at the GUI thread's pace instead of the link's. The bound
+    /// only stops a vehicle that asks for items again and again from growing the notes.
+    static constexpr size_t maxNoted = 65536;
 
     /// The fields the two forms of an item request share (MISSION_REQUEST_INT, MISSION_REQUEST).
     struct ItemRequest {
