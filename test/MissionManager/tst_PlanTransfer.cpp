@@ -175,6 +175,8 @@ private slots:
     void stepsLeaveAsTheAnswerIsRead();
     void readingThreadRule_data();
     void readingThreadRule();
+    void readingThreadRuleRunsAheadOfTheManager_data();
+    void readingThreadRuleRunsAheadOfTheManager();
 
 private:
     bool _start(uint8_t autopilot);
@@ -1619,6 +1621,63 @@ void tst_PlanTransfer::readingThreadRule()
     QVERIFY(rule.answer(frame).isEmpty());
 }
 
+
+
+void tst_PlanTransfer::readingThreadRuleRunsAheadOfTheManager_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<int>("count");
+    QTest::newRow("download of 1000 items") << false << 1000;
+    QTest::newRow("upload of 1000 items") << true << 1000;
+}
+
+// A GUI thread busy with what came before (taking in thousands of items, drawing the plan view)
+// holds no transfer back: the reading thread answers every step of it while the manager has taken
+// in none, and the manager then finds each step's note, in order.
+void tst_PlanTransfer::readingThreadRuleRunsAheadOfTheManager()
+{
+    QFETCH(bool, upload);
+    QFETCH(int, count);
+
+    PlanTransferAnswer::Ids ids;
+    ids.vehicleId = 7;
+    ids.vehicleCompId = 1;
+    ids.stationId = 255;
+    ids.stationCompId = MAV_COMP_ID_MISSIONPLANNER;
+    ids.planType = MAV_MISSION_TYPE_MISSION;
+    std::vector<mavlink_mission_item_int_t> items(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        items[size_t(i)].seq = uint16_t(i);
+        items[size_t(i)].command = MAV_CMD_NAV_WAYPOINT;
+        items[size_t(i)].target_system = 255;
+        items[size_t(i)].target_component = MAV_COMP_ID_MISSIONPLANNER;
+    }
+    PlanTransferAnswer rule;
+    if (upload) {
+        rule.armUpload(ids, items);
+    } else {
+        rule.armDownload(ids, 0, count);
+    }
+
+    std::vector<mavlink_message_t> frames(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (upload) {
+            (void) mavlink_msg_mission_request_int_pack_chan(7, 1, 1, &frames[size_t(i)], 255, MAV_COMP_ID_MISSIONPLANNER, uint16_t(i),
+                                                             MAV_MISSION_TYPE_MISSION);
+        } else {
+            (void) mavlink_msg_mission_item_int_encode_chan(7, 1, 1, &frames[size_t(i)], &items[size_t(i)]);
+        }
+        QVERIFY2(!rule.answer(frames[size_t(i)]).isEmpty(), qPrintable(QStringLiteral("step %1 not answered").arg(i)));
+    }
+    QCOMPARE(rule.sentCount(), count);
+    for (int i = 0; i < count; ++i) {
+        if (upload) {
+            QVERIFY(rule.takeSentForRequest(LinkEarlyAnswers::FrameKey::of(frames[size_t(i)])));
+        } else {
+            QCOMPARE(rule.takeSentForItem(i), std::optional<int>((i + 1 < count) ? i + 1 : PlanTransferAnswer::ackSent));
+        }
+    }
+}
 
 QTEST_GUILESS_MAIN(tst_PlanTransfer)
 #include "tst_PlanTransfer.moc"
