@@ -100,9 +100,10 @@ private:
         const double wall = double(_wall.nsecsElapsed()) / 1e6;
         const double cpuStretch = cpu - _lastCpu;
         const double wallStretch = wall - _lastWall;
-        // With MOX_STALL_TRACE set, each long stretch is printed with the monotonic time it
-        // ended, to be matched against a profile taken with that clock (perf -k CLOCK_MONOTONIC).
-        if ((cpuStretch > traceStretchMs) && _trace) {
+        // With MOX_STALL_TRACE set, each long stretch (over the number of milliseconds it holds,
+        // else traceStretchMs) is printed with the monotonic time it ended, to be matched against
+        // a profile taken with that clock (perf -k CLOCK_MONOTONIC).
+        if (_trace && (cpuStretch > _traceMs)) {
             timespec mono{};
             clock_gettime(CLOCK_MONOTONIC, &mono);
             fprintf(stderr, "STALL end=%.6f wall=%.1f cpu=%.1f\n", double(mono.tv_sec) + double(mono.tv_nsec) / 1e9, wallStretch, cpuStretch);
@@ -121,6 +122,7 @@ private:
     QTimer _tick;
     QElapsedTimer _wall;
     const bool _trace = qEnvironmentVariableIsSet("MOX_STALL_TRACE");
+    const double _traceMs = (qEnvironmentVariableIntValue("MOX_STALL_TRACE") > 0) ? double(qEnvironmentVariableIntValue("MOX_STALL_TRACE")) : traceStretchMs;
     double _startCpu = 0;
     double _lastCpu = 0;
     double _lastWall = 0;
