@@ -581,8 +581,12 @@ void MapRectangle::_rebuild()
 
 MapSegmentLines::MapSegmentLines(QQuickItem *parent)
     : MapItemBase(parent)
+    , _walkTimer(new QTimer(this))
 {
     setFlag(ItemHasContents, true);
+    _walkTimer->setSingleShot(true);
+    _walkTimer->setInterval(0);
+    connect(_walkTimer, &QTimer::timeout, this, &MapSegmentLines::_onWalkTimer);
 }
 
 MapSegmentLines::~MapSegmentLines()
@@ -714,14 +718,24 @@ void MapSegmentLines::_schedule()
 void MapSegmentLines::itemChange(ItemChange change, const ItemChangeData &value)
 {
     MapItemBase::itemChange(change, value);
-    if ((change == ItemVisibleHasChanged) && value.boolValue && (_rowsDirty || _linesDirty)) {
+    if ((change == ItemVisibleHasChanged) && value.boolValue && (_rowsDirty || _linesDirty || (_walkRow >= 0))) {
         _schedule();
     }
 }
 
 void MapSegmentLines::updatePolish()
 {
-    takeUpChanges();
+    takeUpStep();
+}
+
+void MapSegmentLines::takeUpStep()
+{
+    const qint64 startNs = EventLoopShare::nowNs();
+    _startWalkIfDirty();
+    if (_walkRow >= 0) {
+        _walkRows(pacedRows);
+    }
+    EventLoopShare::noteWork(startNs);
 }
 
 void MapSegmentLines::componentComplete()
@@ -737,6 +751,11 @@ QObject *MapSegmentLines::_objectAt(int row) const
 
 void MapSegmentLines::_unfollowAll()
 {
+    // Those a walk under way follows too (it starts again with the rows' objects).
+    for (auto it = _walkWanted.cbegin(); it != _walkWanted.cend(); ++it) {
+        _followed.insert(it.key(), it.value());
+    }
+    _walkWanted.clear();
     for (const QPointer<QObject> &object : std::as_const(_followed)) {
         if (object) {
             (void) disconnect(object, nullptr, this, nullptr);
@@ -746,38 +765,38 @@ void MapSegmentLines::_unfollowAll()
     _followedType = nullptr;
 }
 
-void MapSegmentLines::_followObjects(const QList<QObject *> &objects)
+void MapSegmentLines::_follow(QObject *object, QHash<QObject *, QPointer<QObject>> &wanted)
 {
-    QHash<QObject *, QPointer<QObject>> wanted;
-    wanted.reserve(objects.size());
-    const int slot = metaObject()->indexOfSlot("_objectChanged()");
-    for (QObject *object : objects) {
-        if (!object || wanted.contains(object)) {
-            continue;
-        }
-        auto known = _followed.find(object);
-        if ((known != _followed.end()) && known.value()) {
-            wanted.insert(object, known.value());
-            _followed.erase(known);
-            continue;
-        }
-        const QMetaObject *type = object->metaObject();
-        if (type != _followedType) {
-            _followedType = type;
-            _followedSignals.clear();
-            for (const QString &name : {QStringLiteral("coordinate1"), QStringLiteral("coordinate2"), _alertProperty, _highlightProperty}) {
-                const int property = name.isEmpty() ? -1 : type->indexOfProperty(name.toLatin1().constData());
-                const int notify = (property >= 0) ? type->property(property).notifySignalIndex() : -1;
-                if (notify >= 0) {
-                    _followedSignals.append(notify);
-                }
+    if (!object || wanted.contains(object)) {
+        return;
+    }
+    auto known = _followed.find(object);
+    if ((known != _followed.end()) && known.value()) {
+        wanted.insert(object, known.value());
+        _followed.erase(known);
+        return;
+    }
+    const QMetaObject *type = object->metaObject();
+    if (type != _followedType) {
+        _followedType = type;
+        _followedSignals.clear();
+        for (const QString &name : {QStringLiteral("coordinate1"), QStringLiteral("coordinate2"), _alertProperty, _highlightProperty}) {
+            const int property = name.isEmpty() ? -1 : type->indexOfProperty(name.toLatin1().constData());
+            const int notify = (property >= 0) ? type->property(property).notifySignalIndex() : -1;
+            if (notify >= 0) {
+                _followedSignals.append(notify);
             }
         }
-        for (const int signal : std::as_const(_followedSignals)) {
-            (void) QMetaObject::connect(object, signal, this, slot, Qt::UniqueConnection);
-        }
-        wanted.insert(object, QPointer<QObject>(object));
     }
+    const int slot = metaObject()->indexOfSlot("_objectChanged()");
+    for (const int signal : std::as_const(_followedSignals)) {
+        (void) QMetaObject::connect(object, signal, this, slot, Qt::UniqueConnection);
+    }
+    wanted.insert(object, QPointer<QObject>(object));
+}
+
+void MapSegmentLines::_followOnly(QHash<QObject *, QPointer<QObject>> &&wanted)
+{
     // What is left was followed before and no longer has a row.
     for (const QPointer<QObject> &object : std::as_const(_followed)) {
         if (object) {
@@ -818,66 +837,128 @@ QColor MapSegmentLines::_colorOf(const QObject *object, const RowProperties &pro
     return _color;
 }
 
-void MapSegmentLines::takeUpChanges()
+bool MapSegmentLines::_takeLine(const QObject *object, Line &line)
 {
-    if (!_rowsDirty && !_linesDirty) {
+    line.path.clear();
+    line.world.clear();
+    if (!object) {
+        return false;
+    }
+    const RowProperties &properties = _rowProperties(object);
+    const QGeoCoordinate from = _read(object, properties.coordinate1, QStringLiteral("coordinate1")).value<QGeoCoordinate>();
+    const QGeoCoordinate to = _read(object, properties.coordinate2, QStringLiteral("coordinate2")).value<QGeoCoordinate>();
+    if (!MapItemGeometry::isUsableCoordinate(from) || !MapItemGeometry::isUsableCoordinate(to)) {
+        return false;
+    }
+    line.path = _greatCircle ? MapItemGeometry::segmentPath(from, to) : QList<QGeoCoordinate>{from, to};
+    line.color = _colorOf(object, properties);
+    line.world.reserve(line.path.size());
+    for (const QGeoCoordinate &coordinate : std::as_const(line.path)) {
+        QPointF world = TileMapCamera::coordinateToWorld(coordinate);
+        if (!line.world.isEmpty()) {
+            // Unwrapped: each point within half a world of the previous one.
+            double dx = world.x() - line.world.last().x();
+            dx -= std::round(dx);
+            world.setX(line.world.last().x() + dx);
+        }
+        line.world.append(world);
+    }
+    return true;
+}
+
+void MapSegmentLines::_startWalkIfDirty()
+{
+    // Rows that changed under a walk move its rows: it starts again. Objects that changed
+    // under it are walked again once it is through.
+    const bool restart = (_walkRow >= 0) && _rowsDirty;
+    if (((_walkRow >= 0) && !restart) || (!_rowsDirty && !_linesDirty)) {
         return;
+    }
+    if (restart) {
+        // Followed while walked: still followed, and let go of only if the new walk has no row for them.
+        for (auto it = _walkWanted.cbegin(); it != _walkWanted.cend(); ++it) {
+            _followed.insert(it.key(), it.value());
+        }
     }
     if (_rowsDirty) {
         // A proxy may name its roles only once it has a source.
         _objectRole = _model ? _model->roleNames().key(QByteArrayLiteral("object"), -1) : -1;
     }
-    const int rows = _model ? _model->rowCount() : 0;
-    QList<QObject *> objects;
-    objects.reserve(rows);
-    for (int row = 0; row < rows; ++row) {
-        objects.append(_objectAt(row));
-    }
-    if (_rowsDirty) {
-        _followObjects(objects);
-        _rowsDirty = false;
-    }
+    _walkFollows = _rowsDirty || (restart && _walkFollows);
+    _rowsDirty = false;
     _linesDirty = false;
+    _walkRow = 0;
+    _walkRowCount = _model ? _model->rowCount() : 0;
+    _walkLines.clear();
+    _walkLines.resize(_walkRowCount);
+    _walkWanted.clear();
+    if (_walkFollows) {
+        _walkWanted.reserve(_walkRowCount);
+    }
+}
 
-    _lines.resize(rows);
-    int count = 0;
-    // Classes made at run time (QML types) may be freed between two takings up and another one
-    // made at the same address: the look-ups are made anew each time.
+void MapSegmentLines::_walkRows(int rows)
+{
+    // Classes made at run time (QML types) may be freed between two passes and another one made
+    // at the same address: the look-ups are made anew each time.
     _rowPropertiesSeen = RowProperties();
-    for (int row = 0; row < rows; ++row) {
-        Line &line = _lines[row];
-        line.path.clear();
-        line.world.clear();
-        const QObject *object = objects.at(row);
-        if (!object) {
-            continue;
+    const int end = std::min(_walkRowCount, _walkRow + rows);
+    for (int row = _walkRow; row < end; ++row) {
+        QObject *object = _objectAt(row);
+        if (_walkFollows) {
+            _follow(object, _walkWanted);
         }
-        const RowProperties &properties = _rowProperties(object);
-        const QGeoCoordinate from = _read(object, properties.coordinate1, QStringLiteral("coordinate1")).value<QGeoCoordinate>();
-        const QGeoCoordinate to = _read(object, properties.coordinate2, QStringLiteral("coordinate2")).value<QGeoCoordinate>();
-        if (!MapItemGeometry::isUsableCoordinate(from) || !MapItemGeometry::isUsableCoordinate(to)) {
-            continue;
-        }
-        line.path = _greatCircle ? MapItemGeometry::segmentPath(from, to) : QList<QGeoCoordinate>{from, to};
-        line.color = _colorOf(object, properties);
-        line.world.reserve(line.path.size());
-        for (const QGeoCoordinate &coordinate : std::as_const(line.path)) {
-            QPointF world = TileMapCamera::coordinateToWorld(coordinate);
-            if (!line.world.isEmpty()) {
-                // Unwrapped: each point within half a world of the previous one.
-                double dx = world.x() - line.world.last().x();
-                dx -= std::round(dx);
-                world.setX(line.world.last().x() + dx);
-            }
-            line.world.append(world);
-        }
-        ++count;
+        (void) _takeLine(object, _walkLines[row]);
     }
-    if (_lineCount != count) {
-        _lineCount = count;
+    _walkRow = end;
+    if (_walkRow >= _walkRowCount) {
+        _finishWalk();
+    } else {
+        _walkTimer->start();
     }
+}
+
+void MapSegmentLines::_onWalkTimer()
+{
+    if ((_walkRow < 0) || _walkGiveWay.putOff(*_walkTimer)) {
+        return;
+    }
+    // Hidden meanwhile: the walk goes on when shown again.
+    if (window() && isVisible()) {
+        takeUpStep();
+    }
+}
+
+void MapSegmentLines::_finishWalk()
+{
+    _walkRow = -1;
+    _walkTimer->stop();
+    if (_walkFollows) {
+        _followOnly(std::move(_walkWanted));
+        _walkWanted.clear();
+        _walkFollows = false;
+    }
+    _lines = std::move(_walkLines);
+    _walkLines.clear();
+    int count = 0;
+    for (const Line &line : std::as_const(_lines)) {
+        count += line.path.isEmpty() ? 0 : 1;
+    }
+    _lineCount = count;
     refresh();
     emit linesChanged();
+    // Objects that changed while it was walked are taken up again.
+    if (_linesDirty || _rowsDirty) {
+        _schedule();
+    }
+}
+
+void MapSegmentLines::takeUpChanges()
+{
+    _startWalkIfDirty();
+    if (_walkRow >= 0) {
+        _walkRows(_walkRowCount);
+    }
 }
 
 void MapSegmentLines::updateMapGeometry()

@@ -2,10 +2,12 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QColor>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtPositioning/QGeoPath>
 
+#include "EventLoopShare.h"
 #include "MapItemBase.h"
 #include "MapShapeGeometry.h"
 
@@ -252,7 +254,10 @@ class QAbstractItemModel;
 /// map follow the great circle in parts. Rows and their objects' changes are taken up once per
 /// frame, so a model of thousands of rows arriving a few at a time costs one rebuild a frame
 /// and no item per line; while the item is hidden (say until such a model is complete) they
-/// wait until it is shown.
+/// wait until it is shown. A model of more than `pacedRows` rows is walked that many rows a
+/// pass of the event loop, the lines taken up before staying drawn until the walk is through;
+/// rows that change meanwhile start the walk again, objects that change are walked once more
+/// after it.
 class MapSegmentLines : public MapItemBase
 {
     Q_OBJECT
@@ -267,6 +272,9 @@ class MapSegmentLines : public MapItemBase
     Q_PROPERTY(int lineCount READ lineCount NOTIFY linesChanged)
 
 public:
+    /// Rows taken up in one pass of the event loop.
+    static constexpr int pacedRows = 1000;
+
     explicit MapSegmentLines(QQuickItem *parent = nullptr);
     ~MapSegmentLines() override;
 
@@ -292,8 +300,13 @@ public:
     /// The drawn path of a row (empty when the row has no line) and its colour, as last taken up.
     Q_INVOKABLE QVariantList linePath(int row) const;
     Q_INVOKABLE QColor lineColor(int row) const;
-    /// Takes up pending changes now (normally done once per frame).
+    /// Takes up pending changes now, a walk under way included (normally done once per frame).
     void takeUpChanges();
+    /// Takes up what one pass of the event loop does (normally once per frame, and the rest of
+    /// a walk on the passes after): every change of a small model, `pacedRows` rows of a large one.
+    void takeUpStep();
+    /// True while a walk over a large model has rows still to take up.
+    bool takingUp() const { return _walkRow >= 0; }
 
     void updateMapGeometry() override;
     QList<QGeoCoordinate> geoPoints() const override;
@@ -322,7 +335,19 @@ private:
 
     void _rowsChanged();
     void _schedule();
-    void _followObjects(const QList<QObject *> &objects);
+    /// Starts a walk over the rows when anything changed and none is under way (or rows
+    /// changed under one).
+    void _startWalkIfDirty();
+    /// Takes up at most `rows` rows of the walk; publishes the lines when it is through.
+    void _walkRows(int rows);
+    void _finishWalk();
+    void _onWalkTimer();
+    /// The line of a row's object; false (and an empty line) when it has none.
+    bool _takeLine(const QObject *object, Line &line);
+    /// Follows an object's changes, moved from the followed objects to `wanted`.
+    void _follow(QObject *object, QHash<QObject *, QPointer<QObject>> &wanted);
+    /// Lets go of the followed objects and follows `wanted` instead.
+    void _followOnly(QHash<QObject *, QPointer<QObject>> &&wanted);
     void _unfollowAll();
     QObject *_objectAt(int row) const;
     /// Where a row object's class keeps the properties read for its line (-1: not declared).
@@ -355,6 +380,15 @@ private:
 
     bool _rowsDirty = false;
     bool _linesDirty = false;
+    /// The walk under way: the next row (-1: none), the lines taken up so far, whether it
+    /// follows the rows' objects anew and the objects it follows.
+    int _walkRow = -1;
+    int _walkRowCount = 0;
+    bool _walkFollows = false;
+    QList<Line> _walkLines;
+    QHash<QObject *, QPointer<QObject>> _walkWanted;
+    QTimer *_walkTimer = nullptr;
+    EventLoopShare::GiveWay _walkGiveWay;
     QList<Line> _lines;
     int _lineCount = 0;
     /// Looked up once per class in each taking up (a look-up by name walks every property).

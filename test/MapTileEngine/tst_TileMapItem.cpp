@@ -82,6 +82,7 @@ private slots:
     void shapesProjectAndStayWholeAcrossTheAntimeridian();
     void itemViewMakesOneItemPerRow();
     void segmentLinesFollowRowsAndTheirObjects();
+    void segmentLinesWalkALargeModelOverPasses();
     void flightMapTakesItsMapTypeFromTheSettings();
     void tilesDecodeOpaqueWhenEveryPixelIs_data();
     void tilesDecodeOpaqueWhenEveryPixelIs();
@@ -611,6 +612,87 @@ void tst_TileMapItem::segmentLinesFollowRowsAndTheirObjects()
     // Without a model nothing is drawn.
     lines->setModel(nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(lines->lineCount(), 0, 10000);
+}
+
+void tst_TileMapItem::segmentLinesWalkALargeModelOverPasses()
+{
+    TileMapItem *map = _show("import QtQuick\nimport QtPositioning\nimport Aerivon.FlightMap\n"
+                             "TileMap { width: 800; height: 600; zoomLevel: 10; center: QtPositioning.coordinate(47, 8)\n"
+                             "  MapSegmentLines { objectName: 'lines'; visible: false; lineWidth: 3; color: 'blue' }\n"
+                             "}");
+    QVERIFY(map);
+    auto *lines = map->findChild<MapSegmentLines *>(QStringLiteral("lines"));
+    QVERIFY(lines);
+    // Hidden, the lines take up nothing by themselves: each step below is one pass's worth.
+    const int rows = (MapSegmentLines::pacedRows * 5) / 2;
+    QmlObjectListModel model;
+    QList<TestSegment *> segments;
+    QList<QObject *> objects;
+    const auto corner = [](int row) { return QGeoCoordinate(47.0 + row * 1e-5, 8.0); };
+    for (int row = 0; row < rows; ++row) {
+        segments.append(new TestSegment(corner(row), corner(row + 1), &model));
+        objects.append(segments.last());
+    }
+    model.append(objects);
+    lines->setModel(&model);
+    QSignalSpy taken(lines, &MapSegmentLines::linesChanged);
+    const auto endOf = [lines](int row) { const QVariantList path = lines->linePath(row); return path.isEmpty() ? QGeoCoordinate() : path.last().value<QGeoCoordinate>(); };
+
+    lines->takeUpStep();
+    QVERIFY(lines->takingUp());
+    QCOMPARE(lines->lineCount(), 0);  // nothing shown before the walk is through
+    QCOMPARE(taken.count(), 0);
+
+    // A row already walked and one still to come change: the first is walked again after.
+    const QGeoCoordinate moved(46.5, 8.5);
+    segments.at(1)->coordinate2 = moved;
+    emit segments.at(1)->coordinate2Changed();
+    segments.at(rows - 1)->coordinate2 = moved;
+    emit segments.at(rows - 1)->coordinate2Changed();
+    lines->takeUpStep();
+    QVERIFY(lines->takingUp());
+    lines->takeUpStep();
+    QVERIFY(!lines->takingUp());
+    QCOMPARE(taken.count(), 1);
+    QCOMPARE(lines->lineCount(), rows);
+    QCOMPARE(endOf(rows - 1), moved);
+    lines->takeUpChanges();
+    QCOMPARE(endOf(1), moved);
+
+    // A row removed under a walk starts it again: the rows after it are one up.
+    segments.at(0)->coordinate1 = moved;
+    emit segments.at(0)->coordinate1Changed();
+    lines->takeUpStep();
+    QVERIFY(lines->takingUp());
+    QCOMPARE(model.removeAt(3), segments.at(3));
+    lines->takeUpStep();
+    lines->takeUpStep();
+    QVERIFY(lines->takingUp());
+    lines->takeUpChanges();
+    QVERIFY(!lines->takingUp());
+    QCOMPARE(lines->lineCount(), rows - 1);
+    QCOMPARE(endOf(3), corner(5));
+    QCOMPARE(lines->linePath(0).first().value<QGeoCoordinate>(), moved);
+
+    // Objects met in every step of the walk are followed; the removed one no longer is.
+    taken.clear();
+    segments.at(3)->coordinate2 = moved;
+    emit segments.at(3)->coordinate2Changed();
+    lines->takeUpChanges();
+    QCOMPARE(taken.count(), 0);
+    segments.at(rows - 2)->coordinate2 = moved;
+    emit segments.at(rows - 2)->coordinate2Changed();
+    lines->takeUpChanges();
+    QCOMPARE(taken.count(), 1);
+    QCOMPARE(endOf(rows - 3), moved);
+
+    // Shown, the lines walk by themselves to the end.
+    segments.at(rows / 2)->coordinate2 = moved;
+    emit segments.at(rows / 2)->coordinate2Changed();
+    lines->setVisible(true);
+    QTRY_COMPARE_WITH_TIMEOUT(endOf(rows / 2 - 1), moved, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!lines->takingUp(), 10000);
+    lines->setModel(nullptr);
 }
 
 void tst_TileMapItem::flightMapTakesItsMapTypeFromTheSettings()
