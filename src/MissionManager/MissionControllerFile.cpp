@@ -45,10 +45,15 @@ using namespace MissionControllerFileDetail;
 QList<VisualMissionItem *> MissionController::_scanForAdditionalSettings(const QList<VisualMissionItem *> &items, PlanMasterController *masterController)
 {
     const bool flyView = masterController->flyView();
+    // A scratch list: its items' dirty state is not followed, and they go in with one insertion.
     QmlObjectListModel model;
+    model.setFollowsItems(false);
+    QList<QObject *> objects;
+    objects.reserve(items.size());
     for (VisualMissionItem *item : items) {
-        model.append(item);
+        objects.append(item);
     }
+    model.append(objects);
     // Landing sequences become landing patterns before the sections take their items.
     scanForLandingPatterns(&model, masterController, flyView);
     // The sections take items out of the list: its count is read again after each item.

@@ -53,6 +53,9 @@ public:
     /// When set, the item at index 0 is left out of dirty following.
     void setExemptFirstItem(bool exempt) { _exemptFirstItem = exempt; }
     bool exemptFirstItem() const { return _exemptFirstItem; }
+    /// When cleared (before any item is inserted), no item is followed: a scratch list that a
+    /// scan rearranges, whose own dirty state means nothing, spares connecting each item.
+    void setFollowsItems(bool follows) { _followsItems = follows; }
 
     // ObjectItemModelBase
     int count() const override { return int(_objects.size()); }
@@ -76,9 +79,10 @@ public:
     bool removeRows(int position, int rows, const QModelIndex &parent = QModelIndex()) override;
 
 private:
-    bool _followed(int index) const { return !(_exemptFirstItem && (index == 0)); }
+    bool _followed(int index) const { return _followsItems && !(_exemptFirstItem && (index == 0)); }
     void _markDirty();
 
     QList<QObject *> _objects;
     bool _exemptFirstItem = false;
+    bool _followsItems = true;
 };
