@@ -313,6 +313,12 @@ public:
     /// Replaces the mission by a list built above (its first item is the settings item);
     /// `initialised`: the items are connected to this controller already.
     void adoptVisualItems(const QList<VisualMissionItem *> &items, bool initialised = false);
+    /// As adoptVisualItems for items connected already (built in steps), one part a pass of the
+    /// event loop: the list and its views, what listens to the plan as a whole, the mission
+    /// start as the current item; then `adopted` runs, told whether the plan was edited in
+    /// between (the list is marked clean as it is taken). Meanwhile takingInItems() holds, and
+    /// finishTakingIn() (as every edit calls) runs the parts still to come at once.
+    void adoptVisualItemsInStages(const QList<VisualMissionItem *> &items, const std::function<void(bool editedMeanwhile)> &adopted);
 
 signals:
     void globalAltitudeFrameChanged();
@@ -381,6 +387,9 @@ private:
     void _announceSwappedItems(const ListSwap &swap);
     /// The vehicle's items taken in by the stages of `_adoptTask` (see takingInItems).
     void _adoptInStages(const QList<VisualMissionItem *> &items, quint64 request);
+    /// The stages of adopting items connected already: `swapped` runs with the list's stage,
+    /// `adopted` at the end.
+    void _adoptConnectedInStages(const QList<VisualMissionItem *> &items, const std::function<void()> &swapped, const std::function<void()> &adopted);
     /// The end of taking in the vehicle's items (both ways): the request answered, the news told.
     void _finishTakingItemsFromVehicle(quint64 request, bool editedMeanwhile);
     StagedTask *_adoptTask = nullptr;

@@ -326,17 +326,47 @@ void MissionController::_takeItemsFromVehicle(QList<VisualMissionItem *> newItem
 
 void MissionController::_adoptInStages(const QList<VisualMissionItem *> &items, quint64 request)
 {
+    _adoptConnectedInStages(
+        items,
+        // Marked as the vehicle holds it.
+        [this, items]() {
+            setGlobalAltitudeFrame((items.count() > 1) ? MOXAltitudeFrame::AltitudeFrameMixed : MOXAltitudeFrame::AltitudeFrameRelative);
+            setDirty(false);
+        },
+        [this, request]() {
+            // Clean since the first stage: anything else is an edit made in between.
+            _finishTakingItemsFromVehicle(request, dirty());
+        });
+}
+
+void MissionController::adoptVisualItemsInStages(const QList<VisualMissionItem *> &items, const std::function<void(bool editedMeanwhile)> &adopted)
+{
+    // One being built in steps would replace these when done: it no longer applies.
+    cancelBuilding();
+    _adoptConnectedInStages(
+        items, [this]() { setDirty(false); },
+        [this, adopted]() {
+            if (adopted) {
+                adopted(dirty());
+            }
+        });
+}
+
+void MissionController::_adoptConnectedInStages(const QList<VisualMissionItem *> &items, const std::function<void()> &swapped,
+                                                const std::function<void()> &adopted)
+{
     finishTakingIn();
     if (_adoptTask) {
         _adoptTask->deleteLater();
     }
     auto swap = std::make_shared<ListSwap>();
     const QList<std::function<void()>> stages = {
-        // The list and its views, marked as the vehicle holds it.
-        [this, items, swap]() {
+        // The list and its views.
+        [this, items, swap, swapped]() {
             *swap = _swapInVisualItems(items, true);
-            setGlobalAltitudeFrame((items.count() > 1) ? MOXAltitudeFrame::AltitudeFrameMixed : MOXAltitudeFrame::AltitudeFrameRelative);
-            setDirty(false);
+            if (swapped) {
+                swapped();
+            }
         },
         // What listens to the plan as a whole (each item hears of its home here).
         [this, swap]() { _announceSwappedItems(*swap); },
@@ -346,12 +376,12 @@ void MissionController::_adoptInStages(const QList<VisualMissionItem *> &items, 
                 setCurrentPlanViewSeqNum(0, true);
             }
         },
-        [this, request]() {
-            // Clean since the first stage: anything else is an edit made in between.
-            const bool edited = dirty();
+        [this, adopted]() {
             _requestHeldRecalcs();
             emit syncInProgressChanged(syncInProgress());
-            _finishTakingItemsFromVehicle(request, edited);
+            if (adopted) {
+                adopted();
+            }
         },
     };
     _adoptTask = new StagedTask(stages, this);

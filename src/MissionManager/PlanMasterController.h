@@ -172,6 +172,8 @@ private:
     /// Takes a read plan with its built mission items.
     /// `initialised`: the items were connected to the mission controller while being built.
     void _applyLoadedPlan(const PlanFileData &data, const QList<VisualMissionItem *> &items, bool initialised);
+    /// The file's altitude frame, fence and rally points, the core plugin's part and the warnings.
+    void _applyLoadedPlanBesideMission(const PlanFileData &data);
     void _init();
     void _startElements();
     void _activeVehicleChanged(Vehicle *vehicle);

@@ -178,9 +178,17 @@ bool PlanMasterController::loadFromBytes(const QByteArray &bytes, QString &error
                 finished(false, tr("Mission: %1").arg(missionError));
                 return;
             }
-            // Built in steps: the items are connected to the controller already.
-            _applyLoadedPlan(*data, items, true);
-            finished(true, QString());
+            // Built in steps: the items are connected to the controller already, and are taken
+            // into the plan and its views over several passes as well.
+            _missionController->adoptVisualItemsInStages(items, [this, data, finished](bool editedMeanwhile) {
+                _applyLoadedPlanBesideMission(*data);
+                finished(true, QString());
+                // The file's plan is clean; an edit made while it was taken in stays.
+                if (editedMeanwhile) {
+                    _missionController->setDirty(false);
+                    _missionController->setDirty(true);
+                }
+            });
         });
         return true;
     }
@@ -205,6 +213,12 @@ void PlanMasterController::_applyLoadedPlan(const PlanFileData &data, const QLis
     // Everything has been read: the plan changes now, all at once.
     _dirtyUpdateGuard = true;
     _missionController->adoptVisualItems(items, initialised);
+    _applyLoadedPlanBesideMission(data);
+}
+
+void PlanMasterController::_applyLoadedPlanBesideMission(const PlanFileData &data)
+{
+    _dirtyUpdateGuard = true;
     if (data.mission.contains(QStringLiteral("globalPlanAltitudeMode"))) {
         _missionController->setGlobalAltitudeFrame(data.mission.value(QStringLiteral("globalPlanAltitudeMode")).toInt());
     } else {

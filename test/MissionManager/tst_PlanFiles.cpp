@@ -5,6 +5,7 @@
 
 #include "MoxTestPaths.h"
 #include "CorridorScanComplexItem.h"
+#include "EventLoopShare.h"
 #include "GeoFenceController.h"
 #include "MissionController.h"
 #include "MissionItem.h"
@@ -22,6 +23,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtXml/QDomDocument>
 
@@ -93,6 +95,8 @@ private slots:
     void fileNames();
     void legacyTextMissions();
     void largePlanBuiltInSteps();
+    void largePlanTakenInOverPasses_data();
+    void largePlanTakenInOverPasses();
     void badFiles_data();
     void badFiles();
     void failedSaveKeepsFile();
@@ -254,6 +258,124 @@ void tst_PlanFiles::largePlanBuiltInSteps()
     auto *last = mission->visualItems()->value<VisualMissionItem *>(count);
     last->setCoordinate(last->coordinate().atDistanceAndAzimuth(1000, 0));
     QTRY_VERIFY(mission->missionTotalDistance() > distance + 500);
+}
+
+void tst_PlanFiles::largePlanTakenInOverPasses_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("none") << QString();
+    QTest::newRow("insert an item") << "insert";
+    QTest::newRow("edit an item") << "edit";
+    QTest::newRow("save") << "save";
+    QTest::newRow("clear") << "clear";
+}
+
+// A large plan file is taken into the plan over several passes of the event loop once built,
+// the plan counting as in a transfer meanwhile. At every pass the list is either the plan before
+// or all of the file's items in order; an action asked for between two parts finds the plan
+// whole first, and an edit made then leaves the plan changed, while one left alone is the
+// file's, unchanged.
+void tst_PlanFiles::largePlanTakenInOverPasses()
+{
+    QFETCH(QString, action);
+    const int count = MissionController::stepwiseItemCount + 50;
+    QJsonArray items;
+    for (int i = 1; i <= count; i++) {
+        items.append(simpleItem(i, 16));
+    }
+    const QString path = _dir.filePath(QStringLiteral("passes.plan"));
+    QVERIFY(writeFile(path, QJsonDocument(planObject(items)).toJson()));
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    const auto holdsTheFile = [mission, count]() {
+        if (mission->visualItems()->count() != count + 1) {
+            return false;
+        }
+        for (int i = 1; i <= count; i++) {
+            const auto *item = qobject_cast<SimpleMissionItem *>(mission->visualItems()->value<VisualMissionItem *>(i));
+            if (!item || (item->coordinate().latitude() != QGeoCoordinate(47.1 + i * 0.001, 8.1).latitude())) {
+                return false;
+            }
+        }
+        return true;
+    };
+
+    bool acted = false;
+    bool consistent = true;
+    int passesTakingIn = 0;
+    quint64 lastPass = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    (void) connect(&watch, &QTimer::timeout, this, [&]() {
+        // The plan before (its settings item alone) until the list is taken.
+        if (!mission->takingInItems() || (!acted && (mission->visualItems()->count() == 1))) {
+            return;
+        }
+        consistent = consistent && plan.master->syncInProgress() && (acted || holdsTheFile());
+        if (EventLoopShare::currentPass() != lastPass) {
+            lastPass = EventLoopShare::currentPass();
+            ++passesTakingIn;
+        }
+        if (acted || action.isEmpty()) {
+            return;
+        }
+        acted = true;
+        if (action == QLatin1String("insert")) {
+            (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.5, 8.6), -1, false);
+        } else if (action == QLatin1String("edit")) {
+            auto *item = qobject_cast<SimpleMissionItem *>(mission->visualItems()->value<VisualMissionItem *>(3));
+            QVERIFY(item);
+            item->altitude()->setRawValue(55.0);
+        } else if (action == QLatin1String("save")) {
+            QVERIFY(plan.master->saveToFile(_dir.filePath(QStringLiteral("saved.plan"))));
+        } else if (action == QLatin1String("clear")) {
+            plan.master->removeAll();
+        }
+        // The plan was completed before the action (an item's own field edits it as it is).
+        consistent = consistent && (mission->takingInItems() == (action == QLatin1String("edit")));
+    });
+    watch.start();
+    int finishedCount = 0;
+    bool loaded = false;
+    QVERIFY(plan.master->loadFromFileThen(path, [&finishedCount, &loaded](bool ok, const QString &) {
+        ++finishedCount;
+        loaded = ok;
+    }));
+    QTRY_COMPARE(finishedCount, 1);
+    QTRY_VERIFY(!plan.master->syncInProgress());
+    watch.stop();
+    QVERIFY(loaded);
+    QVERIFY(consistent);
+    QVERIFY(!mission->takingInItems());
+    // The file is the plan's (until a save names another, or a clear, offline, leaves it without one).
+    const QString current = (action == QLatin1String("clear")) ? QString() : (action == QLatin1String("save")) ? _dir.filePath(QStringLiteral("saved.plan")) : path;
+    QCOMPARE(plan.master->currentPlanFile(), current);
+
+    if (action.isEmpty()) {
+        QVERIFY2(passesTakingIn >= 2, qPrintable(QString::number(passesTakingIn)));
+        QVERIFY(holdsTheFile());
+        QVERIFY(!plan.master->dirtyForSave());
+        QCOMPARE(mission->currentPlanViewSeqNum(), 0);
+    } else if (action == QLatin1String("insert")) {
+        QCOMPARE(mission->visualItems()->count(), count + 2);
+        QVERIFY(plan.master->dirtyForSave());
+    } else if (action == QLatin1String("edit")) {
+        QVERIFY(holdsTheFile());
+        auto *item = qobject_cast<SimpleMissionItem *>(mission->visualItems()->value<VisualMissionItem *>(3));
+        QVERIFY(item);
+        QCOMPARE(item->altitude()->rawValue().toDouble(), 55.0);
+        QVERIFY(plan.master->dirtyForSave());
+    } else if (action == QLatin1String("save")) {
+        // The saved file holds the whole plan.
+        Plan saved(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+        bool savedLoaded = false;
+        QVERIFY(saved.master->loadFromFileThen(_dir.filePath(QStringLiteral("saved.plan")), [&savedLoaded](bool ok, const QString &) { savedLoaded = ok; }));
+        QTRY_VERIFY(savedLoaded);
+        QTRY_VERIFY(!saved.master->syncInProgress());
+        QCOMPARE(saved.master->missionController()->visualItems()->count(), count + 1);
+    } else if (action == QLatin1String("clear")) {
+        QCOMPARE(mission->visualItems()->count(), 1);
+    }
 }
 
 void tst_PlanFiles::badFiles_data()
