@@ -37,6 +37,7 @@ private slots:
     void toolbarShowsTheVehicle();
     void armTakeoffPauseLandDisarm();
     void returnAndModeDrawer();
+    void returnLandsAndDisarms();
     void badTelemetryShowsUnknown_data();
     void badTelemetryShowsUnknown();
     void mapClickActions();
@@ -290,6 +291,40 @@ void tst_FlyViewGuidedActions::returnAndModeDrawer()
     scripted.flightState().customMode = 6;
     scripted.sendHeartbeat();
     QTRY_VERIFY_WITH_TIMEOUT(!bar->property("visible").toBool(), 10000);
+}
+
+// A return ends as the firmware ends it: the copter comes down and, a moment after touchdown,
+// disarms by itself; the toolbar goes from flying to a disarmed vehicle and Arm is offered again.
+void tst_FlyViewGuidedActions::returnLandsAndDisarms()
+{
+    Vehicle *vehicle = _linked->vehicle;
+    ScriptedVehicle &scripted = *_linked->scripted;
+    scripted.setArmed(true);
+    scripted.flightState().customMode = 5;  // LOITER
+    scripted.flightState().relativeAltitude = 15.0;
+    scripted.flightState().targetRelativeAltitude = 15.0;
+    scripted.flightState().systemStatus = MAV_STATE_ACTIVE;
+    scripted.sendHeartbeat();
+    scripted.sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->armed() && vehicle->underway(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_text("mainStatusText"), QStringLiteral("Flying"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_controller()->property("showRTL").toBool(), 10000);
+    QVERIFY(_confirmAction("actionRTL"));
+    _holdConfirm();
+    QTRY_COMPARE_WITH_TIMEOUT(scripted.flightState().customMode, 6u, 10000);  // RTL
+
+    // The descent and the time on the ground in simulated seconds, each round seen by the station.
+    for (int round = 0; (round < 300) && scripted.armed(); ++round) {
+        scripted.sendTelemetry(0.1);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!scripted.armed());
+    QCOMPARE(scripted.flightState().relativeAltitude, 0.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->armed(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->underway(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_text("mainStatusText") == QStringLiteral("Ready") || _text("mainStatusText") == QStringLiteral("Not Ready"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_controller()->property("showArm").toBool(), 10000);
+    QCOMPARE(_text("flightModeIndicator_text"), QStringLiteral("RTL"));
 }
 
 void tst_FlyViewGuidedActions::badTelemetryShowsUnknown_data()

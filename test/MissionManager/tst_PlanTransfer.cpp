@@ -162,6 +162,8 @@ private slots:
     void hiddenFlyViewPlanCatchesUpWhenShown();
     void downloadReckonsAltitudesFromTheVehicleHome_data();
     void downloadReckonsAltitudesFromTheVehicleHome();
+    void vehicleMissionStartsWithTakeoff_data();
+    void vehicleMissionStartsWithTakeoff();
     void downloadFoldsSectionsLikeAFile_data();
     void downloadFoldsSectionsLikeAFile();
     void downloadInterrupted_data();
@@ -856,6 +858,48 @@ void tst_PlanTransfer::editsAfterUploadAreDueForUpload()
         QVERIFY2(plan.dirtyForUpload(), qPrintable(QStringLiteral("edit after upload %1").arg(upload)));
         QCOMPARE(dueForUpload.count(), 1);
     }
+}
+
+void tst_PlanTransfer::vehicleMissionStartsWithTakeoff_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::newRow("ArduPilot") << int(MAV_AUTOPILOT_ARDUPILOTMEGA);
+    QTest::newRow("PX4") << int(MAV_AUTOPILOT_PX4);
+}
+
+// The copter's own mission (the stand-alone vehicle's --mission 5), read into the plan view, is
+// one a planner makes: after the start item (ArduPilot's Home) a takeoff, then the waypoints.
+void tst_PlanTransfer::vehicleMissionStartsWithTakeoff()
+{
+    QFETCH(int, autopilot);
+    QVERIFY(_start(static_cast<uint8_t>(autopilot)));
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
+    _linked.scripted->sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->homePosition().isValid(), 10000);
+
+    PlanMasterController plan;
+    plan.start();
+    QTRY_COMPARE_WITH_TIMEOUT(plan.managerVehicle(), _linked.vehicle.data(), 10000);
+    _mission->addWaypoints(5);
+    MissionController *missions = plan.missionController();
+    QSignalSpy itemsFromVehicle(missions, &MissionController::newItemsFromVehicle);
+    plan.loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(itemsFromVehicle.count(), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!plan.syncInProgress(), 30000);
+
+    // The start item, then all five items of PX4 or the four after ArduPilot's Home.
+    const int expected = (autopilot == MAV_AUTOPILOT_PX4) ? 6 : 5;
+    QCOMPARE(missions->visualItems()->count(), expected);
+    QVERIFY(missions->visualItems()->value<MissionSettingsItem *>(0));
+    QList<int> commands;
+    for (int i = 1; i < expected; ++i) {
+        auto *item = missions->visualItems()->value<SimpleMissionItem *>(i);
+        QVERIFY(item);
+        commands.append(item->command());
+    }
+    QList<int> planned(expected - 1, int(MAV_CMD_NAV_WAYPOINT));
+    planned[0] = MAV_CMD_NAV_TAKEOFF;
+    QCOMPARE(commands, planned);
 }
 
 void tst_PlanTransfer::downloadFoldsSectionsLikeAFile_data()

@@ -267,8 +267,14 @@ void ScriptedVehicle::sendTelemetry(double dtSeconds)
     const bool guided = _guidance && _guidance(dtSeconds);
     if (_armed && !guided) {
         const double error = f.targetRelativeAltitude - f.relativeAltitude;
-        f.climbRate = qBound(-2.0, error, 3.0);
-        f.relativeAltitude += f.climbRate * dtSeconds;
+        if ((f.targetRelativeAltitude <= 0.0) && (error < 0.0)) {
+            // A landing: down at up to 2 m/s, the last metres at half a metre a second, onto the ground.
+            f.climbRate = -qBound(0.5, -error, 2.0);
+            f.relativeAltitude = qMax(0.0, f.relativeAltitude + f.climbRate * dtSeconds);
+        } else {
+            f.climbRate = qBound(-2.0, error, 3.0);
+            f.relativeAltitude += f.climbRate * dtSeconds;
+        }
         if (f.relativeAltitude > 1.0 && f.orbitRadius > 0.0) {
             f.groundSpeed = 5.0;
             f.headingDeg = std::fmod(f.headingDeg + qRadiansToDegrees(f.groundSpeed / f.orbitRadius) * dtSeconds, 360.0);
@@ -283,6 +289,7 @@ void ScriptedVehicle::sendTelemetry(double dtSeconds)
         f.climbRate = 0.0;
         f.groundSpeed = 0.0;
     }
+    emit roundFlown(dtSeconds);
     if (_armed) {
         f.batteryVoltage = qMax(13.0, f.batteryVoltage - 0.002 * dtSeconds);
         f.batteryRemaining = qMax(0, static_cast<int>((f.batteryVoltage - 13.0) / 3.4 * 100.0));

@@ -209,6 +209,9 @@ public:
 
 signals:
     void messageReceived(const mavlink_message_t &message);
+    /// Each telemetry round once the vehicle has moved by dtSeconds, before the round's messages
+    /// are packed (what a protocol file changes then goes out with them).
+    void roundFlown(double dtSeconds);
     void tcpClientConnected();
 
 protected:

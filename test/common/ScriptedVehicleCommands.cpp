@@ -1,5 +1,7 @@
 #include "ScriptedVehicleCommands.h"
 
+#include "ScriptedVehicleLanding.h"
+
 #include <QtCore/QTimer>
 
 #include <cmath>
@@ -32,6 +34,32 @@ void applyFlightMode(ScriptedVehicle &vehicle, uint32_t customMode)
         vehicle.flightState().targetRelativeAltitude = 0;
         vehicle.flightState().orbitRadius = 0;
     }
+}
+
+// The mode a land or return command puts the vehicle in (ArduCopter LAND and RTL, PX4 AUTO.LAND
+// and AUTO.RTL); 0 where the command keeps the mode.
+uint32_t modeOfCommand(const ScriptedVehicle &vehicle, uint16_t command)
+{
+    const bool land = (command == MAV_CMD_NAV_LAND);
+    if (vehicle.isPX4()) {
+        return (4u << 16) | ((land ? 6u : 5u) << 24);
+    }
+    if (ScriptedVehicleLanding::landsByItself(vehicle)) {
+        return land ? 9u : 6u;
+    }
+    return 0;
+}
+
+ScriptedVehicle::CommandReply landOrReturn(ScriptedVehicle &vehicle, const ScriptedVehicle::Command &c)
+{
+    if (const uint32_t mode = modeOfCommand(vehicle, c.command)) {
+        applyFlightMode(vehicle, mode);
+        vehicle.sendHeartbeat();
+    } else {
+        vehicle.flightState().orbitRadius = 0;
+        vehicle.flightState().targetRelativeAltitude = 0;
+    }
+    return ScriptedVehicle::CommandReply{MAV_RESULT_ACCEPTED};
 }
 } // namespace
 
@@ -87,6 +115,7 @@ ScriptedVehicleCommands::ScriptedVehicleCommands(ScriptedVehicle &vehicle)
         }
     });
     _installFlightHandlers();
+    (void) ScriptedVehicleLanding::install(vehicle);
 }
 
 void ScriptedVehicleCommands::script(uint16_t command, const QList<int> &results, int finalResult)
@@ -173,16 +202,9 @@ void ScriptedVehicleCommands::_installFlightHandlers()
         vehicle.flightState().targetRelativeAltitude = (c.params[6] > 0.0f && std::isfinite(c.params[6])) ? c.params[6] : 10.0;
         return Reply{MAV_RESULT_ACCEPTED};
     });
-    v.setCommandHandler(MAV_CMD_NAV_LAND, [](ScriptedVehicle &vehicle, const Command &) {
-        vehicle.flightState().targetRelativeAltitude = 0;
-        vehicle.flightState().orbitRadius = 0;
-        return Reply{MAV_RESULT_ACCEPTED};
-    });
-    v.setCommandHandler(MAV_CMD_NAV_RETURN_TO_LAUNCH, [](ScriptedVehicle &vehicle, const Command &) {
-        vehicle.flightState().orbitRadius = 0;
-        vehicle.flightState().targetRelativeAltitude = 0;
-        return Reply{MAV_RESULT_ACCEPTED};
-    });
+    // Land and return change to the firmware's landing or return mode, as a mode change would.
+    v.setCommandHandler(MAV_CMD_NAV_LAND, landOrReturn);
+    v.setCommandHandler(MAV_CMD_NAV_RETURN_TO_LAUNCH, landOrReturn);
     const ScriptedVehicle::CommandHandler reposition = [](ScriptedVehicle &vehicle, const Command &c) {
         if (!vehicle.armed()) {
             return Reply{MAV_RESULT_TEMPORARILY_REJECTED};

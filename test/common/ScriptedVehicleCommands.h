@@ -5,7 +5,8 @@
 // script the answers of a command per received try: a MAV_RESULT, IN_PROGRESS followed by a final
 // result, or no answer at all. Without a script the built-in flight behaviour answers (arm and
 // disarm, mode changes, take-off, land, return, reposition, orbit, speed, current mission item,
-// message requests); an unknown command gets MAV_RESULT_UNSUPPORTED, as the protocol asks.
+// message requests), and a multirotor landed by itself disarms (ScriptedVehicleLanding); an unknown
+// command gets MAV_RESULT_UNSUPPORTED, as the protocol asks.
 
 #include "ScriptedVehicle.h"
 

@@ -7,7 +7,9 @@
 // channels, servo outputs) to the station's UDP port on 127.0.0.1, or listens with --tcp PORT, and
 // answers commands, message requests, parameters and the mission protocol. In its mission mode it
 // flies the stored mission as the firmware does (ScriptedVehicleMissionFlight): ArduPilot once
-// started (or switched to AUTO in the air), PX4 once armed. Optional protocols:
+// started (or switched to AUTO in the air), PX4 once armed. The stored mission (--mission N items)
+// is one a planner makes: ArduPilot's Home at item 0, a takeoff, waypoints. A multirotor landed by
+// its landing or return mode disarms by itself after the firmware's delay. Optional protocols:
 //   --ftp                 MAVLink FTP server with sample files (a tar archive of logs, a script)
 //                         and the parameter pack, so the Files page and the parameter download
 //                         over FTP can be tried
@@ -83,8 +85,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption rateOption(QStringLiteral("rate"), QStringLiteral("Telemetry rate in Hz."), QStringLiteral("hz"), QStringLiteral("10"));
     const QCommandLineOption paramsOption(QStringLiteral("params"), QStringLiteral("Number of parameters."), QStringLiteral("count"),
                                           QStringLiteral("60"));
-    const QCommandLineOption missionOption(QStringLiteral("mission"), QStringLiteral("Number of mission items."), QStringLiteral("count"),
-                                           QStringLiteral("5"));
+    const QCommandLineOption missionOption(QStringLiteral("mission"),
+                                           QStringLiteral("Number of mission items stored: ArduPilot's Home first, then (for an aircraft) a "
+                                                          "takeoff, then waypoints."),
+                                           QStringLiteral("count"), QStringLiteral("5"));
     const QCommandLineOption flyingOption(QStringLiteral("flying"), QStringLiteral("Start armed and circling at 30 m."));
     const QCommandLineOption terrainOption(QStringLiteral("terrain"), QStringLiteral("Ask the station for terrain as a terrain-following autopilot does."));
     const QCommandLineOption ftpOption(QStringLiteral("ftp"), QStringLiteral("Serve files and the parameter pack over MAVLink FTP."));

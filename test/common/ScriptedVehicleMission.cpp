@@ -1,5 +1,11 @@
 #include "ScriptedVehicleMission.h"
 
+#include "MOXCrc32.h"
+
+#include <QtCore/QtEndian>
+
+#include <cstring>
+
 ScriptedVehicleMission *ScriptedVehicleMission::install(ScriptedVehicle &vehicle)
 {
     if (auto *existing = vehicle.findChild<ScriptedVehicleMission *>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -48,7 +54,8 @@ ScriptedVehicleMission::ScriptedVehicleMission(ScriptedVehicle &vehicle)
         }
         const uint16_t count = static_cast<uint16_t>(_items.value(in.mission_type).count() + faults.countOffset);
         v.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-            (void) mavlink_msg_mission_count_pack_chan(s, c, ch, m, message.sysid, message.compid, count, in.mission_type, 0);
+            (void) mavlink_msg_mission_count_pack_chan(s, c, ch, m, message.sysid, message.compid, count, in.mission_type,
+                                                       planId(static_cast<MAV_MISSION_TYPE>(in.mission_type)));
         });
     });
     vehicle.addHandler(MAVLINK_MSG_ID_MISSION_REQUEST_INT, [this, forMe](ScriptedVehicle &v, const mavlink_message_t &message) {
@@ -241,8 +248,9 @@ int ScriptedVehicleMission::_nextUploadSeq() const
 void ScriptedVehicleMission::_sendAck(uint8_t type, uint8_t result, uint32_t targetSystem, uint8_t targetComponent)
 {
     const uint32_t station = (targetSystem != 0) ? targetSystem : _vehicle.stationSystemId();
+    const uint32_t id = (result == MAV_MISSION_ACCEPTED) && (type != MAV_MISSION_TYPE_ALL) ? planId(static_cast<MAV_MISSION_TYPE>(type)) : 0;
     _vehicle.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-        (void) mavlink_msg_mission_ack_pack_chan(s, c, ch, m, static_cast<uint8_t>(std::min<uint32_t>(station, 255)), targetComponent, result, type, 0);
+        (void) mavlink_msg_mission_ack_pack_chan(s, c, ch, m, static_cast<uint8_t>(std::min<uint32_t>(station, 255)), targetComponent, result, type, id);
     });
 }
 
@@ -263,6 +271,37 @@ void ScriptedVehicleMission::_requestUploadItem()
     }
 }
 
+uint32_t ScriptedVehicleMission::planId(MAV_MISSION_TYPE type) const
+{
+    const QList<mavlink_mission_item_int_t> list = _items.value(type);
+    const int first = (_vehicle.isArduPilot() && (type == MAV_MISSION_TYPE_MISSION)) ? 1 : 0;
+    if (list.size() <= first) {
+        return 0;
+    }
+    // What the plan is made of, item by item, little-endian: command, frame, the four parameters,
+    // the position and whether the item continues by itself.
+    QByteArray bytes;
+    const auto put = [&bytes](auto value) {
+        const auto little = qToLittleEndian(value);
+        bytes.append(reinterpret_cast<const char *>(&little), sizeof(little));
+    };
+    for (qsizetype i = first; i < list.size(); ++i) {
+        const mavlink_mission_item_int_t &item = list.at(i);
+        put(item.command);
+        put(item.frame);
+        for (const float param : {item.param1, item.param2, item.param3, item.param4, item.z}) {
+            uint32_t raw = 0;
+            std::memcpy(&raw, &param, sizeof(raw));
+            put(raw);
+        }
+        put(item.x);
+        put(item.y);
+        put(item.autocontinue);
+    }
+    const uint32_t crc = MOXCrc32::standard(bytes);
+    return (crc != 0) ? crc : 1;  // 0 means "no plan"
+}
+
 mavlink_mission_item_int_t ScriptedVehicleMission::homeItem(ScriptedVehicle &vehicle)
 {
     mavlink_mission_item_int_t item{};
@@ -278,18 +317,32 @@ mavlink_mission_item_int_t ScriptedVehicleMission::homeItem(ScriptedVehicle &veh
 
 void ScriptedVehicleMission::addWaypoints(int count)
 {
+    // As a planner makes a mission for the vehicle: ArduPilot's Home first; then, for an aircraft,
+    // the takeoff where the vehicle stands (a VTOL's vertical); then the waypoints, item n 55 m
+    // north and 23 m east of the vehicle per n.
     const ScriptedVehicle::FlightState &f = _vehicle.flightState();
+    const uint8_t type = _vehicle.options().mavType;
+    const bool aircraft = (type != MAV_TYPE_GROUND_ROVER) && (type != MAV_TYPE_SURFACE_BOAT) && (type != MAV_TYPE_SUBMARINE);
+    const bool vtol = (type >= MAV_TYPE_VTOL_TAILSITTER_DUOROTOR) && (type <= MAV_TYPE_VTOL_RESERVED5);
+    const int takeoffSeq = _vehicle.isArduPilot() ? 1 : 0;
     QList<mavlink_mission_item_int_t> &list = _items[MAV_MISSION_TYPE_MISSION];
     for (int i = 0; i < count; ++i) {
+        const int seq = static_cast<int>(list.count());
         mavlink_mission_item_int_t item{};
-        item.seq = static_cast<uint16_t>(list.count());
-        item.frame = MAV_FRAME_GLOBAL_RELATIVE_ALT_INT;
-        item.command = (i == 0) ? MAV_CMD_NAV_TAKEOFF : MAV_CMD_NAV_WAYPOINT;
-        item.autocontinue = 1;
-        item.x = static_cast<int32_t>((f.latitude + 0.0005 * i) * 1e7);
-        item.y = static_cast<int32_t>((f.longitude + 0.0003 * i) * 1e7);
-        item.z = 30.0f;
-        item.mission_type = MAV_MISSION_TYPE_MISSION;
+        if (seq < takeoffSeq) {
+            item = homeItem(_vehicle);
+        } else {
+            const bool takeoff = aircraft && (seq == takeoffSeq);
+            const int leg = takeoff ? 0 : seq;
+            item.frame = MAV_FRAME_GLOBAL_RELATIVE_ALT_INT;
+            item.command = !takeoff ? MAV_CMD_NAV_WAYPOINT : (vtol ? MAV_CMD_NAV_VTOL_TAKEOFF : MAV_CMD_NAV_TAKEOFF);
+            item.autocontinue = 1;
+            item.x = static_cast<int32_t>((f.latitude + 0.0005 * leg) * 1e7);
+            item.y = static_cast<int32_t>((f.longitude + 0.0003 * leg) * 1e7);
+            item.z = 30.0f;
+            item.mission_type = MAV_MISSION_TYPE_MISSION;
+        }
+        item.seq = static_cast<uint16_t>(seq);
         list.append(item);
     }
 }

@@ -10,7 +10,9 @@
 //    a MISSION_COUNT during an upload starts it again; the last item arriving again after the
 //    upload is answered with the final MISSION_ACK once more (the station's way of asking for a
 //    lost one);
-//  - MISSION_CLEAR_ALL answered by MISSION_ACK.
+//  - MISSION_CLEAR_ALL answered by MISSION_ACK;
+//  - each stored plan has an id (planId) that MISSION_COUNT of a download and the accepting
+//    MISSION_ACK of an upload or a clear carry, and MISSION_CURRENT streams all three.
 // The vehicle flies the stored mission in its mission mode (flight(), ScriptedVehicleMissionFlight),
 // which also keeps the current item.
 // A test injects faults through `faults`: lost, duplicated, reordered or foreign messages, a
@@ -33,9 +35,14 @@ public:
 
     QList<mavlink_mission_item_int_t> &items(MAV_MISSION_TYPE type) { return _items[type]; }
     ScriptedVehicleMissionFlight *flight() const { return _flight; }
-    /// Adds a simple waypoint mission of count items around the vehicle. On ArduPilot item 0 is
-    /// home: a download answers it with homeItem, as the firmware does.
+    /// Adds count items to the mission, a simple one around the vehicle as a planner makes it:
+    /// on ArduPilot item 0 is Home (a download answers it with homeItem, as the firmware does);
+    /// an aircraft's first item after it is a takeoff at 30 m; the rest are waypoints.
     void addWaypoints(int count);
+    /// The id of the stored plan of a type, as the vehicle tells it in MISSION_COUNT, in the
+    /// MISSION_ACK of an upload and in MISSION_CURRENT: a CRC-32 of its items (ArduPilot's Home
+    /// left out), so that it changes with any change of the plan; 0: no plan of that type.
+    uint32_t planId(MAV_MISSION_TYPE type) const;
     /// ArduPilot's item 0: the current home, frame GLOBAL, altitude above mean sea level.
     static mavlink_mission_item_int_t homeItem(ScriptedVehicle &vehicle);
 
@@ -79,6 +86,7 @@ private:
     explicit ScriptedVehicleMission(ScriptedVehicle &vehicle);
     int _nextUploadSeq() const;
     void _requestUploadItem();
+    /// An accepted answer carries the plan's id now (the new one after an upload or a clear).
     void _sendAck(uint8_t type, uint8_t result, uint32_t targetSystem = 0, uint8_t targetComponent = MAV_COMP_ID_MISSIONPLANNER);
 
     ScriptedVehicle &_vehicle;

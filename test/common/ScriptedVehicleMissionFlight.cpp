@@ -1,5 +1,6 @@
 #include "ScriptedVehicleMissionFlight.h"
 
+#include "ScriptedVehicleLanding.h"
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
 
@@ -223,7 +224,9 @@ void ScriptedVehicleMissionFlight::sendMissionCurrent()
     const uint8_t mode = inMissionMode() ? 1 : 2;  // in the mission mode, or suspended
     _vehicle.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
         (void) mavlink_msg_mission_current_pack_chan(s, c, ch, m, static_cast<uint16_t>(_current),
-                                                     (total > 0) ? static_cast<uint16_t>(total) : UINT16_MAX, state, mode, 0, 0, 0);
+                                                     (total > 0) ? static_cast<uint16_t>(total) : UINT16_MAX, state, mode,
+                                                     _mission.planId(MAV_MISSION_TYPE_MISSION), _mission.planId(MAV_MISSION_TYPE_FENCE),
+                                                     _mission.planId(MAV_MISSION_TYPE_RALLY));
     });
 }
 
@@ -281,6 +284,7 @@ ScriptedVehicleMissionFlight::Profile ScriptedVehicleMissionFlight::_profile() c
         p.sink = _parameter("WP_SPD_DN", _parameter("WPNAV_SPEED_DN", 150.0) / 100.0);
         p.landSpeed = _parameter("LAND_SPD_MS", _parameter("LAND_SPEED", 50.0) / 100.0);
         p.returnAltitude = _parameter("RTL_ALT_M", _parameter("RTL_ALT", 1500.0) / 100.0);
+        p.disarmDelay = ScriptedVehicleLanding::disarmDelay(_vehicle);  // once its land detector has it down
     }
     return p;
 }
@@ -567,6 +571,7 @@ bool ScriptedVehicleMissionFlight::_fly(double dt)
         _landedFor += dt;
         if (_landedFor >= p.disarmDelay) {
             _vehicle.setArmed(false);
+            f.systemStatus = MAV_STATE_STANDBY;
             _running = false;
             _landedFor = -1.0;
             _vehicle.sendHeartbeat();

@@ -1,0 +1,518 @@
+// The scripted vehicle where it must behave as the autopilots do for every test that flies it:
+// an automatic landing ends disarmed on the ground after the firmware's delay; the mission it is
+// given is shaped as a planner makes one for that firmware; and the ids of its stored plans follow
+// every upload and clear, the same in MISSION_COUNT, MISSION_ACK and MISSION_CURRENT. The vehicle's
+// rounds are driven by hand with a simulated time step; what it sends is read off a loopback UDP
+// socket, what it is told is handed to it as a station's message.
+
+#include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleMission.h"
+#include "ScriptedVehicleParameters.h"
+#include "VehicleTestSupport.h"
+
+#include <QtNetwork/QNetworkDatagram>
+#include <QtNetwork/QUdpSocket>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <memory>
+
+namespace tst_ScriptedVehicleAsFirmware_helpers {
+
+/// A vehicle that can be handed a station's message directly.
+class HandFedVehicle : public ScriptedVehicle
+{
+public:
+    using ScriptedVehicle::ScriptedVehicle;
+    using ScriptedVehicle::handleMessage;
+};
+
+constexpr uint32_t kArduCopterLoiter = 5;
+constexpr uint32_t kArduCopterRtl = 6;
+constexpr uint32_t kArduCopterLand = 9;
+constexpr uint32_t kPx4Hold = (4u << 16) | (3u << 24);
+constexpr uint32_t kPx4Rtl = (4u << 16) | (5u << 24);
+constexpr uint32_t kPx4Land = (4u << 16) | (6u << 24);
+
+/// How the landing is asked for.
+enum class Ask {
+    ModeCommand,  ///< MAV_CMD_DO_SET_MODE
+    ModeMessage,  ///< SET_MODE
+    LandCommand,  ///< MAV_CMD_NAV_LAND
+    ReturnCommand ///< MAV_CMD_NAV_RETURN_TO_LAUNCH
+};
+
+/// An item of a plan of the type, `north` decimetres north of Home.
+mavlink_mission_item_int_t planItem(uint8_t type, int north, float altitude)
+{
+    mavlink_mission_item_int_t out{};
+    out.command = (type == MAV_MISSION_TYPE_FENCE) ? MAV_CMD_NAV_FENCE_POLYGON_VERTEX_INCLUSION
+                  : (type == MAV_MISSION_TYPE_RALLY) ? MAV_CMD_NAV_RALLY_POINT
+                                                     : MAV_CMD_NAV_WAYPOINT;
+    out.frame = MAV_FRAME_GLOBAL_RELATIVE_ALT_INT;
+    out.param1 = (type == MAV_MISSION_TYPE_FENCE) ? 3.0f : 0.0f;  // a fence vertex: of a triangle
+    out.x = 473977420 + north * 90;
+    out.y = 85455940;
+    out.z = altitude;
+    out.autocontinue = 1;
+    out.mission_type = type;
+    return out;
+}
+
+} // namespace tst_ScriptedVehicleAsFirmware_helpers
+
+using namespace tst_ScriptedVehicleAsFirmware_helpers;
+
+Q_DECLARE_METATYPE(Ask)
+
+class tst_ScriptedVehicleAsFirmware : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void landingDisarms_data();
+    void landingDisarms();
+    void storedMissionShape_data();
+    void storedMissionShape();
+    void planIdsFollowThePlans_data();
+    void planIdsFollowThePlans();
+
+private:
+    struct Rig {
+        std::unique_ptr<HandFedVehicle> vehicle;
+        std::unique_ptr<QUdpSocket> station;
+        ScriptedVehicleMission *mission = nullptr;
+        mavlink_message_t buffer{};
+        mavlink_status_t status{};
+        QList<mavlink_message_t> sent;  ///< what the vehicle sent, in order
+    };
+    static void _make(Rig &rig, uint8_t autopilot, uint8_t mavType = MAV_TYPE_QUADROTOR);
+    void _tell(Rig &rig, const std::function<void(uint8_t channel, mavlink_message_t *message)> &pack) const;
+    void _command(Rig &rig, uint16_t command, float param1 = 0.0f, float param2 = 0.0f, float param7 = 0.0f) const;
+    /// Takes in what the vehicle sent so far.
+    static void _collect(Rig &rig);
+    static QList<mavlink_message_t> _take(Rig &rig, uint32_t msgid);
+    /// Uploads `items` of a type as a station does and returns the vehicle's final MISSION_ACK.
+    mavlink_mission_ack_t _upload(Rig &rig, uint8_t type, const QList<mavlink_mission_item_int_t> &items) const;
+
+    uint8_t _stationChannel = 0;
+};
+
+void tst_ScriptedVehicleAsFirmware::initTestCase()
+{
+    VehicleTestSupport::initApplication("tst_ScriptedVehicleAsFirmware");
+    _stationChannel = LinkManager::instance()->allocateMavlinkChannel();
+    // The station speaks MAVLink 2: the mission type and plan ids are extension fields.
+    mavlink_get_channel_status(_stationChannel)->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+}
+
+void tst_ScriptedVehicleAsFirmware::_make(Rig &rig, uint8_t autopilot, uint8_t mavType)
+{
+    ScriptedVehicle::Options options;
+    options.autopilot = autopilot;
+    options.mavType = mavType;
+    options.heartbeatIntervalMs = 0;
+    rig.vehicle = std::make_unique<HandFedVehicle>(options);
+    rig.station = std::make_unique<QUdpSocket>();
+    QVERIFY(rig.station->bind(QHostAddress::LocalHost, 0));
+    QVERIFY(rig.vehicle->startUdp(rig.station->localPort()));
+    (void) ScriptedVehicleCommands::install(*rig.vehicle);
+    ScriptedVehicleParameters::install(*rig.vehicle)->addDefaultParameters(10);
+    rig.mission = ScriptedVehicleMission::install(*rig.vehicle);
+}
+
+void tst_ScriptedVehicleAsFirmware::_tell(Rig &rig, const std::function<void(uint8_t channel, mavlink_message_t *message)> &pack) const
+{
+    mavlink_message_t message{};
+    pack(_stationChannel, &message);
+    rig.vehicle->handleMessage(message);
+}
+
+void tst_ScriptedVehicleAsFirmware::_command(Rig &rig, uint16_t command, float param1, float param2, float param7) const
+{
+    _tell(rig, [=](uint8_t channel, mavlink_message_t *message) {
+        (void) mavlink_msg_command_long_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, 1, 1, command, 0, param1, param2, 0, 0, 0, 0,
+                                                  param7);
+    });
+}
+
+void tst_ScriptedVehicleAsFirmware::_collect(Rig &rig)
+{
+    QByteArray bytes;
+    // Loopback datagrams are there as soon as they are sent.
+    while (rig.station->hasPendingDatagrams()) {
+        bytes += rig.station->receiveDatagram().data();
+    }
+    for (const char byte : std::as_const(bytes)) {
+        mavlink_message_t message;
+        if (mavlink_frame_char_buffer(&rig.buffer, &rig.status, uint8_t(byte), &message, &rig.status) == MAVLINK_FRAMING_OK) {
+            rig.sent.append(message);
+        }
+    }
+}
+
+QList<mavlink_message_t> tst_ScriptedVehicleAsFirmware::_take(Rig &rig, uint32_t msgid)
+{
+    _collect(rig);
+    QList<mavlink_message_t> taken;
+    for (auto it = rig.sent.begin(); it != rig.sent.end();) {
+        if (it->msgid == msgid) {
+            taken.append(*it);
+            it = rig.sent.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+
+void tst_ScriptedVehicleAsFirmware::landingDisarms_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<Ask>("ask");
+    QTest::addColumn<uint>("landingMode");  ///< the mode the vehicle lands in
+    QTest::addColumn<double>("disarmDelay"); ///< s on the ground; < 0: stays armed
+    QTest::addColumn<double>("comDisarmLand"); ///< PX4's parameter; NaN: its default
+
+    const int apm = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    const int px4 = MAV_AUTOPILOT_PX4;
+    const double standard = qQNaN();
+    // ArduCopter disarms once its land detector has seen it down for a second; PX4 after
+    // COM_DISARM_LAND (2 s by default), never with it at 0 or less.
+    QTest::newRow("ArduCopter LAND mode") << apm << Ask::ModeCommand << uint(kArduCopterLand) << 1.0 << standard;
+    QTest::newRow("ArduCopter RTL mode") << apm << Ask::ModeCommand << uint(kArduCopterRtl) << 1.0 << standard;
+    QTest::newRow("ArduCopter RTL by SET_MODE") << apm << Ask::ModeMessage << uint(kArduCopterRtl) << 1.0 << standard;
+    QTest::newRow("ArduCopter land command") << apm << Ask::LandCommand << uint(kArduCopterLand) << 1.0 << standard;
+    QTest::newRow("ArduCopter return command") << apm << Ask::ReturnCommand << uint(kArduCopterRtl) << 1.0 << standard;
+    QTest::newRow("PX4 AUTO.LAND") << px4 << Ask::ModeMessage << uint(kPx4Land) << 2.0 << standard;
+    QTest::newRow("PX4 AUTO.RTL") << px4 << Ask::ModeMessage << uint(kPx4Rtl) << 2.0 << standard;
+    QTest::newRow("PX4 return command") << px4 << Ask::ReturnCommand << uint(kPx4Rtl) << 2.0 << standard;
+    QTest::newRow("PX4 land command, COM_DISARM_LAND 5 s") << px4 << Ask::LandCommand << uint(kPx4Land) << 5.0 << 5.0;
+    QTest::newRow("PX4 AUTO.LAND, automatic disarm off") << px4 << Ask::ModeMessage << uint(kPx4Land) << -1.0 << 0.0;
+}
+
+// Taken off and hovering in a position mode, then told to land or return: the vehicle comes down
+// in that mode, stays armed (status active) while it descends and for the firmware's delay on the
+// ground, then disarms: the heartbeat says so at once, with the system in standby, and the landed
+// state is on the ground.
+void tst_ScriptedVehicleAsFirmware::landingDisarms()
+{
+    QFETCH(int, autopilot);
+    QFETCH(Ask, ask);
+    QFETCH(uint, landingMode);
+    QFETCH(double, disarmDelay);
+    QFETCH(double, comDisarmLand);
+
+    Rig rig;
+    _make(rig, static_cast<uint8_t>(autopilot));
+    QVERIFY(!QTest::currentTestFailed());
+    HandFedVehicle &v = *rig.vehicle;
+    if (!qIsNaN(comDisarmLand)) {
+        ScriptedVehicleParameters::install(v)->addParameter(QStringLiteral("COM_DISARM_LAND"), MAV_PARAM_TYPE_REAL32, comDisarmLand);
+    }
+    const uint32_t hover = v.isPX4() ? kPx4Hold : kArduCopterLoiter;
+    v.flightState().customMode = hover;
+    _command(rig, MAV_CMD_COMPONENT_ARM_DISARM, 1.0f);
+    _command(rig, MAV_CMD_NAV_TAKEOFF, 0, 0, 12.0f);
+    QVERIFY(v.armed());
+    constexpr double dt = 0.1;
+    for (int round = 0; (round < 200) && (v.flightState().relativeAltitude < 11.99); ++round) {
+        v.sendTelemetry(dt);
+        _collect(rig);
+    }
+    QVERIFY(v.flightState().relativeAltitude >= 11.99);
+    // Hovering is not landing, however long.
+    for (int round = 0; round < 100; ++round) {
+        v.sendTelemetry(dt);
+        _collect(rig);
+    }
+    QVERIFY(v.armed());
+    (void) _take(rig, MAVLINK_MSG_ID_HEARTBEAT);
+    (void) _take(rig, MAVLINK_MSG_ID_EXTENDED_SYS_STATE);
+
+    switch (ask) {
+    case Ask::ModeCommand:
+        _command(rig, MAV_CMD_DO_SET_MODE, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, static_cast<float>(landingMode));
+        break;
+    case Ask::ModeMessage:
+        _tell(rig, [landingMode](uint8_t channel, mavlink_message_t *message) {
+            (void) mavlink_msg_set_mode_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, 1, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, landingMode);
+        });
+        break;
+    case Ask::LandCommand:
+        _command(rig, MAV_CMD_NAV_LAND);
+        break;
+    case Ask::ReturnCommand:
+        _command(rig, MAV_CMD_NAV_RETURN_TO_LAUNCH);
+        break;
+    }
+    QCOMPARE(v.flightState().customMode, uint32_t(landingMode));
+
+    double touchdown = -1.0;
+    double disarmed = -1.0;
+    double t = 0.0;
+    for (int round = 0; (round < 1200) && (disarmed < 0.0); ++round, t += dt) {
+        v.sendTelemetry(dt);
+        if (round % 10 == 0) {
+            v.sendHeartbeat();  // once a second, as the firmware does
+        }
+        _collect(rig);
+        if ((touchdown < 0.0) && (v.flightState().relativeAltitude <= 0.01)) {
+            touchdown = t;
+        }
+        if (!v.armed()) {
+            disarmed = t;
+        }
+    }
+    QVERIFY2(touchdown >= 0.0, qPrintable(QString::number(v.flightState().relativeAltitude)));
+    // Down from 12 m at up to 2 m/s.
+    QVERIFY2(touchdown >= 6.0 - dt, qPrintable(QString::number(touchdown)));
+
+    const QList<mavlink_message_t> heartbeats = _take(rig, MAVLINK_MSG_ID_HEARTBEAT);
+    QVERIFY(!heartbeats.isEmpty());
+    QList<uint8_t> landedStates;
+    for (const mavlink_message_t &message : _take(rig, MAVLINK_MSG_ID_EXTENDED_SYS_STATE)) {
+        landedStates.append(mavlink_msg_extended_sys_state_get_landed_state(&message));
+    }
+    QVERIFY(landedStates.contains(uint8_t(MAV_LANDED_STATE_LANDING)));
+    QCOMPARE(landedStates.last(), uint8_t(MAV_LANDED_STATE_ON_GROUND));
+    const mavlink_message_t &last = heartbeats.last();
+    QCOMPARE(mavlink_msg_heartbeat_get_custom_mode(&last), uint32_t(landingMode));
+
+    if (disarmDelay < 0.0) {
+        QCOMPARE(disarmed, -1.0);
+        QVERIFY(mavlink_msg_heartbeat_get_base_mode(&last) & MAV_MODE_FLAG_SAFETY_ARMED);
+        QCOMPARE(mavlink_msg_heartbeat_get_system_status(&last), uint8_t(MAV_STATE_ACTIVE));
+        return;
+    }
+    QVERIFY2(disarmed >= 0.0, "still armed on the ground");
+    const double onGround = disarmed - touchdown;
+    QVERIFY2((onGround >= disarmDelay - dt / 2) && (onGround <= disarmDelay + 1.5 * dt), qPrintable(QString::number(onGround)));
+    QVERIFY(!(mavlink_msg_heartbeat_get_base_mode(&last) & MAV_MODE_FLAG_SAFETY_ARMED));
+    QCOMPARE(mavlink_msg_heartbeat_get_system_status(&last), uint8_t(MAV_STATE_STANDBY));
+    // Every heartbeat before the disarm was an armed, active one.
+    for (qsizetype i = 0; i + 1 < heartbeats.size(); ++i) {
+        QVERIFY(mavlink_msg_heartbeat_get_base_mode(&heartbeats.at(i)) & MAV_MODE_FLAG_SAFETY_ARMED);
+        QCOMPARE(mavlink_msg_heartbeat_get_system_status(&heartbeats.at(i)), uint8_t(MAV_STATE_ACTIVE));
+    }
+
+    // Disarmed it stays on the ground: no take-off of its own.
+    for (int round = 0; round < 50; ++round) {
+        v.sendTelemetry(dt);
+    }
+    QVERIFY(!v.armed());
+    QCOMPARE(v.flightState().relativeAltitude, 0.0);
+}
+
+void tst_ScriptedVehicleAsFirmware::storedMissionShape_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<int>("mavType");
+    QTest::addColumn<QList<int>>("counts");   ///< one addWaypoints call per entry
+    QTest::addColumn<QList<int>>("commands"); ///< the stored mission's commands
+
+    const int apm = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    const int px4 = MAV_AUTOPILOT_PX4;
+    const int home = MAV_CMD_NAV_WAYPOINT;  // ArduPilot's item 0
+    const int takeoff = MAV_CMD_NAV_TAKEOFF;
+    const int waypoint = MAV_CMD_NAV_WAYPOINT;
+    QTest::newRow("ArduCopter: Home, takeoff, waypoints") << apm << int(MAV_TYPE_QUADROTOR) << QList<int>{5}
+                                                          << QList<int>{home, takeoff, waypoint, waypoint, waypoint};
+    QTest::newRow("PX4 multicopter: takeoff, waypoints") << px4 << int(MAV_TYPE_QUADROTOR) << QList<int>{4}
+                                                         << QList<int>{takeoff, waypoint, waypoint, waypoint};
+    QTest::newRow("ArduPlane: Home, takeoff, waypoints") << apm << int(MAV_TYPE_FIXED_WING) << QList<int>{3} << QList<int>{home, takeoff, waypoint};
+    QTest::newRow("PX4 VTOL: vertical takeoff first") << px4 << int(MAV_TYPE_VTOL_TAILSITTER_QUADROTOR) << QList<int>{2}
+                                                      << QList<int>{int(MAV_CMD_NAV_VTOL_TAKEOFF), waypoint};
+    QTest::newRow("ArduRover: Home, waypoints only") << apm << int(MAV_TYPE_GROUND_ROVER) << QList<int>{3} << QList<int>{home, waypoint, waypoint};
+    QTest::newRow("ArduCopter: added in parts, numbered on") << apm << int(MAV_TYPE_QUADROTOR) << QList<int>{1, 2, 2}
+                                                             << QList<int>{home, takeoff, waypoint, waypoint, waypoint};
+}
+
+// A mission made by the vehicle itself (--mission N, a test's addWaypoints) is one a planner
+// makes for that firmware: ArduPilot's Home at item 0 in the global frame at its altitude above
+// sea level, then for an aircraft a takeoff where it stands, then waypoints each farther off;
+// numbered on when added in parts.
+void tst_ScriptedVehicleAsFirmware::storedMissionShape()
+{
+    QFETCH(int, autopilot);
+    QFETCH(int, mavType);
+    QFETCH(QList<int>, counts);
+    QFETCH(QList<int>, commands);
+
+    Rig rig;
+    _make(rig, static_cast<uint8_t>(autopilot), static_cast<uint8_t>(mavType));
+    QVERIFY(!QTest::currentTestFailed());
+    for (const int count : std::as_const(counts)) {
+        rig.mission->addWaypoints(count);
+    }
+    const QList<mavlink_mission_item_int_t> &items = rig.mission->items(MAV_MISSION_TYPE_MISSION);
+    QList<int> stored;
+    for (const mavlink_mission_item_int_t &item : items) {
+        stored.append(item.command);
+    }
+    QCOMPARE(stored, commands);
+
+    const ScriptedVehicle::FlightState &f = rig.vehicle->flightState();
+    const QGeoCoordinate standing(f.latitude, f.longitude);
+    double lastDistance = -1.0;
+    for (qsizetype seq = 0; seq < items.size(); ++seq) {
+        const mavlink_mission_item_int_t &item = items.at(seq);
+        QCOMPARE(int(item.seq), int(seq));
+        QCOMPARE(int(item.mission_type), int(MAV_MISSION_TYPE_MISSION));
+        const QGeoCoordinate at(item.x / 1e7, item.y / 1e7);
+        if (rig.vehicle->isArduPilot() && (seq == 0)) {
+            QCOMPARE(int(item.frame), int(MAV_FRAME_GLOBAL));
+            QCOMPARE(double(item.z), f.homeAltitudeAmsl);
+            continue;
+        }
+        QCOMPARE(int(item.frame), int(MAV_FRAME_GLOBAL_RELATIVE_ALT_INT));
+        QCOMPARE(item.z, 30.0f);
+        if (item.command != MAV_CMD_NAV_WAYPOINT) {
+            QVERIFY(at.distanceTo(standing) < 0.1);
+            continue;
+        }
+        const double distance = at.distanceTo(standing);
+        QVERIFY2(distance > lastDistance + 10.0, qPrintable(QStringLiteral("item %1 at %2 m").arg(seq).arg(distance)));
+        lastDistance = distance;
+    }
+}
+
+mavlink_mission_ack_t tst_ScriptedVehicleAsFirmware::_upload(Rig &rig, uint8_t type, const QList<mavlink_mission_item_int_t> &items) const
+{
+    mavlink_mission_ack_t ack{};
+    ack.type = UINT8_MAX;  // no answer
+    (void) _take(rig, MAVLINK_MSG_ID_MISSION_ACK);
+    const uint16_t count = static_cast<uint16_t>(items.size());
+    _tell(rig, [type, count](uint8_t channel, mavlink_message_t *message) {
+        (void) mavlink_msg_mission_count_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, 1, 1, count, type, 0);
+    });
+    for (int answered = 0; answered <= count; ++answered) {
+        const QList<mavlink_message_t> acks = _take(rig, MAVLINK_MSG_ID_MISSION_ACK);
+        if (!acks.isEmpty()) {
+            mavlink_msg_mission_ack_decode(&acks.last(), &ack);
+            return ack;
+        }
+        const QList<mavlink_message_t> requests = _take(rig, MAVLINK_MSG_ID_MISSION_REQUEST_INT);
+
+        if (requests.isEmpty()) {
+            break;
+        }
+        const uint16_t seq = mavlink_msg_mission_request_int_get_seq(&requests.last());
+        mavlink_mission_item_int_t item = items.at(seq);
+        item.seq = seq;
+        item.target_system = 1;
+        item.target_component = 1;
+        item.mission_type = type;
+        _tell(rig, [&item](uint8_t channel, mavlink_message_t *message) {
+            (void) mavlink_msg_mission_item_int_encode_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, &item);
+        });
+    }
+    return ack;
+}
+
+void tst_ScriptedVehicleAsFirmware::planIdsFollowThePlans_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<int>("type");
+    const QList<QPair<const char *, int>> autopilots{{"ArduPilot", MAV_AUTOPILOT_ARDUPILOTMEGA}, {"PX4", MAV_AUTOPILOT_PX4}};
+    const QList<QPair<const char *, int>> types{{"mission", MAV_MISSION_TYPE_MISSION}, {"fence", MAV_MISSION_TYPE_FENCE}, {"rally", MAV_MISSION_TYPE_RALLY}};
+    for (const auto &[autopilotName, autopilot] : autopilots) {
+        for (const auto &[typeName, type] : types) {
+            QTest::addRow("%s %s", autopilotName, typeName) << autopilot << type;
+        }
+    }
+}
+
+// Each stored plan has an id: 0 while there is none; after an upload the accepting MISSION_ACK
+// tells the new one, a download's MISSION_COUNT and MISSION_CURRENT (in its field of the type)
+// the same; another plan gets another id, the same plan again the same one; a clear makes it 0.
+// The other types' ids do not move.
+void tst_ScriptedVehicleAsFirmware::planIdsFollowThePlans()
+{
+    QFETCH(int, autopilot);
+    QFETCH(int, type);
+
+    Rig rig;
+    _make(rig, static_cast<uint8_t>(autopilot));
+    QVERIFY(!QTest::currentTestFailed());
+    ScriptedVehicleMission &mission = *rig.mission;
+    const bool ardupilotMission = rig.vehicle->isArduPilot() && (type == MAV_MISSION_TYPE_MISSION);
+    // Another type's plan is there from the start and keeps its id throughout.
+    const uint8_t other = (type == MAV_MISSION_TYPE_RALLY) ? MAV_MISSION_TYPE_FENCE : MAV_MISSION_TYPE_RALLY;
+    const mavlink_mission_ack_t otherAck = _upload(rig, other, {planItem(other, 5, 20.0f)});
+    QCOMPARE(otherAck.type, uint8_t(MAV_MISSION_ACCEPTED));
+    const uint32_t otherId = otherAck.opaque_id;
+    QVERIFY(otherId != 0);
+
+    const auto idsNow = [&]() {
+        // MISSION_COUNT of a download and MISSION_CURRENT, by the type.
+        (void) _take(rig, MAVLINK_MSG_ID_MISSION_COUNT);
+        (void) _take(rig, MAVLINK_MSG_ID_MISSION_CURRENT);
+        _tell(rig, [type](uint8_t channel, mavlink_message_t *message) {
+            (void) mavlink_msg_mission_request_list_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, 1, 1, static_cast<uint8_t>(type));
+        });
+        mission.flight()->sendMissionCurrent();
+        const QList<mavlink_message_t> counts = _take(rig, MAVLINK_MSG_ID_MISSION_COUNT);
+        const QList<mavlink_message_t> currents = _take(rig, MAVLINK_MSG_ID_MISSION_CURRENT);
+        QPair<uint32_t, uint32_t> ids{UINT32_MAX, UINT32_MAX};
+        if ((counts.size() != 1) || (currents.size() != 1)) {
+            return ids;
+        }
+        ids.first = mavlink_msg_mission_count_get_opaque_id(&counts.first());
+        mavlink_mission_current_t current;
+        mavlink_msg_mission_current_decode(&currents.first(), &current);
+        const uint32_t byType[3] = {current.mission_id, current.fence_id, current.rally_points_id};
+        ids.second = byType[type];
+        if (byType[other] != otherId) {
+            ids.second = UINT32_MAX - 1;  // another type's id moved
+        }
+        return ids;
+    };
+    const auto idsAre = [&](uint32_t id) { return idsNow() == qMakePair(id, id); };
+
+    QVERIFY(idsAre(0));
+    const auto item = [type](int north, float altitude) { return planItem(static_cast<uint8_t>(type), north, altitude); };
+    // ArduPilot's mission has Home at item 0, which is not the plan: Home alone is no mission.
+    QList<mavlink_mission_item_int_t> first{item(0, 30), item(1, 30), item(2, 30)};
+    QList<mavlink_mission_item_int_t> second{item(0, 30), item(1, 30), item(2, 40)};
+    if (ardupilotMission) {
+        QCOMPARE(_upload(rig, type, {item(0, 0)}).type, uint8_t(MAV_MISSION_ACCEPTED));
+        QVERIFY(idsAre(0));
+    }
+
+    const mavlink_mission_ack_t firstAck = _upload(rig, type, first);
+    QCOMPARE(firstAck.type, uint8_t(MAV_MISSION_ACCEPTED));
+    QCOMPARE(int(firstAck.mission_type), type);
+    QVERIFY(firstAck.opaque_id != 0);
+    QVERIFY(idsAre(firstAck.opaque_id));
+
+    const mavlink_mission_ack_t secondAck = _upload(rig, type, second);
+    QCOMPARE(secondAck.type, uint8_t(MAV_MISSION_ACCEPTED));
+    QVERIFY(secondAck.opaque_id != 0);
+    QVERIFY(secondAck.opaque_id != firstAck.opaque_id);
+    QVERIFY(idsAre(secondAck.opaque_id));
+
+    QCOMPARE(_upload(rig, type, first).opaque_id, firstAck.opaque_id);
+    QVERIFY(idsAre(firstAck.opaque_id));
+
+    // A refused upload leaves the plan and its id; the refusal carries no id.
+    mission.faults.rejectSeq = 1;
+    const mavlink_mission_ack_t refused = _upload(rig, type, second);
+    QCOMPARE(refused.type, uint8_t(MAV_MISSION_ERROR));
+    QCOMPARE(refused.opaque_id, 0u);
+    QVERIFY(idsAre(firstAck.opaque_id));
+
+    (void) _take(rig, MAVLINK_MSG_ID_MISSION_ACK);
+    _tell(rig, [type](uint8_t channel, mavlink_message_t *message) {
+        (void) mavlink_msg_mission_clear_all_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, 1, 1, static_cast<uint8_t>(type));
+    });
+    const QList<mavlink_message_t> cleared = _take(rig, MAVLINK_MSG_ID_MISSION_ACK);
+    QCOMPARE(cleared.size(), 1);
+    QCOMPARE(mavlink_msg_mission_ack_get_type(&cleared.first()), uint8_t(MAV_MISSION_ACCEPTED));
+    QCOMPARE(mavlink_msg_mission_ack_get_opaque_id(&cleared.first()), 0u);
+    QVERIFY(idsAre(0));
+}
+
+QTEST_GUILESS_MAIN(tst_ScriptedVehicleAsFirmware)
+#include "tst_ScriptedVehicleAsFirmware.moc"
