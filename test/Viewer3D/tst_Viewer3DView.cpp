@@ -74,8 +74,8 @@ qsizetype buildingBytes(int roofTriangles, int ringPoints)
 }
 
 // Each scripted vehicle's mission: four stored items, of which an ArduPilot vehicle keeps the first
-// as its home, so three waypoints with a cone each. The second vehicle's mission lies this many
-// degrees of longitude east of the first's.
+// as its home, so a takeoff where the vehicle stands and two waypoints, with a cone each. The
+// second vehicle's mission lies this many degrees of longitude east of the first's.
 constexpr int kStoredMissionItems = 4;
 constexpr int kMissionCones = 3;
 constexpr double kMissionOffsetB = 0.001;
@@ -565,14 +565,15 @@ void tst_Viewer3DView::tapSelectsOnlyTheTouchedVehiclesMarker()
                                          Q_ARG(QVector3D, tables[v]->entryPosition(i)));
         return scene;
     };
-    // Straight down on the middle of both missions.
+    // Straight down on the middle of both missions, high enough to see them whole (each from its
+    // takeoff where the vehicle stands to its last waypoint 170 m north).
     QVector3D middle;
     for (int v = 0; v < 2; ++v) {
         for (int i = 0; i < kMissionCones; ++i) {
             middle += sceneOf(v, i) / float(2 * kMissionCones);
         }
     }
-    _camera()->lookAt(QVector3D(middle.x(), middle.y(), 0), 0, 0, 1500);
+    _camera()->lookAt(QVector3D(middle.x(), middle.y(), 0), 0, 0, 2500);
     _waitForFrame();
 
     struct Tap { int vehicle; int marker; QList<int> selectedAfter; };
