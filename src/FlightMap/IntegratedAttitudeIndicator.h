@@ -73,8 +73,10 @@ class IntegratedAttitudeIndicator : public QQuickItem
 public:
     static constexpr double kTickWidth = 2.0;
     static constexpr double kHiddenWithinDegrees = 1.0;
-    /// A value held as not moving the drawn arc is drawn once it has stayed this long.
-    static constexpr int kHeldChangeMs = 250;
+    /// A value held as not moving the drawn arc is drawn once it has stayed this long: longer than
+    /// the time between two attitudes of a slow stream (a link at 1–4 Hz), whose held values would
+    /// otherwise each be drawn in a frame of their own between the messages.
+    static constexpr int kHeldChangeMs = 2000;
 
     explicit IntegratedAttitudeIndicator(QQuickItem *parent = nullptr);
 

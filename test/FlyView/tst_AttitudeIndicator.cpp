@@ -12,6 +12,7 @@
 #include "PaintedItemRepaint.h"
 #include "SettingsTestHelpers.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -87,6 +88,8 @@ private slots:
     void aChangeRepaintsTheArcBetween();
     void aChangeWithinHalfAPixelIsHeld_data();
     void aChangeWithinHalfAPixelIsHeld();
+    void heldWhileASlowStreamSways_data();
+    void heldWhileASlowStreamSways();
     void compassDiscUnderTheRing();
 
 private:
@@ -449,6 +452,41 @@ void tst_AttitudeIndicator::aChangeWithinHalfAPixelIsHeld()
     picture->update();
     QVERIFY(shown == arc(_view->grabWindow()));
     indicator->setValue(kUnknownDegrees);
+}
+
+void tst_AttitudeIndicator::heldWhileASlowStreamSways_data()
+{
+    QTest::addColumn<int>("intervalMs");
+    // A telemetry link's attitude at a few messages a second, each within half a pixel of the arc.
+    QTest::newRow("4 Hz") << 250;
+    QTest::newRow("2.5 Hz") << 400;
+    QTest::newRow("1.5 Hz") << 700;
+}
+
+void tst_AttitudeIndicator::heldWhileASlowStreamSways()
+{
+    QFETCH(int, intervalMs);
+    QSignalSpy frames(_view.get(), &QQuickWindow::afterRendering);
+    _roll->setValue(10.0);
+    QCOMPARE(_roll->sweep(), 10.0);
+    _settle(frames);
+
+    // While the values keep coming none of them is drawn on its own, in a frame between two
+    // messages: the arc stays where it was drawn.
+    const QList<double> sway = {10.1, 10.05, 10.15, 10.1};
+    QElapsedTimer sinceLast;
+    for (const double value : sway) {
+        _roll->setValue(value);
+        sinceLast.start();
+        QTest::qWait(intervalMs);
+        // (A test process starved well past the message's time proves nothing either way.)
+        if (sinceLast.elapsed() < intervalMs + 500) {
+            QCOMPARE(_roll->sweep(), 10.0);
+        }
+    }
+    // Once the stream stays, the last value is drawn.
+    QTRY_COMPARE_WITH_TIMEOUT(_roll->sweep(), 10.1, 4 * IntegratedAttitudeIndicator::kHeldChangeMs);
+    _roll->setValue(kUnknownDegrees);
 }
 
 void tst_AttitudeIndicator::compassDiscUnderTheRing()

@@ -52,8 +52,10 @@ class DroviHorizon : public QQuickPaintedItem
 public:
     static constexpr double kMaxPitch = 45.0;
     static constexpr double kLineWidth = 2.0;
-    /// An attitude held as not moving the drawn line is drawn once it has stayed this long.
-    static constexpr int kHeldChangeMs = 250;
+    /// An attitude held as not moving the drawn line is drawn once it has stayed this long: longer
+    /// than the time between two attitudes of a slow stream (a link at 1–4 Hz), whose held values
+    /// would otherwise each be drawn in a frame of their own between the messages.
+    static constexpr int kHeldChangeMs = 2000;
 
     explicit DroviHorizon(QQuickItem *parent = nullptr);
 
