@@ -267,6 +267,9 @@ void MissionController::_initVisualItem(VisualMissionItem *item)
 
 void MissionController::_requestFlightPathRecalc()
 {
+    // An item moved: the flight status walk under way may have read it already (its legs may not
+    // be connected to the walk's own requests yet, on a large plan built over several passes).
+    _markFlightStatusWalkOvertaken();
     // While a plan is taken in, its stages would each ask again after a first run between them.
     if (takingInItems()) {
         _recalcsHeld.flightPath = true;
@@ -275,8 +278,18 @@ void MissionController::_requestFlightPathRecalc()
     _flightPathRecalc->request();
 }
 
+void MissionController::_markFlightStatusWalkOvertaken()
+{
+    // The walk under way may have read the item that changed: its figures are not shown and a
+    // walk follows it, even when the recalculation asked for runs only after it has ended.
+    if (_statusWalk) {
+        _statusWalk->again = true;
+    }
+}
+
 void MissionController::_requestFlightStatusRecalc()
 {
+    _markFlightStatusWalkOvertaken();
     if (takingInItems()) {
         _recalcsHeld.flightStatus = true;
         return;

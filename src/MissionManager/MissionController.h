@@ -428,6 +428,8 @@ private:
     /// The list gained, lost or reordered items: a walk going on starts again.
     void _visualItemsRearranged();
     void _giveUpMissionFlightStatus();
+    /// Something the walk under way may have read changed.
+    void _markFlightStatusWalkOvertaken();
     /// Walks whose figures were overtaken by changes are not published, this many in a row at most.
     static constexpr int maxUnpublishedStatusWalks = 2;
     /// A leg of the flight path as the walk through the items finds it.
