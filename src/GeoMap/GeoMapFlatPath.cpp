@@ -2,6 +2,7 @@
 
 #include "FlightPathGeometry.h"
 #include "GeoMapCamera.h"
+#include "GeoMapSceneBinding.h"
 #include "GeoScene.h"
 #include "TileMath.h"
 
@@ -24,10 +25,7 @@ void GeoMapFlatPath::setPath(FlightPathGeometry *path)
     if (path == _path) {
         return;
     }
-    for (const QMetaObject::Connection &connection : std::as_const(_pathConnections)) {
-        disconnect(connection);
-    }
-    _pathConnections.clear();
+    GeoMapSceneBinding::disconnectAll(_pathConnections);
     _path = path;
     if (_path) {
         _pathConnections << connect(_path, &FlightPathGeometry::pathChanged, this, &GeoMapFlatPath::_takePoints)
@@ -42,10 +40,7 @@ void GeoMapFlatPath::setScene(GeoScene *scene)
     if (scene == _scene) {
         return;
     }
-    for (const QMetaObject::Connection &connection : std::as_const(_sceneConnections)) {
-        disconnect(connection);
-    }
-    _sceneConnections.clear();
+    GeoMapSceneBinding::disconnectAll(_sceneConnections);
     _scene = scene;
     if (_scene) {
         _sceneConnections << connect(_scene, &GeoScene::cameraChanged, this, &GeoMapFlatPath::_connectCamera);
@@ -56,10 +51,7 @@ void GeoMapFlatPath::setScene(GeoScene *scene)
 
 void GeoMapFlatPath::_connectCamera()
 {
-    for (const QMetaObject::Connection &connection : std::as_const(_cameraConnections)) {
-        disconnect(connection);
-    }
-    _cameraConnections.clear();
+    GeoMapSceneBinding::disconnectAll(_cameraConnections);
     if (GeoMapCamera *camera = _scene ? _scene->camera() : nullptr) {
         _cameraConnections << connect(camera, &GeoMapCamera::scenePoseChanged, this, &QQuickItem::update)
                            << connect(camera, &GeoMapCamera::viewportSizeChanged, this, &QQuickItem::update)

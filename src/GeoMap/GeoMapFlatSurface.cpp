@@ -1,6 +1,7 @@
 #include "GeoMapFlatSurface.h"
 
 #include "GeoMapCamera.h"
+#include "GeoMapSceneBinding.h"
 #include "GeoScene.h"
 #include "SurfacePatchModel.h"
 #include "TileMath.h"
@@ -43,10 +44,7 @@ void GeoMapFlatSurface::setModel(SurfacePatchModel *model)
     if (model == _model) {
         return;
     }
-    for (const QMetaObject::Connection &connection : std::as_const(_modelConnections)) {
-        disconnect(connection);
-    }
-    _modelConnections.clear();
+    GeoMapSceneBinding::disconnectAll(_modelConnections);
     _model = model;
     if (_model) {
         _modelConnections << connect(_model, &QAbstractItemModel::dataChanged, this, &GeoMapFlatSurface::_schedule)
@@ -67,10 +65,7 @@ void GeoMapFlatSurface::setScene(GeoScene *scene)
     if (scene == _scene) {
         return;
     }
-    for (const QMetaObject::Connection &connection : std::as_const(_sceneConnections)) {
-        disconnect(connection);
-    }
-    _sceneConnections.clear();
+    GeoMapSceneBinding::disconnectAll(_sceneConnections);
     _scene = scene;
     if (_scene) {
         _sceneConnections << connect(_scene, &GeoScene::cameraChanged, this, &GeoMapFlatSurface::_connectCamera)
@@ -83,10 +78,7 @@ void GeoMapFlatSurface::setScene(GeoScene *scene)
 
 void GeoMapFlatSurface::_connectCamera()
 {
-    for (const QMetaObject::Connection &connection : std::as_const(_cameraConnections)) {
-        disconnect(connection);
-    }
-    _cameraConnections.clear();
+    GeoMapSceneBinding::disconnectAll(_cameraConnections);
     if (GeoMapCamera *camera = _scene ? _scene->camera() : nullptr) {
         _cameraConnections << connect(camera, &GeoMapCamera::scenePoseChanged, this, &QQuickItem::update)
                            << connect(camera, &GeoMapCamera::viewportSizeChanged, this, &QQuickItem::update)
