@@ -123,6 +123,22 @@ def summary(values):
         len(us), statistics.median(us), percentile(us, 0.9), max(us), sum(us) / 1000.0)
 
 
+GAP_EDGES_US = (5, 10, 20, 50, 100, 200, 500, 1000, 5000, 50000)
+
+
+def gap_histogram(values):
+    """One line per size bucket that holds reactions: its upper edge, how many, their sum."""
+    us = [v * 1e6 for v in values]
+    lines = []
+    low = 0
+    for edge in GAP_EDGES_US:
+        inside = [u for u in us if low <= u < edge]
+        if inside:
+            lines.append("      < %6d us  n=%6d  all %8.1f ms" % (edge, len(inside), sum(inside) / 1000.0))
+        low = edge
+    return lines
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("capture")
@@ -130,6 +146,9 @@ def main():
     parser.add_argument("--ports", default="",
                         help="only datagrams between these two UDP ports (\"a,b\"), or \"auto=MSGID\": every "
                              "conversation (pair of ports) that carries that message, each followed on its own")
+    parser.add_argument("--gaps", action="store_true",
+                        help="also each exchange's reactions by size (how many, and what they add up to): a few "
+                             "long stalls and a slow step tell apart")
     parser.add_argument("--max-gap-ms", type=float, default=50.0,
                         help="longer gaps are a retry or a pause, not a reaction (default 50)")
     args = parser.parse_args()
@@ -190,9 +209,13 @@ def main():
     print("the station's reaction to the peer's frame (us):")
     for key in sorted(reactions, key=lambda k: -len(reactions[k])):
         print("  %-48s %s" % (key, summary(reactions[key])))
+        if args.gaps:
+            print("\n".join(gap_histogram(reactions[key])))
     print("the peer's reaction to the station's frame (us):")
     for key in sorted(peer_reactions, key=lambda k: -len(peer_reactions[k])):
         print("  %-48s %s" % (key, summary(peer_reactions[key])))
+        if args.gaps:
+            print("\n".join(gap_histogram(peer_reactions[key])))
     if transfers:
         print("mission transfers, first frame to acknowledgement (ms): " + ", ".join("%.1f" % t for t in transfers))
     return 0

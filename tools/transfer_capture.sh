@@ -27,6 +27,9 @@
 # 1600x900) and the clicks that start the download (MOX_PROGRAM_CLICK; by default: the menu,
 # the diagnostics, the onboard log page, a pause, Select All, Download, Open).
 #
+# The bare client of a mission benchmark runs on <port>+1, captured too: its reactions are printed
+# after the program's, from the same capture. MOX_CAPTURE_KEEP names a file to keep the capture in.
+#
 # MOX_PROGRAM names another build of the program to capture (an earlier one, to compare with).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -36,8 +39,10 @@ port="${3:-30810}"
 cores="${4:-}"
 capture="$(mktemp --suffix=.pcap)"
 bench="$build/bench/Main/bench_ProgramReceive"
+bare_port=$((port + 1))
 pcap_filter="udp port $port"
 tool_options=()
+bare=""
 case "$what" in
   params/*) filter="BM_ProgramParameterDownload/${what#params/}/" ;;
   js/*) filter="BM_ProgramIndependentVehicle/${what#js/}/" ;;
@@ -51,9 +56,12 @@ case "$what" in
     bench="$build/bench/AnalyzeView/OnboardLogs/bench_OnboardLogDownload"
     tool_options=(--station-sysid 255)
     ;;
-  upload/*) filter="BM_ProgramMissionUpload/${what#upload/}/|BM_BareMissionUpload/${what#upload/}/" ;;
-  *) filter="BM_ProgramMissionDownload/$what/|BM_BareMissionDownload/$what/" ;;
+  upload/*) filter="BM_ProgramMissionUpload/${what#upload/}/|BM_BareMissionUpload/${what#upload/}/"; bare=1 ;;
+  *) filter="BM_ProgramMissionDownload/$what/|BM_BareMissionDownload/$what/"; bare=1 ;;
 esac
+if [ -n "$bare" ]; then
+  pcap_filter="udp port $port or udp port $bare_port"
+fi
 # A log download brings 20,000 datagrams a second: a roomy capture buffer, and what the kernel
 # dropped all the same is told (a reaction time read across a dropped frame is wrong).
 dumplog="$(mktemp)"
@@ -64,11 +72,26 @@ run=("$bench" "--benchmark_filter=$filter")
 if [ -n "$cores" ]; then
   run=(taskset -c "$cores" "${run[@]}")
 fi
-MOX_PROGRAM_UDP_PORT="$port" MOX_BENCH_UDP_PORT="$port" "${run[@]}" 2>&1 | grep -E "BM_|error" || true
+MOX_PROGRAM_UDP_PORT="$port" MOX_BENCH_UDP_PORT="$port" MOX_BARE_UDP_PORT="$bare_port" "${run[@]}" 2>&1 | grep -E "BM_|error" || true
 sleep 1
 kill "$dump"
 wait "$dump" 2>/dev/null || true
 grep -E "dropped" "$dumplog" || true
 rm -f "$dumplog"
-python3 "$here/tools/mavlink_reaction_times.py" "${tool_options[@]}" "$capture"
+if [ -n "$bare" ]; then
+  for side in program bare; do
+    side_port="$port"
+    [ "$side" = bare ] && side_port="$bare_port"
+    part="$(mktemp --suffix=.pcap)"
+    tcpdump -r "$capture" -w "$part" "udp port $side_port" 2>/dev/null
+    echo "== $side (udp port $side_port)"
+    python3 "$here/tools/mavlink_reaction_times.py" --gaps "${tool_options[@]}" "$part"
+    rm -f "$part"
+  done
+else
+  python3 "$here/tools/mavlink_reaction_times.py" "${tool_options[@]}" "$capture"
+fi
+if [ -n "${MOX_CAPTURE_KEEP:-}" ]; then
+  mv "$capture" "$MOX_CAPTURE_KEEP"
+fi
 rm -f "$capture"

@@ -695,6 +695,13 @@ quint16 freeUdpPort()
     return probe.localPort();
 }
 
+/// The bare client's port: MOX_BARE_UDP_PORT when set (a packet capture of its transfer beside
+/// the program's), else a free one.
+quint16 bareClientPort()
+{
+    return qEnvironmentVariableIsSet("MOX_BARE_UDP_PORT") ? quint16(qEnvironmentVariableIntValue("MOX_BARE_UDP_PORT")) : freeUdpPort();
+}
+
 class Program
 {
 public:
@@ -1534,7 +1541,7 @@ void BM_BareMissionDownload(benchmark::State &state)
 {
     const int items = int(state.range(0));
     for (auto _ : state) {
-        const quint16 port = freeUdpPort();
+        const quint16 port = bareClientPort();
         BareMissionClient client;
         BenchVehicleHostProcess host;
         if (!client.bind(port) || !host.start(QCoreApplication::applicationFilePath(), port, 1, 1, 100, items) || !client.waitForVehicle(10000)) {
@@ -1565,7 +1572,7 @@ void BM_BareMissionUpload(benchmark::State &state)
 {
     const int items = int(state.range(0));
     for (auto _ : state) {
-        const quint16 port = freeUdpPort();
+        const quint16 port = bareClientPort();
         BareMissionClient client;
         BenchVehicleHostProcess host;
         if (!client.bind(port) || !host.start(QCoreApplication::applicationFilePath(), port, 1, 1, 100) || !client.waitForVehicle(10000)) {
