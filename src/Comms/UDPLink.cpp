@@ -22,10 +22,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #ifdef Q_OS_LINUX
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #endif
 
@@ -540,7 +542,36 @@ void UDPWorker::_onDescriptorReadable()
     // awaited.
     const qint64 now = UDPSender::steadyNowNs();
     const bool streaming = (now - _lastArrivalNs) < qint64(busyGapUs) * 1000;
-    _holdReadsWhenBusy(_readAvailable(streaming && _inAnswerWindow(now)));
+    int answered = 0;
+    int count = _readAvailable(streaming && _inAnswerWindow(now), &answered);
+    if (answered > 0) {
+        count += _followTransfer();
+    }
+    _holdReadsWhenBusy(count);
+}
+
+int UDPWorker::_followTransfer()
+{
+    // The vehicle answers a transfer's step within microseconds: the next answer is waited for
+    // on the socket, as a client of its own would, and answered as it is read. Each round of the
+    // event loop in between cost more than the answer's own handling.
+    int count = 0;
+    const qint64 until = UDPSender::steadyNowNs() + qint64(followTransferMaxMs) * 1000000;
+    while (_connected && !directReads() && (_readDescriptor >= 0)) {
+        pollfd readable{_readDescriptor, POLLIN, 0};
+        if (::poll(&readable, 1, followTransferWaitMs) <= 0) {
+            // The transfer paused or ended: the steps answered so far go to the GUI thread now.
+            _handOverHeldTelemetry();
+            break;
+        }
+        int answered = 0;
+        // Amid a transfer the stream's telemetry joins the next answer's hand-over.
+        count += _readAvailable(true, &answered);
+        if ((answered == 0) || (UDPSender::steadyNowNs() >= until)) {
+            break;
+        }
+    }
+    return count;
 }
 
 void UDPWorker::_holdReadsWhenBusy(int count)
@@ -670,18 +701,31 @@ bool UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress 
     _lastPeer.port = senderPort;
     const MAVLinkFrameKinds::ReceivedKinds kinds = MAVLinkFrameKinds::receivedKinds(data, size);
     outcome.transferAnswer = outcome.transferAnswer || kinds.transferAnswer;
+    bool answered = false;
     if (kinds.transferAnswer && _workerAnswers && !_workerAnswers->isEmpty()) {
         // The next step leaves before the answer is queued for the GUI thread.
         const QByteArray answer = _workerAnswers->offer(data, size);
         if (!answer.isEmpty() && (_sender->send(answer) == UDPSender::Result::Sent)) {
-            emit answerSent(answer);
+            ++outcome.answered;
+            answered = true;
+            QMutexLocker locker(&_answersSentMutex);
+            _answersSent.append(answer);
         }
     }
-    // The link is woken once for everything that arrives until it has taken it all.
-    const bool wakeNow = !holdTelemetry || !kinds.answersNothing;
+    // The link is woken once for everything that arrives until it has taken it all. A datagram
+    // this thread answered already waits like held telemetry (answerWindowMs at most, or until
+    // the transfer pauses): the GUI thread takes a transfer's steps in by the hundred instead of
+    // waking for each, and leaves the cores to the transfer meanwhile.
+    const bool wakeNow = (!holdTelemetry || !kinds.answersNothing) && !answered;
     outcome.held = outcome.held || !wakeNow;
     outcome.wake = _received->append(data, size, _lastPeer, wakeNow) || outcome.wake;
     return kinds.transferAnswer;
+}
+
+QList<QByteArray> UDPWorker::takeAnswersSent()
+{
+    QMutexLocker locker(&_answersSentMutex);
+    return std::exchange(_answersSent, QList<QByteArray>());
 }
 
 #ifdef Q_OS_LINUX
@@ -731,10 +775,13 @@ void UDPWorker::setDirectReads(bool on)
 }
 #endif
 
-int UDPWorker::_readAvailable(bool holdTelemetry)
+int UDPWorker::_readAvailable(bool holdTelemetry, int *answered)
 {
 #ifdef Q_OS_LINUX
     const ReadOutcome outcome = _readIntoQueue(holdTelemetry);
+    if (answered) {
+        *answered = outcome.answered;
+    }
     if (outcome.wake) {
         emit dataReady();
     }
@@ -776,6 +823,9 @@ int UDPWorker::_readAvailable(bool holdTelemetry)
     }
     if (outcome.wake) {
         emit dataReady();
+    }
+    if (answered) {
+        *answered = outcome.answered;
     }
     return outcome.count;
 #endif
@@ -933,7 +983,6 @@ UDPLink::UDPLink(const SharedLinkConfigurationPtr &config, QObject *parent)
     (void) connect(_worker, &UDPWorker::errorOccurred, this, &UDPLink::_onErrorOccurred, Qt::QueuedConnection);
     (void) connect(_worker, &UDPWorker::dataReady, this, &UDPLink::_takeReceivedTurn, Qt::QueuedConnection);
     (void) connect(_worker, &UDPWorker::datagramReceived, this, &UDPLink::datagramReceived, Qt::QueuedConnection);
-    (void) connect(_worker, &UDPWorker::answerSent, this, &UDPLink::_onWorkerAnswerSent, Qt::QueuedConnection);
 
     _workerThread->start(QThread::InheritPriority);
 }
@@ -1110,12 +1159,22 @@ void UDPLink::_writeBytes(const QByteArray &bytes)
     }
 }
 
-void UDPLink::_onWorkerAnswerSent(const QByteArray &bytes)
+void UDPLink::_takeWorkerAnswersSent()
 {
+    const QList<QByteArray> sent = _worker->takeAnswersSent();
+    if (sent.isEmpty()) {
+        return;
+    }
 #ifdef Q_OS_LINUX
     _lastTransferActivityNs = UDPSender::steadyNowNs();
 #endif
-    emit bytesSent(this, bytes);
+    const QPointer<UDPLink> self(this);
+    for (const QByteArray &bytes : sent) {
+        emit bytesSent(this, bytes);
+        if (!self) {
+            return;
+        }
+    }
 }
 
 void UDPLink::_workerAnswersChanged()
@@ -1246,6 +1305,11 @@ void UDPLink::_deliverReceived(const LinkReceiveQueue::Batch &batch)
 {
     _receivedBytes += batch.data.size();
     const QPointer<UDPLink> self(this);
+    // What the worker answered among these datagrams left before they were queued.
+    _takeWorkerAnswersSent();
+    if (!self) {
+        return;
+    }
     const std::shared_ptr<SenderParser> outer = _deliveringParser;
     qsizetype offset = 0;
     for (const LinkReceiveQueue::Run &run : batch.runs) {

@@ -196,8 +196,12 @@ public:
     /// Any thread: whether every datagram is also announced on its own (datagramReceived).
     void setAnnounceDatagrams(bool announce) { _announceDatagrams = announce; }
     /// Before the worker moves to its thread: the link's rules answering a transfer's answer as
-    /// it is read (the bytes they send are announced by answerSent).
+    /// it is read (the bytes they send wait in takeAnswersSent).
     void setWorkerAnswers(const std::shared_ptr<LinkWorkerAnswers> &answers) { _workerAnswers = answers; }
+    /// Any thread: the transfer steps the rules sent since the last call, in order. They are
+    /// taken with the datagrams they answered (each is queued after its answer is noted here),
+    /// not announced one by one: a queued call for each step woke the GUI thread for each.
+    QList<QByteArray> takeAnswersSent();
 
     /// What one read of the socket brought into the receive queue.
     struct ReadOutcome {
@@ -205,8 +209,15 @@ public:
         bool wake = false;            ///< the queue asks for a wake-up of the link
         bool held = false;            ///< telemetry waits for a later wake-up
         bool transferAnswer = false;  ///< a transfer's answer among them
+        int answered = 0;             ///< of them, answered by the link's rules on this thread
         bool open = true;             ///< false: the socket is closed
     };
+    /// After a datagram the link's rules answered, the worker waits for the vehicle's next
+    /// answer on the socket itself, up to this long, instead of going back to its event loop
+    /// (which costs each step of a transfer a round of the loop's sources and notifiers) ...
+    static constexpr int followTransferWaitMs = 2;
+    /// ... and goes back to it after this long at the most, for its timers and queued calls.
+    static constexpr int followTransferMaxMs = 5;
 #ifdef Q_OS_LINUX
     /// Any thread: while on, the link reads the socket itself (readDirect) and the worker leaves
     /// it alone, so that a transfer's answer is taken by the thread that answers it, without a
@@ -236,8 +247,6 @@ signals:
     void dataReady();
     /// One received datagram, only while the link has listeners for it.
     void datagramReceived(const QByteArray &data, const QString &endpoint);
-    /// The reading thread sent a transfer's next step for a datagram it read (LinkWorkerAnswers).
-    void answerSent(const QByteArray &bytes);
 
 private slots:
     void _onSocketConnected();
@@ -260,7 +269,7 @@ private:
     /// Reads every waiting datagram into the link's receive queue; how many there were.
     /// `holdTelemetry`: datagrams of streamed telemetry only do not wake the link (an answer
     /// awaited amid a busy stream); they wait for the next wake-up, or answerWindowMs.
-    int _readAvailable(bool holdTelemetry = false);
+    int _readAvailable(bool holdTelemetry = false, int *answered = nullptr);
     /// One datagram read from the socket into the receive queue, noted in `outcome`.
     /// True when the datagram holds a transfer's answer.
     bool _takeDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool holdTelemetry, ReadOutcome &outcome);
@@ -269,6 +278,9 @@ private:
     /// After a read: when datagrams keep coming close together and the station awaits no
     /// answer, the next read waits a moment (nextHoldMs) and takes all that came meanwhile.
     void _holdReadsWhenBusy(int count);
+    /// While the rules answer each datagram of a transfer: the next datagrams read as they come
+    /// (followTransferWaitMs, followTransferMaxMs); how many there were.
+    int _followTransfer();
     /// Whether the station has sent something a vehicle may answer since the last look, or
     /// within answerWindowMs.
     bool _answerAwaited(qint64 nowNs);
@@ -294,6 +306,8 @@ private:
     std::shared_ptr<LinkReceiveQueue> _received;
     std::shared_ptr<UDPSender> _sender;
     std::shared_ptr<LinkWorkerAnswers> _workerAnswers;
+    QMutex _answersSentMutex;
+    QList<QByteArray> _answersSent;  ///< the rules' steps sent, until the link takes them
     QByteArray _datagramBuffer;     ///< one datagram as read from the socket
 #ifdef Q_OS_LINUX
     QSocketNotifier *_readNotifier = nullptr;  ///< wakes the worker for the descriptor's datagrams
@@ -380,8 +394,6 @@ protected slots:
 
 private slots:
     void _onConnected();
-    /// The worker sent a transfer's next step: logged as sent like every other send.
-    void _onWorkerAnswerSent(const QByteArray &bytes);
     void _onDisconnected();
     void _onErrorOccurred(const QString &errorString);
 
@@ -398,6 +410,8 @@ private:
     };
 
     std::shared_ptr<SenderParser> _senderParser(const UDPEndpoint &sender);
+    /// The steps the worker sent for a transfer: logged as sent like every other send.
+    void _takeWorkerAnswersSent();
     void _updateDatagramAnnouncements();
 #ifdef Q_OS_LINUX
     // While the station drives a transfer (it sent a transfer step: a mission item or its

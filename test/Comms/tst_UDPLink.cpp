@@ -5,7 +5,8 @@
 // reach nobody are not reported as sent, a failed bind, and a disconnect asked for while the
 // link is still connecting, datagrams of every length up to the largest read whole and in order
 // however many wait together, listeners to single datagrams that come and go wherever they lie
-// in memory, and which sent blocks count as questions whose answers are read at once.
+// in memory, which sent blocks count as questions whose answers are read at once, and a
+// transfer answered on the reading thread step after step without a round of its event loop.
 
 #include "CommsTestSupport.h"
 #include "MAVLinkLib.h"
@@ -13,13 +14,23 @@
 #include "ScriptedVehicle.h"
 #include "UDPSender.h"
 
+#include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <new>
+#include <thread>
 #include <vector>
 
 using namespace CommsTestSupport;
@@ -121,6 +132,8 @@ private slots:
     void heldReadsFollowTheStreamsRate_data();
     void heldReadsFollowTheStreamsRate();
     void heldDatagramsFitHalfTheReceiveBuffer();
+    void transferFollowedOnTheReadingThread_data();
+    void transferFollowedOnTheReadingThread();
 
 private:
     bool _writeHeartbeat()
@@ -690,3 +703,180 @@ void tst_UDPLink::heldDatagramsFitHalfTheReceiveBuffer()
     QCOMPARE(UDPWorker::maxHeldDatagramsFor(0), UDPWorker::minHeldDatagrams);
 }
 
+
+namespace {
+
+/// A vehicle's side of a transfer on a plain socket of a thread of its own: each step sends one
+/// MISSION_ITEM_INT (after a telemetry datagram, `withTelemetry`) and waits for the station's
+/// request of the next one. The steps answered in time, and the bytes it sent.
+struct StepPeer {
+    int descriptor = -1;
+    sockaddr_in station{};
+    uint8_t channel = 0;
+    std::atomic<int> answered{0};
+    std::atomic<qint64> bytesSent{0};
+
+    bool open(quint16 stationPort)
+    {
+        descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        own.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        station.sin_family = AF_INET;
+        station.sin_port = htons(stationPort);
+        station.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return (descriptor >= 0) && (::bind(descriptor, reinterpret_cast<const sockaddr *>(&own), sizeof(own)) == 0);
+    }
+    ~StepPeer()
+    {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+    }
+    void send(const mavlink_message_t &message)
+    {
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
+        if (::sendto(descriptor, buffer, length, 0, reinterpret_cast<const sockaddr *>(&station), sizeof(station)) == length) {
+            bytesSent += length;
+        }
+    }
+    void sendHeartbeat()
+    {
+        mavlink_message_t message{};
+        (void) mavlink_msg_heartbeat_pack_chan(1, 1, channel, &message, MAV_TYPE_QUADROTOR, MAV_AUTOPILOT_PX4, 0, 0, MAV_STATE_ACTIVE);
+        send(message);
+    }
+    /// Whether the station asked for item `seq` within a second.
+    bool requested(int seq)
+    {
+        mavlink_message_t parsing{};
+        mavlink_status_t status{};
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 1000) {
+            pollfd readable{descriptor, POLLIN, 0};
+            if (::poll(&readable, 1, 100) <= 0) {
+                continue;
+            }
+            uint8_t buffer[2048];
+            const ssize_t length = ::recv(descriptor, buffer, sizeof(buffer), 0);
+            for (ssize_t i = 0; i < length; ++i) {
+                mavlink_message_t message;
+                if ((mavlink_frame_char_buffer(&parsing, &status, buffer[i], &message, nullptr) == MAVLINK_FRAMING_OK)
+                    && (message.msgid == MAVLINK_MSG_ID_MISSION_REQUEST_INT) && (mavlink_msg_mission_request_int_get_seq(&message) == seq)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    void run(int steps, bool withTelemetry)
+    {
+        for (int seq = 0; seq < steps; ++seq) {
+            mavlink_message_t message{};
+            if (withTelemetry) {
+                (void) mavlink_msg_attitude_pack_chan(1, 1, channel, &message, uint32_t(seq), 0.1f, 0.2f, 0.3f, 0, 0, 0);
+                send(message);
+            }
+            mavlink_mission_item_int_t item{};
+            item.target_system = 255;
+            item.target_component = MAV_COMP_ID_MISSIONPLANNER;
+            item.seq = uint16_t(seq);
+            item.command = MAV_CMD_NAV_WAYPOINT;
+            item.mission_type = MAV_MISSION_TYPE_MISSION;
+            (void) mavlink_msg_mission_item_int_encode_chan(1, 1, channel, &message, &item);
+            send(message);
+            if (!requested(seq + 1)) {
+                return;
+            }
+            ++answered;
+        }
+    }
+};
+
+} // namespace
+
+void tst_UDPLink::transferFollowedOnTheReadingThread_data()
+{
+    QTest::addColumn<bool>("withTelemetry");
+    QTest::newRow("the transfer alone") << false;
+    QTest::newRow("amid the vehicle's telemetry") << true;
+}
+
+void tst_UDPLink::transferFollowedOnTheReadingThread()
+{
+    // While the link's rules answer a transfer on its reading thread, the vehicle's next answer is
+    // waited for on the socket and answered as it is read: a step costs no round of the thread's
+    // event loop (a round of its sources cost more than the step itself), nor a wake-up of the
+    // GUI thread. Nothing read meanwhile is kept from the link.
+    QFETCH(bool, withTelemetry);
+    constexpr int steps = 400;
+    StepPeer peer;
+    QVERIFY(peer.open(boundPort(_link)));
+    peer.channel = LinkManager::instance()->allocateMavlinkChannel();
+    // A vehicle's answers as MAVLink 2 frames (a new channel starts on MAVLink 1).
+    mavlink_get_channel_status(peer.channel)->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+    peer.sendHeartbeat();
+    QTRY_COMPARE_WITH_TIMEOUT(_link->learnedPeers().count(), 1, 5000);
+
+    const uint8_t stationChannel = _link->mavlinkChannel();
+    (void) _link->setWorkerAnswer(this, [stationChannel](const mavlink_message_t &message) {
+        if (message.msgid != MAVLINK_MSG_ID_MISSION_ITEM_INT) {
+            return QByteArray();
+        }
+        mavlink_message_t request{};
+        (void) mavlink_msg_mission_request_int_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, stationChannel, &request, 1, 1,
+                                                         uint16_t(mavlink_msg_mission_item_int_get_seq(&message) + 1), MAV_MISSION_TYPE_MISSION);
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &request));
+    });
+    qint64 received = 0;
+    int turns = 0;
+    const QMetaObject::Connection receiving = connect(_link, &LinkInterface::bytesReceived, this, [&received, &turns](LinkInterface *, const QByteArray &bytes) {
+        received += bytes.size();
+        ++turns;
+    });
+    int stepsLogged = 0;
+    const QMetaObject::Connection logging = connect(_link, &LinkInterface::bytesSent, this, [&stepsLogged](LinkInterface *, const QByteArray &bytes) {
+        stepsLogged += MAVLinkFrameKinds::holdsTransferStep(bytes.constData(), bytes.size()) ? 1 : 0;
+    });
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(_link->workerThread());
+    QVERIFY(dispatcher);
+    std::atomic<int> rounds{0};
+    const QMetaObject::Connection counting
+        = connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [&rounds]() { ++rounds; }, Qt::DirectConnection);
+    const auto stopWatching = qScopeGuard([&]() {
+        disconnect(counting);
+        disconnect(receiving);
+        disconnect(logging);
+        _link->clearWorkerAnswer(this);
+    });
+    const qint64 before = peer.bytesSent;
+
+    std::atomic<bool> done{false};
+    std::jthread vehicle([&peer, &done, withTelemetry]() {
+        peer.run(steps, withTelemetry);
+        done = true;
+    });
+    // The GUI thread waits in its event loop, free to take each datagram as it is handed over.
+    QEventLoop waiting;
+    QTimer check;
+    (void) connect(&check, &QTimer::timeout, &waiting, [&done, &waiting]() {
+        if (done) {
+            waiting.quit();
+        }
+    });
+    check.start(5);
+    QTimer::singleShot(30000, &waiting, &QEventLoop::quit);
+    waiting.exec();
+    QVERIFY(done);
+    const int roundsDuringTransfer = rounds;
+    QCOMPARE(peer.answered.load(), steps);
+    QVERIFY2(roundsDuringTransfer < steps / 4, qPrintable(QStringLiteral("%1 rounds of the event loop for %2 steps").arg(roundsDuringTransfer).arg(steps)));
+    // The GUI thread takes the steps in by the dozen, not one wake-up each, and each step sent
+    // is still logged as sent.
+    QTRY_COMPARE_WITH_TIMEOUT(received, peer.bytesSent - before, 5000);
+    QVERIFY2(turns < steps / 4, qPrintable(QStringLiteral("%1 turns of the link for %2 steps").arg(turns).arg(steps)));
+    QCOMPARE(stepsLogged, steps);
+}
