@@ -850,34 +850,96 @@ int trafficWindowMs()
 
 using BenchStatistics::median;
 
+/// Starts `program`: false, and the run skipped, where it did not start.
+bool startProgram(benchmark::State &state, Program &program)
+{
+    if (!program.start()) {
+        state.SkipWithError("the program did not start");
+        return false;
+    }
+    return true;
+}
+
+/// Waits until `vehicles` connect sequences have finished: false, and the run skipped, where they
+/// did not (or the program ended).
+bool awaitConnects(benchmark::State &state, const Program &program, int vehicles)
+{
+    if (!waitUntil([&]() { return program.connectsFinished >= vehicles || !program.running(); }, 300000) || !program.running()) {
+        state.SkipWithError(vehicles > 1 ? "the connect sequences did not finish" : "the connect sequence did not finish");
+        return false;
+    }
+    return true;
+}
+
+/// The program's share of one core and its GUI thread's, as it is now: the median of `windows`
+/// windows over `ms` together, so that work done once (a cache tidied, a view made late) falls in
+/// one of them and is not taken for the program's steady share.
+struct Shares {
+    double process = 0;
+    double gui = 0;
+};
+Shares sharesOver(const Program &program, int ms, int windows)
+{
+    std::vector<double> process;
+    std::vector<double> gui;
+    for (int i = 0; i < windows; ++i) {
+        const double processStart = program.cpuSeconds();
+        const double guiStart = program.guiCpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        pause(ms / windows);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        process.push_back((program.cpuSeconds() - processStart) / seconds);
+        gui.push_back((program.guiCpuSeconds() - guiStart) / seconds);
+    }
+    return {median(process), median(gui)};
+}
+
+/// A connect sequence's cost to the GUI thread: started and settled, the program's idle GUI share
+/// is taken over 2 s; from then on (the vehicle started next) the GUI thread's CPU is counted,
+/// that idle share over the time taken off.
+class ConnectCost
+{
+public:
+    /// Starts and settles `program`: false, and the run skipped, where it did not start.
+    bool start(benchmark::State &state, Program &program)
+    {
+        if (!startProgram(state, program)) {
+            return false;
+        }
+        pause(5000);
+        _program = &program;
+        _idleGuiShare = sharesOver(program, 2000, 1).gui;
+        _guiStart = program.guiCpuSeconds();
+        _timer.start();
+        return true;
+    }
+    /// Seconds since the count began.
+    double seconds() const { return _timer.nsecsElapsed() / 1e9; }
+    /// The GUI thread's CPU seconds over `seconds` since the count began, above the idle share.
+    double guiCpuAboveIdle(double seconds) const { return _program->guiCpuSeconds() - _guiStart - _idleGuiShare * seconds; }
+
+private:
+    const Program *_program = nullptr;
+    double _idleGuiShare = 0;
+    double _guiStart = 0;
+    QElapsedTimer _timer;
+};
+
 void BM_Program(benchmark::State &state)
 {
     const int vehicles = int(state.range(0));
     const double rate = double(state.range(1));
     for (auto _ : state) {
         Program program;
-        if (!program.start()) {
-            state.SkipWithError("the program did not start");
+        if (!startProgram(state, program)) {
             return;
         }
-        // The idle program: the fly view shown, no vehicle. Its share is the median of a few
-        // windows: work it does once (a cache tidied, a view made late) falls in one of them and
-        // would otherwise be taken off the traffic's figure.
+        // The idle program: the fly view shown, no vehicle.
         pause(5000);
-        std::vector<double> idleShares;
-        std::vector<double> idleGuiShares;
-        for (int i = 0; i < idleWindows; ++i) {
-            const double idleStart = program.cpuSeconds();
-            const double idleGuiStart = program.guiCpuSeconds();
-            QElapsedTimer idleTimer;
-            idleTimer.start();
-            pause(idleWindowMs / idleWindows);
-            const double idleSeconds = idleTimer.nsecsElapsed() / 1e9;
-            idleShares.push_back((program.cpuSeconds() - idleStart) / idleSeconds);
-            idleGuiShares.push_back((program.guiCpuSeconds() - idleGuiStart) / idleSeconds);
-        }
-        const double idleShare = median(idleShares);
-        const double idleGuiShare = median(idleGuiShares);
+        const Shares idle = sharesOver(program, idleWindowMs, idleWindows);
+        const double idleShare = idle.process;
+        const double idleGuiShare = idle.gui;
 
         std::vector<std::unique_ptr<BenchVehicleHostProcess>> hosts;
         for (int first = 0; first < vehicles; first += vehiclesPerHost) {
@@ -887,8 +949,7 @@ void BM_Program(benchmark::State &state)
                 return;
             }
         }
-        if (!waitUntil([&]() { return program.connectsFinished >= vehicles || !program.running(); }, 300000) || !program.running()) {
-            state.SkipWithError("the connect sequences did not finish");
+        if (!awaitConnects(state, program, vehicles)) {
             return;
         }
         pause(settleMs);
@@ -935,31 +996,20 @@ void BM_ProgramMissionDownload(benchmark::State &state)
     const int items = int(state.range(0));
     for (auto _ : state) {
         Program program;
-        if (!program.start()) {
-            state.SkipWithError("the program did not start");
+        ConnectCost cost;
+        if (!cost.start(state, program)) {
             return;
         }
-        pause(5000);
-        const double idleGuiStart = program.guiCpuSeconds();
-        QElapsedTimer idleTimer;
-        idleTimer.start();
-        pause(2000);
-        const double idleGuiShare = (program.guiCpuSeconds() - idleGuiStart) / (idleTimer.nsecsElapsed() / 1e9);
-
-        const double guiStart = program.guiCpuSeconds();
-        QElapsedTimer timer;
-        timer.start();
         BenchVehicleHostProcess host;
         if (!host.start(QCoreApplication::applicationFilePath(), program.port, 1, 1, 100, items)) {
             state.SkipWithError("the vehicle host did not start");
             return;
         }
-        if (!waitUntil([&]() { return program.connectsFinished >= 1 || !program.running(); }, 300000) || !program.running()) {
-            state.SkipWithError("the connect sequence did not finish");
+        if (!awaitConnects(state, program, 1)) {
             return;
         }
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        const double gui = program.guiCpuSeconds() - guiStart - idleGuiShare * seconds;
+        const double seconds = cost.seconds();
+        const double gui = cost.guiCpuAboveIdle(seconds);
         const double downloadMs = host.missionDownloadMs();
         if (downloadMs < 0) {
             state.SkipWithError("the vehicle saw no mission download");
@@ -984,32 +1034,21 @@ void BM_ProgramParameterDownload(benchmark::State &state)
 {
     for (auto _ : state) {
         Program program;
-        if (!program.start()) {
-            state.SkipWithError("the program did not start");
+        ConnectCost cost;
+        if (!cost.start(state, program)) {
             return;
         }
-        pause(5000);
-        const double idleGuiStart = program.guiCpuSeconds();
-        QElapsedTimer idleTimer;
-        idleTimer.start();
-        pause(2000);
-        const double idleGuiShare = (program.guiCpuSeconds() - idleGuiStart) / (idleTimer.nsecsElapsed() / 1e9);
-
-        const double guiStart = program.guiCpuSeconds();
-        QElapsedTimer timer;
-        timer.start();
         BenchVehicleHostProcess host;
         if (!host.start(QCoreApplication::applicationFilePath(), program.port, 1, 1, 100, 5,
                         {QString::number(state.range(0)), QString::number(state.range(1)), QString::number(state.range(2))})) {
             state.SkipWithError("the vehicle host did not start");
             return;
         }
-        if (!waitUntil([&]() { return program.connectsFinished >= 1 || !program.running(); }, 300000) || !program.running()) {
-            state.SkipWithError("the connect sequence did not finish");
+        if (!awaitConnects(state, program, 1)) {
             return;
         }
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        const double gui = program.guiCpuSeconds() - guiStart - idleGuiShare * seconds;
+        const double seconds = cost.seconds();
+        const double gui = cost.guiCpuAboveIdle(seconds);
         const BenchVehicleHostProcess::ParameterDownload download = host.parameterDownload();
         if (download.ms < 0) {
             state.SkipWithError("the vehicle saw no parameter download end");
@@ -1084,32 +1123,21 @@ void BM_ProgramIndependentVehicle(benchmark::State &state)
 {
     for (auto _ : state) {
         Program program;
-        if (!program.start()) {
-            state.SkipWithError("the program did not start");
+        ConnectCost cost;
+        if (!cost.start(state, program)) {
             return;
         }
-        pause(5000);
-        const double idleGuiStart = program.guiCpuSeconds();
-        QElapsedTimer idleTimer;
-        idleTimer.start();
-        pause(2000);
-        const double idleGuiShare = (program.guiCpuSeconds() - idleGuiStart) / (idleTimer.nsecsElapsed() / 1e9);
-
-        const double guiStart = program.guiCpuSeconds();
-        QElapsedTimer timer;
-        timer.start();
         IndependentVehicle vehicle;
         if (!vehicle.start({QString::number(program.port), QString::number(state.range(0)), QString::number(state.range(1)),
                             QString::number(state.range(2))})) {
             state.SkipWithError("the node-mavlink vehicle did not start (node and test/npm's node_modules are needed)");
             return;
         }
-        if (!waitUntil([&]() { return program.connectsFinished >= 1 || !program.running(); }, 300000) || !program.running()) {
-            state.SkipWithError("the connect sequence did not finish");
+        if (!awaitConnects(state, program, 1)) {
             return;
         }
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        const double gui = program.guiCpuSeconds() - guiStart - idleGuiShare * seconds;
+        const double seconds = cost.seconds();
+        const double gui = cost.guiCpuAboveIdle(seconds);
         // The mission's acknowledgement may still be on its way when the sequence ends.
         (void) waitUntil([&]() { return !vehicle.mission().isEmpty() || state.range(2) == 0; }, 2000);
         if (vehicle.params().isEmpty()) {
@@ -1149,8 +1177,7 @@ void BM_ProgramLogDownload(benchmark::State &state)
         Program program;
         // The log page is among the diagnostics of the advanced tools.
         program.extraSettings = QStringLiteral("\n[Drovi]\nadvancedSettings=true\n");
-        if (!program.start()) {
-            state.SkipWithError("the program did not start");
+        if (!startProgram(state, program)) {
             return;
         }
         pause(5000);
@@ -1160,8 +1187,7 @@ void BM_ProgramLogDownload(benchmark::State &state)
             state.SkipWithError("the vehicle host did not start");
             return;
         }
-        if (!waitUntil([&]() { return program.connectsFinished >= 1 || !program.running(); }, 300000) || !program.running()) {
-            state.SkipWithError("the connect sequence did not finish");
+        if (!awaitConnects(state, program, 1)) {
             return;
         }
         pause(settleMs);
@@ -1253,20 +1279,11 @@ void BM_ProgramRtcmRelay(benchmark::State &state)
         program.extraSettings = QStringLiteral("\n[NTRIP]\nntripServerConnectEnabled=true\nntripServerHostAddress=127.0.0.1\n"
                                                "ntripServerPort=%1\nntripMountpoint=BENCH\n")
                                     .arg(caster.port());
-        if (!program.start()) {
-            state.SkipWithError("the program did not start");
+        if (!startProgram(state, program)) {
             return;
         }
         pause(5000);
-        std::vector<double> idleShares;
-        for (int i = 0; i < idleWindows; ++i) {
-            const double idleStart = program.cpuSeconds();
-            QElapsedTimer idleTimer;
-            idleTimer.start();
-            pause(idleWindowMs / idleWindows);
-            idleShares.push_back((program.cpuSeconds() - idleStart) / (idleTimer.nsecsElapsed() / 1e9));
-        }
-        const double idleShare = median(idleShares);
+        const double idleShare = sharesOver(program, idleWindowMs, idleWindows).process;
         if (!waitUntil([&]() { return caster.clientServed() || !program.running(); }, 60000) || !program.running()) {
             state.SkipWithError("the program's NTRIP client did not connect");
             return;
@@ -1277,8 +1294,7 @@ void BM_ProgramRtcmRelay(benchmark::State &state)
             state.SkipWithError("the vehicle host did not start");
             return;
         }
-        if (!waitUntil([&]() { return program.connectsFinished >= 1 || !program.running(); }, 300000) || !program.running()) {
-            state.SkipWithError("the connect sequence did not finish");
+        if (!awaitConnects(state, program, 1)) {
             return;
         }
         if (!clickOnProgramDisplay()) {
@@ -1771,8 +1787,7 @@ void BM_ProgramVideo(benchmark::State &state)
                 if (painted) {
                     program.extraEnvironment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
                 }
-                if (!program.start()) {
-                    state.SkipWithError("the program did not start");
+                if (!startProgram(state, program)) {
                     return;
                 }
                 pause(settleMs);
@@ -1908,8 +1923,7 @@ void BM_ProgramMissionUpload(benchmark::State &state)
     const int items = int(state.range(0));
     for (auto _ : state) {
         Program program;
-        if (!program.start()) {
-            state.SkipWithError("the program did not start");
+        if (!startProgram(state, program)) {
             return;
         }
         pause(5000);
@@ -1918,8 +1932,7 @@ void BM_ProgramMissionUpload(benchmark::State &state)
             state.SkipWithError("the vehicle host did not start");
             return;
         }
-        if (!waitUntil([&]() { return program.connectsFinished >= 1 || !program.running(); }, 300000) || !program.running()) {
-            state.SkipWithError("the connect sequence did not finish");
+        if (!awaitConnects(state, program, 1)) {
             return;
         }
         pause(settleMs);
@@ -2062,8 +2075,7 @@ void programMapViews(benchmark::State &state, bool tileServer)
                 if (traceChanges) {
                     program.extraLogging << QStringLiteral("GeoMap.FrameChanges");
                 }
-                if (!program.start()) {
-                    state.SkipWithError("the program did not start");
+                if (!startProgram(state, program)) {
                     return;
                 }
                 BenchVehicleHostProcess host;
@@ -2071,8 +2083,7 @@ void programMapViews(benchmark::State &state, bool tileServer)
                     state.SkipWithError("the vehicle host did not start");
                     return;
                 }
-                if (!waitUntil([&]() { return program.connectsFinished >= vehicles || !program.running(); }, 300000) || !program.running()) {
-                    state.SkipWithError("the connect sequences did not finish");
+                if (!awaitConnects(state, program, vehicles)) {
                     return;
                 }
                 pause(settleMs);
