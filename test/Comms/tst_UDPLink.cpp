@@ -81,6 +81,21 @@ ScriptedVehicle::Options silentVehicle(uint32_t systemId)
     return options;
 }
 
+/// How many MAVLink channels the link manager can still hand out.
+int freeMavlinkChannels()
+{
+    LinkManager *manager = LinkManager::instance();
+    QList<uint8_t> taken;
+    QTest::ignoreMessage(QtWarningMsg, "allocateMavlinkChannel: all channels reserved!");
+    for (uint8_t channel = manager->allocateMavlinkChannel(); channel != LinkManager::invalidMavlinkChannel; channel = manager->allocateMavlinkChannel()) {
+        taken.append(channel);
+    }
+    for (const uint8_t channel : std::as_const(taken)) {
+        manager->freeMavlinkChannel(channel);
+    }
+    return int(taken.size());
+}
+
 } // namespace
 
 class tst_UDPLink : public QObject
@@ -92,6 +107,7 @@ private slots:
     {
         initApplication("tst_UDPLink");
         qRegisterMetaType<mavlink_message_t>();
+        _freeChannels = freeMavlinkChannels();
     }
     void init()
     {
@@ -107,6 +123,8 @@ private slots:
         _link = nullptr;
         _config.reset();
         resetLinkManager();
+        // Every channel a case takes, its link's and its peers', is given back.
+        QCOMPARE(freeMavlinkChannels(), _freeChannels);
     }
 
     void workerThreadNamedAndStopped();
@@ -146,6 +164,7 @@ private:
     quint16 _port = 0;
     SharedLinkConfigurationPtr _config;
     UDPLink *_link = nullptr;
+    int _freeChannels = 0;
 };
 
 void tst_UDPLink::workerThreadNamedAndStopped()
@@ -712,7 +731,7 @@ namespace {
 struct StepPeer {
     int descriptor = -1;
     sockaddr_in station{};
-    uint8_t channel = 0;
+    uint8_t channel = LinkManager::instance()->allocateMavlinkChannel();
     std::atomic<int> answered{0};
     std::atomic<qint64> bytesSent{0};
 
@@ -727,11 +746,19 @@ struct StepPeer {
         station.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         return (descriptor >= 0) && (::bind(descriptor, reinterpret_cast<const sockaddr *>(&own), sizeof(own)) == 0);
     }
+    StepPeer()
+    {
+        // A vehicle's answers as MAVLink 2 frames (a new channel starts on MAVLink 1).
+        if (channel != LinkManager::invalidMavlinkChannel) {
+            mavlink_get_channel_status(channel)->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+        }
+    }
     ~StepPeer()
     {
         if (descriptor >= 0) {
             ::close(descriptor);
         }
+        LinkManager::instance()->freeMavlinkChannel(channel);
     }
     void send(const mavlink_message_t &message)
     {
@@ -813,10 +840,8 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
     QFETCH(bool, withTelemetry);
     constexpr int steps = 400;
     StepPeer peer;
+    QVERIFY(peer.channel != LinkManager::invalidMavlinkChannel);
     QVERIFY(peer.open(boundPort(_link)));
-    peer.channel = LinkManager::instance()->allocateMavlinkChannel();
-    // A vehicle's answers as MAVLink 2 frames (a new channel starts on MAVLink 1).
-    mavlink_get_channel_status(peer.channel)->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
     peer.sendHeartbeat();
     QTRY_COMPARE_WITH_TIMEOUT(_link->learnedPeers().count(), 1, 5000);
 
