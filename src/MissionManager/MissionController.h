@@ -295,6 +295,10 @@ public:
     /// Stops a build in steps (its items are deleted, `done` is not called).
     void cancelBuilding();
     bool building() const { return _buildTask != nullptr; }
+    /// Counts the calls of cancelBuilding(): everything that replaces the plan or starts another
+    /// build makes one, so work that was to replace the plan later (a file still being read)
+    /// sees from a changed count that it no longer applies.
+    quint64 buildCancellations() const { return _buildCancellations; }
     /// A large mission from the vehicle is taken into the plan in a few stages, one pass of the
     /// event loop each: the list with its views, then the announcements of the new plan, then
     /// its current item. Meanwhile the plan counts as in a transfer (syncInProgress).
@@ -539,6 +543,7 @@ private:
     /// Jump targets and sections of the built items; empty (with the message) on failure.
     QList<VisualMissionItem *> _finishJsonBuild(JsonBuild &build);
     StepwiseTask *_buildTask = nullptr;
+    quint64 _buildCancellations = 0;
     /// Connects built items to this controller in steps, then runs `then` (cancelled with the
     /// build); `clean`: each item is marked unchanged as well (a list of clean items is taken in
     /// without marking thousands of them again).

@@ -315,6 +315,7 @@ void MissionController::_initInSteps(const QList<VisualMissionItem *> &items, co
 
 void MissionController::cancelBuilding()
 {
+    ++_buildCancellations;
     if (_buildTask) {
         _buildTask->cancel();
         _buildTask->deleteLater();

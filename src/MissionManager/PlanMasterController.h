@@ -17,6 +17,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 
 class GeoFenceController;
 class MissionController;
@@ -117,6 +118,11 @@ public:
     /// thousands).
     Q_INVOKABLE int incompleteItemCount() const;
 
+    /// Plan files of at least this size are read on a worker thread: checking a document of
+    /// thousands of items would hold the GUI thread for tens of milliseconds. loadFromFile() then
+    /// returns true at once, and the outcome follows as for a large mission's build.
+    static constexpr qint64 backgroundReadBytes = 256 * 1024;
+
     /// Whether a load succeeded, with the message when it did not.
     using LoadFinished = std::function<void(bool ok, const QString &errorString)>;
     /// Loads a plan file, a legacy text mission or (by the "kml" suffix) a KML route; false with
@@ -169,6 +175,14 @@ signals:
     void sendToVehicleComplete(bool error);
 
 private:
+    /// Plain or compressed plan file bytes, checked whole (any thread: touches nothing else).
+    static bool _readPlanBytes(const QByteArray &bytes, PlanFileData &data, QString &errorString);
+    /// Reads the bytes on a worker thread and then takes the plan as loadFromBytes() would,
+    /// `taken` telling the outcome; when the plan was replaced meanwhile (another plan, a
+    /// download, a clear) the file is dropped and `replaced` is told instead.
+    void _readPlanInBackground(const QByteArray &bytes, const LoadFinished &taken, const LoadFinished &replaced);
+    /// Builds the read plan's mission and takes it, in steps when large and `finished` is given.
+    bool _takeReadPlan(const std::shared_ptr<PlanFileData> &data, QString &errorString, const LoadFinished &finished);
     /// Takes a read plan with its built mission items.
     /// `initialised`: the items were connected to the mission controller while being built.
     void _applyLoadedPlan(const PlanFileData &data, const QList<VisualMissionItem *> &items, bool initialised);

@@ -25,9 +25,18 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QFutureWatcher>
 #include <QtCore/QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace PlanMasterControllerFileDetail {
+
+// A plan file's bytes as a worker thread read them: the checked plan, or the message.
+struct ReadPlan
+{
+    std::shared_ptr<PlanFileData> data;
+    QString errorString;
+};
 
 // What the user is told about plan files also goes to the log.
 void showPlanMessage(const QString &text)
@@ -141,10 +150,8 @@ bool PlanMasterController::saveToCurrent()
     return !_currentPlanFile.isEmpty() && saveToFile(_currentPlanFile);
 }
 
-bool PlanMasterController::loadFromBytes(const QByteArray &bytes, QString &errorString, const LoadFinished &finished)
+bool PlanMasterController::_readPlanBytes(const QByteArray &bytes, PlanFileData &data, QString &errorString)
 {
-    // A plan being taken in from the vehicle is completed first.
-    _missionController->finishTakingIn();
     QByteArray json = bytes;
     if (MOXCompression::isCompressionFormat(MOXCompression::detectFormatFromData(bytes))) {
         json = MOXCompression::decompressData(bytes, PlanFileReader::maxFileBytes);
@@ -153,11 +160,57 @@ bool PlanMasterController::loadFromBytes(const QByteArray &bytes, QString &error
             return false;
         }
     }
+    return PlanFileReader::read(json, data, errorString);
+}
+
+bool PlanMasterController::loadFromBytes(const QByteArray &bytes, QString &errorString, const LoadFinished &finished)
+{
+    // A plan being taken in from the vehicle is completed first.
+    _missionController->finishTakingIn();
     auto data = std::make_shared<PlanFileData>();
-    if (!PlanFileReader::read(json, *data, errorString)) {
+    if (!_readPlanBytes(bytes, *data, errorString)) {
         return false;
     }
+    return _takeReadPlan(data, errorString, finished);
+}
 
+void PlanMasterController::_readPlanInBackground(const QByteArray &bytes, const LoadFinished &taken, const LoadFinished &replaced)
+{
+    // As for bytes read here: a plan being taken in from the vehicle is completed first, and a
+    // build under way would replace this plan when done.
+    _missionController->finishTakingIn();
+    _missionController->cancelBuilding();
+    const quint64 cancellations = _missionController->buildCancellations();
+    auto *watcher = new QFutureWatcher<PlanMasterControllerFileDetail::ReadPlan>(this);
+    (void) connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, cancellations, taken, replaced]() {
+        watcher->deleteLater();
+        const PlanMasterControllerFileDetail::ReadPlan read = watcher->result();
+        if (_missionController->buildCancellations() != cancellations) {
+            // The plan was replaced (or another build started) while the file was read: that
+            // one stays, and this file is not reported as failed.
+            qCDebug(PlanMasterControllerLog) << "a plan file read in the background was overtaken by another plan";
+            if (replaced) {
+                replaced(false, QString());
+            }
+            return;
+        }
+        QString errorString = read.errorString;
+        if (!read.data || !_takeReadPlan(read.data, errorString, taken)) {
+            taken(false, errorString);
+        }
+    });
+    watcher->setFuture(QtConcurrent::run([bytes]() {
+        PlanMasterControllerFileDetail::ReadPlan read;
+        read.data = std::make_shared<PlanFileData>();
+        if (!_readPlanBytes(bytes, *read.data, read.errorString)) {
+            read.data.reset();
+        }
+        return read;
+    }));
+}
+
+bool PlanMasterController::_takeReadPlan(const std::shared_ptr<PlanFileData> &data, QString &errorString, const LoadFinished &finished)
+{
     // The items are built for the file's firmware and vehicle; the controller vehicle goes back
     // to what it was when they cannot be built.
     Vehicle *vehicle = _controllerVehicle;
@@ -317,6 +370,11 @@ bool PlanMasterController::loadFromFileThen(const QString &filename, const LoadF
                 finished(ok, text);
             }
         };
+        if (bytes.size() >= backgroundReadBytes) {
+            // Checked on a worker thread; the outcome comes as for a large mission's build.
+            _readPlanInBackground(bytes, taken, finished);
+            return true;
+        }
         if (!loadFromBytes(bytes, errorString, taken)) {
             fail(errorString);
             return report(false);

@@ -18,6 +18,7 @@
 #include "TestLogCapture.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
@@ -99,6 +100,8 @@ private slots:
     void largePlanTakenInOverPasses();
     void badFiles_data();
     void badFiles();
+    void largeFileOvertaken_data();
+    void largeFileOvertaken();
     void failedSaveKeepsFile();
     void kmlExport();
     void kmlExportPatternAreas();
@@ -482,38 +485,121 @@ void tst_PlanFiles::badFiles_data()
                                                << "The mission file is corrupted.";
 }
 
-// The plan in memory, its current file and the file on disk stay as they were.
+// The plan in memory, its current file and the file on disk stay as they were. A plan document
+// large enough to be read on a worker thread (here the same one after as much white space)
+// reports the same message once read, and tells the outcome once.
 void tst_PlanFiles::badFiles()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
 
-    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
-    fillPlan(plan.master);
-    const QString goodPath = _dir.filePath(QStringLiteral("good.plan"));
-    QVERIFY(plan.master->saveToFile(goodPath));
-    const QByteArray goodBytes = readFile(goodPath);
-    const QJsonObject before = plan.master->saveToJson().object();
+    const bool textMission = content.startsWith("MOX WPL");
+    const bool huge = (content == "huge");
+    for (const bool large : {false, true}) {
+        if (large && (textMission || huge)) {
+            continue;
+        }
+        Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+        fillPlan(plan.master);
+        const QString goodPath = _dir.filePath(QStringLiteral("good.plan"));
+        QVERIFY(plan.master->saveToFile(goodPath));
+        const QByteArray goodBytes = readFile(goodPath);
+        const QJsonObject before = plan.master->saveToJson().object();
 
-    // Legacy text missions go by their suffix.
-    const QString badPath = _dir.filePath(content.startsWith("MOX WPL") ? QStringLiteral("bad.waypoints") : QStringLiteral("bad.plan"));
-    QFile::remove(badPath);
-    if (content == "huge") {
-        QFile file(badPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(PlanFileReader::maxFileBytes + 1));
-    } else {
-        QVERIFY(writeFile(badPath, content));
+        // Legacy text missions go by their suffix.
+        const QString badPath = _dir.filePath(textMission ? QStringLiteral("bad.waypoints") : QStringLiteral("bad.plan"));
+        QFile::remove(badPath);
+        if (huge) {
+            QFile file(badPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(PlanFileReader::maxFileBytes + 1));
+        } else {
+            QVERIFY(writeFile(badPath, large ? QByteArray(PlanMasterController::backgroundReadBytes, ' ') + content : content));
+        }
+
+        TestLogCapture log;
+        int outcomes = 0;
+        bool loaded = true;
+        const bool started = plan.master->loadFromFileThen(badPath, [&outcomes, &loaded](bool ok, const QString &) {
+            ++outcomes;
+            loaded = ok;
+        });
+        const QByteArray variant = large ? "read in the background: " : "read at once: ";
+        QVERIFY2(started == large, variant.constData());
+        QTRY_COMPARE(outcomes, 1);
+        QVERIFY2(!loaded, variant.constData());
+        QVERIFY2(log.contains(QStringLiteral("Error loading Plan file (%1). ").arg(badPath)), QByteArray(variant + "no load error reported").constData());
+        QVERIFY2(log.contains(message), qPrintable(variant + QStringLiteral("expected a message with: ") + message));
+        QCOMPARE(plan.master->saveToJson().object(), before);
+        QCOMPARE(plan.master->currentPlanFile(), goodPath);
+        QCOMPARE(readFile(goodPath), goodBytes);
+        QCOMPARE(plan.vehicle()->firmwareType(), int(MAV_AUTOPILOT_PX4));
+        QTest::qWait(20);
+        QCOMPARE(outcomes, 1);
     }
+}
 
+void tst_PlanFiles::largeFileOvertaken_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("cleared") << "clear";
+    QTest::newRow("a small file loaded") << "small";
+    QTest::newRow("another large file loaded") << "large";
+}
+
+// A large plan file being read in the background is overtaken by whatever replaces the plan
+// meanwhile: that plan stays, the file's items never show, and the file is told as not loaded
+// without an error message.
+void tst_PlanFiles::largeFileOvertaken()
+{
+    QFETCH(QString, then);
+    const auto planOf = [](int count, double latitude) {
+        QJsonArray items;
+        for (int i = 1; i <= count; i++) {
+            QJsonObject item = simpleItem(i, 16);
+            item["params"] = QJsonArray{0, 0, 0, QJsonValue(), latitude + i * 0.0001, 8.1, 30};
+            items.append(item);
+        }
+        return QJsonDocument(planObject(items)).toJson();
+    };
+    // Of at least the background size, by its items alone.
+    const int largeCount = int(PlanMasterController::backgroundReadBytes / 100);
+    const QString firstPath = _dir.filePath(QStringLiteral("overtaken.plan"));
+    QVERIFY(writeFile(firstPath, planOf(largeCount, 47.1)));
+    QVERIFY(QFileInfo(firstPath).size() >= PlanMasterController::backgroundReadBytes);
+    const int laterCount = (then == QLatin1String("large")) ? largeCount + 7 : (then == QLatin1String("small")) ? 3 : 0;
+    const QString laterPath = _dir.filePath(QStringLiteral("later.plan"));
+    QVERIFY(writeFile(laterPath, planOf(std::max(laterCount, 1), 46.1)));
+
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
     TestLogCapture log;
-    plan.master->loadFromFile(badPath);
-    QVERIFY2(log.contains(QStringLiteral("Error loading Plan file (%1). ").arg(badPath)), "no load error reported");
-    QVERIFY2(log.contains(message), qPrintable(QStringLiteral("expected a message with: ") + message));
-    QCOMPARE(plan.master->saveToJson().object(), before);
-    QCOMPARE(plan.master->currentPlanFile(), goodPath);
-    QCOMPARE(readFile(goodPath), goodBytes);
-    QCOMPARE(plan.vehicle()->firmwareType(), int(MAV_AUTOPILOT_PX4));
+    QList<bool> firstOutcomes;
+    QVERIFY(plan.master->loadFromFileThen(firstPath, [&firstOutcomes](bool ok, const QString &) { firstOutcomes.append(ok); }));
+    bool firstShown = false;
+    (void) connect(mission, &MissionController::visualItemsReset, this, [&]() { firstShown = firstShown || (mission->visualItems()->count() == largeCount + 1); });
+    QList<bool> laterOutcomes;
+    if (then == QLatin1String("clear")) {
+        plan.master->removeAll();
+    } else {
+        QVERIFY(plan.master->loadFromFileThen(laterPath, [&laterOutcomes](bool ok, const QString &) { laterOutcomes.append(ok); }));
+    }
+    QTRY_COMPARE(firstOutcomes.count(), 1);
+    QCOMPARE(firstOutcomes.first(), false);
+    if (then != QLatin1String("clear")) {
+        QTRY_COMPARE(laterOutcomes, QList<bool>{true});
+    }
+    QTRY_VERIFY(!plan.master->syncInProgress() && !mission->building());
+    QTest::qWait(50);
+    QVERIFY(!firstShown);
+    QCOMPARE(mission->visualItems()->count(), laterCount + 1);
+    for (int i = 1; i <= laterCount; i++) {
+        const auto *item = mission->visualItems()->value<VisualMissionItem *>(i);
+        QCOMPARE(item->coordinate().latitude(), 46.1 + i * 0.0001);
+    }
+    QCOMPARE(plan.master->currentPlanFile(), (then == QLatin1String("clear")) ? QString() : laterPath);
+    QVERIFY2(!log.contains(QStringLiteral("Error loading Plan file")), "an overtaken file was reported as an error");
+    QCOMPARE(firstOutcomes.count(), 1);
 }
 
 // A save that cannot be written reports it and changes neither the plan's file nor its flags.
