@@ -363,6 +363,9 @@ const SimpleMissionItem::CommandInfoCache &SimpleMissionItem::_cachedCommandInfo
         cache.vehicleClass = vehicleClass;
         cache.info = tree ? tree->getUIInfo(_controllerVehicle, _previousVTOLMode, command) : nullptr;
         cache.landCommand = tree && tree->isLandCommand(command);
+        cache.specifiesCoordinate = cache.info && cache.info->specifiesCoordinate();
+        cache.standaloneCoordinate = cache.info && cache.info->isStandaloneCoordinate();
+        cache.specifiesAltitudeOnly = cache.info && cache.info->specifiesAltitudeOnly();
     }
     return cache;
 }
@@ -384,20 +387,17 @@ bool SimpleMissionItem::isLandCommand() const
 
 bool SimpleMissionItem::isStandaloneCoordinate() const
 {
-    const MissionCommandUIInfo *info = _commandInfo();
-    return info && info->isStandaloneCoordinate();
+    return _cachedCommandInfo().standaloneCoordinate;
 }
 
 bool SimpleMissionItem::specifiesCoordinate() const
 {
-    const MissionCommandUIInfo *info = _commandInfo();
-    return info && info->specifiesCoordinate();
+    return _cachedCommandInfo().specifiesCoordinate;
 }
 
 bool SimpleMissionItem::specifiesAltitudeOnly() const
 {
-    const MissionCommandUIInfo *info = _commandInfo();
-    return info && info->specifiesAltitudeOnly();
+    return _cachedCommandInfo().specifiesAltitudeOnly;
 }
 
 bool SimpleMissionItem::specifiesAltitude() const

@@ -279,6 +279,11 @@ private:
         int vehicleClass = 0;
         MissionCommandUIInfo *info = nullptr;
         bool landCommand = false;
+        // The description's flags the walks over a plan ask for per item, read once: the
+        // description looks each up by its name.
+        bool specifiesCoordinate = false;
+        bool standaloneCoordinate = false;
+        bool specifiesAltitudeOnly = false;
     };
     mutable CommandInfoCache _commandInfoCache;
     const CommandInfoCache &_cachedCommandInfo() const;
