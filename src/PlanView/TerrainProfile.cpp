@@ -216,7 +216,14 @@ void TerrainProfile::_updateProfile()
     emit minAMSLAltChanged();
     emit maxAMSLAltChanged();
     _markModel->update(marks);
+    // The series follow the same walk (the floor line of missing terrain needs the new range).
+    SeriesPoints points;
+    for (const PlacedSegment &placed : std::as_const(segments)) {
+        _appendSegment(points, placed.segment, placed.startDistance);
+    }
+    _pointsBeingPublished = &points;
     emit profileChanged();
+    _pointsBeingPublished = nullptr;
 }
 
 void TerrainProfile::_appendSegment(SeriesPoints &points, const FlightPathSegment *segment, double distance) const
@@ -354,7 +361,7 @@ void TerrainProfile::updateSeries(QXYSeries *terrainSeries, QXYSeries *flightSer
     if (!_missionController || !_visualItems) {
         return;
     }
-    SeriesPoints points = seriesPoints();
+    const SeriesPoints points = _pointsBeingPublished ? *_pointsBeingPublished : seriesPoints();
     // At most a few points per pixel of the chart: a mission of thousands of legs draws no
     // slower than the chart is wide, and looks the same.
     const double bucketWidth = (_pixelsPerMeter > 0) ? 1.0 / _pixelsPerMeter : 0.0;

@@ -131,4 +131,7 @@ private:
     /// Runs _updateProfile once per burst of requests, paced by its cost on long missions.
     PacedCall *_pacedUpdate = nullptr;
     int _updateCount = 0;
+    /// The points of the path just walked, while _updateProfile() tells of the new profile: the
+    /// chart's series written then take them instead of walking the path a second time.
+    const SeriesPoints *_pointsBeingPublished = nullptr;
 };

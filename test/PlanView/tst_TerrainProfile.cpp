@@ -9,6 +9,7 @@
 #include "SimpleMissionItem.h"
 #include "TerrainProfile.h"
 #include "TerrainProfileMarks.h"
+#include "PacedCall.h"
 
 #include <QtCharts/QLineSeries>
 #include <QtTest/QSignalSpy>
@@ -44,6 +45,7 @@ class tst_TerrainProfile : public QObject
 private slots:
     void initTestCase();
     void withoutTerrain();
+    void seriesWrittenAsTheProfileChanges();
     void flatPlanShowsItsHeight();
     void terrainAndCollision();
     void returnLegAndScales();
@@ -117,6 +119,61 @@ void tst_TerrainProfile::withoutTerrain()
     QAbstractItemModel *model = profile.itemMarks();
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->data(model->index(1, 0), TerrainProfileMarkModel::ItemRole).value<QObject *>(), a);
+    _terrain->fail = false;
+}
+
+// The chart writes its series each time the profile changes: they are the points of the path as
+// it is then, the floor line of missing terrain at the new range.
+void tst_TerrainProfile::seriesWrittenAsTheProfileChanges()
+{
+    _terrain->fail = true;
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(QGeoCoordinate(TerrainProfileTest::profileOrigin.latitude(), TerrainProfileTest::profileOrigin.longitude(), 400));
+    mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(100, 180), -1, false);
+    mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(300, 0), -1, false);
+
+    TerrainProfile profile;
+    QLineSeries terrain;
+    QLineSeries flight;
+    QLineSeries missing;
+    int written = 0;
+    (void) connect(&profile, &TerrainProfile::profileChanged, this, [&]() {
+        profile.updateSeries(&terrain, &flight, &missing, nullptr);
+        ++written;
+    });
+    profile.setVisibleWidth(800);
+    profile.setMissionController(mission);
+    QTRY_COMPARE(mission->simpleFlightPathSegments()->count(), 1);
+    QTRY_VERIFY(written > 0 && profile.minAMSLAlt() > 0.0);
+    // A third leg, further up: the range and the floor move.
+    const double floorBefore = profile.minAMSLAlt();
+    VisualMissionItem *far = mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(300, 90), -1, false);
+    qobject_cast<SimpleMissionItem *>(far)->altitude()->setRawValue(400.0);
+    QTRY_COMPARE(mission->simpleFlightPathSegments()->count(), 2);
+    QTRY_VERIFY(profile.minAMSLAlt() != floorBefore);
+    // Past any update still paced.
+    QTest::qWait(PacedCall::defaultMaxPauseMs + 50);
+
+    const TerrainProfile::SeriesPoints points = profile.seriesPoints();
+    // A gap (NaN) matches a gap.
+    const auto same = [](const QLineSeries &series, const QList<QPointF> &expected) {
+        const QList<QPointF> written = series.points();
+        if (written.count() != expected.count()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < written.count(); i++) {
+            const auto equal = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || (a == b); };
+            if (!equal(written.at(i).x(), expected.at(i).x()) || !equal(written.at(i).y(), expected.at(i).y())) {
+                return false;
+            }
+        }
+        return true;
+    };
+    QVERIFY(same(flight, points.flight));
+    QVERIFY(same(missing, points.missing));
+    QCOMPARE(terrain.count(), 0);
+    QCOMPARE(missing.at(0).y(), profile.minAMSLAlt());
     _terrain->fail = false;
 }
 
