@@ -248,15 +248,16 @@ Item {
                  halfHeight: Math.min(1500, topLeft.distanceTo(bottomLeft) / 2) }
     }
 
-    /// Fits the map to items that just replaced the plan's: now, and once more after the panels
-    /// have followed the new plan (the panel picks its tab later, which brings the tool strip
-    /// and the status area, so that a fit made only now put items under them).
+    /// Fits the map to items that just replaced the plan's, once the panels have followed the new
+    /// plan (the panel picks its tab later, which brings the tool strip and the status area, so
+    /// that a fit made at once put items under them). The fit waits for a pass of the event loop
+    /// of its own: with thousands of items it is long work, which came on top of the work that
+    /// took them in.
     /// Items that arrive while the view is hidden (a download at connection, in the fly view) are
     /// fitted again when it shows: its panels are laid out only then.
     function _fitViewportToNewItems() {
-        fitViewportToItems()
         _refitPending = true
-        Qt.callLater(_refitAfterPanels)
+        fitAfterPanels.restart()
         if (!visible) {
             _fitWhenShown = true
         }
@@ -268,6 +269,11 @@ Item {
             _refitPending = false
             fitViewportToItems()
         }
+    }
+    Timer {
+        id: fitAfterPanels
+        interval: 1
+        onTriggered: planView._refitAfterPanels()
     }
 
     /// Fits the map to the plan's items, inside the part of the map left visible.
