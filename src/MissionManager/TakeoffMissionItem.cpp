@@ -96,6 +96,12 @@ QGeoCoordinate TakeoffMissionItem::launchCoordinate() const
     return _settingsItem ? _settingsItem->coordinate() : QGeoCoordinate();
 }
 
+QGeoCoordinate TakeoffMissionItem::markerCoordinate() const
+{
+    const QGeoCoordinate coordinate = VisualMissionItem::markerCoordinate();
+    return (coordinate.isValid() || !isTakeoffItem()) ? coordinate : launchCoordinate();
+}
+
 void TakeoffMissionItem::_init(bool forLoad)
 {
     _editorQml = QStringLiteral("qrc:/qml/Aerivon/PlanView/SimpleItemEditor.qml");

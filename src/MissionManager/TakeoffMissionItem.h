@@ -31,6 +31,7 @@ public:
     static bool isTakeoffCommand(int command);
 
     QGeoCoordinate launchCoordinate() const;
+    QGeoCoordinate markerCoordinate() const override;
     void setLaunchCoordinate(const QGeoCoordinate &launchCoordinate);
     bool launchTakeoffAtSameLocation() const { return _launchTakeoffAtSameLocation; }
     void setLaunchTakeoffAtSameLocation(bool launchTakeoffAtSameLocation);

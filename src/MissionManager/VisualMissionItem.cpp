@@ -78,6 +78,17 @@ void VisualMissionItem::setIsCurrentItem(bool isCurrentItem)
     }
 }
 
+QGeoCoordinate VisualMissionItem::markerCoordinate() const
+{
+    return specifiesCoordinate() ? coordinate() : QGeoCoordinate();
+}
+
+bool VisualMissionItem::markerShownAnywhere() const
+{
+    // A takeoff item without any place yet still shows where it will be once it has one.
+    return !isSimpleItem() || isCurrentItem() || hasCurrentChildItem() || (isTakeoffItem() && !markerCoordinate().isValid());
+}
+
 void VisualMissionItem::setHasCurrentChildItem(bool hasCurrentChildItem)
 {
     if (_hasCurrentChildItem != hasCurrentChildItem) {

@@ -13,6 +13,7 @@
 #include "MOXAltitudeFrame.h"
 #include "MOXGeoBoundingCube.h"
 #include "MOXLoggingCategory.h"
+#include "MapMarkerPlace.h"
 #include "MissionFlightStatus.h"
 
 #include <QtCore/QJsonArray>
@@ -35,7 +36,7 @@ MOX_DECLARE_LOGGING_CATEGORY(VisualMissionItemLog)
 Q_MOC_INCLUDE("PlanMasterController.h")
 Q_MOC_INCLUDE("QmlObjectListModel.h")
 
-class VisualMissionItem : public QObject
+class VisualMissionItem : public QObject, public MapMarkerPlace
 {
     Q_OBJECT
     QML_ELEMENT
@@ -161,6 +162,11 @@ public:
     bool terrainQueryFailed() const { return _terrainQueryFailed; }
     bool isCurrentItem() const { return _isCurrentItem; }
     bool hasCurrentChildItem() const { return _hasCurrentChildItem; }
+
+    // MapMarkerPlace: the coordinate where it specifies one (a takeoff without one yet stands
+    // where it will be launched).
+    QGeoCoordinate markerCoordinate() const override;
+    bool markerShownAnywhere() const override;
     bool flyView() const { return _flyView; }
     bool wizardMode() const { return _wizardMode; }
     int previousVTOLMode() const { return _previousVTOLMode; }

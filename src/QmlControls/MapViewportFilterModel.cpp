@@ -1,5 +1,7 @@
 #include "MapViewportFilterModel.h"
 
+#include "MapMarkerPlace.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QPair>
@@ -18,6 +20,9 @@ constexpr qsizetype kLargeChange = 50;
 /// Where an object's marker sits: its coordinate, or a takeoff item's launch coordinate.
 QGeoCoordinate MapViewportFilterModel::_markerCoordinate(const QObject *object) const
 {
+    if (const auto *place = dynamic_cast<const MapMarkerPlace *>(object)) {
+        return place->markerCoordinate();
+    }
     const bool specifiesCoordinate = _properties.readBool(object, "specifiesCoordinate", true);
     QGeoCoordinate coordinate = specifiesCoordinate ? _properties.read(object, "coordinate").value<QGeoCoordinate>() : QGeoCoordinate();
     if (!coordinate.isValid() && _properties.readBool(object, "isTakeoffItem", false)) {
@@ -169,6 +174,9 @@ QObject *MapViewportFilterModel::_objectAt(int sourceRow) const
 
 bool MapViewportFilterModel::_alwaysShown(QObject *object) const
 {
+    if (const auto *place = dynamic_cast<const MapMarkerPlace *>(object)) {
+        return place->markerShownAnywhere();
+    }
     if (!_properties.readBool(object, "isSimpleItem", true) || _properties.readBool(object, "isCurrentItem", false)
         || _properties.readBool(object, "hasCurrentChildItem", false)) {
         return true;

@@ -11,7 +11,8 @@
 // drawn by another layer) never passes.
 //
 // The rows follow the map's camera and the objects' places and currentness, worked out once per
-// pass of the event loop.
+// pass of the event loop. Objects that are a MapMarkerPlace answer where their marker stands and
+// whether it always shows by a plain call; others are read through their properties.
 
 #include <QtCore/QList>
 #include <QtCore/QMetaMethod>

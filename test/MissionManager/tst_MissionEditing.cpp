@@ -93,6 +93,7 @@ private slots:
     void travelBoundingCube();
     void complexMissionItemTypes_data();
     void complexMissionItemTypes();
+    void markerPlaceAnswersAsTheProperties();
 
 private:
     MissionTestSupport::TerrainDouble *_terrain = nullptr;
@@ -1077,4 +1078,48 @@ void tst_MissionEditing::complexMissionItemTypes()
 }
 
 QTEST_GUILESS_MAIN(tst_MissionEditing)
+// The map's filter asks the items directly where their markers stand and whether they show
+// wherever the view is; the answers are those the items' properties give (read as the filter
+// reads an object without them): home, a takeoff with and without a place of its own, a
+// waypoint, the current one, a command without a coordinate and a pattern.
+void tst_MissionEditing::markerPlaceAnswersAsTheProperties()
+{
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(QGeoCoordinate(origin.latitude(), origin.longitude(), 400));
+    auto *takeoff = qobject_cast<TakeoffMissionItem *>(mission->insertTakeoffItem(QGeoCoordinate(), -1, false));
+    QVERIFY(takeoff);
+    (void) mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(100, 0), -1, false);
+    VisualMissionItem *current = mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(200, 0), -1, false);
+    auto *delay = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(QGeoCoordinate(), -1, false));
+    delay->setCommand(112); // MAV_CMD_CONDITION_DELAY: no coordinate
+    (void) mission->insertComplexMissionItem(QStringLiteral("Survey"), origin.atDistanceAndAzimuth(300, 0), -1, false);
+    mission->setCurrentPlanViewSeqNum(current->sequenceNumber(), true);
+
+    const auto byProperties = [](const QObject *item) {
+        QGeoCoordinate coordinate = item->property("specifiesCoordinate").toBool() ? item->property("coordinate").value<QGeoCoordinate>() : QGeoCoordinate();
+        if (!coordinate.isValid() && item->property("isTakeoffItem").toBool()) {
+            coordinate = item->property("launchCoordinate").value<QGeoCoordinate>();
+        }
+        const bool anywhere = !item->property("isSimpleItem").toBool() || item->property("isCurrentItem").toBool()
+                              || item->property("hasCurrentChildItem").toBool() || (item->property("isTakeoffItem").toBool() && !coordinate.isValid());
+        return std::make_pair(coordinate, anywhere);
+    };
+    const auto compareAll = [&](const char *when) {
+        bool currentSeen = false;
+        for (int i = 0; i < mission->visualItems()->count(); i++) {
+            const auto *item = mission->visualItems()->value<VisualMissionItem *>(i);
+            const auto expected = byProperties(item);
+            const QByteArray where = QByteArray(when) + ", item " + QByteArray::number(i) + " " + item->metaObject()->className();
+            QVERIFY2(item->markerCoordinate() == expected.first, where.constData());
+            QVERIFY2(item->markerShownAnywhere() == expected.second, where.constData());
+            currentSeen = currentSeen || (item->markerShownAnywhere() && item->isSimpleItem() && item->markerCoordinate().isValid());
+        }
+        QVERIFY2(currentSeen, when);
+    };
+    compareAll("takeoff launched from home");
+    takeoff->setCoordinate(origin.atDistanceAndAzimuth(50, 90));
+    compareAll("takeoff placed");
+}
+
 #include "tst_MissionEditing.moc"
