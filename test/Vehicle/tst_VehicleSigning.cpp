@@ -128,6 +128,7 @@ bool VehicleSigningTest::_startSigned(ScriptedVehicle::Options options)
     }
     options.heartbeatIntervalMs = 100;
     _linked.scripted = std::make_unique<ScriptedVehicle>(options);
+    _linked.scripted->setKeepsRawBytes(true);  // the signatures are read off the wire
     _vehicleSigning = std::make_unique<ScriptedVehicleSigning>(*_linked.scripted);
     (void) ScriptedVehicleCommands::install(*_linked.scripted);
     // LinkedVehicle::start makes its own scripted vehicle; build the same by hand so that the

@@ -9,6 +9,7 @@
 #include <QtNetwork/QTcpSocket>
 #include <QtNetwork/QUdpSocket>
 
+#include <algorithm>
 #include <cstring>
 
 ScriptedVehicle::ScriptedVehicle(QObject *parent)
@@ -209,15 +210,10 @@ void ScriptedVehicle::addHandler(uint32_t msgid, const Handler &handler)
     _handlers[msgid].append(handler);
 }
 
-int ScriptedVehicle::receivedCount(uint32_t msgid) const
+void ScriptedVehicle::clearReceived()
 {
-    int count = 0;
-    for (const mavlink_message_t &message : _received) {
-        if (message.msgid == msgid) {
-            ++count;
-        }
-    }
-    return count;
+    _received.clear();
+    _receivedCounts.clear();
 }
 
 void ScriptedVehicle::handleMessage(const mavlink_message_t &message)
@@ -264,7 +260,7 @@ void ScriptedVehicle::sendTelemetry(double dtSeconds)
     FlightState &f = _flight;
     // Climb or descend towards the target altitude, then fly circles while airborne (unless the
     // guidance flies it, a mission say).
-    const bool guided = _guidance && _guidance(dtSeconds);
+    const bool guided = std::any_of(_guidances.cbegin(), _guidances.cend(), [dtSeconds](const Guidance &guidance) { return guidance(dtSeconds); });
     if (_armed && !guided) {
         const double error = f.targetRelativeAltitude - f.relativeAltitude;
         if ((f.targetRelativeAltitude <= 0.0) && (error < 0.0)) {
@@ -453,7 +449,9 @@ void ScriptedVehicle::_readTcp(QTcpSocket *socket)
 
 void ScriptedVehicle::_parse(const QByteArray &bytes)
 {
-    _rawReceived.append(bytes);
+    if (_keepsRawBytes) {
+        _rawReceived.append(bytes);
+    }
     // With signing on its channel (ScriptedVehicleSigning) the vehicle checks what arrives, as an
     // autopilot does: unsigned frames other than the few the callback lets through are dropped.
     if (const mavlink_status_t *channelStatus = mavlink_get_channel_status(_channel)) {
@@ -467,7 +465,11 @@ void ScriptedVehicle::_parse(const QByteArray &bytes)
             if (message.sysid != _options.systemId) {
                 _stationSystemId = message.sysid;
             }
+            if (_received.size() >= 2 * receivedKept) {
+                _received.remove(0, _received.size() - receivedKept);
+            }
             _received.append(message);
+            ++_receivedCounts[message.msgid];
             handleMessage(message);
             emit messageReceived(message);
         } else if (result != MAVLINK_FRAMING_INCOMPLETE) {

@@ -2,7 +2,8 @@
 
 // A scripted MAVLink vehicle for tests. It speaks over UDP (to a station port) or as a TCP
 // server (the station connects), sends heartbeats on a timer, answers what a test scripts
-// with handlers per message id, and records everything it receives. This file is its core:
+// with handlers per message id, and records what it receives (a count per message id and the
+// last few thousand messages, so that a long run does not grow without end). This file is its core:
 // transport, heartbeat, a simulated flight state with its telemetry stream, and two registries
 // the protocol files fill: handlers per message id and handlers per MAV_CMD (commands are
 // decoded and acknowledged by ScriptedVehicleCommands). Each protocol lives in a file of its
@@ -137,9 +138,11 @@ public:
     /// One round of the telemetry stream; moves the simulated vehicle by dtSeconds first.
     void sendTelemetry(double dtSeconds = 0.0);
     /// Flies the vehicle by dtSeconds in place of the built-in climb and circles, each round that
-    /// it returns true (the mission flight does while the vehicle flies its mission).
+    /// it returns true (the mission flight does while the vehicle flies its mission, the return
+    /// while it flies home). Guidances are asked in the order they were added; the first that flies
+    /// the round ends it.
     using Guidance = std::function<bool(double dtSeconds)>;
-    void setGuidance(const Guidance &guidance) { _guidance = guidance; }
+    void addGuidance(const Guidance &guidance) { _guidances.append(guidance); }
     bool isArduPilot() const { return _options.autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA; }
     /// Where HOME_POSITION puts home by default (FlightState::homeLatitude/homeLongitude/homeAltitudeAmsl).
     static constexpr double kHomeLatitude = 47.397742;
@@ -201,10 +204,16 @@ public:
     /// Called for every message of a given id (several handlers may share an id).
     void addHandler(uint32_t msgid, const Handler &handler);
 
+    /// The messages received since the last clearReceived(), oldest first: at least the last
+    /// receivedKept of them (older ones are dropped in batches).
+    static constexpr qsizetype receivedKept = 4096;
     const QList<mavlink_message_t> &received() const { return _received; }
-    int receivedCount(uint32_t msgid) const;
-    void clearReceived() { _received.clear(); }
-    /// Bytes exactly as they arrived, for tests that check the wire.
+    /// Every message of the id received since the last clearReceived(), dropped ones included.
+    int receivedCount(uint32_t msgid) const { return _receivedCounts.value(msgid, 0); }
+    void clearReceived();
+    /// Bytes exactly as they arrived since keeping was turned on, for tests that check the wire
+    /// (kept only when asked: a vehicle of a long run would hold every byte).
+    void setKeepsRawBytes(bool keeps) { _keepsRawBytes = keeps; }
     const QByteArray &rawReceived() const { return _rawReceived; }
 
 signals:
@@ -237,12 +246,14 @@ private:
     mavlink_message_t _parseBuffer{};
     mavlink_status_t _parseStatus{};
     QList<mavlink_message_t> _received;
+    QHash<uint32_t, int> _receivedCounts;
+    bool _keepsRawBytes = false;
     QByteArray _rawReceived;
     QHash<uint32_t, QList<Handler>> _handlers;
     QHash<uint16_t, CommandHandler> _commandHandlers;
     QHash<uint32_t, MessageProvider> _messageProviders;
     FlightState _flight;
-    Guidance _guidance;
+    QList<Guidance> _guidances;
     QTimer *_telemetryTimer = nullptr;
     qint64 _lastTelemetryMs = 0;
     uint32_t _stationSystemId = 255;

@@ -59,7 +59,7 @@ ScriptedVehicleMissionFlight::ScriptedVehicleMissionFlight(ScriptedVehicle &vehi
     , _vehicle(vehicle)
     , _mission(mission)
 {
-    vehicle.setGuidance([this](double dt) { return _fly(dt); });
+    vehicle.addGuidance([this](double dt) { return _fly(dt); });
 
     // Whoever answers these commands (a test's own handler or script, say): a start is seen on the
     // next round (armed in the mission mode, the mission runs), and a set-current moves the item
