@@ -1,5 +1,8 @@
 // The scripted vehicle where it must behave as the autopilots do for every test that flies it:
-// an automatic landing ends disarmed on the ground after the firmware's delay; the mission it is
+// an automatic landing ends disarmed on the ground after the firmware's delay; a return flies home
+// at the firmware's return altitude and speed and lands there; left armed on the ground it disarms
+// by itself; a mode command is read as its firmware reads it; what it keeps of the messages it
+// receives stays bounded however long it runs; the mission it is
 // given is shaped as a planner makes one for that firmware; and the ids of its stored plans follow
 // every upload and clear, the same in MISSION_COUNT, MISSION_ACK and MISSION_CURRENT. The vehicle's
 // rounds are driven by hand with a simulated time step; what it sends is read off a loopback UDP
@@ -11,6 +14,7 @@
 #include "VehicleTestSupport.h"
 
 #include <QtNetwork/QNetworkDatagram>
+#include <QtPositioning/QGeoCoordinate>
 #include <QtNetwork/QUdpSocket>
 #include <QtTest/QTest>
 
@@ -73,6 +77,13 @@ private slots:
     void initTestCase();
     void landingDisarms_data();
     void landingDisarms();
+    void returnFliesHome_data();
+    void returnFliesHome();
+    void idleOnGroundDisarms_data();
+    void idleOnGroundDisarms();
+    void modeCommandAsTheFirmwareReadsIt_data();
+    void modeCommandAsTheFirmwareReadsIt();
+    void receivedStaysBounded();
     void storedMissionShape_data();
     void storedMissionShape();
     void planIdsFollowThePlans_data();
@@ -89,7 +100,9 @@ private:
     };
     static void _make(Rig &rig, uint8_t autopilot, uint8_t mavType = MAV_TYPE_QUADROTOR);
     void _tell(Rig &rig, const std::function<void(uint8_t channel, mavlink_message_t *message)> &pack) const;
-    void _command(Rig &rig, uint16_t command, float param1 = 0.0f, float param2 = 0.0f, float param7 = 0.0f) const;
+    void _command(Rig &rig, uint16_t command, float param1 = 0.0f, float param2 = 0.0f, float param7 = 0.0f, float param3 = 0.0f) const;
+    /// Arms, takes off to `altitude` where it stands and hovers there.
+    void _takeOff(Rig &rig, double altitude) const;
     /// Takes in what the vehicle sent so far.
     static void _collect(Rig &rig);
     static QList<mavlink_message_t> _take(Rig &rig, uint32_t msgid);
@@ -129,12 +142,26 @@ void tst_ScriptedVehicleAsFirmware::_tell(Rig &rig, const std::function<void(uin
     rig.vehicle->handleMessage(message);
 }
 
-void tst_ScriptedVehicleAsFirmware::_command(Rig &rig, uint16_t command, float param1, float param2, float param7) const
+void tst_ScriptedVehicleAsFirmware::_command(Rig &rig, uint16_t command, float param1, float param2, float param7, float param3) const
 {
     _tell(rig, [=](uint8_t channel, mavlink_message_t *message) {
-        (void) mavlink_msg_command_long_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, 1, 1, command, 0, param1, param2, 0, 0, 0, 0,
-                                                  param7);
+        (void) mavlink_msg_command_long_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, 1, 1, command, 0, param1, param2, param3, 0, 0,
+                                                  0, param7);
     });
+}
+
+void tst_ScriptedVehicleAsFirmware::_takeOff(Rig &rig, double altitude) const
+{
+    HandFedVehicle &v = *rig.vehicle;
+    v.flightState().customMode = v.isPX4() ? kPx4Hold : kArduCopterLoiter;
+    _command(rig, MAV_CMD_COMPONENT_ARM_DISARM, 1.0f);
+    _command(rig, MAV_CMD_NAV_TAKEOFF, 0, 0, static_cast<float>(altitude));
+    QVERIFY(v.armed());
+    for (int round = 0; (round < 600) && (v.flightState().relativeAltitude < altitude - 0.01); ++round) {
+        v.sendTelemetry(0.1);
+        _collect(rig);
+    }
+    QVERIFY(v.flightState().relativeAltitude >= altitude - 0.01);
 }
 
 void tst_ScriptedVehicleAsFirmware::_collect(Rig &rig)
@@ -303,6 +330,299 @@ void tst_ScriptedVehicleAsFirmware::landingDisarms()
     }
     QVERIFY(!v.armed());
     QCOMPARE(v.flightState().relativeAltitude, 0.0);
+}
+
+void tst_ScriptedVehicleAsFirmware::returnFliesHome_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<Ask>("ask");
+    QTest::addColumn<double>("startAltitude");
+    QTest::addColumn<QVariantMap>("parameters");
+    QTest::addColumn<double>("cruiseAltitude"); ///< m above home on the way back
+    QTest::addColumn<double>("speed");          ///< m/s on the way back
+    QTest::addColumn<double>("holdSeconds");    ///< over home before the descent
+    QTest::addColumn<double>("finalAltitude");  ///< 0: lands and disarms
+
+    const int apm = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    const int px4 = MAV_AUTOPILOT_PX4;
+    // ArduCopter: RTL_ALT 15 m, WPNAV_SPEED 10 m/s, RTL_LOIT_TIME 5 s, RTL_ALT_FINAL 0 (lands).
+    QTest::newRow("ArduCopter RTL mode, climbs to RTL_ALT") << apm << Ask::ModeCommand << 8.0 << QVariantMap() << 15.0 << 10.0 << 5.0 << 0.0;
+    QTest::newRow("ArduCopter return command, above RTL_ALT keeps its altitude") << apm << Ask::ReturnCommand << 25.0 << QVariantMap() << 25.0
+                                                                                 << 10.0 << 5.0 << 0.0;
+    QTest::newRow("ArduCopter RTL_SPEED, RTL_ALT and RTL_LOIT_TIME set")
+        << apm << Ask::ModeMessage << 8.0
+        << QVariantMap{{QStringLiteral("RTL_SPEED"), 400}, {QStringLiteral("RTL_ALT"), 2000}, {QStringLiteral("RTL_LOIT_TIME"), 2000}} << 20.0
+        << 4.0 << 2.0 << 0.0;
+    QTest::newRow("ArduCopter RTL_ALT_FINAL: stops above home") << apm << Ask::ModeCommand << 8.0
+                                                                << QVariantMap{{QStringLiteral("RTL_ALT_FINAL"), 500}} << 15.0 << 10.0 << 5.0 << 5.0;
+    // PX4: RTL_RETURN_ALT 60 m, MPC_XY_CRUISE 5 m/s, RTL_LAND_DELAY 0 (lands at once).
+    QTest::newRow("PX4 AUTO.RTL, climbs to RTL_RETURN_ALT") << px4 << Ask::ModeMessage << 8.0 << QVariantMap() << 60.0 << 5.0 << 0.0 << 0.0;
+    QTest::newRow("PX4 return command, MPC_XY_CRUISE and RTL_RETURN_ALT set")
+        << px4 << Ask::ReturnCommand << 8.0 << QVariantMap{{QStringLiteral("MPC_XY_CRUISE"), 8.0}, {QStringLiteral("RTL_RETURN_ALT"), 30.0}}
+        << 30.0 << 8.0 << 0.0 << 0.0;
+}
+
+// Hovering 200 m north of home, told to return: the vehicle climbs straight up to its return
+// altitude (or keeps a higher one), flies home level at its return speed, holds there as its
+// firmware does, comes down and (unless told to stop above home) lands and disarms; the positions
+// it sends follow every step.
+void tst_ScriptedVehicleAsFirmware::returnFliesHome()
+{
+    QFETCH(int, autopilot);
+    QFETCH(Ask, ask);
+    QFETCH(double, startAltitude);
+    QFETCH(QVariantMap, parameters);
+    QFETCH(double, cruiseAltitude);
+    QFETCH(double, speed);
+    QFETCH(double, holdSeconds);
+    QFETCH(double, finalAltitude);
+
+    Rig rig;
+    _make(rig, static_cast<uint8_t>(autopilot));
+    QVERIFY(!QTest::currentTestFailed());
+    HandFedVehicle &v = *rig.vehicle;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+        ScriptedVehicleParameters::install(v)->addParameter(it.key(), MAV_PARAM_TYPE_REAL32, it.value());
+    }
+    _takeOff(rig, startAltitude);
+    QVERIFY(!QTest::currentTestFailed());
+    const QGeoCoordinate home(v.flightState().homeLatitude, v.flightState().homeLongitude);
+    const QGeoCoordinate away = home.atDistanceAndAzimuth(200.0, 0.0);
+    v.flightState().latitude = away.latitude();
+    v.flightState().longitude = away.longitude();
+    v.sendTelemetry(0.1);
+    _collect(rig);
+    rig.sent.clear();
+
+    const uint32_t returnMode = v.isPX4() ? kPx4Rtl : kArduCopterRtl;
+    switch (ask) {
+    case Ask::ModeCommand:
+        _command(rig, MAV_CMD_DO_SET_MODE, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, static_cast<float>(returnMode));
+        break;
+    case Ask::ModeMessage:
+        _tell(rig, [returnMode](uint8_t channel, mavlink_message_t *message) {
+            (void) mavlink_msg_set_mode_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, 1, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, returnMode);
+        });
+        break;
+    default:
+        _command(rig, MAV_CMD_NAV_RETURN_TO_LAUNCH);
+        break;
+    }
+    QCOMPARE(v.flightState().customMode, returnMode);
+
+    constexpr double dt = 0.1;
+    double t = 0.0;
+    double arrived = -1.0;
+    double descentStarted = -1.0;
+    double highest = 0.0;
+    for (int round = 0; (round < 2000) && v.armed(); ++round) {
+        v.sendTelemetry(dt);
+        if (round % 10 == 0) {
+            v.sendHeartbeat();
+        }
+        t += dt;
+        _collect(rig);
+        for (const mavlink_message_t &message : _take(rig, MAVLINK_MSG_ID_GLOBAL_POSITION_INT)) {
+            mavlink_global_position_int_t p;
+            mavlink_msg_global_position_int_decode(&message, &p);
+            const double altitude = p.relative_alt / 1000.0;
+            const double fromHome = QGeoCoordinate(p.lat / 1e7, p.lon / 1e7).distanceTo(home);
+            highest = qMax(highest, altitude);
+            if ((fromHome > 1.0) && (fromHome < 199.0)) {
+                // On the way: level at the return altitude and at the return speed.
+                QVERIFY2(std::fabs(altitude - cruiseAltitude) < 0.05, qPrintable(QStringLiteral("%1 m at %2 m from home").arg(altitude).arg(fromHome)));
+                QVERIFY2(std::fabs(std::hypot(p.vx, p.vy) / 100.0 - speed) < 0.05, qPrintable(QString::number(std::hypot(p.vx, p.vy))));
+            }
+            if ((arrived < 0.0) && (fromHome < 0.5)) {
+                arrived = t;
+            }
+            if ((arrived >= 0.0) && (descentStarted < 0.0) && (altitude < cruiseAltitude - 0.05)) {
+                descentStarted = t;
+            }
+        }
+        if ((finalAltitude > 0.0) && (t > 120.0)) {
+            break;
+        }
+    }
+    QVERIFY2(std::fabs(highest - cruiseAltitude) < 0.05, qPrintable(QString::number(highest)));
+    QVERIFY2(arrived >= 0.0, "never home");
+    // The climb, then the leg home at the return speed.
+    const double climb = std::fabs(cruiseAltitude - startAltitude) / (v.isPX4() ? 3.0 : 2.5);
+    QVERIFY2(std::fabs(arrived - (climb + 200.0 / speed)) < 0.5, qPrintable(QString::number(arrived)));
+    QVERIFY(descentStarted >= 0.0);
+    QVERIFY2(std::fabs(descentStarted - arrived - holdSeconds) < 0.45, qPrintable(QString::number(descentStarted - arrived)));
+
+    const QList<mavlink_message_t> gps = _take(rig, MAVLINK_MSG_ID_GPS_RAW_INT);
+    QVERIFY(!gps.isEmpty());
+    QVERIFY(QGeoCoordinate(mavlink_msg_gps_raw_int_get_lat(&gps.last()) / 1e7, mavlink_msg_gps_raw_int_get_lon(&gps.last()) / 1e7).distanceTo(home) < 0.5);
+    QCOMPARE(v.flightState().relativeAltitude, finalAltitude);
+    if (finalAltitude > 0.0) {
+        QVERIFY(v.armed());  // holds above home for the pilot
+        return;
+    }
+    QVERIFY2(!v.armed(), "still armed on the ground");
+    const QList<mavlink_message_t> heartbeats = _take(rig, MAVLINK_MSG_ID_HEARTBEAT);
+    QVERIFY(!heartbeats.isEmpty());
+    QVERIFY(!(mavlink_msg_heartbeat_get_base_mode(&heartbeats.last()) & MAV_MODE_FLAG_SAFETY_ARMED));
+    QCOMPARE(mavlink_msg_heartbeat_get_custom_mode(&heartbeats.last()), returnMode);
+}
+
+void tst_ScriptedVehicleAsFirmware::idleOnGroundDisarms_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<int>("mavType");
+    QTest::addColumn<QVariantMap>("parameters");
+    QTest::addColumn<double>("disarmAfter"); ///< s; < 0: stays armed
+    QTest::addColumn<QString>("text");       ///< the STATUSTEXT of the disarm
+
+    const int apm = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    const int px4 = MAV_AUTOPILOT_PX4;
+    const int quad = MAV_TYPE_QUADROTOR;
+    const QString arduCopter = QStringLiteral("Disarming motors");
+    const QString px4Text = QStringLiteral("Disarmed by auto preflight disarming");
+    QTest::newRow("ArduCopter, DISARM_DELAY 10 s") << apm << quad << QVariantMap() << 10.0 << arduCopter;
+    QTest::newRow("ArduCopter, DISARM_DELAY 4 s") << apm << quad << QVariantMap{{QStringLiteral("DISARM_DELAY"), 4}} << 4.0 << arduCopter;
+    QTest::newRow("ArduCopter, DISARM_DELAY 0: never") << apm << quad << QVariantMap{{QStringLiteral("DISARM_DELAY"), 0}} << -1.0 << QString();
+    QTest::newRow("ArduPlane: never") << apm << int(MAV_TYPE_FIXED_WING) << QVariantMap() << -1.0 << QString();
+    QTest::newRow("PX4, COM_DISARM_PRFLT 10 s") << px4 << quad << QVariantMap() << 10.0 << px4Text;
+    QTest::newRow("PX4 plane, COM_DISARM_PRFLT 3 s") << px4 << int(MAV_TYPE_FIXED_WING) << QVariantMap{{QStringLiteral("COM_DISARM_PRFLT"), 3.0}} << 3.0
+                                                     << px4Text;
+    QTest::newRow("PX4, COM_DISARM_PRFLT -1: never") << px4 << quad << QVariantMap{{QStringLiteral("COM_DISARM_PRFLT"), -1.0}} << -1.0 << QString();
+}
+
+// Armed on the ground and given no take-off, the vehicle disarms by itself after its firmware's
+// delay, tells it with a STATUSTEXT and a disarmed heartbeat, and stays on the ground.
+void tst_ScriptedVehicleAsFirmware::idleOnGroundDisarms()
+{
+    QFETCH(int, autopilot);
+    QFETCH(int, mavType);
+    QFETCH(QVariantMap, parameters);
+    QFETCH(double, disarmAfter);
+    QFETCH(QString, text);
+
+    Rig rig;
+    _make(rig, static_cast<uint8_t>(autopilot), static_cast<uint8_t>(mavType));
+    QVERIFY(!QTest::currentTestFailed());
+    HandFedVehicle &v = *rig.vehicle;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+        ScriptedVehicleParameters::install(v)->addParameter(it.key(), MAV_PARAM_TYPE_REAL32, it.value());
+    }
+    _command(rig, MAV_CMD_COMPONENT_ARM_DISARM, 1.0f);
+    QVERIFY(v.armed());
+    constexpr double dt = 0.1;
+    double disarmed = -1.0;
+    double t = 0.0;
+    QStringList texts;
+    QList<mavlink_message_t> heartbeats;
+    for (int round = 0; (round < 300) && (disarmed < 0.0); ++round) {
+        v.sendTelemetry(dt);
+        t += dt;
+        if (!v.armed()) {
+            disarmed = t;
+        }
+        for (const mavlink_message_t &message : _take(rig, MAVLINK_MSG_ID_STATUSTEXT)) {
+            char buffer[51] = {};
+            (void) mavlink_msg_statustext_get_text(&message, buffer);
+            texts.append(QString::fromUtf8(buffer));
+        }
+        heartbeats += _take(rig, MAVLINK_MSG_ID_HEARTBEAT);
+        rig.sent.clear();
+    }
+    if (disarmAfter < 0.0) {
+        QCOMPARE(disarmed, -1.0);
+        QVERIFY(texts.isEmpty());
+        return;
+    }
+    QVERIFY2(std::fabs(disarmed - disarmAfter) <= dt + 1e-6, qPrintable(QString::number(disarmed)));
+    QCOMPARE(texts, QStringList{text});
+    QVERIFY(!heartbeats.isEmpty());
+    QVERIFY(!(mavlink_msg_heartbeat_get_base_mode(&heartbeats.last()) & MAV_MODE_FLAG_SAFETY_ARMED));
+    QCOMPARE(mavlink_msg_heartbeat_get_system_status(&heartbeats.last()), uint8_t(MAV_STATE_STANDBY));
+    QCOMPARE(v.flightState().relativeAltitude, 0.0);
+}
+
+void tst_ScriptedVehicleAsFirmware::modeCommandAsTheFirmwareReadsIt_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<float>("param2");
+    QTest::addColumn<float>("param3");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<uint>("mode");  ///< the custom mode after the command
+
+    const int apm = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    const int px4 = MAV_AUTOPILOT_PX4;
+    const int accepted = MAV_RESULT_ACCEPTED;
+    const int rejected = MAV_RESULT_TEMPORARILY_REJECTED;
+    const uint px4Start = kPx4Hold;
+    QTest::newRow("ArduCopter: param2 the mode, param3 unused") << apm << 5.0f << 3.0f << accepted << uint(kArduCopterLoiter);
+    QTest::newRow("PX4 POSCTL") << px4 << 3.0f << 0.0f << accepted << uint(3u << 16);
+    QTest::newRow("PX4 STABILIZED") << px4 << 7.0f << 0.0f << accepted << uint(7u << 16);
+    QTest::newRow("PX4 AUTO.LOITER") << px4 << 4.0f << 3.0f << accepted << uint(kPx4Hold);
+    QTest::newRow("PX4 AUTO.LAND") << px4 << 4.0f << 6.0f << accepted << uint(kPx4Land);
+    QTest::newRow("PX4 AUTO without a sub mode: the mission") << px4 << 4.0f << 0.0f << accepted << uint((4u << 16) | (4u << 24));
+    QTest::newRow("PX4 unknown main mode") << px4 << 12.0f << 0.0f << rejected << px4Start;
+    QTest::newRow("PX4 unknown auto sub mode") << px4 << 4.0f << 15.0f << rejected << px4Start;
+    QTest::newRow("PX4 full custom mode in param2") << px4 << float(kPx4Land) << 0.0f << rejected << px4Start;
+}
+
+// MAV_CMD_DO_SET_MODE with MAV_MODE_FLAG_CUSTOM_MODE_ENABLED: ArduPilot takes param2 as its mode
+// number; PX4 takes param2 as its main mode and param3 as its sub mode, and refuses a mode it has
+// not, keeping the one it flies.
+void tst_ScriptedVehicleAsFirmware::modeCommandAsTheFirmwareReadsIt()
+{
+    QFETCH(int, autopilot);
+    QFETCH(float, param2);
+    QFETCH(float, param3);
+    QFETCH(int, result);
+    QFETCH(uint, mode);
+
+    Rig rig;
+    _make(rig, static_cast<uint8_t>(autopilot));
+    QVERIFY(!QTest::currentTestFailed());
+    HandFedVehicle &v = *rig.vehicle;
+    v.flightState().customMode = v.isPX4() ? kPx4Hold : 0;
+    _command(rig, MAV_CMD_DO_SET_MODE, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, param2, 0.0f, param3);
+    const QList<mavlink_message_t> acks = _take(rig, MAVLINK_MSG_ID_COMMAND_ACK);
+    QCOMPARE(acks.size(), 1);
+    QCOMPARE(mavlink_msg_command_ack_get_command(&acks.first()), uint16_t(MAV_CMD_DO_SET_MODE));
+    QCOMPARE(int(mavlink_msg_command_ack_get_result(&acks.first())), result);
+    QCOMPARE(v.flightState().customMode, uint32_t(mode));
+}
+
+// A station's stream of messages, long as a benchmark's: the vehicle counts every one but keeps
+// only the latest few thousand, the newest last.
+void tst_ScriptedVehicleAsFirmware::receivedStaysBounded()
+{
+    ScriptedVehicle::Options options;
+    options.heartbeatIntervalMs = 0;
+    ScriptedVehicle vehicle(options);
+    QUdpSocket station;
+    QVERIFY(station.bind(QHostAddress::LocalHost, 0));
+    QVERIFY(vehicle.startUdp(station.localPort()));
+    constexpr int total = int(5 * ScriptedVehicle::receivedKept);
+    int sent = 0;
+    while (sent < total) {
+        QByteArray datagram;
+        for (int i = 0; (i < 40) && (sent < total); ++i, ++sent) {
+            mavlink_message_t message{};
+            (void) mavlink_msg_attitude_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, _stationChannel, &message, uint32_t(sent), 0, 0, 0, 0, 0, 0);
+            uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+            datagram.append(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
+        }
+        QCOMPARE(station.writeDatagram(datagram, QHostAddress::LocalHost, vehicle.localPort()), datagram.size());
+        if (sent % 2000 == 0) {
+            QTRY_COMPARE(vehicle.receivedCount(MAVLINK_MSG_ID_ATTITUDE), sent);  // no datagram dropped on the way
+        }
+    }
+    QTRY_COMPARE(vehicle.receivedCount(MAVLINK_MSG_ID_ATTITUDE), total);
+    QVERIFY(vehicle.received().size() >= ScriptedVehicle::receivedKept);
+    QVERIFY(vehicle.received().size() <= 2 * ScriptedVehicle::receivedKept);
+    QCOMPARE(mavlink_msg_attitude_get_time_boot_ms(&vehicle.received().last()), uint32_t(total - 1));
+    QCOMPARE(mavlink_msg_attitude_get_time_boot_ms(&vehicle.received().first()), uint32_t(total - vehicle.received().size()));
+    QVERIFY(vehicle.rawReceived().isEmpty());
+    vehicle.clearReceived();
+    QCOMPARE(vehicle.receivedCount(MAVLINK_MSG_ID_ATTITUDE), 0);
+    QVERIFY(vehicle.received().isEmpty());
 }
 
 void tst_ScriptedVehicleAsFirmware::storedMissionShape_data()

@@ -1,6 +1,7 @@
 #include "ScriptedVehicleCommands.h"
 
 #include "ScriptedVehicleLanding.h"
+#include "ScriptedVehicleReturn.h"
 
 #include <QtCore/QTimer>
 
@@ -16,11 +17,16 @@ ScriptedVehicleCommands *ScriptedVehicleCommands::install(ScriptedVehicle &vehic
 
 
 namespace {
-// A change to a landing or return mode makes the scripted flight head for the ground, as the
-// autopilots do (ArduCopter LAND 9, RTL 6, SMART_RTL 21; PX4 AUTO.LAND and AUTO.RTL).
+// A change to a landing mode makes the scripted flight head for the ground, as the autopilots do
+// (ArduCopter LAND 9, PX4 AUTO.LAND; for a PX4 vehicle that does not fly home by itself AUTO.RTL
+// too); a multirotor's return mode is flown by ScriptedVehicleReturn.
 void applyFlightMode(ScriptedVehicle &vehicle, uint32_t customMode)
 {
     vehicle.flightState().customMode = customMode;
+    if (ScriptedVehicleReturn::isReturnMode(vehicle, customMode)) {
+        vehicle.flightState().orbitRadius = 0;
+        return;
+    }
     bool descends = false;
     if (vehicle.options().autopilot == MAV_AUTOPILOT_PX4) {
         const uint32_t main = (customMode >> 16) & 0xFF;
@@ -28,11 +34,30 @@ void applyFlightMode(ScriptedVehicle &vehicle, uint32_t customMode)
         descends = (main == 4) && (sub == 5 || sub == 6);
     } else if (const uint8_t type = vehicle.options().mavType;
                type == MAV_TYPE_QUADROTOR || type == MAV_TYPE_HEXAROTOR || type == MAV_TYPE_OCTOROTOR || type == MAV_TYPE_HELICOPTER) {
-        descends = customMode == 9 || customMode == 6 || customMode == 21;
+        descends = customMode == 9;
     }
     if (descends) {
         vehicle.flightState().targetRelativeAltitude = 0;
         vehicle.flightState().orbitRadius = 0;
+    }
+}
+
+// PX4's main modes and, of the auto mode, the sub modes it can be put in by MAV_CMD_DO_SET_MODE.
+bool isPx4Mode(uint32_t main, uint32_t sub)
+{
+    switch (main) {
+    case 1:  // MANUAL
+    case 2:  // ALTCTL
+    case 5:  // ACRO
+    case 6:  // OFFBOARD
+    case 7:  // STABILIZED
+        return true;
+    case 3:  // POSCTL, ORBIT
+        return sub <= 1;
+    case 4:  // AUTO: 0 the mission, TAKEOFF, LOITER, MISSION, RTL, LAND, FOLLOW_TARGET, PRECLAND, VTOL_TAKEOFF
+        return (sub == 0) || ((sub >= 2) && (sub <= 10) && (sub != 7));
+    default:
+        return false;
     }
 }
 
@@ -116,6 +141,20 @@ ScriptedVehicleCommands::ScriptedVehicleCommands(ScriptedVehicle &vehicle)
     });
     _installFlightHandlers();
     (void) ScriptedVehicleLanding::install(vehicle);
+    (void) ScriptedVehicleReturn::install(vehicle);
+}
+
+uint32_t ScriptedVehicleCommands::requestedCustomMode(const ScriptedVehicle &vehicle, const ScriptedVehicle::Command &setMode)
+{
+    if (!vehicle.isPX4()) {
+        return static_cast<uint32_t>(setMode.params[1]);
+    }
+    const uint32_t main = static_cast<uint32_t>(setMode.params[1]) & 0xFF;
+    uint32_t sub = static_cast<uint32_t>(setMode.params[2]) & 0xFF;
+    if ((main == 4) && (sub == 0)) {
+        sub = 4;  // the auto mode without a sub mode is the mission
+    }
+    return (main << 16) | (sub << 24);
 }
 
 void ScriptedVehicleCommands::script(uint16_t command, const QList<int> &results, int finalResult)
@@ -191,7 +230,10 @@ void ScriptedVehicleCommands::_installFlightHandlers()
         if (!(static_cast<int>(c.params[0]) & MAV_MODE_FLAG_CUSTOM_MODE_ENABLED)) {
             return Reply{MAV_RESULT_DENIED};
         }
-        applyFlightMode(vehicle, static_cast<uint32_t>(c.params[1]));
+        if (vehicle.isPX4() && !isPx4Mode(static_cast<uint32_t>(c.params[1]), static_cast<uint32_t>(c.params[2]))) {
+            return Reply{MAV_RESULT_TEMPORARILY_REJECTED};  // PX4's answer to a mode it cannot switch to
+        }
+        applyFlightMode(vehicle, requestedCustomMode(vehicle, c));
         vehicle.sendHeartbeat();
         return Reply{MAV_RESULT_ACCEPTED};
     });

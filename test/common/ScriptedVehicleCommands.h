@@ -5,8 +5,11 @@
 // script the answers of a command per received try: a MAV_RESULT, IN_PROGRESS followed by a final
 // result, or no answer at all. Without a script the built-in flight behaviour answers (arm and
 // disarm, mode changes, take-off, land, return, reposition, orbit, speed, current mission item,
-// message requests), and a multirotor landed by itself disarms (ScriptedVehicleLanding); an unknown
-// command gets MAV_RESULT_UNSUPPORTED, as the protocol asks.
+// message requests), a multirotor in its return mode flies home (ScriptedVehicleReturn), and one
+// landed by itself or left armed on the ground disarms (ScriptedVehicleLanding); an unknown
+// command gets MAV_RESULT_UNSUPPORTED, as the protocol asks. MAV_CMD_DO_SET_MODE carries the custom
+// mode in param2 for ArduPilot; PX4 takes its main mode in param2 and its sub mode in param3 and
+// answers MAV_RESULT_TEMPORARILY_REJECTED for a mode it does not have.
 
 #include "ScriptedVehicle.h"
 
@@ -35,6 +38,9 @@ public:
 
     /// Whether the vehicle takes a mode asked for with the SET_MODE message; unset: every mode.
     std::function<bool(uint32_t customMode)> takesMode;
+
+    /// The custom mode a MAV_CMD_DO_SET_MODE asks for, as the vehicle's firmware reads it.
+    static uint32_t requestedCustomMode(const ScriptedVehicle &vehicle, const ScriptedVehicle::Command &setMode);
 
     const QList<ScriptedVehicle::Command> &received() const { return _received; }
     int receivedCount(uint16_t command) const;

@@ -18,10 +18,11 @@ ScriptedVehicleFlightModes::ScriptedVehicleFlightModes(ScriptedVehicle &vehicle)
     using Command = ScriptedVehicle::Command;
     ScriptedVehicleCommands *const commands = ScriptedVehicleCommands::install(vehicle);
 
-    // The built-in mode change (with its descent for Land and RTL) does the work of a taken mode.
+    // The built-in mode change (with its descent for Land and its flight home for RTL) does the work
+    // of a taken mode.
     const ScriptedVehicle::CommandHandler builtInSetMode = vehicle.commandHandler(MAV_CMD_DO_SET_MODE);
     vehicle.setCommandHandler(MAV_CMD_DO_SET_MODE, [this, builtInSetMode](ScriptedVehicle &v, const Command &c) {
-        requestedModes.append(static_cast<uint32_t>(c.params[1]));
+        requestedModes.append(ScriptedVehicleCommands::requestedCustomMode(v, c));
         if (ignoreModeChanges) {
             return Reply{MAV_RESULT_ACCEPTED, !acknowledgeIgnored};
         }

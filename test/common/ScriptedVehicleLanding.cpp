@@ -30,6 +30,34 @@ ScriptedVehicleLanding::ScriptedVehicleLanding(ScriptedVehicle &vehicle)
     (void) connect(&vehicle, &ScriptedVehicle::roundFlown, this, &ScriptedVehicleLanding::_round);
 }
 
+namespace {
+double parameterOf(const ScriptedVehicle &vehicle, const QString &name, double fallback)
+{
+    if (const auto *parameters = vehicle.findChild<ScriptedVehicleParameters *>(QString(), Qt::FindDirectChildrenOnly)) {
+        bool ok = false;
+        const double value = parameters->value(name).toDouble(&ok);
+        if (ok) {
+            return value;
+        }
+    }
+    return fallback;
+}
+} // namespace
+
+double ScriptedVehicleLanding::idleDisarmDelay(const ScriptedVehicle &vehicle)
+{
+    double delay = -1.0;
+    if (vehicle.isPX4()) {
+        const uint8_t type = vehicle.options().mavType;
+        if ((type != MAV_TYPE_GROUND_ROVER) && (type != MAV_TYPE_SURFACE_BOAT)) {
+            delay = parameterOf(vehicle, QStringLiteral("COM_DISARM_PRFLT"), 10.0);
+        }
+    } else if (vehicle.isArduPilot() && landsByItself(vehicle)) {
+        delay = parameterOf(vehicle, QStringLiteral("DISARM_DELAY"), 10.0);
+    }
+    return (delay > 0.0) ? delay : -1.0;
+}
+
 double ScriptedVehicleLanding::disarmDelay(const ScriptedVehicle &vehicle)
 {
     if (!vehicle.isPX4()) {
@@ -79,10 +107,15 @@ void ScriptedVehicleLanding::_round(double dtSeconds)
     if (!_vehicle.armed()) {
         _airborne = false;
         _onGroundFor = -1.0;
+        _idleFor = 0.0;
         return;
     }
     if (f.relativeAltitude > kAirborneMetres) {
         _airborne = true;
+    }
+    if (!_airborne) {
+        _idleRound(dtSeconds);
+        return;
     }
     const bool down = _airborne && (f.relativeAltitude <= kOnGroundMetres) && (f.targetRelativeAltitude <= 0.0);
     if (!down || !disarmsAfterLanding || !landsByItself(_vehicle) || !isLandingMode(_vehicle, f.customMode)) {
@@ -97,9 +130,35 @@ void ScriptedVehicleLanding::_round(double dtSeconds)
     if (_onGroundFor + 1e-6 < delay) {  // ten rounds of 0.1 s are a second
         return;
     }
+    _disarm();
+}
+
+void ScriptedVehicleLanding::_idleRound(double dtSeconds)
+{
+    const ScriptedVehicle::FlightState &f = _vehicle.flightState();
+    const double delay = idleDisarmDelay(_vehicle);
+    // A take-off asked for (or a climb under way) is not idling.
+    if (!disarmsWhenIdle || (delay < 0.0) || (f.relativeAltitude > kOnGroundMetres) || (f.targetRelativeAltitude > 0.0)) {
+        _idleFor = 0.0;
+        return;
+    }
+    _idleFor += dtSeconds;
+    if (_idleFor + 1e-6 < delay) {
+        return;
+    }
+    // PX4 names the reason of every disarm; ArduCopter tells the motors' disarm.
+    _vehicle.sendStatusText(_vehicle.isPX4() ? QStringLiteral("Disarmed by auto preflight disarming") : QStringLiteral("Disarming motors"),
+                            MAV_SEVERITY_INFO);
+    _disarm();
+}
+
+void ScriptedVehicleLanding::_disarm()
+{
+    ScriptedVehicle::FlightState &f = _vehicle.flightState();
     _vehicle.setArmed(false);
     _airborne = false;
     _onGroundFor = -1.0;
+    _idleFor = 0.0;
     f.relativeAltitude = 0.0;
     f.targetRelativeAltitude = 0.0;
     f.climbRate = 0.0;

@@ -8,6 +8,10 @@
 // heartbeat; the system status goes back to standby and the landed state to on the ground with
 // the next telemetry round. A landing in the mission mode is the mission flight's
 // (ScriptedVehicleMissionFlight), which takes the same delay.
+//
+// Armed and left on the ground without taking off, the vehicle disarms by itself too, with a
+// STATUSTEXT saying so: an ArduCopter after DISARM_DELAY (10 s; 0: never), PX4 (any type but a
+// rover or boat) after COM_DISARM_PRFLT (10 s; 0 or less: never).
 
 #include "ScriptedVehicle.h"
 
@@ -28,15 +32,22 @@ public:
     static bool isLandingMode(const ScriptedVehicle &vehicle, uint32_t customMode);
     /// Whether the vehicle's type comes down to land in those modes (a multirotor).
     static bool landsByItself(const ScriptedVehicle &vehicle);
+    /// Seconds armed on the ground without a take-off before the vehicle disarms; < 0: never.
+    static double idleDisarmDelay(const ScriptedVehicle &vehicle);
 
     /// Off: the vehicle stays armed on the ground after a landing (a test's own disarm).
     bool disarmsAfterLanding = true;
+    /// Off: the vehicle stays armed on the ground however long it waits for a take-off.
+    bool disarmsWhenIdle = true;
 
 private:
     explicit ScriptedVehicleLanding(ScriptedVehicle &vehicle);
     void _round(double dtSeconds);
+    void _idleRound(double dtSeconds);
+    void _disarm();
 
     ScriptedVehicle &_vehicle;
     bool _airborne = false;      ///< off the ground since it was armed
     double _onGroundFor = -1.0;  ///< s on the ground after coming down; < 0: not landed
+    double _idleFor = 0.0;       ///< s armed on the ground with no take-off asked
 };
