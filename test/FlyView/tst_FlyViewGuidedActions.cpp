@@ -313,8 +313,9 @@ void tst_FlyViewGuidedActions::returnLandsAndDisarms()
     _holdConfirm();
     QTRY_COMPARE_WITH_TIMEOUT(scripted.flightState().customMode, 6u, 10000);  // RTL
 
-    // The descent and the time on the ground in simulated seconds, each round seen by the station.
-    for (int round = 0; (round < 300) && scripted.armed(); ++round) {
+    // Over home already at the return altitude: the hold there, the descent and the time on the
+    // ground in simulated seconds (about half a minute), each round seen by the station.
+    for (int round = 0; (round < 600) && scripted.armed(); ++round) {
         scripted.sendTelemetry(0.1);
         QCoreApplication::processEvents();
     }
