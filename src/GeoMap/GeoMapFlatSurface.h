@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
@@ -7,6 +8,8 @@
 #include <QtGui/QImage>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
+
+#include <array>
 
 Q_MOC_INCLUDE("GeoScene.h")
 Q_MOC_INCLUDE("SurfacePatchModel.h")
@@ -61,12 +64,16 @@ private:
         double span = 0.0;
         QColor color;
         QImage image;
+        bool opaqueImage = false; ///< every pixel of the image opaque
     };
 
     bool _plainGround() const;
     void _schedule();
     void _connectCamera();
     QColor _levelColor(double sceneX, double sceneY, double span, int zoomLevel) const;
+    bool _opaque(const QImage &image);
+    // The parts of the Mercator region no opaque patch covers, as quads in the strip's order.
+    QList<std::array<QPointF, 4>> _bareGround(const QRectF &region) const;
 
     QPointer<SurfacePatchModel> _model;
     QPointer<GeoScene> _scene;
@@ -74,6 +81,8 @@ private:
     QList<QMetaObject::Connection> _sceneConnections;
     QList<QMetaObject::Connection> _cameraConnections;
     QList<Patch> _patches;
+    // Whether an image with an alpha channel is opaque throughout, by its cache key.
+    QHash<qint64, bool> _opaqueImages;
     bool _patchesStale = true;
     int _drawnPatchCount = 0;
     QColor _backgroundColor = QColor(0x1a, 0x20, 0x28);
