@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick3D
 import QtPositioning
+import Aerivon
 import Aerivon.Controls
 import Aerivon.GeoMap
 import "GeoMapAltitude.js" as GeoMapAltitude
@@ -218,10 +219,12 @@ GeoMapItem {
         onHeightChanged: root._placeHeldLine()
     }
 
-    // The ribbon as the flat 2D view draws it, from the same points.
+    // The ribbon as the flat 2D view draws it, from the same points; over the mission's route,
+    // as on the classic map.
     GeoMapFlatPath {
         objectName: "geoMapFlightPathFlat"
         parent: root.scene ? root.scene.content2D : null
+        z: Aerivon.zOrderTrajectoryLines
         visible: root.visible
         scene: root.scene
         path: root._geometry

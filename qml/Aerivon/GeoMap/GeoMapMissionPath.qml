@@ -323,10 +323,11 @@ GeoMapItem {
         function onCountChanged() { ++root._itemsRev }
     }
 
-    // The ribbon as the flat 2D view draws it, from the same points.
+    // The ribbon as the flat 2D view draws it, from the same points; under a vehicle's track.
     GeoMapFlatPath {
         objectName: "geoMapMissionPathFlat"
         parent: root.scene ? root.scene.content2D : null
+        z: Aerivon.zOrderWaypointLines
         visible: root.visible
         scene: root.scene
         path: root._geometry

@@ -39,6 +39,12 @@ Item {
         id: palette
     }
 
+    Component { id: vehicleComponent; FakeVehicle {} }
+    Component { id: missionItemComponent; FakeMissionItem {} }
+    Component { id: controllerComponent; QtObject { property var visualItems: null } }
+    Component { id: trackComponent; GeoMapFlightPath {} }
+    Component { id: routeComponent; GeoMapMissionPath {} }
+
     TestCase {
         name: "GeoMapView"
         when: windowShown
@@ -166,6 +172,36 @@ Item {
             verify(deep(), "while the tilt comes down")
             tryVerify(flat)
             view.camera.heading = 0
+        }
+
+        // Seen from above a vehicle's track lies over the mission's route where they cross, as on
+        // the classic map, whichever was made first.
+        function test_trackOverTheMissionRoute_data() {
+            return [{ tag: "track made first", trackFirst: true },
+                    { tag: "route made first", trackFirst: false }]
+        }
+
+        function test_trackOverTheMissionRoute(data) {
+            const centre = QtPositioning.coordinate(47.0, 8.0, 100)
+            const along = (north, east) => QtPositioning.coordinate(centre.latitude + north, centre.longitude + east, 100)
+            const vehicle = createTemporaryObject(vehicleComponent, harness)
+            vehicle.trajectoryPoints.points = [along(-0.004, 0), along(0.004, 0)]
+            const controller = createTemporaryObject(controllerComponent, harness)
+            const items = [QtPositioning.coordinate(), along(0, -0.006), along(0, 0.006)]
+                .map((coordinate, i) => missionItemComponent.createObject(null, { coordinate: coordinate, sequenceNumber: i, isSimpleItem: i > 0 }))
+            controller.visualItems = geoMapPeer.objectListModel(items, controller)
+            const makeTrack = () => createTemporaryObject(trackComponent, view, { scene: view.scene, vehicle: vehicle, lineWidth: 6, lineColor: "#ff0000" })
+            const makeRoute = () => createTemporaryObject(routeComponent, view, { scene: view.scene, missionController: controller, lineWidth: 6,
+                                                                                  lineColor: "#0000ff", collisionColor: "#0000ff" })
+            const made = data.trackFirst ? [makeTrack(), makeRoute()] : [makeRoute(), makeTrack()]
+            verify(made[0] && made[1])
+            const crossing = view.scene.screenPositionFor(centre)
+            const onRoute = view.scene.screenPositionFor(along(0, 0.003))
+            const red = (c) => c.r > 0.9 && c.g < 0.1 && c.b < 0.1
+            const blue = (c) => c.b > 0.9 && c.r < 0.1 && c.g < 0.1
+            tryVerify(() => blue(grabImage(view).pixel(onRoute.x, onRoute.y)), 5000, "the route is drawn")
+            const seen = grabImage(view).pixel(crossing.x, crossing.y)
+            verify(red(seen), "at the crossing " + seen)
         }
 
         function test_scaleOnlyTopDownIn2D() {
