@@ -1242,6 +1242,8 @@ void tst_FlyViewGeoMap::flownRouteOnTheMap()
     follow->setRawValue(true);
     route.flyTo(1);
     QTRY_COMPARE_WITH_TIMEOUT(route.reachedCorner(), 1, 20000);
+    // From above the trail takes each new point as the vehicle is shown there: none is held back.
+    QTRY_VERIFY_WITH_TIMEOUT(ribbon->lastCoordinate().distanceTo(corners.at(1)) < 2.5, 500);
     QTRY_VERIFY_WITH_TIMEOUT(_camera()->center().distanceTo(corners.at(1)) < 0.5, 5000);
 
     // The operator drags the map: the camera stays where the drag left it while the vehicle
@@ -1277,7 +1279,7 @@ void tst_FlyViewGeoMap::flownRouteOnTheMap()
     QCOMPARE(moved.count(), farEnoughSteps - kept.size());
 
     // The trail holds the same points, relative to the first, having built itself whole only for
-    // its first two (from above, once the newest two seconds are taken in).
+    // its first two.
     QTRY_VERIFY_WITH_TIMEOUT(ribbon->lastCoordinate().distanceTo(points.constLast().value<QGeoCoordinate>()) < 0.01, 5000);
     QCOMPARE(ribbon->pointCount(), kept.size());
     QCOMPARE(ribbon->fullRebuildCount() - rebuilds, 2);

@@ -253,8 +253,6 @@ GeoMapView {
         scene: root.scene
         surfaceModel: root.surfaceModel
         vehicle: root._activeVehicle
-        // From above, the newest two seconds of track are a straight line over the map.
-        holdMs2D: 2000
         paceWithVehicle: true
     }
 }
