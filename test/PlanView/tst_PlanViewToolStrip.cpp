@@ -53,6 +53,7 @@ private slots:
     void vtolTakeoffAsksForMode();
     void altLandWithSeveralLandings();
     void kmlRouteAsksBeforeReplacing();
+    void planOpenedFromPlanTabFitsVisibleArea_data();
     void planOpenedFromPlanTabFitsVisibleArea();
     void surveyShapesStayInVisibleArea();
     void defaultsAltitudeFrame();
@@ -455,10 +456,20 @@ void PlanViewToolStripTest::kmlRouteAsksBeforeReplacing()
     }
 }
 
+void PlanViewToolStripTest::planOpenedFromPlanTabFitsVisibleArea_data()
+{
+    QTest::addColumn<int>("waypoints");
+    QTest::newRow("small file") << 1;
+    // Large enough to be read on a worker thread and taken in over several passes: the fit
+    // waits for the items, not for the open call to return.
+    QTest::newRow("large file") << 2000;
+}
+
 // A plan opened while the Plan tab shows: the panel turns to the Mission tab afterwards, which
 // brings the tool strip and the status area; home and every item end up clear of them.
 void PlanViewToolStripTest::planOpenedFromPlanTabFitsVisibleArea()
 {
+    QFETCH(int, waypoints);
     _master->removeAll();
     _mission->setHomePosition(QGeoCoordinate());
     QTRY_VERIFY(!_mission->homePositionSet());
@@ -472,12 +483,20 @@ void PlanViewToolStripTest::planOpenedFromPlanTabFitsVisibleArea()
                               "\"command\":%1,\"doJumpId\":%4,\"frame\":3,\"params\":[0,0,0,null,%2,%3,50],\"type\":\"SimpleItem\"}")
             .arg(command).arg(at.latitude(), 0, 'f', 7).arg(at.longitude(), 0, 'f', 7).arg(id);
     };
+    // The waypoints lie on the way from home to `far`, the last one on it.
+    const auto waypointsToward = [&](const QGeoCoordinate &end) {
+        QStringList out;
+        for (int i = 1; i <= waypoints; ++i) {
+            out.append(item(16, home.atDistanceAndAzimuth(home.distanceTo(end) * i / waypoints, home.azimuthTo(end)), i + 1));
+        }
+        return out.join(QLatin1Char(','));
+    };
     const QString plan = QStringLiteral("{\"fileType\":\"Plan\",\"geoFence\":{\"circles\":[],\"polygons\":[],\"version\":2},"
                                         "\"groundStation\":\"Aerivon\",\"mission\":{\"cruiseSpeed\":15,\"firmwareType\":12,"
                                         "\"globalPlanAltitudeMode\":1,\"hoverSpeed\":5,\"items\":[%1,%2],"
                                         "\"plannedHomePosition\":[%3,%4,0],\"vehicleType\":2,\"version\":2},"
                                         "\"rallyPoints\":{\"points\":[],\"version\":3},\"version\":1}")
-                             .arg(item(22, home, 1), item(16, far, 2))
+                             .arg(item(22, home, 1), waypointsToward(far))
                              .arg(home.latitude(), 0, 'f', 7).arg(home.longitude(), 0, 'f', 7);
     const QString file = _dir.filePath(QStringLiteral("diagonal.plan"));
     QFile out(file);
@@ -486,7 +505,7 @@ void PlanViewToolStripTest::planOpenedFromPlanTabFitsVisibleArea()
     out.close();
 
     QVERIFY(QMetaObject::invokeMethod(_planView, "loadPlanOrKml", Q_ARG(QVariant, file)));
-    QTRY_COMPARE(_mission->visualItems()->count(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(_mission->visualItems()->count(), waypoints + 2, 10000);
     QTRY_VERIFY(one(QStringLiteral("planView_statusArea")));
     QTRY_VERIFY(one(QStringLiteral("planView_toolStrip")));
     auto *map = _planView->property("editorMap").value<QQuickItem *>();
