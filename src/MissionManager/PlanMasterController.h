@@ -128,6 +128,7 @@ public:
     /// Loads a plan file, a legacy text mission or (by the "kml" suffix) a KML route; false with
     /// a message shown when it fails, the plan then being unchanged. A large mission is built a
     /// few items at a time and taken later: true then means the build started.
+    /// fileLoadFinished tells the outcome, at once or after the build.
     Q_INVOKABLE bool loadFromFile(const QString &filename);
     /// The same, with `finished` called once the plan changed (or failed to), at once or after a
     /// build in steps.
@@ -171,6 +172,8 @@ signals:
     void planCreatorsChanged(QmlObjectListModel *planCreators);
     void showCreateFromTemplateChanged();
     void userSelectedManualCreationChanged();
+    /// A load started by loadFromFile() ended: the plan changed (ok) or it did not.
+    void fileLoadFinished(bool ok);
     /// Each element's send ended; error when any of them failed.
     void sendToVehicleComplete(bool error);
 

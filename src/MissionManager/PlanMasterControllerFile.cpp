@@ -308,7 +308,7 @@ bool PlanMasterController::importKmlFromFile(const QString &filename)
 
 bool PlanMasterController::loadFromFile(const QString &filename)
 {
-    return loadFromFileThen(filename, {});
+    return loadFromFileThen(filename, [this](bool ok, const QString &) { emit fileLoadFinished(ok); });
 }
 
 bool PlanMasterController::loadFromFileThen(const QString &filename, const LoadFinished &finished)

@@ -53,8 +53,8 @@ private slots:
     void vtolTakeoffAsksForMode();
     void altLandWithSeveralLandings();
     void kmlRouteAsksBeforeReplacing();
-    void planOpenedFromPlanTabFitsVisibleArea_data();
-    void planOpenedFromPlanTabFitsVisibleArea();
+    void planOpenedFitsVisibleArea_data();
+    void planOpenedFitsVisibleArea();
     void surveyShapesStayInVisibleArea();
     void defaultsAltitudeFrame();
     void defaultsFlightSpeedAndExpectedSpeeds_data();
@@ -456,28 +456,41 @@ void PlanViewToolStripTest::kmlRouteAsksBeforeReplacing()
     }
 }
 
-void PlanViewToolStripTest::planOpenedFromPlanTabFitsVisibleArea_data()
+void PlanViewToolStripTest::planOpenedFitsVisibleArea_data()
 {
+    QTest::addColumn<bool>("fromPlanTab");
     QTest::addColumn<int>("waypoints");
-    QTest::newRow("small file") << 1;
+    QTest::newRow("Plan tab, small file") << true << 1;
     // Large enough to be read on a worker thread and taken in over several passes: the fit
     // waits for the items, not for the open call to return.
-    QTest::newRow("large file") << 2000;
+    QTest::newRow("Plan tab, large file") << true << 2000;
+    QTest::newRow("Mission tab, large file") << false << 2000;
 }
 
 // A plan opened while the Plan tab shows: the panel turns to the Mission tab afterwards, which
-// brings the tool strip and the status area; home and every item end up clear of them.
-void PlanViewToolStripTest::planOpenedFromPlanTabFitsVisibleArea()
+// brings the tool strip and the status area; home and every item end up clear of them. Opened
+// from the Mission tab, nothing else moves: the fit alone brings the new items into view.
+void PlanViewToolStripTest::planOpenedFitsVisibleArea()
 {
+    QFETCH(bool, fromPlanTab);
     QFETCH(int, waypoints);
     _master->removeAll();
     _mission->setHomePosition(QGeoCoordinate());
     QTRY_VERIFY(!_mission->homePositionSet());
-    QVERIFY(tap(QStringLiteral("planPanel_planTab")));
-    QTRY_COMPARE(QQmlProperty::read(_planView, QStringLiteral("editLayer")).toInt(), 0);
-    QVERIFY(!one(QStringLiteral("planView_statusArea")));
-    const QGeoCoordinate home = _centre.atDistanceAndAzimuth(20000, 225);
-    const QGeoCoordinate far = _centre.atDistanceAndAzimuth(20000, 45);
+    if (fromPlanTab) {
+        QVERIFY(tap(QStringLiteral("planPanel_planTab")));
+        QTRY_COMPARE(QQmlProperty::read(_planView, QStringLiteral("editLayer")).toInt(), 0);
+        QVERIFY(!one(QStringLiteral("planView_statusArea")));
+    } else {
+        // A plan of one waypoint at the centre, shown on the Mission tab.
+        _mission->insertSimpleMissionItem(_centre, -1, false);
+        QVERIFY(toMissionLayer());
+        QTRY_VERIFY(one(QStringLiteral("planView_statusArea")));
+    }
+    // From the Mission tab the new plan lies far from the one shown, where only a fit shows it.
+    const QGeoCoordinate middle = fromPlanTab ? _centre : _centre.atDistanceAndAzimuth(80000, 90);
+    const QGeoCoordinate home = middle.atDistanceAndAzimuth(20000, 225);
+    const QGeoCoordinate far = middle.atDistanceAndAzimuth(20000, 45);
     const auto item = [](int command, const QGeoCoordinate &at, int id) {
         return QStringLiteral("{\"AMSLAltAboveTerrain\":null,\"Altitude\":50,\"AltitudeMode\":1,\"autoContinue\":true,"
                               "\"command\":%1,\"doJumpId\":%4,\"frame\":3,\"params\":[0,0,0,null,%2,%3,50],\"type\":\"SimpleItem\"}")

@@ -169,10 +169,7 @@ Item {
         if (!visible || _planMasterController.syncInProgress || !file) {
             return null
         }
-        const shown = function() {
-            planView._fitViewportToNewItems()
-            planView._missionController.setCurrentPlanViewSeqNum(0, true)
-        }
+        const shown = function() { planView._showOpenedPlan() }
         if (String(file).toLowerCase().endsWith(".kml")) {
             if (_kmlImportDialog) {
                 _kmlImportDialog.close()
@@ -180,10 +177,26 @@ Item {
             _kmlImportDialog = kmlImportFactory.open({ file: file, importedFunction: shown })
             return _kmlImportDialog
         }
-        if (_planMasterController.loadFromFile(file)) {
-            shown()
-        }
+        // A large file is read and taken in after the call returns: the map follows the items
+        // once they are in, not the plan they replace. Only a load that changed the plan ends
+        // the wait (a file dropped because another replaced it reports too).
+        _showWhenFileLoaded = true
+        _planMasterController.loadFromFile(file)
         return null
+    }
+    property bool _showWhenFileLoaded: false
+    function _showOpenedPlan() {
+        _fitViewportToNewItems()
+        _missionController.setCurrentPlanViewSeqNum(0, true)
+    }
+    Connections {
+        target: planView._planMasterController
+        function onFileLoadFinished(ok) {
+            if (ok && planView._showWhenFileLoaded) {
+                planView._showWhenFileLoaded = false
+                planView._showOpenedPlan()
+            }
+        }
     }
     function _closeTransientDialogs() {
         if (_mapSourceDialog) {
