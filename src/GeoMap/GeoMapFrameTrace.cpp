@@ -149,12 +149,6 @@ void GeoMapFrameTrace::_noteSignal(QObject *caller, int signalIndex)
 void GeoMapFrameTrace::_beforeSynchronizing()
 {
     _rendersAtSync = _sceneRenders.loadRelaxed();
-    // The GUI thread waits for the sync: the items can be read here.
-    bool shown = _view && _view->isVisible();
-    for (const QQuickItem *item = _view; shown && item; item = item->parentItem()) {
-        shown = item->opacity() > 0.0;
-    }
-    _viewShown = shown;
     if (_spying) {
         QMutexLocker locker(&_mutex);
         _frame.swap(_pending);
@@ -166,7 +160,7 @@ void GeoMapFrameTrace::_afterRendering()
 {
     const int frame = _windowFrames.fetchAndAddRelaxed(1) + 1;
     // Drawn into a texture, the scene is drawn again only when its texture changes; drawn into the
-    // window (beneath or among the items), it is drawn with every frame in which the view shows.
+    // window (beneath or among the items), it is drawn with every frame.
     QSGTextureProvider *provider = (_view && _view->isTextureProvider()) ? _view->textureProvider() : nullptr;
     if (provider != _provider) {
         QObject::disconnect(_providerConnection);
@@ -178,7 +172,7 @@ void GeoMapFrameTrace::_afterRendering()
             _sceneRenders.fetchAndAddRelaxed(1);
         }
     }
-    if (!_provider && _viewShown) {
+    if (!_provider && _view) {
         _sceneRenders.fetchAndAddRelaxed(1);
     }
     if (!GeoMapFrameTraceLog().isDebugEnabled() && !_spying) {

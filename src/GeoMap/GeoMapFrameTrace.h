@@ -61,7 +61,6 @@ private:
     QAtomicInteger<int> _windowFrames = 0;
     QAtomicInteger<int> _sceneRenders = 0;
     int _rendersAtSync = 0;
-    bool _viewShown = false;  ///< visible and not transparent at the frame's sync
     bool _spying = false;
 
     QMutex _mutex;

@@ -605,21 +605,8 @@ void tst_FlyViewGeoMap::screenshotsIn2DAnd3D()
 {
     auto *surface = _geoMap->property("surfaceModel").value<SurfacePatchModel *>();
     QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0 && surface->property("patchCount").toInt() > 0, 15000);
-    // The fly view draws the 3D scene in the window's own pass, in every frame in 3D, never in 2D.
-    QObject *trace = _geoMap->findChild<QObject *>(QStringLiteral("geoMapFrameTrace"));
-    QVERIFY(trace);
-    const auto count = [trace](const char *method) {
-        int value = -1;
-        QMetaObject::invokeMethod(trace, method, Q_RETURN_ARG(int, value));
-        return value;
-    };
-    QCOMPARE(_geoMap->findChild<QQuickItem *>(QStringLiteral("geoMapViewport"))->property("renderMode").toInt(), 3); // View3D.Inline
-    const int flatRenders = count("sceneRenders");
-    const int flatFrames = count("windowFrames");
     QImage flat;
     QVERIFY(_save(QStringLiteral("flyview_geomap_2d.png"), &flat));
-    QVERIFY(count("windowFrames") > flatFrames);
-    QCOMPARE(count("sceneRenders"), flatRenders);
     // Away from the vehicle marker and the widgets: the imagery.
     const QPointF imageryPoint(_adapter->width() * 0.6, _adapter->height() * 0.3);
     QVERIFY(_showsServedImagery(flat, imageryPoint));
@@ -631,12 +618,8 @@ void tst_FlyViewGeoMap::screenshotsIn2DAnd3D()
     QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), _camera()->default3DTilt(), 5000);
     QCOMPARE(modeButton->property("text").toString(), QStringLiteral("2D"));
     QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0, 15000);
-    const int tiltedRenders = count("sceneRenders");
-    const int tiltedFrames = count("windowFrames");
     QImage tilted;
     QVERIFY(_save(QStringLiteral("flyview_geomap_3d.png"), &tilted));
-    QCOMPARE(count("sceneRenders") - tiltedRenders, count("windowFrames") - tiltedFrames);
-    QVERIFY(count("windowFrames") > tiltedFrames);
     QVERIFY(_showsServedImagery(tilted, imageryPoint));
     QVERIFY(tilted != flat);
 }

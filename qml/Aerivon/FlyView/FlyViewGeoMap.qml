@@ -25,8 +25,6 @@ GeoMapView {
     readonly property var _vehicles: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.vehicles : null
     readonly property var _flyViewSettings: Aerivon.settingsManager ? Aerivon.settingsManager.flyViewSettings : null
 
-    // Twenty vehicles move, each a few times a second: the scene changes in almost every frame.
-    drawSceneInWindowPass: true
     allowGCSLocationCenter: true
     allowVehicleLocationCenter: true
     keepVehicleCentered: pipMode || (_flyViewSettings ? _flyViewSettings.keepMapCenteredOnVehicle.rawValue === true : false)

@@ -50,12 +50,6 @@ Item {
 
     // How long a mode change and a heading reset animate.
     property int cameraAnimationMs: 500
-    // The 3D scene drawn in the window's own pass instead of into a texture of its own, for a
-    // view where almost every frame has something of the scene move (the fly view's vehicles):
-    // the texture would be drawn again with each frame, the whole map, for nothing. Taken once,
-    // as the map is made. There a model drawn opaque that moves in most frames went missing from
-    // the picture; such models are drawn with the blended ones.
-    property bool drawSceneInWindowPass: false
     property bool renderStats: false
     property alias terrainScale: geoScene.terrainScale
     readonly property GeoScene scene: geoScene
@@ -224,29 +218,19 @@ Item {
         }
     }
 
-    // What shows beyond the farthest patches when the 3D view draws into the window's own pass,
-    // which it does not clear.
-    Rectangle {
-        objectName: "geoMapSky"
-        anchors.fill: parent
-        z: -1
-        visible: root.drawSceneInWindowPass && !geoScene.flatTopDown
-        color: root.skyColor
-    }
-
     // Below every item of the map (z 0), so that a flat item can still lie under another.
-    // Drawn into a texture of the view's own size, the scene is drawn again only when it changed,
-    // but every frame of the window draws the texture again, one texel to a pixel: sampled
-    // without filtering, which shows the same picture and costs a software rasteriser a quarter
-    // of the texel reads. Drawn in the window's own pass (drawSceneInWindowPass), the scene is
-    // drawn with every frame of the window instead.
+    // The scene is drawn into a texture of the view's own size, which every frame of the window
+    // then draws again, one texel to a pixel: sampled without filtering, which shows the same
+    // picture and costs a software rasteriser a quarter of the texel reads. (Drawn in the window's
+    // own pass instead, the scene would be drawn again for every frame of the window, however
+    // little of it moved.)
     View3D {
         id: viewport
         objectName: "geoMapViewport"
         anchors.fill: parent
         z: -1
         camera: sceneCamera
-        renderMode: root.drawSceneInWindowPass ? View3D.Inline : View3D.Offscreen
+        renderMode: View3D.Offscreen
         smooth: false
         // Settled in 2D, the flat surface below draws the map instead: the scene is neither drawn
         // nor its texture drawn again with every frame of the window. Transparent, not hidden,
@@ -254,10 +238,10 @@ Item {
         opacity: geoScene.flatTopDown ? 0 : 1
 
         // The depth haze over the farthest patches needs Qt 6.5 (Fog); without it the outer ring
-        // of coarse patches shows against the sky's colour.
+        // of coarse patches shows against the clear colour.
         environment: SceneEnvironment {
             clearColor: root.skyColor
-            backgroundMode: root.drawSceneInWindowPass ? SceneEnvironment.Transparent : SceneEnvironment.Color
+            backgroundMode: SceneEnvironment.Color
         }
 
         DirectionalLight {

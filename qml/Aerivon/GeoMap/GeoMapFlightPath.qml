@@ -263,15 +263,9 @@ GeoMapItem {
                     id: pathGeometry
                     scene: root.scene
                 }
-                // Blended at full strength, which draws the same colours: the map draws its scene
-                // in the window's own pass, where an opaque ribbon that changes in most frames
-                // went missing from the picture. It still hides what lies behind it in depth.
                 materials: CustomMaterial {
                     shadingMode: CustomMaterial.Unshaded
                     cullMode: Material.NoCulling
-                    sourceBlend: CustomMaterial.SrcAlpha
-                    destinationBlend: CustomMaterial.OneMinusSrcAlpha
-                    depthDrawMode: Material.AlwaysDepthDraw
                     vertexShader: "qrc:/qml/Aerivon/GeoMap/shaders/flightpath.vert"
                     fragmentShader: "qrc:/qml/Aerivon/GeoMap/shaders/flightpath.frag"
                     property real lineWidth: root.lineWidth

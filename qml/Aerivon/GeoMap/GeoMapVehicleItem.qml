@@ -22,9 +22,6 @@ GeoMapItem {
     readonly property real _pitch: _angle(vehicle ? vehicle.pitch : null)
     readonly property var _camera: scene ? scene.camera : null
     property real _homeTerrainBias: 0
-    // Just short of opaque (closer counts as opaque): to the eye the same colours, drawn with
-    // the blended models.
-    readonly property real _blendedOpacity: 0.99
     readonly property real _modelScale: _camera ? size * _camera.distance * _camera.unitsPerPixelAtUnitDistance / 100 : 1
 
     // A fact's value in degrees, 0 when it is missing or not a number. Read as the raw value,
@@ -110,10 +107,7 @@ GeoMapItem {
                 objectName: "geoMapVehicleDart"
                 eulerRotation: root.node3DSeen ? Qt.vector3d(root._dartAttitude.x, root._dartAttitude.y, 0) : Qt.vector3d(0, 0, 0)
                 geometry: PaperPlaneGeometry {}
-                // Among the blended models even at full strength: the map draws its scene in the
-                // window's own pass, where an opaque model that moves in most frames (the active
-                // vehicle's) went missing from the picture; drawn with the blended ones it shows.
-                opacity: Math.min(root._dimming, root._blendedOpacity)
+                opacity: root._dimming
                 // The dart carries its colours per vertex; both faces are drawn.
                 materials: DefaultMaterial {
                     vertexColorsEnabled: true
