@@ -253,6 +253,28 @@ QFont MissionMarkerLayer::_font(double pointSize, bool bold) const
     return font;
 }
 
+QPointF MissionMarkerLayer::_besideHome(const QPointF &center, const QSizeF &size) const
+{
+    if (!_homeRect.isValid()) {
+        return center;
+    }
+    const QPointF home = _homeRect.center();
+    const double homeRadius = _homeRect.width() / 2;
+    const bool onHome = (std::abs(center.x() - home.x()) < homeRadius + size.width() / 2)
+                        && (std::abs(center.y() - home.y()) < homeRadius + size.height() / 2);
+    if (!onHome) {
+        return center;
+    }
+    // Pushed out of the disc, away from the home (to the right when on its centre), just far
+    // enough that both stay readable and can be clicked apart.
+    QPointF away = center - home;
+    const double length = std::hypot(away.x(), away.y());
+    away = (length < 0.5) ? QPointF(1, 0) : away / length;
+    const double extent = std::abs(away.x()) * size.width() / 2 + std::abs(away.y()) * size.height() / 2;
+    const QPointF moved = home + away * (homeRadius + extent + 1);
+    return QPointF(std::round(moved.x()), std::round(moved.y()));
+}
+
 QSizeF MissionMarkerLayer::_spriteSize(const Sprite &sprite) const
 {
     if (sprite.arrow) {
@@ -482,8 +504,8 @@ void MissionMarkerLayer::_place()
             Shown shown;
             shown.sprite = _spriteKey(sprite);
             shown.marker = i;
-            const QPointF center = snapped(point);
             const QSizeF size = _spriteSize(sprite);
+            const QPointF center = _besideHome(snapped(point), size);
             shown.rect = QRectF(center - QPointF(size.width() / 2, size.height() / 2), size);
             shown.clickRect = QRectF(center - QPointF(sprite.radius, sprite.radius), QSizeF(2 * sprite.radius, 2 * sprite.radius));
             _shownMarkers.append(int(_shown.size()));

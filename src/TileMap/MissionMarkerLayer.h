@@ -203,6 +203,9 @@ private:
     void _place();
     QString _spriteKey(const Sprite &sprite);
     QSizeF _spriteSize(const Sprite &sprite) const;
+    // Where a marker of this size centred on the point is drawn: beside the planned home when it
+    // would lie on the home's disc (a takeoff at the launch place), else on the point.
+    QPointF _besideHome(const QPointF &center, const QSizeF &size) const;
     QFont _font(double pointSize, bool bold) const;
     void _paintSprite(QPainter &painter, const Sprite &sprite, const QRectF &rect) const;
     void _buildSheet(const QList<QString> &keys);

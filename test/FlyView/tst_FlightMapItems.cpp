@@ -88,6 +88,8 @@ private slots:
     void init();
     void cleanup();
     void planLinesArrowsAndGroupedMarkers();
+    void markerOnTheHomeDrawnBesideIt_data();
+    void markerOnTheHomeDrawnBesideIt();
     void patternDrawnOnceTheMissionHasOne();
     void vehicleMarkerIconFollowsImageAndHeading();
     void mapScaleFollowsTheDistanceUnit();
@@ -292,6 +294,54 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
     // Zoomed out, the last line's chevron comes into view three quarters along it.
     _map->setZoomLevel(8);
     QTRY_COMPARE_WITH_TIMEOUT(markers->arrowCount(), 1, 10000);
+}
+
+void tst_FlightMapItems::markerOnTheHomeDrawnBesideIt_data()
+{
+    QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<QPointF>("pushedTowards");
+
+    // A takeoff at the launch place: its label would lie under the home's "H".
+    QTest::newRow("on the home") << QPointF(0, 0) << QPointF(1, 0);
+    QTest::newRow("just north of it") << QPointF(0, -6) << QPointF(0, -1);
+    QTest::newRow("clear of it") << QPointF(60, 0) << QPointF(0, 0);
+}
+
+void tst_FlightMapItems::markerOnTheHomeDrawnBesideIt()
+{
+    QFETCH(QPointF, offset);
+    QFETCH(QPointF, pushedTowards);
+    const QPointF place = QPointF(100, 500) + offset;
+    _buildMission({_at(place.x(), place.y()), _at(400, 300)});
+    MissionMarkerLayer *markers = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((markers = qobject_cast<MissionMarkerLayer *>(findNamed(_view->contentItem(), QStringLiteral("planMapItems_markers")))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!markers->homeRect().isEmpty() && !markers->markerRect(1).isEmpty() && !markers->markerRect(2).isEmpty(), 10000);
+
+    const QRectF home = markers->homeRect();
+    const QRectF first = markers->markerRect(1);
+    const auto text = [](const QRectF &rect) {
+        return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    };
+    // Drawn apart from the home's disc, just outside it, on the side the item lies.
+    QVERIFY2(!first.intersects(home), qPrintable(text(first) + QStringLiteral(" / home ") + text(home)));
+    const QPointF firstOnMap = markers->mapToItem(_map, first.center());
+    if (pushedTowards.isNull()) {
+        QVERIFY2((firstOnMap - place).manhattanLength() <= 2.0, qPrintable(text(first)));
+    } else {
+        const QPointF moved = firstOnMap - place;
+        QVERIFY2(QPointF::dotProduct(moved, pushedTowards) > 0 && std::abs(QPointF::dotProduct(moved, QPointF(pushedTowards.y(), -pushedTowards.x()))) <= 2.0,
+                 qPrintable(text(first)));
+        QVERIFY2(QLineF(first.center(), home.center()).length() <= home.width() / 2 + std::max(first.width(), first.height()) / 2 + 3, qPrintable(text(first)));
+    }
+    // Markers away from the home stay on their places.
+    QVERIFY((markers->mapToItem(_map, markers->markerRect(2).center()) - QPointF(400, 300)).manhattanLength() <= 2.0);
+
+    // Where it is drawn it is clicked: Set Waypoint for item 1; the home's disc still takes none.
+    QObject *guided = _object("guided");
+    _clickAt(markers, first.center());
+    QTRY_COMPARE_WITH_TIMEOUT(guided->property("calls").toInt(), 1, 5000);
+    QCOMPARE(guided->property("lastData").toInt(), 1);
+    QVERIFY(!markers->missionItemAt(home.center()));
 }
 
 void tst_FlightMapItems::patternDrawnOnceTheMissionHasOne()
