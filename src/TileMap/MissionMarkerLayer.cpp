@@ -275,6 +275,17 @@ QPointF MissionMarkerLayer::_besideHome(const QPointF &center, const QSizeF &siz
     return QPointF(std::round(moved.x()), std::round(moved.y()));
 }
 
+QSizeF MissionMarkerLayer::_discSize(const Sprite &sprite) const
+{
+    const double diameter = 2.0 * sprite.radius;
+    if (sprite.home || sprite.arrow) {
+        return QSizeF(diameter, diameter);
+    }
+    const QFontMetricsF metrics(_font((sprite.current || sprite.grouped) ? _pointSize : _smallPointSize, sprite.current));
+    const double border = sprite.current ? 2.0 : 1.0;
+    return QSizeF(std::max(diameter, std::ceil(metrics.horizontalAdvance(sprite.label)) + 2 * border + 4), diameter);
+}
+
 QSizeF MissionMarkerLayer::_spriteSize(const Sprite &sprite) const
 {
     if (sprite.arrow) {
@@ -291,7 +302,7 @@ QSizeF MissionMarkerLayer::_spriteSize(const Sprite &sprite) const
         half = 2.0 * r + 2.0;
     }
     const QFontMetricsF metrics(_font((sprite.current || sprite.grouped) ? _pointSize : _smallPointSize, sprite.current));
-    half = std::max(half, metrics.horizontalAdvance(sprite.label) / 2.0 + 2.0);
+    half = std::max(half, _discSize(sprite).width() / 2.0 + 1.0);
     half = std::max(half, metrics.height() / 2.0 + 2.0);
     if (sprite.grouped) {
         const QFontMetricsF ellipsis(_font(_pointSize, true));
@@ -351,13 +362,17 @@ void MissionMarkerLayer::_paintSprite(QPainter &painter, const Sprite &sprite, c
             painter.restore();
         }
     }
+    // A label wider than the disc ("Takeoff", a four-digit number) stretches it into a pill.
     const double border = sprite.current ? 2.0 : 1.0;
+    const QSizeF discSize = _discSize(sprite);
+    const QRectF pill(center.x() - discSize.width() / 2, disc.top(), discSize.width(), disc.height());
     painter.setPen(QPen(QColor(Qt::white), border));
     painter.setBrush(sprite.current ? _currentColor : _color);
-    painter.drawEllipse(disc.adjusted(border / 2, border / 2, -border / 2, -border / 2));
+    const QRectF outline = pill.adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    painter.drawRoundedRect(outline, outline.height() / 2, outline.height() / 2);
     painter.setPen(QColor(Qt::white));
     painter.setFont(_font((sprite.current || sprite.grouped) ? _pointSize : _smallPointSize, sprite.current));
-    painter.drawText(disc, Qt::AlignCenter | Qt::TextDontClip, sprite.label);
+    painter.drawText(pill, Qt::AlignCenter | Qt::TextDontClip, sprite.label);
     if (sprite.grouped) {
         painter.setFont(_font(_pointSize, true));
         painter.drawText(QRectF(rect.left(), disc.bottom(), rect.width(), rect.bottom() - disc.bottom()), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
@@ -505,9 +520,10 @@ void MissionMarkerLayer::_place()
             shown.sprite = _spriteKey(sprite);
             shown.marker = i;
             const QSizeF size = _spriteSize(sprite);
-            const QPointF center = _besideHome(snapped(point), size);
+            const QSizeF discSize = _discSize(sprite);
+            const QPointF center = _besideHome(snapped(point), discSize);
             shown.rect = QRectF(center - QPointF(size.width() / 2, size.height() / 2), size);
-            shown.clickRect = QRectF(center - QPointF(sprite.radius, sprite.radius), QSizeF(2 * sprite.radius, 2 * sprite.radius));
+            shown.clickRect = QRectF(center - QPointF(discSize.width() / 2, discSize.height() / 2), discSize);
             _shownMarkers.append(int(_shown.size()));
             _shown.append(shown);
         }

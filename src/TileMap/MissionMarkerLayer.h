@@ -162,7 +162,7 @@ private:
     {
         QString sprite;
         QRectF rect;      ///< where its picture goes (this item's coordinates)
-        QRectF clickRect; ///< markers: the disc's square
+        QRectF clickRect; ///< markers: the disc (a pill for a wide label)
         int marker = -1;  ///< index into _markers; -1 for a chevron
     };
     /// What one picture of the sheet shows.
@@ -203,6 +203,8 @@ private:
     void _place();
     QString _spriteKey(const Sprite &sprite);
     QSizeF _spriteSize(const Sprite &sprite) const;
+    // The marker's disc, stretched into a pill to hold a wide label.
+    QSizeF _discSize(const Sprite &sprite) const;
     // Where a marker of this size centred on the point is drawn: beside the planned home when it
     // would lie on the home's disc (a takeoff at the launch place), else on the point.
     QPointF _besideHome(const QPointF &center, const QSizeF &size) const;

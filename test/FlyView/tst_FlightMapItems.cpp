@@ -298,21 +298,32 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
 
 void tst_FlightMapItems::markerOnTheHomeDrawnBesideIt_data()
 {
+    QTest::addColumn<bool>("takeoff");
     QTest::addColumn<QPointF>("offset");
     QTest::addColumn<QPointF>("pushedTowards");
 
-    // A takeoff at the launch place: its label would lie under the home's "H".
-    QTest::newRow("on the home") << QPointF(0, 0) << QPointF(1, 0);
-    QTest::newRow("just north of it") << QPointF(0, -6) << QPointF(0, -1);
-    QTest::newRow("clear of it") << QPointF(60, 0) << QPointF(0, 0);
+    // A takeoff at the launch place: its "Takeoff" would lie under the home's "H".
+    QTest::newRow("takeoff at the launch place") << true << QPointF(0, 0) << QPointF(1, 0);
+    QTest::newRow("waypoint on the home") << false << QPointF(0, 0) << QPointF(1, 0);
+    QTest::newRow("waypoint just north of it") << false << QPointF(0, -6) << QPointF(0, -1);
+    QTest::newRow("waypoint clear of it") << false << QPointF(60, 0) << QPointF(0, 0);
 }
 
 void tst_FlightMapItems::markerOnTheHomeDrawnBesideIt()
 {
+    QFETCH(bool, takeoff);
     QFETCH(QPointF, offset);
     QFETCH(QPointF, pushedTowards);
     const QPointF place = QPointF(100, 500) + offset;
-    _buildMission({_at(place.x(), place.y()), _at(400, 300)});
+    if (takeoff) {
+        auto *mission = qobject_cast<MissionController *>(_missionController());
+        QVERIFY(mission);
+        mission->setHomePosition(_at(100, 500));
+        QVERIFY(mission->insertTakeoffItem(_at(place.x(), place.y()), 1));
+        QVERIFY(mission->insertSimpleMissionItem(_at(400, 300), 2));
+    } else {
+        _buildMission({_at(place.x(), place.y()), _at(400, 300)});
+    }
     MissionMarkerLayer *markers = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((markers = qobject_cast<MissionMarkerLayer *>(findNamed(_view->contentItem(), QStringLiteral("planMapItems_markers")))), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!markers->homeRect().isEmpty() && !markers->markerRect(1).isEmpty() && !markers->markerRect(2).isEmpty(), 10000);
@@ -333,6 +344,24 @@ void tst_FlightMapItems::markerOnTheHomeDrawnBesideIt()
                  qPrintable(text(first)));
         QVERIFY2(QLineF(first.center(), home.center()).length() <= home.width() / 2 + std::max(first.width(), first.height()) / 2 + 3, qPrintable(text(first)));
     }
+    // A label wider than the disc stretches it into a pill, the label on the pill's colour
+    // from end to end (not its ends over the map).
+    const QImage frame = _view->grabWindow();
+    const auto drawnAt = [&](const QPointF &point) {
+        return frame.pixelColor((markers->mapToScene(point) * frame.devicePixelRatio()).toPoint());
+    };
+    const auto isMarkerColour = [&](const QColor &drawn) {
+        const QColor expected = markers->color();
+        return qAbs(drawn.red() - expected.red()) + qAbs(drawn.green() - expected.green()) + qAbs(drawn.blue() - expected.blue()) < 60;
+    };
+    if (takeoff) {
+        QVERIFY2(first.width() > 2.0 * first.height(), qPrintable(text(first)));
+    }
+    for (const QPointF &end : {QPointF(first.left() + 3.5, first.center().y() - 0.25 * first.height()),
+                               QPointF(first.right() - 3.5, first.center().y() - 0.25 * first.height())}) {
+        QVERIFY2(isMarkerColour(drawnAt(end)), qPrintable(drawnAt(end).name() + QStringLiteral(" at ") + text(first)));
+    }
+
     // Markers away from the home stay on their places.
     QVERIFY((markers->mapToItem(_map, markers->markerRect(2).center()) - QPointF(400, 300)).manhattanLength() <= 2.0);
 
