@@ -42,6 +42,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPolygonF>
+#include <QtGui/QScreen>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtPositioning/QGeoRectangle>
 #include <QtQml/QJSValue>
@@ -49,6 +50,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -76,6 +78,7 @@ private slots:
     void clickOpensTheGuidedPanel();
     void fittingShowsTheMapFromAbove();
     void missionOnTheMap();
+    void missionDrawnIn3D();
     void everyVehiclesMissionOnTheMap();
     void measurementOnTheMap();
     void parameterFenceCircleOnTheMap();
@@ -99,6 +102,9 @@ private:
         return plan ? findItem(plan, QStringLiteral("flyViewGeoMap_missionItems")) : nullptr;
     }
     static QVariantList _listOf(QVariant value);
+    /// How many of the points sampled along the screen segment from `from` to `to` (its ends left
+    /// out, where the markers stand) show one of `colours` within a few pixels.
+    static double _shareDrawnAlong(const QImage &picture, QPointF from, QPointF to, const QList<QColor> &colours);
     static QList<QObject *> _markers(QQuickItem *overlay);
     bool _save(const QString &name, QImage *image = nullptr);
     bool _showsServedImagery(const QImage &picture, const QPointF &mapPoint) const;
@@ -944,6 +950,151 @@ void tst_FlyViewGeoMap::missionOnTheMap()
     QCOMPARE(dialog->property("action").toInt(), guided->property("actionSetWaypoint").toInt());
     QCOMPARE(dialog->property("actionData").toInt(), last->property("item").value<QObject *>()->property("sequenceNumber").toInt());
     QMetaObject::invokeMethod(dialog, "reset");
+}
+
+// In 3D the route is a ribbon at the items' altitudes and every waypoint a sphere carrying its
+// sequence number: in the window's picture the route's colour runs along each leg between the
+// markers, and each marker shows its number over its colour.
+void tst_FlyViewGeoMap::missionDrawnIn3D()
+{
+    QQuickItem *overlay = _missionOverlayOf(1);
+    QQuickItem *path = findItem(_planOf(1), QStringLiteral("flyViewGeoMap_missionPath"));
+    QVERIFY(overlay);
+    QVERIFY(path);
+    if (_markers(overlay).size() < 3) {
+        _linked.vehicle->missionManager()->loadFromVehicle();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(_markers(overlay).size() >= 3, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(_listOf(path->property("_routePoints")).size() >= 3, 5000);
+    // The markers in sequence order, as the route runs through them.
+    QList<QQuickItem *> markers;
+    for (QObject *marker : _markers(overlay)) {
+        markers << qobject_cast<QQuickItem *>(marker);
+    }
+    std::sort(markers.begin(), markers.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->property("item").value<QObject *>()->property("sequenceNumber").toInt()
+               < b->property("item").value<QObject *>()->property("sequenceNumber").toInt();
+    });
+
+    // Over the tile server's terrain the mission's 30 m above home lie below the ground: each
+    // item raised to 40 m above the terrain under it, so that no hill hides it.
+    auto *surface = _geoMap->property("surfaceModel").value<SurfacePatchModel *>();
+    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0 && surface->property("patchCount").toInt() > 0, 15000);
+    for (QQuickItem *marker : markers) {
+        QObject *item = marker->property("item").value<QObject *>();
+        const QGeoCoordinate at = item->property("coordinate").value<QGeoCoordinate>();
+        // The server's ground lies 400 m and more above the sea: until then its data is not in.
+        QTRY_VERIFY_WITH_TIMEOUT(surface->terrainDataHeightAt(at) > 390.0, 15000);
+        auto *altitude = item->property("altitude").value<Fact *>();
+        QVERIFY(altitude);
+        const double shown = marker->property("coordinate").value<QGeoCoordinate>().altitude();
+        QVERIFY(std::isfinite(shown));
+        altitude->setRawValue(altitude->rawValue().toDouble() + surface->terrainDataHeightAt(at) + 40.0 - shown);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(markers.cbegin(), markers.cend(), [&](QQuickItem *marker) {
+        const QGeoCoordinate at = marker->property("coordinate").value<QGeoCoordinate>();
+        return qAbs(at.altitude() - surface->terrainDataHeightAt(at) - 40.0) < 1.0;
+    }), 5000);
+
+    // Tilted, looking north over the whole mission from close enough for long legs on screen.
+    QGeoRectangle region;
+    for (QQuickItem *marker : markers) {
+        const QGeoCoordinate at = marker->property("coordinate").value<QGeoCoordinate>();
+        region = region.isValid() ? region.united(QGeoRectangle(at, at)) : QGeoRectangle(at, at);
+    }
+    _camera()->setMode(GeoMapCamera::Mode3D);
+    QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), _camera()->default3DTilt(), 5000);
+    _camera()->lookAt(region.center(), 0.0, _camera()->default3DTilt(), 500.0);
+    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0 && surface->property("patchCount").toInt() > 0, 15000);
+    // Settled: the markers crossfaded to their spheres, each inside the view.
+    const QRectF viewRect = _adapter->mapRectToScene(QRectF(0, 0, _adapter->width(), _adapter->height()));
+    // The takeoff's marker stands grouped with the vehicle's at home: the waypoints after it.
+    markers.erase(std::remove_if(markers.begin(), markers.end(), [](QQuickItem *marker) { return !marker->isVisible(); }),
+                  markers.end());
+    QCOMPARE(markers.size(), 2);
+    for (QQuickItem *marker : markers) {
+        QTRY_VERIFY_WITH_TIMEOUT(marker->property("contentOpacity2D").toDouble() == 0.0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(viewRect.contains(marker->mapToScene(QPointF(marker->width() / 2, marker->height() / 2))), 5000);
+    }
+    // What the X server shows of the window after the next frame, not a frame drawn again for
+    // the grab into a picture of its own.
+    QSignalSpy swapped(_window, &QQuickWindow::frameSwapped);
+    _window->update();
+    QVERIFY(swapped.wait(5000));
+    const QImage picture = _window->screen()->grabWindow(_window->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(picture.save(_outputDir + QStringLiteral("/flyview_geomap_3d_mission.png")));
+
+    // The route's own colour, or its warning colour where a leg runs below the terrain or over
+    // terrain not known yet.
+    const QColor lineColour = path->property("lineColor").value<QColor>();
+    const QColor collisionColour = path->property("collisionColor").value<QColor>();
+    const QColor halfway = QColor::fromRgbF((lineColour.redF() + collisionColour.redF()) / 2,
+                                            (lineColour.greenF() + collisionColour.greenF()) / 2,
+                                            (lineColour.blueF() + collisionColour.blueF()) / 2);
+    const QList<QColor> routeColours{lineColour, collisionColour, halfway};
+    for (int i = 0; i + 1 < markers.size(); ++i) {
+        const QPointF from = markers[i]->mapToScene(QPointF(markers[i]->width() / 2, markers[i]->height() / 2));
+        const QPointF to = markers[i + 1]->mapToScene(QPointF(markers[i + 1]->width() / 2, markers[i + 1]->height() / 2));
+        QVERIFY2(QLineF(from, to).length() > 60.0, "a leg long enough on screen to sample");
+        const double share = _shareDrawnAlong(picture, from, to, routeColours);
+        QVERIFY2(share >= 0.8, qPrintable(QStringLiteral("leg %1 to %2 drawn along %3 of its length")
+                                              .arg(markers[i]->property("item").value<QObject *>()->property("sequenceNumber").toInt())
+                                              .arg(markers[i + 1]->property("item").value<QObject *>()->property("sequenceNumber").toInt())
+                                              .arg(share)));
+    }
+
+    // Each marker: white number pixels and, around them, the sphere in the marker's hue.
+    for (QQuickItem *marker : markers) {
+        const QRect box = marker->mapRectToScene(QRectF(0, 0, marker->width(), marker->height())).toAlignedRect()
+                              .intersected(picture.rect());
+        const QColor markerColour = marker->property("_markerColor").value<QColor>();
+        int white = 0;
+        int sphere = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor shown = picture.pixelColor(x, y);
+                if (shown.red() > 225 && shown.green() > 225 && shown.blue() > 225) {
+                    ++white;
+                } else if (shown.saturationF() > 0.4 && qAbs(shown.hslHueF() - markerColour.hslHueF()) < 0.05) {
+                    ++sphere;
+                }
+            }
+        }
+        const QString seq = marker->property("item").value<QObject *>()->property("sequenceNumber").toString();
+        QVERIFY2(white >= 4, qPrintable(QStringLiteral("number of item %1: %2 white pixels").arg(seq).arg(white)));
+        QVERIFY2(sphere >= box.width() * box.height() / 8,
+                 qPrintable(QStringLiteral("sphere of item %1: %2 pixels of its colour in %3").arg(seq).arg(sphere).arg(box.width() * box.height())));
+    }
+
+    _camera()->setMode(GeoMapCamera::Mode2D);
+    QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), 0.0, 5000);
+}
+
+double tst_FlyViewGeoMap::_shareDrawnAlong(const QImage &picture, QPointF from, QPointF to, const QList<QColor> &colours)
+{
+    const auto near = [&colours](const QColor &shown) {
+        for (const QColor &colour : colours) {
+            if (qAbs(colour.red() - shown.red()) <= 24 && qAbs(colour.green() - shown.green()) <= 24
+                && qAbs(colour.blue() - shown.blue()) <= 24) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const int samples = 13;
+    int drawn = 0;
+    for (int k = 0; k < samples; ++k) {
+        const QPointF at = from + (to - from) * (0.2 + 0.6 * k / (samples - 1));
+        bool found = false;
+        for (int dy = -3; dy <= 3 && !found; ++dy) {
+            for (int dx = -3; dx <= 3 && !found; ++dx) {
+                const QPoint pixel = at.toPoint() + QPoint(dx, dy);
+                found = picture.rect().contains(pixel) && near(picture.pixelColor(pixel));
+            }
+        }
+        drawn += found ? 1 : 0;
+    }
+    return double(drawn) / samples;
 }
 
 // Every vehicle's mission is on the map, each from its own plan: the active vehicle's in full with
