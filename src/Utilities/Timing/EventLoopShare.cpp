@@ -1,9 +1,11 @@
 #include "EventLoopShare.h"
 
 #include <QtCore/QAbstractEventDispatcher>
+#include <QtCore/QList>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace EventLoopShare {
@@ -44,6 +46,48 @@ PassCount &passCount()
         }
     }
     return passes;
+}
+
+// The pieces of this thread's work that gave way and wait for their turn, with how many turns
+// they gave and when they last did.
+struct Waiting
+{
+    const GiveWay *piece = nullptr;
+    int turns = 0;
+    qint64 sinceNs = 0;
+};
+
+QList<Waiting> &waitingWork()
+{
+    thread_local QList<Waiting> waiting;
+    return waiting;
+}
+
+void noteWaiting(const GiveWay *piece, int turns)
+{
+    QList<Waiting> &waiting = waitingWork();
+    const qint64 now = nowNs();
+    for (Waiting &entry : waiting) {
+        if (entry.piece == piece) {
+            entry.turns = turns;
+            entry.sinceNs = now;
+            return;
+        }
+    }
+    waiting.append(Waiting{piece, turns, now});
+}
+
+void forgetWaiting(const GiveWay *piece)
+{
+    QList<Waiting> &waiting = waitingWork();
+    waiting.removeIf([piece](const Waiting &entry) { return entry.piece == piece; });
+}
+
+// The pass in which a piece that had waited ran.
+quint64 &passOfWaitedRun()
+{
+    thread_local quint64 pass = 0;
+    return pass;
 }
 
 } // namespace
@@ -97,14 +141,56 @@ qint64 lastWorkEndNs()
     return lastWork().endNs;
 }
 
+int longestWaitTurns(const GiveWay *besides)
+{
+    const qint64 now = nowNs();
+    int longest = 0;
+    for (const Waiting &entry : std::as_const(waitingWork())) {
+        if ((entry.piece != besides) && (double(now - entry.sinceNs) < staleWaitMs * 1e6)) {
+            longest = std::max(longest, entry.turns);
+        }
+    }
+    return longest;
+}
+
+GiveWay &GiveWay::operator=(const GiveWay &)
+{
+    reset();
+    return *this;
+}
+
+GiveWay::~GiveWay()
+{
+    if (_turnsGiven > 0) {
+        forgetWaiting(this);
+    }
+}
+
+void GiveWay::reset()
+{
+    if (_turnsGiven > 0) {
+        forgetWaiting(this);
+    }
+    _turnsGiven = 0;
+}
+
 bool GiveWay::putOff(QTimer &timer)
 {
-    if (((_turnsGiven < giveWayTurns) && shouldGiveWay()) || ((_turnsGiven < fullPassTurns) && passIsFull())) {
+    const bool longWork = shouldGiveWay();
+    // Long work of this pass came from a piece that had waited: that pass is its own.
+    const bool waitedRunInThisPass = longWork && (passOfWaitedRun() == currentPass());
+    const bool longerWaitDue = longestWaitTurns(this) > _turnsGiven;
+    if (((_turnsGiven < giveWayTurns) && longWork)
+        || ((_turnsGiven < fullPassTurns) && (passIsFull() || longerWaitDue || waitedRunInThisPass))) {
         ++_turnsGiven;
+        noteWaiting(this, _turnsGiven);
         timer.start(giveWayMs);
         return true;
     }
-    _turnsGiven = 0;
+    if (_turnsGiven > 0) {
+        passOfWaitedRun() = currentPass();
+    }
+    reset();
     return false;
 }
 

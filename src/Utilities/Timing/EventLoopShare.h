@@ -8,6 +8,10 @@
 // long one, waits for a later pass, so that input and painting get their turn in between.
 // Several pieces that gave way together are due together again: each gives way a few times in a
 // row, so that they come one per pass instead of back to back in the first pass after the wait.
+// Work that has waited goes first: a piece that has given way fewer times than another still
+// waiting gives way to it, and a piece that waited, once it runs, has its pass to itself, so that
+// the turns of never-ending stepwise work and the pieces that waited for them do not end up in
+// one pass all the same.
 
 #include <QtCore/QtGlobal>
 
@@ -48,19 +52,36 @@ qint64 lastWorkEndNs();
 /// wakes; constant on a thread without an event loop).
 quint64 currentPass();
 
-/// The giving way of one piece of timer-driven work: at most `giveWayTurns` times in a row (or
-/// `fullPassTurns` to full passes), so that long work that never stops does not starve it.
+/// A piece that gave way and has not come back for this long no longer counts as waiting (its
+/// timer was stopped, or its owner went away on another thread).
+constexpr double staleWaitMs = 100.0;
+
+/// The giving way of one piece of timer-driven work: at most `giveWayTurns` times in a row to
+/// long work (or `fullPassTurns` to full passes, to work that waited longer and to the pass of a
+/// piece that waited), so that long work that never stops does not starve it.
 class GiveWay
 {
 public:
+    GiveWay() = default;
+    /// A copy has not given way.
+    GiveWay(const GiveWay &) {}
+    GiveWay &operator=(const GiveWay &);
+    ~GiveWay();
+
     /// True when the work due now waits for a later pass (`timer` is started for it); false
     /// when it runs now.
     bool putOff(QTimer &timer);
-    /// Forgets an earlier giving way (the work ran by other means).
-    void reset() { _turnsGiven = 0; }
+    /// Forgets an earlier giving way (the work ran by other means, or no longer waits).
+    void reset();
+    /// How many times in a row it gave way.
+    int turnsGiven() const { return _turnsGiven; }
 
 private:
     int _turnsGiven = 0;
 };
+
+/// The most turns given by a piece of this thread that waits now, other than `besides`; 0 when
+/// none waits.
+int longestWaitTurns(const GiveWay *besides = nullptr);
 
 } // namespace EventLoopShare

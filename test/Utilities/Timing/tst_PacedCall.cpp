@@ -3,7 +3,8 @@
 // A run due right after other long work of the thread (in the same pass of the event loop) gives
 // way to a later pass, a few times in a row at most: long work that never stops does not starve
 // it. Long runs due together come one per pass; a pass whose noted work adds up to a frame's
-// worth takes no more, also from work that gave way its turns to short steps.
+// worth takes no more, also from work that gave way its turns to short steps. Work that has
+// waited goes first: work that gave way fewer times gives way to it, and its pass is its own.
 
 #include "BusyFor.h"
 #include "EventLoopShare.h"
@@ -12,6 +13,8 @@
 
 #include <QtCore/QThread>
 #include <QtTest/QtTest>
+
+#include <memory>
 
 class tst_PacedCall : public QObject
 {
@@ -29,6 +32,9 @@ private slots:
     void unendingLongWorkDoesNotStarveTheCall();
     void fullPassTakesNoMoreWork_data();
     void fullPassTakesNoMoreWork();
+    void workThatWaitedGoesFirst_data();
+    void workThatWaitedGoesFirst();
+    void waitedWorkAndStepsTakeSeparatePasses();
 };
 
 using TimingTest::busyFor;
@@ -236,6 +242,97 @@ void tst_PacedCall::fullPassTakesNoMoreWork()
         QCoreApplication::processEvents();
     }
     QCOMPARE(share.putOff(timer), giveWay);
+}
+
+void tst_PacedCall::workThatWaitedGoesFirst_data()
+{
+    QTest::addColumn<int>("earlierTurns");
+    QTest::addColumn<QString>("since");
+    QTest::addColumn<int>("laterTurns");
+    QTest::addColumn<bool>("giveWay");
+    // `earlier` gave way to long work `earlierTurns` times; then, in a later pass without long
+    // work, `later` (having given way `laterTurns` times) is due.
+    QTest::newRow("fresh work, other work waits") << 1 << "waits" << 0 << true;
+    QTest::newRow("fresh work, other work waited its turns") << EventLoopShare::giveWayTurns << "waits" << 0 << true;
+    QTest::newRow("work that waited as long") << 2 << "waits" << 2 << false;
+    QTest::newRow("work that waited longer") << 1 << "waits" << 2 << false;
+    QTest::newRow("fresh work, the other ran") << 2 << "ran" << 0 << false;
+    QTest::newRow("fresh work, the other gone") << 2 << "gone" << 0 << false;
+    QTest::newRow("fresh work, the other's wait went stale") << 2 << "stale" << 0 << false;
+    QTest::newRow("fresh work, nothing waits") << 0 << "waits" << 0 << false;
+}
+
+void tst_PacedCall::workThatWaitedGoesFirst()
+{
+    QFETCH(int, earlierTurns);
+    QFETCH(QString, since);
+    QFETCH(int, laterTurns);
+    QFETCH(bool, giveWay);
+    QTimer earlierTimer;
+    QTimer laterTimer;
+    auto earlier = std::make_unique<EventLoopShare::GiveWay>();
+    EventLoopShare::GiveWay later;
+    const auto giveWayToLongWork = [](EventLoopShare::GiveWay &share, QTimer &timer, int turns) {
+        for (int turn = 0; turn < turns; ++turn) {
+            EventLoopShare::noteWork(EventLoopShare::nowNs() - 6000000);
+            QVERIFY(share.putOff(timer));
+        }
+    };
+    giveWayToLongWork(*earlier, earlierTimer, earlierTurns);
+    giveWayToLongWork(later, laterTimer, laterTurns);
+    if (since == QStringLiteral("stale")) {
+        QTest::qWait(int(EventLoopShare::staleWaitMs) + 20);
+    }
+    // A later pass, long after the last long work.
+    QTest::qWait(int(EventLoopShare::samePassMs) + 2);
+    QVERIFY(!EventLoopShare::shouldGiveWay());
+    if (since == QStringLiteral("ran")) {
+        QVERIFY(!earlier->putOff(earlierTimer));
+    } else if (since == QStringLiteral("gone")) {
+        earlier.reset();
+    }
+    QCOMPARE(later.putOff(laterTimer), giveWay);
+}
+
+void tst_PacedCall::waitedWorkAndStepsTakeSeparatePasses()
+{
+    // Stepwise work whose every turn is long and follows the last at once, and three long
+    // recalculations asked for in one of its turns: each recalculation runs in a pass without a
+    // turn of the steps or another recalculation, also once they gave way their turns.
+    QList<quint64> stepPasses;
+    QList<QPair<quint64, bool>> runs;
+    const auto longRun = [&runs]() {
+        runs.append({EventLoopShare::currentPass(), EventLoopShare::shouldGiveWay()});
+        busyFor(6);
+    };
+    PacedCall first(longRun, nullptr);
+    PacedCall second(longRun, nullptr);
+    PacedCall third(longRun, nullptr);
+    bool stop = false;
+    int steps = 0;
+    StepwiseTask competitor(
+        [&]() {
+            stepPasses.append(EventLoopShare::currentPass());
+            busyFor(6);
+            if (++steps == 3) {
+                first.request();
+                second.request();
+                third.request();
+            }
+            return !stop;
+        },
+        []() {}, nullptr, 5);
+    competitor.start();
+    QTRY_COMPARE_WITH_TIMEOUT(runs.size(), 3, 10000);
+    stop = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!competitor.isRunning(), 10000);
+    QSet<quint64> runPasses;
+    for (const auto &[pass, longWorkBefore] : std::as_const(runs)) {
+        QVERIFY2(!longWorkBefore, "a recalculation ran right after long work in its pass");
+        QVERIFY(!stepPasses.contains(pass));
+        runPasses.insert(pass);
+    }
+    QCOMPARE(runPasses.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_PacedCall)
