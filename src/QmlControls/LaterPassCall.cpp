@@ -19,6 +19,8 @@ void LaterPassCall::request()
 
 void LaterPassCall::cancel()
 {
+    // A call that gave way no longer waits: other work need not give way to it.
+    _giveWay.reset();
     if (_timer.isActive()) {
         _timer.stop();
         emit pendingChanged();

@@ -933,6 +933,7 @@ void MapSegmentLines::_finishWalk()
 {
     _walkRow = -1;
     _walkTimer->stop();
+    _walkGiveWay.reset();
     if (_walkFollows) {
         _followOnly(std::move(_walkWanted));
         _walkWanted.clear();

@@ -1,7 +1,8 @@
 // LaterPassCall: requests join into one call on a later pass of the event loop, never inside
 // the call that asked; cancel drops it. Asked for in the middle of long work, the call comes
 // after what fell due during that work (input, painting, a tick) had its turn, and its own
-// work is noted, so that long work due after it gives way in turn. Also from QML.
+// work is noted, so that long work due after it gives way in turn; cancelled, it no longer holds
+// other work back. Also from QML.
 
 #include "EventLoopShare.h"
 #include "LaterPassCall.h"
@@ -22,6 +23,7 @@ private slots:
     void requestsJoinIntoOneLaterCall();
     void comesAfterWhatFellDueDuringLongWork();
     void itsOwnWorkIsNoted();
+    void cancelledCallHoldsNothingBack();
     void usableFromQml();
 
 private:
@@ -109,6 +111,22 @@ void tst_LaterPassCall::itsOwnWorkIsNoted()
     QVERIFY(!longWorkNotedBefore);
     // Work due right after it in the same pass gives way.
     QVERIFY(EventLoopShare::shouldGiveWay());
+}
+
+void tst_LaterPassCall::cancelledCallHoldsNothingBack()
+{
+    // Due right after long work, the call gives way and waits; other work gives way to it
+    // until it is cancelled, and not after.
+    LaterPassCall call;
+    connect(&call, &LaterPassCall::triggered, this, []() { QFAIL("a cancelled call ran"); });
+    call.request();
+    EventLoopShare::noteWork(EventLoopShare::nowNs() - 10000000);
+    QCoreApplication::processEvents();
+    QVERIFY(call.pending());
+    QCOMPARE(EventLoopShare::longestWaitTurns(), 1);
+    call.cancel();
+    QCOMPARE(EventLoopShare::longestWaitTurns(), 0);
+    QTest::qWait(20);
 }
 
 void tst_LaterPassCall::usableFromQml()

@@ -20,6 +20,7 @@ void StagedTask::start()
 void StagedTask::finish()
 {
     _timer.stop();
+    _giveWay.reset();
     // The counter moves before a stage runs: a stage that asks for the rest runs only the rest.
     while (isRunning()) {
         const std::function<void()> stage = _stages.at(_next++);
@@ -30,6 +31,7 @@ void StagedTask::finish()
 void StagedTask::cancel()
 {
     _timer.stop();
+    _giveWay.reset();
     _next = _stages.count();
 }
 
