@@ -3,6 +3,7 @@
 #include "MAVLinkFrameKinds.h"
 #include "MAVLinkLib.h"
 #include "MOXNetworkHelper.h"
+#include "PromptThreadScheduling.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QMetaMethod>
@@ -365,6 +366,11 @@ void UDPWorker::setupSocket()
 {
     if (_socket) {
         return;
+    }
+    // This thread answers a transfer's steps itself (_followTransfer): woken by the vehicle's
+    // answer, it takes the core at once instead of waiting for a frame being drawn to end its turn.
+    if (!PromptThreadScheduling::shortenCurrentThreadSlice()) {
+        qCDebug(UDPLinkLog) << "The reading thread keeps the scheduler's usual turns";
     }
     _socket = new QUdpSocket(this);
     const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();

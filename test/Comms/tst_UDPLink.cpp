@@ -1,4 +1,4 @@
-// UDP link: worker thread naming and stop, peers learned only from valid frames, frames split
+// UDP link: worker thread naming and stop, the reading thread's short turns, peers learned only from valid frames, frames split
 // across datagrams found in each sender's own stream, the bounded and ageing peer list,
 // messages addressed to one system only to the peers that carry it, SETUP_SIGNING only to the
 // vehicle's own established endpoint, an empty datagram, sends that
@@ -11,10 +11,13 @@
 #include "CommsTestSupport.h"
 #include "MAVLinkLib.h"
 #include "MAVLinkFrameKinds.h"
+#include "PromptThreadScheduling.h"
 #include "ScriptedVehicle.h"
 #include "UDPSender.h"
 
 #include <QtCore/QAbstractEventDispatcher>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QPointer>
@@ -96,6 +99,20 @@ int freeMavlinkChannels()
     return int(taken.size());
 }
 
+/// The ids of this process's threads of that name.
+QList<qint64> threadsNamed(const QByteArray &name)
+{
+    QList<qint64> found;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && (comm.readAll().trimmed() == name)) {
+            found.append(task.toLongLong());
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class tst_UDPLink : public QObject
@@ -128,6 +145,7 @@ private slots:
     }
 
     void workerThreadNamedAndStopped();
+    void readingThreadTakesShortTurns();
     void peerLearnedOnlyFromValidFrame();
     void peerListBoundedAndAgeing();
     void silentPeerForgottenWhileAnotherTalks();
@@ -180,6 +198,23 @@ void tst_UDPLink::workerThreadNamedAndStopped()
     QVERIFY(_config->userDisconnected());
     QVERIFY(!_config->linkActive());
     _link = nullptr;
+}
+
+// The reading thread answers a transfer's steps itself: it asks the scheduler for short turns, so
+// that the vehicle's answer wakes it onto a core the frames being drawn hold.
+void tst_UDPLink::readingThreadTakesShortTurns()
+{
+    const qint64 usual = PromptThreadScheduling::threadSliceNs();
+    if (usual < 0) {
+        QSKIP("this kernel has no slice per thread");
+    }
+    QList<qint64> reading;
+    QTRY_VERIFY_WITH_TIMEOUT(!(reading = threadsNamed("UDP_Alpha")).isEmpty(), 5000);
+    QCOMPARE(reading.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(PromptThreadScheduling::threadSliceNs(reading.first()), PromptThreadScheduling::kSliceNs, 5000);
+    // The GUI thread keeps the usual turns.
+    QCOMPARE(PromptThreadScheduling::threadSliceNs(), usual);
+    QVERIFY(usual > PromptThreadScheduling::kSliceNs);
 }
 
 void tst_UDPLink::peerLearnedOnlyFromValidFrame()

@@ -2,6 +2,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #if defined(__GLIBC__)
@@ -17,6 +18,7 @@
 #include "HugePageHeap.h"
 #include "MOXPlatform.h"
 #include "MemoryAllocatorTuning.h"
+#include "PromptThreadScheduling.h"
 #include "RunGuard.h"
 
 class tst_Platform : public QObject
@@ -40,6 +42,8 @@ private slots:
     void kernelHugePageSetting_data();
     void kernelHugePageSetting();
     void backgroundThreadGivesWay();
+    void promptThreadTakesShortTurns_data();
+    void promptThreadTakesShortTurns();
     void softwareRasterizerNames_data();
     void softwareRasterizerNames();
 };
@@ -317,6 +321,53 @@ void tst_Platform::backgroundThreadGivesWay()
     QCOMPARE(child, lowered);
     QCOMPARE(lowerStill, BackgroundThreadPriority::kNiceness + 5);
     QCOMPARE(BackgroundThreadPriority::currentThreadNiceness(), mine);
+}
+
+void tst_Platform::promptThreadTakesShortTurns_data()
+{
+    QTest::addColumn<int>("policy");
+    QTest::addColumn<int>("niceness");
+    QTest::newRow("normal") << int(SCHED_OTHER) << 0;
+    QTest::newRow("normal, nice") << int(SCHED_OTHER) << 5;
+    QTest::newRow("batch") << int(SCHED_BATCH) << 0;
+}
+
+// A thread that asks for short turns gets the shortest slice and keeps its policy and niceness;
+// the threads it starts inherit the slice, the thread that asked nothing keeps its own.
+void tst_Platform::promptThreadTakesShortTurns()
+{
+    QFETCH(int, policy);
+    QFETCH(int, niceness);
+    const qint64 mine = PromptThreadScheduling::threadSliceNs();
+    if (mine < 0) {
+        QSKIP("this kernel has no slice per thread");
+    }
+    bool shortened = false;
+    qint64 slice = -1;
+    qint64 childSlice = -1;
+    int policyAfter = -1;
+    int nicenessAfter = -100;
+    std::thread worker([&]() {
+        const sched_param none{};
+        // setpriority with 0 names the calling thread on Linux.
+        if ((::sched_setscheduler(0, policy, &none) != 0) || (::setpriority(PRIO_PROCESS, 0, niceness) != 0)) {
+            return;
+        }
+        shortened = PromptThreadScheduling::shortenCurrentThreadSlice();
+        slice = PromptThreadScheduling::threadSliceNs();
+        policyAfter = ::sched_getscheduler(0);
+        nicenessAfter = ::getpriority(PRIO_PROCESS, 0);
+        std::thread started([&]() { childSlice = PromptThreadScheduling::threadSliceNs(); });
+        started.join();
+    });
+    worker.join();
+    QVERIFY(shortened);
+    QCOMPARE(slice, PromptThreadScheduling::kSliceNs);
+    QCOMPARE(policyAfter, policy);
+    QCOMPARE(nicenessAfter, niceness);
+    QCOMPARE(childSlice, PromptThreadScheduling::kSliceNs);
+    QCOMPARE(PromptThreadScheduling::threadSliceNs(), mine);
+    QVERIFY(mine > PromptThreadScheduling::kSliceNs);
 }
 
 void tst_Platform::softwareRasterizerNames_data()
