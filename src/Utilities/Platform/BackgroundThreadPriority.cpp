@@ -30,12 +30,12 @@ int currentThreadNiceness()
     return (errno == 0) ? niceness : 0;
 }
 
-bool lowerCurrentThread()
+bool lowerCurrentThread(int niceness)
 {
-    if (currentThreadNiceness() >= kNiceness) {
+    if (currentThreadNiceness() >= niceness) {
         return true;
     }
-    return ::setpriority(PRIO_PROCESS, currentTask(), kNiceness) == 0;
+    return ::setpriority(PRIO_PROCESS, currentTask(), niceness) == 0;
 }
 #else
 int currentThreadNiceness()
@@ -43,7 +43,7 @@ int currentThreadNiceness()
     return 0;
 }
 
-bool lowerCurrentThread()
+bool lowerCurrentThread(int)
 {
     QThread *thread = QThread::currentThread();
     if (thread->priority() != QThread::LowPriority) {
@@ -52,5 +52,10 @@ bool lowerCurrentThread()
     return true;
 }
 #endif
+
+bool lowerCurrentThread()
+{
+    return lowerCurrentThread(kNiceness);
+}
 
 } // namespace BackgroundThreadPriority

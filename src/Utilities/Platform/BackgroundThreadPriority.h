@@ -9,9 +9,16 @@ namespace BackgroundThreadPriority {
 // core that the frames want as well.
 constexpr int kNiceness = 10;
 
+// The nice value of the threads that draw frames on the processor (the render thread, a software
+// rasteriser's workers): they still take every moment the other threads leave, but a thread that
+// answers the link within microseconds no longer waits for a frame being drawn.
+constexpr int kDrawingNiceness = 5;
+
 // Lowers the calling thread's priority to kNiceness (never raises it); the threads it starts
 // afterwards inherit it. False where the platform refused.
 bool lowerCurrentThread();
+// The same down to `niceness`.
+bool lowerCurrentThread(int niceness);
 
 // The calling thread's nice value (0 where the platform has none per thread).
 int currentThreadNiceness();

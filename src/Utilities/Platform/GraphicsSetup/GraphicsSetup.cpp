@@ -4,6 +4,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QOffscreenSurface>
 #include <QtGui/QOpenGLContext>
@@ -12,7 +13,10 @@
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGRendererInterface>
 
+#include "BackgroundThreadPriority.h"
 #include "FirstWindowConfigurator.h"
+
+#include <thread>
 
 MOX_LOGGING_CATEGORY(GraphicsSetupLog, "API.GraphicsSetup")
 
@@ -84,14 +88,30 @@ QByteArray GraphicsSetup::probeOpenGlRenderer()
 {
     QOffscreenSurface surface;
     surface.create();
-    QOpenGLContext context;
-    if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface)) {
+    if (!surface.isValid()) {
         return {};
     }
-    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
-    const QByteArray renderer = name ? QByteArray(name) : QByteArray();
-    context.doneCurrent();
-    return renderer;
+    const auto rendererOfNewContext = [&surface]() -> QByteArray {
+        QOpenGLContext context;
+        if (!context.create() || !context.makeCurrent(&surface)) {
+            return {};
+        }
+        const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+        const QByteArray renderer = name ? QByteArray(name) : QByteArray();
+        context.doneCurrent();
+        return renderer;
+    };
+    // The process's first context starts the threads a driver draws with (a software rasteriser's
+    // workers, which every later context shares): it is made on a thread of the drawing niceness,
+    // and they inherit it. The GUI thread keeps its own. A platform without contexts on other
+    // threads is asked on the GUI thread.
+    QByteArray renderer;
+    std::thread probe([&rendererOfNewContext, &renderer]() {
+        (void) BackgroundThreadPriority::lowerCurrentThread(BackgroundThreadPriority::kDrawingNiceness);
+        renderer = rendererOfNewContext();
+    });
+    probe.join();
+    return renderer.isEmpty() ? rendererOfNewContext() : renderer;
 }
 
 bool GraphicsSetup::cpuRasterisedScene()
@@ -191,6 +211,15 @@ void GraphicsSetup::configureMainWindow(QQuickWindow *window)
         return;
     }
     configureForcedAdapter(window);
+    if (cpuRasterised) {
+        // The render thread draws on the processor too; with the basic render loop the frames
+        // are drawn on the GUI thread, which keeps its priority.
+        QObject::connect(window, &QQuickWindow::sceneGraphInitialized, window, []() {
+            if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+                (void) BackgroundThreadPriority::lowerCurrentThread(BackgroundThreadPriority::kDrawingNiceness);
+            }
+        }, Qt::DirectConnection);
+    }
     if (softwareRendererRequested()) {
         QObject::connect(window, &QQuickWindow::sceneGraphInitialized, window, [window]() { moxCheckSoftwareDevice(window); }, Qt::DirectConnection);
     }

@@ -31,7 +31,9 @@ QString pipelineCacheFile();
 // Whether the first Quick window will draw through OpenGL, so that a probe context tells its
 // renderer: not with Qt's software scene graph, another graphics API or the offscreen platform.
 bool windowDrawsOpenGl(const QString &platformName, const QByteArray &quickBackend, const QByteArray &rhiBackend);
-// The renderer string of a throwaway OpenGL context (empty when none can be made).
+// The renderer string of a throwaway OpenGL context (empty when none can be made), made on a
+// thread of the drawing niceness: the driver's own drawing threads, started with the process's
+// first context, inherit it.
 QByteArray probeOpenGlRenderer();
 // True once prepareProcessEnvironment() found that the windows draw on a CPU rasteriser.
 bool cpuRasterisedScene();
@@ -41,7 +43,8 @@ bool cpuRasterisedScene();
 // user chose otherwise): Qt Quick then draws in order without depth testing, and the
 // rasteriser draws plain textured rectangles (the video) on its much faster linear path.
 void prepareProcessEnvironment();
-// Once, for the first Quick window, before its scene graph starts.
+// Once, for the first Quick window, before its scene graph starts. A render thread that draws on
+// a CPU rasteriser goes to the drawing niceness.
 void configureMainWindow(QQuickWindow *window);
 
 // Whether an OpenGL renderer name (GL_RENDERER) is a software rasteriser's (Mesa's llvmpipe,
