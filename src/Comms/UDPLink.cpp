@@ -561,11 +561,16 @@ int UDPWorker::_followTransfer()
     // The vehicle answers a transfer's step within microseconds: the next answer is waited for
     // on the socket, as a client of its own would, and answered as it is read. Each round of the
     // event loop in between cost more than the answer's own handling.
+    // A datagram of the vehicle's telemetry may come on its own between two steps: the wait goes
+    // on until no step came for followTransferWaitMs.
     int count = 0;
-    const qint64 until = UDPSender::steadyNowNs() + qint64(followTransferMaxMs) * 1000000;
+    constexpr qint64 waitNs = qint64(followTransferWaitMs) * 1000000;
+    qint64 lastStepNs = UDPSender::steadyNowNs();
+    const qint64 until = lastStepNs + qint64(followTransferMaxMs) * 1000000;
     while (_connected && !directReads() && (_readDescriptor >= 0)) {
+        const qint64 waitedNs = UDPSender::steadyNowNs() - lastStepNs;
         pollfd readable{_readDescriptor, POLLIN, 0};
-        if (::poll(&readable, 1, followTransferWaitMs) <= 0) {
+        if ((waitedNs >= waitNs) || (::poll(&readable, 1, int((waitNs - waitedNs + 999999) / 1000000)) <= 0)) {
             // The transfer paused or ended: the steps answered so far go to the GUI thread now.
             _handOverHeldTelemetry();
             break;
@@ -573,7 +578,11 @@ int UDPWorker::_followTransfer()
         int answered = 0;
         // Amid a transfer the stream's telemetry joins the next answer's hand-over.
         count += _readAvailable(true, &answered);
-        if ((answered == 0) || (UDPSender::steadyNowNs() >= until)) {
+        const qint64 now = UDPSender::steadyNowNs();
+        if (answered > 0) {
+            lastStepNs = now;
+        }
+        if (now >= until) {
             break;
         }
     }

@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <new>
 #include <thread>
 #include <vector>
@@ -761,8 +762,8 @@ void tst_UDPLink::heldDatagramsFitHalfTheReceiveBuffer()
 namespace {
 
 /// A vehicle's side of a transfer on a plain socket of a thread of its own: each step sends one
-/// MISSION_ITEM_INT (after a telemetry datagram, `withTelemetry`) and waits for the station's
-/// request of the next one. The steps answered in time, and the bytes it sent.
+/// MISSION_ITEM_INT (after a telemetry datagram, `withTelemetry`, `telemetryLeadUs` before it)
+/// and waits for the station's request of the next one. The steps answered in time, and the bytes it sent.
 struct StepPeer {
     int descriptor = -1;
     sockaddr_in station{};
@@ -833,13 +834,16 @@ struct StepPeer {
         }
         return false;
     }
-    void run(int steps, bool withTelemetry)
+    void run(int steps, bool withTelemetry, int telemetryLeadUs)
     {
         for (int seq = 0; seq < steps; ++seq) {
             mavlink_message_t message{};
             if (withTelemetry) {
                 (void) mavlink_msg_attitude_pack_chan(1, 1, channel, &message, uint32_t(seq), 0.1f, 0.2f, 0.3f, 0, 0, 0);
                 send(message);
+                if (telemetryLeadUs > 0) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(telemetryLeadUs));
+                }
             }
             mavlink_mission_item_int_t item{};
             item.target_system = 255;
@@ -862,8 +866,11 @@ struct StepPeer {
 void tst_UDPLink::transferFollowedOnTheReadingThread_data()
 {
     QTest::addColumn<bool>("withTelemetry");
-    QTest::newRow("the transfer alone") << false;
-    QTest::newRow("amid the vehicle's telemetry") << true;
+    QTest::addColumn<int>("telemetryLeadUs");
+    QTest::newRow("the transfer alone") << false << 0;
+    QTest::newRow("amid the vehicle's telemetry") << true << 0;
+    // The telemetry read on its own, before the step it goes with.
+    QTest::newRow("telemetry a moment before each step") << true << 300;
 }
 
 void tst_UDPLink::transferFollowedOnTheReadingThread()
@@ -873,6 +880,7 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
     // event loop (a round of its sources cost more than the step itself), nor a wake-up of the
     // GUI thread. Nothing read meanwhile is kept from the link.
     QFETCH(bool, withTelemetry);
+    QFETCH(int, telemetryLeadUs);
     constexpr int steps = 400;
     StepPeer peer;
     QVERIFY(peer.channel != LinkManager::invalidMavlinkChannel);
@@ -915,8 +923,8 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
     const qint64 before = peer.bytesSent;
 
     std::atomic<bool> done{false};
-    std::jthread vehicle([&peer, &done, withTelemetry]() {
-        peer.run(steps, withTelemetry);
+    std::jthread vehicle([&peer, &done, withTelemetry, telemetryLeadUs]() {
+        peer.run(steps, withTelemetry, telemetryLeadUs);
         done = true;
     });
     // The GUI thread waits in its event loop, free to take each datagram as it is handed over.
