@@ -11,6 +11,8 @@
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
 
+#include <QtCore/QMetaMethod>
+
 MOX_LOGGING_CATEGORY(DroviFleetControllerLog, "Drovi.Fleet.DroviFleetController")
 
 DroviFleetController::DroviFleetController(MultiVehicleManager *manager, QObject *parent, RuntimeScheduler *scheduler)
@@ -39,7 +41,7 @@ DroviFleetController::DroviFleetController(MultiVehicleManager *manager, QObject
             }
         }
     }
-    (void) _statusTask.scheduleRepeating(std::chrono::milliseconds(kStatusIntervalMs), [this]() { _refreshStatus(); });
+    _updateStatusTick();
 }
 
 DroviFleetController::~DroviFleetController() = default;
@@ -293,6 +295,30 @@ void DroviFleetController::_refreshStatus()
     }
     if (resultsChanged) {
         emit operationChanged();
+    }
+    _updateStatusTick();
+}
+
+bool DroviFleetController::_rowsWatched() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&QAbstractItemModel::dataChanged));
+}
+
+void DroviFleetController::_updateStatusTick()
+{
+    const bool needed = _rowsWatched() || _resultsPending();
+    if (needed && !_statusTask.isValid()) {
+        (void) _statusTask.scheduleRepeating(std::chrono::milliseconds(kStatusIntervalMs), [this]() { _refreshStatus(); });
+    } else if (!needed && _statusTask.isValid()) {
+        _statusTask.cancel();
+    }
+}
+
+void DroviFleetController::connectNotify(const QMetaMethod &signal)
+{
+    QAbstractListModel::connectNotify(signal);
+    if (signal == QMetaMethod::fromSignal(&QAbstractItemModel::dataChanged)) {
+        _updateStatusTick();
     }
 }
 

@@ -162,6 +162,10 @@ signals:
     void selectionChanged();
     void operationChanged();
 
+protected:
+    /// A view that starts watching the rows starts the status tick.
+    void connectNotify(const QMetaMethod &signal) override;
+
 private:
     void _vehicleAdded(Vehicle *vehicle);
     void _vehicleRemoved(Vehicle *vehicle);
@@ -187,6 +191,11 @@ private:
     void _settleRemoved(const Vehicle *vehicle);
     bool _resultsPending() const;
     qint64 _nowMs() const;
+    /// Whether a view shows the rows (something is connected to dataChanged).
+    bool _rowsWatched() const;
+    /// The status tick runs while a view shows the rows or a result waits for its outcome, and
+    /// is stopped otherwise: with the fleet pages closed nothing needs the rows refreshed.
+    void _updateStatusTick();
 
     QList<QPointer<Vehicle>> _prepared;  ///< targets of the prepared action, in row order
     int _preparedAction = -1;            ///< -1: nothing prepared

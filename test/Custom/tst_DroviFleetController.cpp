@@ -22,6 +22,7 @@ private slots:
     void missionCountLeavesOutHome_data();
     void missionCountLeavesOutHome();
     void statusTickEvery250Ms();
+    void statusTickOnlyWhileRowsWatched();
     void refusalsChangeNothing();
     void selectionIsLimitedTo16();
     void leaderFollowsConnections();
@@ -156,6 +157,22 @@ void DroviFleetControllerTest::statusTickEvery250Ms()
     QVERIFY(ticks.at(0).at(2).value<QList<int>>().isEmpty());
     _clock.advanceMs(1000);
     QCOMPARE(ticks.count(), 5);
+}
+
+void DroviFleetControllerTest::statusTickOnlyWhileRowsWatched()
+{
+    // Nothing watches the rows: the tick that finds so stops, and leaves no task pending.
+    _clock.advanceMs(DroviFleetController::kStatusIntervalMs);
+    const int unwatched = _clock.pendingTasks();
+    {
+        QSignalSpy ticks(_fleet.get(), &QAbstractItemModel::dataChanged);
+        QCOMPARE(_clock.pendingTasks(), unwatched + 1);
+        _clock.advanceMs(DroviFleetController::kStatusIntervalMs);
+        QCOMPARE(ticks.count(), 1);
+        QCOMPARE(_clock.pendingTasks(), unwatched + 1);
+    }
+    _clock.advanceMs(DroviFleetController::kStatusIntervalMs);
+    QCOMPARE(_clock.pendingTasks(), unwatched);
 }
 
 void DroviFleetControllerTest::refusalsChangeNothing()
