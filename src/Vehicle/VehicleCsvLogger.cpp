@@ -1,6 +1,7 @@
 #include "VehicleCsvLogger.h"
 
 #include "AppSettings.h"
+#include "Fact.h"
 #include "MavlinkSettings.h"
 #include "SettingsManager.h"
 #include "Vehicle.h"
@@ -16,7 +17,23 @@ VehicleCsvLogger::VehicleCsvLogger(Vehicle *vehicle, const QString &directory)
 {
     _timer.setInterval(intervalMs);
     (void) connect(&_timer, &QTimer::timeout, this, &VehicleCsvLogger::writeRow);
-    _timer.start();
+    SettingsManager *const settingsManager = SettingsManager::instance();
+    if (settingsManager && settingsManager->initialized()) {
+        _saveCsv = settingsManager->mavlinkSettings()->saveCsvTelemetry();
+        (void) connect(_saveCsv, &Fact::rawValueChanged, this, &VehicleCsvLogger::_updateTimer);
+    }
+    _updateTimer();
+}
+
+void VehicleCsvLogger::_updateTimer()
+{
+    // Without the settings (not made yet) the tick runs and checks them itself.
+    const bool needed = !_saveCsv || _saveCsv->rawValue().toBool() || _file.isOpen();
+    if (needed && !_timer.isActive()) {
+        _timer.start();
+    } else if (!needed) {
+        _timer.stop();
+    }
 }
 
 void VehicleCsvLogger::writeRow()

@@ -4,7 +4,7 @@
 // and the vehicle is armed (or "telemetrySaveNotArmed" is on), every fact of the vehicle and of its
 // child fact groups is written as one line to "<date time> vehicle<id>.csv" in the "Telemetry"
 // save folder. The file stays open for the vehicle's life; a file that cannot be opened ends CSV
-// logging for that vehicle.
+// logging for that vehicle. While the setting is off and no file is open the tick does not run.
 
 #include <QtCore/QFile>
 #include <QtCore/QObject>
@@ -36,6 +36,8 @@ public slots:
 
 private:
     void _initialize();
+    /// Runs the tick while the setting is on or the file is open; stops it otherwise.
+    void _updateTimer();
 
     Vehicle *_vehicle = nullptr;
     QString _directory;
@@ -43,5 +45,6 @@ private:
     bool _openFailed = false;
     QStringList _columnNames;
     QList<Fact *> _columnFacts;
-    QTimer _timer;
+    Fact *_saveCsv = nullptr;  ///< the "saveCsvTelemetry" setting; null before the settings exist
+    QTimer _timer{this};
 };

@@ -21,6 +21,7 @@
 #include "TestLogCapture.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
@@ -87,6 +88,7 @@ private slots:
     void derivedHomeAndWaypointValues();
     void supersededStateLeftToTheLatest();
     void csvLogWritesHeaderAndRows();
+    void csvLogTicksOnlyWhileSavingOrOpen();
 
 private:
     VehicleTestSupport::LinkedVehicle _linked;
@@ -748,6 +750,36 @@ void VehicleServicesTest::csvLogWritesHeaderAndRows()
     QVERIFY(lines.at(0).startsWith("Timestamp,roll,pitch,"));
     QCOMPARE(lines.at(1).count(','), lines.at(0).count(','));
     settings->saveCsvTelemetry()->setRawValue(false);
+    settings->telemetrySaveNotArmed()->setRawValue(false);
+}
+
+void VehicleServicesTest::csvLogTicksOnlyWhileSavingOrOpen()
+{
+    QVERIFY(_start(43, MAV_AUTOPILOT_ARDUPILOTMEGA));
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    MavlinkSettings *settings = SettingsManager::instance()->mavlinkSettings();
+    settings->saveCsvTelemetry()->setRawValue(false);
+    settings->telemetrySaveNotArmed()->setRawValue(true);
+
+    VehicleCsvLogger logger(_linked.vehicle, directory.path());
+    const QTimer *const tick = logger.findChild<QTimer *>();
+    QVERIFY(tick);
+    // Saving off: nothing to write, no tick once a second for every vehicle.
+    QVERIFY(!tick->isActive());
+    settings->saveCsvTelemetry()->setRawValue(true);
+    QVERIFY(tick->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(logger.isOpen(), 3 * VehicleCsvLogger::intervalMs);
+    // An open file goes on being written, as before, after the setting is turned off.
+    settings->saveCsvTelemetry()->setRawValue(false);
+    QVERIFY(tick->isActive());
+
+    VehicleCsvLogger unopened(_linked.vehicle, directory.path());
+    const QTimer *const unopenedTick = unopened.findChild<QTimer *>();
+    QVERIFY(unopenedTick && !unopenedTick->isActive());
+    settings->saveCsvTelemetry()->setRawValue(true);
+    settings->saveCsvTelemetry()->setRawValue(false);
+    QVERIFY(!unopenedTick->isActive());
     settings->telemetrySaveNotArmed()->setRawValue(false);
 }
 
