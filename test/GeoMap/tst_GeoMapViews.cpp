@@ -86,6 +86,39 @@ private:
     }
 };
 
+/// A plan's item list that counts how often the views read an item from it, and that takes
+/// items in batches as a mission download hands them over.
+class CountingObjectListModel : public QmlObjectListModel
+{
+    Q_OBJECT
+
+public:
+    using QmlObjectListModel::QmlObjectListModel;
+
+    Q_INVOKABLE QObject *get(int index)
+    {
+        ++_reads;
+        return QmlObjectListModel::get(index);
+    }
+    Q_INVOKABLE int reads() const { return _reads; }
+
+    /// Appends the objects with one row notification; the list takes them.
+    Q_INVOKABLE void appendBatch(const QVariantList &objects)
+    {
+        QList<QObject *> batch;
+        for (const QVariant &value : objects) {
+            if (QObject *object = value.value<QObject *>()) {
+                object->setParent(this);
+                batch << object;
+            }
+        }
+        append(batch);
+    }
+
+private:
+    int _reads = 0;
+};
+
 class GeoMapViewsPeer : public QObject
 {
     Q_OBJECT
@@ -166,6 +199,12 @@ public:
             }
         }
         return model;
+    }
+
+    /// An empty counting item list (see CountingObjectListModel) that belongs to `owner`.
+    Q_INVOKABLE QObject *countingObjectListModel(QObject *owner)
+    {
+        return new CountingObjectListModel(owner ? owner : this);
     }
 
     /// The highlight weight (UV0.y) of every vertex pair of a flight path geometry.

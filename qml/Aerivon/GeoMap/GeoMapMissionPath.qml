@@ -12,7 +12,7 @@ import "GeoMapAltitude.js" as GeoMapAltitude
 // terrain-frame item is draped over the drawn terrain with a ramped height above it; every other
 // leg is straight, and a straight leg that passes below the terrain is drawn in collisionColor.
 // A leg over ground whose elevation has not arrived yet cannot be checked: it is drawn halfway
-// between the two colours, never as clear. Any mission change rebuilds the ribbon whole.
+// between the two colours, never as clear. Any batch of mission changes rebuilds the ribbon whole.
 GeoMapItem {
     id: root
 
@@ -31,9 +31,6 @@ GeoMapItem {
     property var _geometry: null
     readonly property var _camera: scene ? scene.camera : null
     readonly property real _screenFactor: _camera ? _camera.unitsPerPixelAtUnitDistance : 0
-    property int _terrainRev: 0
-    // Bumped on list changes that leave the count alone (moves, resets).
-    property int _itemsRev: 0
     readonly property real _maxSegmentLengthM: 50000
     readonly property real _terrainSampleSpacingM: 50
     readonly property int _maxTerrainSamplesPerLeg: 200
@@ -41,11 +38,24 @@ GeoMapItem {
     property var _legCollisions: []
     // Per route point: the leg arriving there crosses ground without elevation data.
     property var _legUnchecked: []
-    readonly property bool _hasTerrainLeg: _routePoints.some((point) => point.leg === GeoMapMissionPath.Terrain)
-    readonly property bool _hasPendingAmsl: _routePoints.some((point) => !!point.pendingAmsl)
+    // The route as last walked: { coordinate, leg, pendingAmsl } per point. It is walked again,
+    // whole, once for each batch of changes to the items (see the list watcher below), never from
+    // a binding on every item's properties: a long mission whose items change one by one would
+    // be walked once per item.
+    property var _routePoints: []
+    property bool _hasTerrainLeg: false
+    property bool _hasPendingAmsl: false
 
-    readonly property var _routePoints: {
-        _itemsRev
+    function _rebuildRoute() {
+        const points = _walkRoute()
+        _hasTerrainLeg = points.some((point) => point.leg === GeoMapMissionPath.Terrain)
+        _hasPendingAmsl = points.some((point) => point.pendingAmsl)
+        _routePoints = points
+    }
+
+    function _scheduleRouteRebuild() { Qt.callLater(_rebuildRoute) }
+
+    function _walkRoute() {
         const points = []
         const items = missionController ? missionController.visualItems : null
         if (!items) {
@@ -118,7 +128,6 @@ GeoMapItem {
     }
 
     function _displayAmsl(visualItem, coordinate, amsl) {
-        _terrainRev
         const agl = (visualItem.isSimpleItem && visualItem.altitude) ? visualItem.altitude.rawValue : NaN
         const terrain = (isNaN(amsl) && surfaceModel) ? surfaceModel.terrainHeightAt(coordinate) : NaN
         return GeoMapAltitude.displayAmsl(amsl, agl, terrain, homeTerrainBias)
@@ -299,28 +308,47 @@ GeoMapItem {
                 : QtPositioning.coordinate()
 
     on_RoutePointsChanged: _scheduleReloadPath()
-    onHomeTerrainBiasChanged: _scheduleCollisionRefresh()
+    onHomeTerrainBiasChanged: {
+        // A pending item stands on the drawn terrain, which the bias places.
+        if (_hasPendingAmsl) {
+            _scheduleRouteRebuild()
+        }
+        _scheduleCollisionRefresh()
+    }
+    onMissionControllerChanged: _rebuildRoute()
+    onVehicleChanged: _scheduleRouteRebuild()
+    onPlannedHomePositionChanged: _scheduleRouteRebuild()
+    onSurfaceModelChanged: _scheduleRouteRebuild()
+    Component.onCompleted: _rebuildRoute()
+
+    GeoMapListWatcher {
+        model: root.missionController ? root.missionController.visualItems : null
+        // Everything the route walk reads from an item.
+        properties: ["coordinate", "entryCoordinate", "exitCoordinate", "exitCoordinateSameAsEntry", "amslEntryAlt",
+                     "amslExitAlt", "isSimpleItem", "isTakeoffItem", "isLandCommand", "specifiesCoordinate",
+                     "isStandaloneCoordinate", "command", "altitudeFrame"]
+        onChanged: root._rebuildRoute()
+    }
+
+    Connections {
+        target: root.vehicle
+        ignoreUnknownSignals: true
+        function onRoverChanged() { root._scheduleRouteRebuild() }
+        function onHomePositionChanged() { root._scheduleRouteRebuild() }
+    }
 
     Connections {
         target: root.surfaceModel
         ignoreUnknownSignals: true
         function onTerrainHeightsChanged() {
             if (root._hasPendingAmsl) {
-                ++root._terrainRev
+                root._scheduleRouteRebuild()
             }
             if (root._hasTerrainLeg) {
                 Qt.callLater(root._redrapePath)
             }
         }
         function onTerrainDataChanged() { root._scheduleCollisionRefresh() }
-    }
-
-    Connections {
-        target: root.missionController ? root.missionController.visualItems : null
-        ignoreUnknownSignals: true
-        function onRowsMoved() { ++root._itemsRev }
-        function onModelReset() { ++root._itemsRev }
-        function onCountChanged() { ++root._itemsRev }
     }
 
     // The ribbon as the flat 2D view draws it, from the same points; under a vehicle's track.

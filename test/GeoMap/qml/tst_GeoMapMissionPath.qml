@@ -151,6 +151,52 @@ TestCase {
         verify(expanded.coordinates.every((coordinate) => isFinite(coordinate.altitude)))
     }
 
+    // A downloaded mission of 2,000 waypoints arrives in batches with its altitudes above sea level
+    // unknown, then learns them item by item, a batch of items per turn of the event loop. The
+    // route is walked once per batch, not once per item: the item reads stay within a few walks
+    // of the whole list per batch.
+    function test_largeMissionIsWalkedOncePerBatch() {
+        const waypoints = 2000
+        const batches = 10
+        const perBatch = waypoints / batches
+        const controller = createTemporaryObject(controllerComponent, testCase)
+        const list = geoMapPeer.countingObjectListModel(controller)
+        controller.visualItems = list
+        const path = createTemporaryObject(pathComponent, testCase, { missionController: controller })
+        list.appendBatch([makeItem({ kind: "home", at: at(0, 0, 10) }, 0)])
+        const items = []
+        for (let b = 0; b < batches; ++b) {
+            const batch = []
+            for (let i = 0; i < perBatch; ++i) {
+                const n = b * perBatch + i
+                batch.push(makeItem({ kind: "wp", at: at(10 * n, 0, NaN), amsl: NaN }, n + 1))
+            }
+            items.push(...batch)
+            list.appendBatch(batch)
+            wait(0)
+        }
+        tryVerify(() => path._routePoints.length === waypoints, 5000, "every waypoint on the route")
+        verify(path._hasPendingAmsl)
+        verify(path._routePoints.every((point) => point.pendingAmsl))
+
+        for (let b = 0; b < batches; ++b) {
+            for (let i = 0; i < perBatch; ++i) {
+                const n = b * perBatch + i
+                items[n].amslEntryAlt = 200 + n
+            }
+            wait(0)
+        }
+        tryVerify(() => !path._hasPendingAmsl, 5000, "every altitude known")
+        const points = path._routePoints
+        compare(points.length, waypoints)
+        compare(points.every((point, n) => point.leg === generic && !point.pendingAmsl
+                                           && point.coordinate.altitude === 200 + n
+                                           && point.coordinate.distanceTo(at(10 * n, 0, 0)) < 0.01), true)
+        // Two batch phases of ten batches each, with room for a few walks of the whole list more.
+        const walks = list.reads() / (waypoints + 1)
+        verify(walks <= 2 * batches + 6, "the route was walked " + walks.toFixed(1) + " times over")
+    }
+
     function test_longLegsAreCutOnTheGreatCircle_data() {
         return [
             { tag: "just under 50 km: straight", distance: 49990, interior: 0 },
