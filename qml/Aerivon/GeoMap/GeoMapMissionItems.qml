@@ -19,22 +19,6 @@ Item {
     readonly property var _camera: scene ? scene.camera : null
     readonly property bool _collapse: !!_camera && _camera.mode === GeoMapCamera.Mode2D && _camera.isTopDown
                                       && !!scene && scene.terrainScale === 0
-    readonly property var _groupingState: {
-        const state = []
-        const items = missionController ? missionController.visualItems : null
-        if (!items) {
-            return state
-        }
-        _itemsRev
-        for (let i = 0; i < items.count; ++i) {
-            const item = items.get(i)
-            if (item && item.isSimpleItem && item.specifiesCoordinate) {
-                state.push([item.coordinate, item.isCurrentItem])
-            }
-        }
-        return state
-    }
-    property int _itemsRev: 0
 
     signal itemClicked(var item)
     signal itemDragged(var item, var coordinate)
@@ -106,7 +90,6 @@ Item {
         _scheduleRegroup()
         groupsInvalidated()
     }
-    on_GroupingStateChanged: _scheduleRegroup()
 
     Connections {
         target: root._camera
@@ -130,12 +113,11 @@ Item {
         }
     }
 
-    Connections {
-        target: root.missionController ? root.missionController.visualItems : null
-        ignoreUnknownSignals: true
-        function onRowsMoved() { ++root._itemsRev }
-        function onModelReset() { ++root._itemsRev }
-        function onCountChanged() { ++root._itemsRev }
+    // Markers group by where they stand and which is current: regrouped once per batch of changes.
+    GeoMapListWatcher {
+        model: root.missionController ? root.missionController.visualItems : null
+        properties: ["coordinate", "isCurrentItem", "hasCurrentChildItem", "isSimpleItem", "specifiesCoordinate"]
+        onChanged: root._scheduleRegroup()
     }
 
     Repeater {

@@ -336,4 +336,42 @@ TestCase {
         overlay.pickable = false
         verify(!marker.pickable)
     }
+
+    // A downloaded mission of 2,000 waypoints arrives in batches, then its items move a batch per
+    // turn of the event loop (their positions worked out anew). The overlay notices each batch
+    // without reading every item of the list once per item that changed.
+    function test_overlayLargeMissionIsNotWalkedPerItem() {
+        const waypoints = 2000
+        const batches = 10
+        const perBatch = waypoints / batches
+        const view = createScene()
+        const controller = createTemporaryObject(controllerComponent, testCase)
+        const list = geoMapPeer.countingObjectListModel(controller)
+        controller.visualItems = list
+        createTemporaryObject(overlayComponent, view.overlay,
+                              { missionController: controller, scene: view.scene, surfaceModel: view.surfaceModel })
+        const items = []
+        for (let b = 0; b < batches; ++b) {
+            const batch = []
+            for (let i = 0; i < perBatch; ++i) {
+                const n = b * perBatch + i
+                // Without a visual of their own: the walk alone is measured.
+                batch.push(itemComponent.createObject(null, { coordinate: at(10 * n, 0, 100), sequenceNumber: n + 1,
+                                                              geoMapVisualQML: "" }))
+            }
+            items.push(...batch)
+            list.appendBatch(batch)
+            wait(0)
+        }
+        for (let b = 0; b < batches; ++b) {
+            for (let i = 0; i < perBatch; ++i) {
+                const n = b * perBatch + i
+                items[n].coordinate = at(10 * n, 5, 100)
+            }
+            wait(0)
+        }
+        wait(50)
+        const walks = list.reads() / waypoints
+        verify(walks <= 2 * batches + 6, "the items were walked " + walks.toFixed(1) + " times over")
+    }
 }
