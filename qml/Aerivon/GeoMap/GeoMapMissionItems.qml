@@ -75,6 +75,14 @@ Item {
 
     function _scheduleRegroup() { Qt.callLater(_regroup) }
 
+    // Markers load a few at a time over many frames; regrouping all of them for each frame
+    // would cost as many walks of a long mission as there are frames while it loads.
+    Timer {
+        id: loadedRegroup
+        interval: 200
+        onTriggered: root._regroup()
+    }
+
     function _markerClicked(marker) {
         const group = _markerGroups().find((members) => members.indexOf(marker) >= 0)
         if (group && group.length >= 2) {
@@ -154,7 +162,9 @@ Item {
                     visual.clicked.connect(() => root._markerClicked(visual))
                     visual.draggable = Qt.binding(() => root.interactive && missionItem.isCurrentItem)
                     visual.dragged.connect((coordinate) => root.itemDragged(missionItem, coordinate))
-                    root._scheduleRegroup()
+                    if (!loadedRegroup.running) {
+                        loadedRegroup.start()
+                    }
                 } else if (visual.clicked !== undefined) {
                     visual.clicked.connect(() => root.itemClicked(missionItem))
                 }
