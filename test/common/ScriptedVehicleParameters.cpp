@@ -65,12 +65,11 @@ ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
             if (dropReadAnswerOnce.remove(in.param_index)) {
                 return;
             }
-            for (int i = 0; i < _params.count(); ++i) {
-                if ((_wireIndex(i) == in.param_index) && _listed(i) && !neverSend.contains(i)) {
+            const int i = _atWireIndex(in.param_index);
+            if ((i >= 0) && !neverSend.contains(i)) {
+                _sendValue(i);
+                if (repeatReadAnswers) {
                     _sendValue(i);
-                    if (repeatReadAnswers) {
-                        _sendValue(i);
-                    }
                 }
             }
             return;
@@ -300,6 +299,23 @@ int ScriptedVehicleParameters::_wireIndex(int index) const
         wire += _listed(i) ? 1 : 0;
     }
     return wire;
+}
+
+int ScriptedVehicleParameters::_atWireIndex(int wireIndex) const
+{
+    // One walk over the parameters: a read by index is answered within microseconds, as a
+    // firmware answers it, however long the list.
+    int wire = 0;
+    for (int i = 0; i < _params.count(); ++i) {
+        if (!_listed(i)) {
+            continue;
+        }
+        if (wire == wireIndex) {
+            return i;
+        }
+        ++wire;
+    }
+    return -1;
 }
 
 int ScriptedVehicleParameters::_listedCount() const

@@ -106,6 +106,8 @@ private:
     void _sendValue(int index);
     /// The index and the count the vehicle reports for parameter `index` of the list.
     int _wireIndex(int index) const;
+    /// The parameter listed at `wireIndex` (-1: none).
+    int _atWireIndex(int wireIndex) const;
     int _listedCount() const;
     void _sendHashCheck();
     /// Whether parameter `index` is in the list download and the count.
