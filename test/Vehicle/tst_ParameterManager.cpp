@@ -203,6 +203,7 @@ void tst_ParameterManager::lostValuesReadAgainAsAnswersAreRead_data()
     QTest::newRow("answers repeated") << "repeatAnswers";
     QTest::newRow("answers lost") << "loseAnswers";
     QTest::newRow("one never sent") << "neverSent";
+    QTest::newRow("two left out of the list") << "unlisted";
 }
 
 // A third of the list lost: the station reads the lost ones again by index, ten in flight, each
@@ -233,6 +234,14 @@ void tst_ParameterManager::lostValuesReadAgainAsAnswersAreRead()
         for (int retry = 1; retry < ParameterManager::maxIndexRetries; ++retry) {
             expected << lost.at(7);
         }
+    } else if (fault == QLatin1String("unlisted")) {
+        // Two left out of the list move every index after them: a read by index names the
+        // parameter at that place in the list.
+        _params->unlisted = {QStringLiteral("FRAME_CLASS"), QStringLiteral("TEST_P004")};
+        expected.clear();
+        for (const int index : std::as_const(lost)) {
+            expected << ((index < 3) ? index : index - 2);
+        }
     }
     EarlyAnswerCount order(_linked.config->link(), _linked.vehicle, {MAVLINK_MSG_ID_PARAM_REQUEST_READ});
     const uint sentBefore = _linked.vehicle->messagesSent();
@@ -244,7 +253,8 @@ void tst_ParameterManager::lostValuesReadAgainAsAnswersAreRead()
     QVERIFY2(sent > int(expected.count()), qPrintable(QStringLiteral("%1 counted for %2 reads").arg(sent).arg(expected.count())));
     const bool oneGivenUp = (fault == QLatin1String("neverSent"));
     QCOMPARE(manager->missingParameters(), oneGivenUp);
-    QCOMPARE(manager->parameterNames(-1).count(), oneGivenUp ? count - 1 : count);
+    const int listed = (fault == QLatin1String("unlisted")) ? count - 2 : count;
+    QCOMPARE(manager->parameterNames(-1).count(), oneGivenUp ? listed - 1 : listed);
     QCOMPARE(manager->getParameter(-1, QStringLiteral("TEST_P150"))->rawValue().toFloat(), 75.0f);
     // Over UDP the link's worker sends the next read as it reads the answer (the first ten, and
     // those of a refill, come from the manager itself).
