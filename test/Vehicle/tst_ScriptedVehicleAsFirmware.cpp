@@ -1,7 +1,9 @@
 // The scripted vehicle where it must behave as the autopilots do for every test that flies it:
-// an automatic landing ends disarmed on the ground after the firmware's delay; a return flies home
-// at the firmware's return altitude and speed and lands there; left armed on the ground it disarms
-// by itself; a mode command is read as its firmware reads it; what it keeps of the messages it
+// an automatic landing ends disarmed on the ground after the firmware's delay, with the firmware's
+// text; a return flies home at the firmware's return altitude and speed and lands there (a plane
+// circles home, a rover stops there); a go-to is flown at the vehicle's speed; left armed on the
+// ground it disarms by itself; a mode command is read as its firmware reads it, and a mode the
+// firmware has not is refused; what it keeps of the messages it
 // receives stays bounded however long it runs; the mission it is
 // given is shaped as a planner makes one for that firmware; and the ids of its stored plans follow
 // every upload and clear, the same in MISSION_COUNT, MISSION_ACK and MISSION_CURRENT. The vehicle's
@@ -9,6 +11,7 @@
 // socket, what it is told is handed to it as a station's message.
 
 #include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleFirmware.h"
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
 #include "VehicleTestSupport.h"
@@ -37,6 +40,32 @@ constexpr uint32_t kArduCopterLand = 9;
 constexpr uint32_t kPx4Hold = (4u << 16) | (3u << 24);
 constexpr uint32_t kPx4Rtl = (4u << 16) | (5u << 24);
 constexpr uint32_t kPx4Land = (4u << 16) | (6u << 24);
+constexpr uint32_t kPx4Offboard = 6u << 16;
+constexpr uint32_t kArduPlaneRtl = 11;  ///< ArduRover's too
+constexpr uint32_t kArduRoverHold = 4;
+constexpr uint32_t kArduRoverSmartRtl = 12;
+constexpr uint32_t kArduCopterGuided = 4;
+constexpr uint32_t kArduPlaneGuided = 15;  ///< ArduRover's too
+
+/// How a go-to is asked for.
+enum class GoToBy {
+    RepositionInt,   ///< MAV_CMD_DO_REPOSITION as COMMAND_INT, altitude above mean sea level
+    RepositionLong,  ///< MAV_CMD_DO_REPOSITION as COMMAND_LONG
+    GuidedItem,      ///< ArduPilot's guided mission item (current = 2), altitude above home
+    PositionTarget,  ///< SET_POSITION_TARGET_GLOBAL_INT, altitude above home
+};
+
+/// The STATUSTEXTs among the messages.
+QStringList textsOf(const QList<mavlink_message_t> &messages)
+{
+    QStringList texts;
+    for (const mavlink_message_t &message : messages) {
+        char buffer[51] = {};
+        (void) mavlink_msg_statustext_get_text(&message, buffer);
+        texts.append(QString::fromUtf8(buffer));
+    }
+    return texts;
+}
 
 /// How the landing is asked for.
 enum class Ask {
@@ -68,6 +97,7 @@ mavlink_mission_item_int_t planItem(uint8_t type, int north, float altitude)
 using namespace tst_ScriptedVehicleAsFirmware_helpers;
 
 Q_DECLARE_METATYPE(Ask)
+Q_DECLARE_METATYPE(GoToBy)
 
 class tst_ScriptedVehicleAsFirmware : public QObject
 {
@@ -79,6 +109,12 @@ private slots:
     void landingDisarms();
     void returnFliesHome_data();
     void returnFliesHome();
+    void planeAndRoverReturnHome_data();
+    void planeAndRoverReturnHome();
+    void goToFliesThere_data();
+    void goToFliesThere();
+    void modeItHasNotIsRefused_data();
+    void modeItHasNotIsRefused();
     void idleOnGroundDisarms_data();
     void idleOnGroundDisarms();
     void modeCommandAsTheFirmwareReadsIt_data();
@@ -309,11 +345,15 @@ void tst_ScriptedVehicleAsFirmware::landingDisarms()
 
     if (disarmDelay < 0.0) {
         QCOMPARE(disarmed, -1.0);
+        QVERIFY(_take(rig, MAVLINK_MSG_ID_STATUSTEXT).isEmpty());
         QVERIFY(mavlink_msg_heartbeat_get_base_mode(&last) & MAV_MODE_FLAG_SAFETY_ARMED);
         QCOMPARE(mavlink_msg_heartbeat_get_system_status(&last), uint8_t(MAV_STATE_ACTIVE));
         return;
     }
     QVERIFY2(disarmed >= 0.0, "still armed on the ground");
+    // The firmware tells the disarm it made.
+    QCOMPARE(textsOf(_take(rig, MAVLINK_MSG_ID_STATUSTEXT)),
+             QStringList{v.isPX4() ? QStringLiteral("Disarmed by landing") : QStringLiteral("Disarming motors")});
     const double onGround = disarmed - touchdown;
     QVERIFY2((onGround >= disarmDelay - dt / 2) && (onGround <= disarmDelay + 1.5 * dt), qPrintable(QString::number(onGround)));
     QVERIFY(!(mavlink_msg_heartbeat_get_base_mode(&last) & MAV_MODE_FLAG_SAFETY_ARMED));
@@ -465,6 +505,401 @@ void tst_ScriptedVehicleAsFirmware::returnFliesHome()
     QVERIFY(!heartbeats.isEmpty());
     QVERIFY(!(mavlink_msg_heartbeat_get_base_mode(&heartbeats.last()) & MAV_MODE_FLAG_SAFETY_ARMED));
     QCOMPARE(mavlink_msg_heartbeat_get_custom_mode(&heartbeats.last()), returnMode);
+}
+
+void tst_ScriptedVehicleAsFirmware::planeAndRoverReturnHome_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<int>("mavType");
+    QTest::addColumn<Ask>("ask");
+    QTest::addColumn<uint>("returnMode");
+    QTest::addColumn<QVariantMap>("parameters");
+    QTest::addColumn<double>("altitude");  ///< m above home at home; a rover: 0
+    QTest::addColumn<double>("speed");     ///< m/s on the way
+    QTest::addColumn<double>("radius");    ///< m, the circle round home; 0: stops at home
+
+    const int apm = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    const int px4 = MAV_AUTOPILOT_PX4;
+    const int plane = MAV_TYPE_FIXED_WING;
+    const int rover = MAV_TYPE_GROUND_ROVER;
+    const int boat = MAV_TYPE_SURFACE_BOAT;
+    // ArduPlane: ALT_HOLD_RTL 100 m, cruise 15 m/s, WP_LOITER_RAD 60 m; it never lands by itself.
+    QTest::newRow("ArduPlane RTL mode") << apm << plane << Ask::ModeCommand << uint(kArduPlaneRtl) << QVariantMap() << 100.0 << 15.0 << 60.0;
+    QTest::newRow("ArduPlane return command, RTL_ALTITUDE, AIRSPEED_CRUISE and RTL_RADIUS set")
+        << apm << plane << Ask::ReturnCommand << uint(kArduPlaneRtl)
+        << QVariantMap{{QStringLiteral("RTL_ALTITUDE"), 70}, {QStringLiteral("AIRSPEED_CRUISE"), 20}, {QStringLiteral("RTL_RADIUS"), 120}} << 70.0
+        << 20.0 << 120.0;
+    QTest::newRow("ArduPlane RTL by SET_MODE, ALT_HOLD_RTL -1 keeps its altitude")
+        << apm << plane << Ask::ModeMessage << uint(kArduPlaneRtl) << QVariantMap{{QStringLiteral("ALT_HOLD_RTL"), -100}} << 40.0 << 15.0 << 60.0;
+    // PX4 plane: RTL_RETURN_ALT 60 m, FW_AIRSPD_TRIM 15 m/s, NAV_LOITER_RAD 80 m.
+    QTest::newRow("PX4 plane AUTO.RTL") << px4 << plane << Ask::ModeMessage << uint(kPx4Rtl) << QVariantMap() << 60.0 << 15.0 << 80.0;
+    QTest::newRow("PX4 plane return command, RTL_RETURN_ALT set")
+        << px4 << plane << Ask::ReturnCommand << uint(kPx4Rtl) << QVariantMap{{QStringLiteral("RTL_RETURN_ALT"), 90}} << 90.0 << 15.0 << 80.0;
+    // ArduRover: WP_SPEED 2 m/s, RTL_SPEED 0 (the waypoint speed); it stops at home in RTL.
+    QTest::newRow("ArduRover RTL mode") << apm << rover << Ask::ModeCommand << uint(kArduPlaneRtl) << QVariantMap() << 0.0 << 2.0 << 0.0;
+    QTest::newRow("ArduRover return command, WP_SPEED set") << apm << rover << Ask::ReturnCommand << uint(kArduPlaneRtl)
+                                                            << QVariantMap{{QStringLiteral("WP_SPEED"), 4}} << 0.0 << 4.0 << 0.0;
+    QTest::newRow("ArduRover boat SMART_RTL, RTL_SPEED set") << apm << boat << Ask::ModeMessage << uint(kArduRoverSmartRtl)
+                                                             << QVariantMap{{QStringLiteral("RTL_SPEED"), 3}} << 0.0 << 3.0 << 0.0;
+    QTest::newRow("PX4 rover return command") << px4 << rover << Ask::ReturnCommand << uint(kPx4Rtl) << QVariantMap() << 0.0 << 2.0 << 0.0;
+}
+
+// A plane 1.5 km north of home at 40 m heading away, or a rover 150 m north, told to return: the
+// plane turns back, flies home at its cruise airspeed, reaching its return altitude on the way, and
+// circles home there for good, armed and in the return mode; the rover drives home at its speed and
+// stops there, armed and in the return mode. The positions it sends follow.
+void tst_ScriptedVehicleAsFirmware::planeAndRoverReturnHome()
+{
+    QFETCH(int, autopilot);
+    QFETCH(int, mavType);
+    QFETCH(Ask, ask);
+    QFETCH(uint, returnMode);
+    QFETCH(QVariantMap, parameters);
+    QFETCH(double, altitude);
+    QFETCH(double, speed);
+    QFETCH(double, radius);
+
+    Rig rig;
+    _make(rig, static_cast<uint8_t>(autopilot), static_cast<uint8_t>(mavType));
+    QVERIFY(!QTest::currentTestFailed());
+    HandFedVehicle &v = *rig.vehicle;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+        ScriptedVehicleParameters::install(v)->addParameter(it.key(), MAV_PARAM_TYPE_REAL32, it.value());
+    }
+    const bool ground = (radius == 0.0);
+    ScriptedVehicle::FlightState &f = v.flightState();
+    f.customMode = v.isPX4() ? kPx4Hold : (ground ? kArduRoverHold : 5u /* FBWA */);
+    const QGeoCoordinate home(f.homeLatitude, f.homeLongitude);
+    const double startDistance = ground ? 150.0 : 1500.0;
+    const QGeoCoordinate away = home.atDistanceAndAzimuth(startDistance, 0.0);
+    f.latitude = away.latitude();
+    f.longitude = away.longitude();
+    f.headingDeg = 0.0;
+    f.relativeAltitude = f.targetRelativeAltitude = ground ? 0.0 : 40.0;
+    _command(rig, MAV_CMD_COMPONENT_ARM_DISARM, 1.0f);
+    QVERIFY(v.armed());
+    v.sendTelemetry(0.1);
+    _collect(rig);
+    rig.sent.clear();
+
+    switch (ask) {
+    case Ask::ModeCommand:
+        _command(rig, MAV_CMD_DO_SET_MODE, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, static_cast<float>(returnMode));
+        break;
+    case Ask::ModeMessage:
+        _tell(rig, [returnMode](uint8_t channel, mavlink_message_t *message) {
+            (void) mavlink_msg_set_mode_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, 1, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, returnMode);
+        });
+        break;
+    default:
+        _command(rig, MAV_CMD_NAV_RETURN_TO_LAUNCH);
+        break;
+    }
+    QCOMPARE(f.customMode, uint32_t(returnMode));
+
+    constexpr double dt = 0.1;
+    const double seconds = ground ? startDistance / speed + 20.0 : 300.0;
+    double t = 0.0;
+    double arrived = -1.0;
+    double closest = 1e9;
+    double farthest = 0.0;
+    double lowest = 1e9;
+    double highest = -1e9;
+    for (int round = 0; t < seconds; ++round) {
+        v.sendTelemetry(dt);
+        t += dt;
+        for (const mavlink_message_t &message : _take(rig, MAVLINK_MSG_ID_GLOBAL_POSITION_INT)) {
+            mavlink_global_position_int_t p;
+            mavlink_msg_global_position_int_decode(&message, &p);
+            const double fromHome = QGeoCoordinate(p.lat / 1e7, p.lon / 1e7).distanceTo(home);
+            const double groundSpeed = std::hypot(p.vx, p.vy) / 100.0;
+            if (ground) {
+                if ((fromHome > 1.0) && (fromHome < startDistance - 1.0)) {
+                    QVERIFY2(std::fabs(groundSpeed - speed) < 0.05, qPrintable(QString::number(groundSpeed)));
+                }
+                if (arrived >= 0.0) {
+                    farthest = qMax(farthest, fromHome);
+                    QCOMPARE(groundSpeed, 0.0);  // stopped once there
+                }
+                if ((arrived < 0.0) && (fromHome < 0.1)) {
+                    arrived = t;
+                }
+                continue;
+            }
+            // A plane never slows down and never comes down to land.
+            QVERIFY2(std::fabs(groundSpeed - speed) < 0.05, qPrintable(QString::number(groundSpeed)));
+            lowest = qMin(lowest, p.relative_alt / 1000.0);
+            if (t > seconds - 60.0) {
+                closest = qMin(closest, fromHome);
+                farthest = qMax(farthest, fromHome);
+                highest = qMax(highest, p.relative_alt / 1000.0);
+                QVERIFY2(std::fabs(p.relative_alt / 1000.0 - altitude) < 0.05, qPrintable(QString::number(p.relative_alt / 1000.0)));
+            }
+        }
+        rig.sent.clear();
+    }
+    QVERIFY(v.armed());
+    QCOMPARE(f.customMode, uint32_t(returnMode));
+    if (ground) {
+        QVERIFY2(arrived >= 0.0, qPrintable(QString::number(QGeoCoordinate(f.latitude, f.longitude).distanceTo(home))));
+        QVERIFY2(std::fabs(arrived - startDistance / speed) < 0.5, qPrintable(QString::number(arrived)));
+        QVERIFY2(farthest < 0.1, qPrintable(QString::number(farthest)));  // stays stopped at home
+        return;
+    }
+    QVERIFY2(lowest >= qMin(40.0, altitude) - 0.05, qPrintable(QString::number(lowest)));
+    QVERIFY2((closest > radius * 0.7) && (farthest < radius * 1.3), qPrintable(QStringLiteral("%1 %2").arg(closest).arg(farthest)));
+}
+
+void tst_ScriptedVehicleAsFirmware::goToFliesThere_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<int>("mavType");
+    QTest::addColumn<GoToBy>("by");
+    QTest::addColumn<uint>("startMode");
+    QTest::addColumn<float>("flags");     ///< DO_REPOSITION param2
+    QTest::addColumn<float>("askSpeed");  ///< DO_REPOSITION param1; -1: the vehicle's own
+    QTest::addColumn<float>("askRadius"); ///< DO_REPOSITION param3
+    QTest::addColumn<int>("result");      ///< COMMAND_ACK of a reposition
+    QTest::addColumn<uint>("flownIn");    ///< the mode after the go-to
+    QTest::addColumn<double>("speed");    ///< m/s on the way; 0: it does not move
+    QTest::addColumn<double>("radius");   ///< m round the point (a plane); 0: stops there
+
+    const int apm = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    const int px4 = MAV_AUTOPILOT_PX4;
+    const int quad = MAV_TYPE_QUADROTOR;
+    const int plane = MAV_TYPE_FIXED_WING;
+    const int rover = MAV_TYPE_GROUND_ROVER;
+    const float change = MAV_DO_REPOSITION_FLAGS_CHANGE_MODE;
+    const int accepted = MAV_RESULT_ACCEPTED;
+    // ArduCopter at WPNAV_SPEED (10 m/s), PX4 at MPC_XY_CRUISE (5 m/s); planes at 15 m/s cruise.
+    QTest::newRow("ArduCopter reposition: GUIDED, WPNAV_SPEED")
+        << apm << quad << GoToBy::RepositionInt << kArduCopterLoiter << change << -1.0f << 0.0f << accepted << kArduCopterGuided << 10.0 << 0.0;
+    QTest::newRow("ArduCopter reposition at 4 m/s") << apm << quad << GoToBy::RepositionInt << kArduCopterLoiter << change << 4.0f << 0.0f
+                                                    << accepted << kArduCopterGuided << 4.0 << 0.0;
+    QTest::newRow("ArduCopter reposition without the mode flag outside GUIDED: denied")
+        << apm << quad << GoToBy::RepositionInt << kArduCopterLoiter << 0.0f << -1.0f << 0.0f << int(MAV_RESULT_DENIED) << kArduCopterLoiter << 0.0
+        << 0.0;
+    QTest::newRow("ArduCopter guided item") << apm << quad << GoToBy::GuidedItem << kArduCopterGuided << 0.0f << -1.0f << 0.0f << accepted
+                                            << kArduCopterGuided << 10.0 << 0.0;
+    QTest::newRow("ArduCopter position target in GUIDED") << apm << quad << GoToBy::PositionTarget << kArduCopterGuided << 0.0f << -1.0f << 0.0f
+                                                          << accepted << kArduCopterGuided << 10.0 << 0.0;
+    QTest::newRow("ArduCopter position target outside GUIDED: passed over")
+        << apm << quad << GoToBy::PositionTarget << kArduCopterLoiter << 0.0f << -1.0f << 0.0f << accepted << kArduCopterLoiter << 0.0 << 0.0;
+    QTest::newRow("PX4 reposition: AUTO.LOITER, MPC_XY_CRUISE")
+        << px4 << quad << GoToBy::RepositionLong << uint(3u << 16) << change << -1.0f << 0.0f << accepted << kPx4Hold << 5.0 << 0.0;
+    QTest::newRow("PX4 reposition as COMMAND_INT") << px4 << quad << GoToBy::RepositionInt << uint(3u << 16) << change << -1.0f << 0.0f << accepted
+                                                   << kPx4Hold << 5.0 << 0.0;
+    QTest::newRow("PX4 position target in OFFBOARD") << px4 << quad << GoToBy::PositionTarget << kPx4Offboard << 0.0f << -1.0f << 0.0f
+                                                     << accepted << kPx4Offboard << 5.0 << 0.0;
+    QTest::newRow("ArduPlane reposition: circles at the radius asked")
+        << apm << plane << GoToBy::RepositionInt << 5u << change << -1.0f << 150.0f << accepted << kArduPlaneGuided << 15.0 << 150.0;
+    QTest::newRow("PX4 plane reposition: circles at NAV_LOITER_RAD")
+        << px4 << plane << GoToBy::RepositionInt << kPx4Hold << change << -1.0f << 0.0f << accepted << kPx4Hold << 15.0 << 80.0;
+    QTest::newRow("ArduRover reposition: drives at WP_SPEED and stops")
+        << apm << rover << GoToBy::RepositionInt << kArduRoverHold << change << -1.0f << 0.0f << accepted << kArduPlaneGuided << 2.0 << 0.0;
+}
+
+// Under way at 20 m (a rover on the ground), told to go to a point 300 m east and (an aircraft)
+// 30 m above home: it heads there at its speed, the positions it sends moving on by that speed each
+// round, reaches the altitude on the way, and once there hovers (a plane circles the point, a rover
+// stops) in the mode the go-to is flown in. What the firmware refuses or passes over moves nothing.
+void tst_ScriptedVehicleAsFirmware::goToFliesThere()
+{
+    QFETCH(int, autopilot);
+    QFETCH(int, mavType);
+    QFETCH(GoToBy, by);
+    QFETCH(uint, startMode);
+    QFETCH(float, flags);
+    QFETCH(float, askSpeed);
+    QFETCH(float, askRadius);
+    QFETCH(int, result);
+    QFETCH(uint, flownIn);
+    QFETCH(double, speed);
+    QFETCH(double, radius);
+
+    Rig rig;
+    _make(rig, static_cast<uint8_t>(autopilot), static_cast<uint8_t>(mavType));
+    QVERIFY(!QTest::currentTestFailed());
+    HandFedVehicle &v = *rig.vehicle;
+    (void) ScriptedVehicleFirmware::install(v);
+    ScriptedVehicle::FlightState &f = v.flightState();
+    const bool ground = (mavType == MAV_TYPE_GROUND_ROVER);
+    const double startAltitude = ground ? 0.0 : 20.0;
+    const double goalAltitude = ground ? 0.0 : 30.0;
+    f.customMode = startMode;
+    f.relativeAltitude = f.targetRelativeAltitude = startAltitude;
+    _command(rig, MAV_CMD_COMPONENT_ARM_DISARM, 1.0f);
+    QVERIFY(v.armed());
+    f.customMode = startMode;
+    v.sendTelemetry(0.1);
+    _collect(rig);
+    rig.sent.clear();
+    const QGeoCoordinate start(f.latitude, f.longitude);
+    QGeoCoordinate goal = start.atDistanceAndAzimuth(300.0, 90.0);
+    if (by == GoToBy::RepositionLong) {
+        goal = QGeoCoordinate(static_cast<float>(goal.latitude()), static_cast<float>(goal.longitude()));  // as the command carries it
+    }
+    const int32_t lat = static_cast<int32_t>(std::lround(goal.latitude() * 1e7));
+    const int32_t lon = static_cast<int32_t>(std::lround(goal.longitude() * 1e7));
+    const float amsl = static_cast<float>(f.homeAltitudeAmsl + goalAltitude);
+
+    switch (by) {
+    case GoToBy::RepositionInt:
+        _tell(rig, [=](uint8_t channel, mavlink_message_t *message) {
+            (void) mavlink_msg_command_int_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, 1, 1, MAV_FRAME_GLOBAL, MAV_CMD_DO_REPOSITION,
+                                                     0, 0, askSpeed, flags, askRadius, qQNaN(), lat, lon, amsl);
+        });
+        break;
+    case GoToBy::RepositionLong:
+        _tell(rig, [=](uint8_t channel, mavlink_message_t *message) {
+            (void) mavlink_msg_command_long_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, 1, 1, MAV_CMD_DO_REPOSITION, 0, askSpeed,
+                                                      flags, askRadius, qQNaN(), static_cast<float>(goal.latitude()),
+                                                      static_cast<float>(goal.longitude()), amsl);
+        });
+        break;
+    case GoToBy::GuidedItem:
+        _tell(rig, [=](uint8_t channel, mavlink_message_t *message) {
+            (void) mavlink_msg_mission_item_int_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, 1, 1, 0, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT,
+                                                          MAV_CMD_NAV_WAYPOINT, 2, 1, 0, 0, 0, 0, lat, lon, static_cast<float>(goalAltitude),
+                                                          MAV_MISSION_TYPE_MISSION);
+        });
+        break;
+    case GoToBy::PositionTarget:
+        _tell(rig, [=](uint8_t channel, mavlink_message_t *message) {
+            const uint16_t positionOnly = POSITION_TARGET_TYPEMASK_VX_IGNORE | POSITION_TARGET_TYPEMASK_VY_IGNORE | POSITION_TARGET_TYPEMASK_VZ_IGNORE
+                                          | POSITION_TARGET_TYPEMASK_AX_IGNORE | POSITION_TARGET_TYPEMASK_AY_IGNORE
+                                          | POSITION_TARGET_TYPEMASK_AZ_IGNORE | POSITION_TARGET_TYPEMASK_YAW_IGNORE
+                                          | POSITION_TARGET_TYPEMASK_YAW_RATE_IGNORE;
+            (void) mavlink_msg_set_position_target_global_int_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, 0, 1, 1,
+                                                                        MAV_FRAME_GLOBAL_RELATIVE_ALT_INT, positionOnly, lat, lon,
+                                                                        static_cast<float>(goalAltitude), 0, 0, 0, 0, 0, 0, 0, 0);
+        });
+        break;
+    }
+    if ((by == GoToBy::RepositionInt) || (by == GoToBy::RepositionLong)) {
+        const QList<mavlink_message_t> acks = _take(rig, MAVLINK_MSG_ID_COMMAND_ACK);
+        QCOMPARE(acks.size(), 1);
+        QCOMPARE(int(mavlink_msg_command_ack_get_result(&acks.first())), result);
+    }
+    QCOMPARE(f.customMode, uint32_t(flownIn));
+
+    constexpr double dt = 0.1;
+    const double seconds = (speed == 0.0) ? 30.0 : 300.0 / speed + ((radius > 0.0) ? 150.0 : 30.0);
+    double t = 0.0;
+    double arrived = -1.0;
+    double closest = 1e9;
+    double farthest = 0.0;
+    QGeoCoordinate previous = start;
+    for (int round = 0; t < seconds; ++round) {
+        v.sendTelemetry(dt);
+        t += dt;
+        for (const mavlink_message_t &message : _take(rig, MAVLINK_MSG_ID_GLOBAL_POSITION_INT)) {
+            mavlink_global_position_int_t p;
+            mavlink_msg_global_position_int_decode(&message, &p);
+            const QGeoCoordinate at(p.lat / 1e7, p.lon / 1e7);
+            const double moved = at.distanceTo(previous);
+            previous = at;
+            const double toGoal = at.distanceTo(goal);
+            if (speed == 0.0) {
+                QVERIFY2(at.distanceTo(start) < 0.05, qPrintable(QString::number(at.distanceTo(start))));
+                continue;
+            }
+            if (arrived < 0.0) {
+                // On the way: no further each round than the speed takes it.
+                QVERIFY2(moved <= speed * dt + 0.02, qPrintable(QStringLiteral("%1 m in a round, %2 m from the point").arg(moved).arg(toGoal)));
+                if ((radius == 0.0) && (toGoal > 1.0) && (round > 0)) {
+                    QVERIFY2(std::fabs(moved - speed * dt) < 0.02, qPrintable(QString::number(moved)));
+                }
+            }
+            if ((arrived < 0.0) && (toGoal < ((radius > 0.0) ? radius * 1.3 : 0.1))) {
+                arrived = t;
+            }
+            if ((radius > 0.0) && (t > seconds - 30.0)) {
+                closest = qMin(closest, toGoal);
+                farthest = qMax(farthest, toGoal);
+            } else if ((radius == 0.0) && (arrived >= 0.0)) {
+                farthest = qMax(farthest, toGoal);
+            }
+            if (arrived >= 0.0 && !ground && (t > arrived + 10.0)) {
+                QVERIFY2(std::fabs(p.relative_alt / 1000.0 - goalAltitude) < 0.05, qPrintable(QString::number(p.relative_alt / 1000.0)));
+            }
+        }
+        rig.sent.clear();
+    }
+    QVERIFY(v.armed());
+    QCOMPARE(f.customMode, uint32_t(flownIn));
+    if (speed == 0.0) {
+        QCOMPARE(f.relativeAltitude, startAltitude);
+        return;
+    }
+    QVERIFY2(arrived >= 0.0, qPrintable(QString::number(QGeoCoordinate(f.latitude, f.longitude).distanceTo(goal))));
+    if (radius > 0.0) {
+        QVERIFY2((closest > radius * 0.7) && (farthest < radius * 1.3), qPrintable(QStringLiteral("%1 %2").arg(closest).arg(farthest)));
+        QVERIFY(f.groundSpeed > 5.0);
+        return;
+    }
+    QVERIFY2(std::fabs(arrived - 300.0 / speed) < 0.5, qPrintable(QString::number(arrived)));
+    QVERIFY2(farthest < 0.1, qPrintable(QString::number(farthest)));  // hovers (or stands) there
+    QCOMPARE(f.groundSpeed, 0.0);
+}
+
+void tst_ScriptedVehicleAsFirmware::modeItHasNotIsRefused_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<int>("mavType");
+    QTest::addColumn<bool>("byMessage");  ///< SET_MODE; else MAV_CMD_DO_SET_MODE
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("taken");
+
+    const int apm = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    const int px4 = MAV_AUTOPILOT_PX4;
+    const int quad = MAV_TYPE_QUADROTOR;
+    const int plane = MAV_TYPE_FIXED_WING;
+    const int rover = MAV_TYPE_GROUND_ROVER;
+    QTest::newRow("ArduCopter LOITER") << apm << quad << false << 5u << true;
+    QTest::newRow("ArduCopter SMART_RTL by SET_MODE") << apm << quad << true << 21u << true;
+    QTest::newRow("ArduCopter has no mode 8") << apm << quad << false << 8u << false;
+    QTest::newRow("ArduCopter has no mode 40, by SET_MODE") << apm << quad << true << 40u << false;
+    QTest::newRow("ArduPlane has no mode 9") << apm << plane << false << 9u << false;
+    QTest::newRow("ArduPlane GUIDED by SET_MODE") << apm << plane << true << 15u << true;
+    QTest::newRow("ArduRover has no mode 2") << apm << rover << false << 2u << false;
+    QTest::newRow("ArduRover has no mode 13, by SET_MODE") << apm << rover << true << 13u << false;
+    QTest::newRow("PX4 POSCTL by SET_MODE") << px4 << quad << true << uint(3u << 16) << true;
+    QTest::newRow("PX4 has no main mode 12, by SET_MODE") << px4 << quad << true << uint(12u << 16) << false;
+}
+
+// A mode number the firmware has not: ArduPilot answers MAV_CMD_DO_SET_MODE with
+// MAV_RESULT_FAILED, and neither firmware changes its mode on such a SET_MODE; the heartbeat keeps
+// telling the mode it flies. A mode it has is taken either way.
+void tst_ScriptedVehicleAsFirmware::modeItHasNotIsRefused()
+{
+    QFETCH(int, autopilot);
+    QFETCH(int, mavType);
+    QFETCH(bool, byMessage);
+    QFETCH(uint, mode);
+    QFETCH(bool, taken);
+
+    Rig rig;
+    _make(rig, static_cast<uint8_t>(autopilot), static_cast<uint8_t>(mavType));
+    QVERIFY(!QTest::currentTestFailed());
+    HandFedVehicle &v = *rig.vehicle;
+    const uint32_t before = v.isPX4() ? kPx4Hold : 0u;
+    v.flightState().customMode = before;
+    if (byMessage) {
+        _tell(rig, [mode](uint8_t channel, mavlink_message_t *message) {
+            (void) mavlink_msg_set_mode_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, 1, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, mode);
+        });
+    } else {
+        _command(rig, MAV_CMD_DO_SET_MODE, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, static_cast<float>(mode));
+        const QList<mavlink_message_t> acks = _take(rig, MAVLINK_MSG_ID_COMMAND_ACK);
+        QCOMPARE(acks.size(), 1);
+        QCOMPARE(int(mavlink_msg_command_ack_get_result(&acks.first())), int(taken ? MAV_RESULT_ACCEPTED : MAV_RESULT_FAILED));
+    }
+    QCOMPARE(v.flightState().customMode, taken ? uint32_t(mode) : before);
+    v.sendHeartbeat();
+    const QList<mavlink_message_t> heartbeats = _take(rig, MAVLINK_MSG_ID_HEARTBEAT);
+    QVERIFY(!heartbeats.isEmpty());
+    QCOMPARE(mavlink_msg_heartbeat_get_custom_mode(&heartbeats.last()), taken ? uint32_t(mode) : before);
 }
 
 void tst_ScriptedVehicleAsFirmware::idleOnGroundDisarms_data()

@@ -133,6 +133,7 @@ public:
     void setArmed(bool armed) { _armed = armed; }
     bool armed() const { return _armed; }
     FlightState &flightState() { return _flight; }
+    const FlightState &flightState() const { return _flight; }
     /// Starts (or, with 0, stops) the telemetry stream: attitude, position, GPS, battery, status.
     void setTelemetryRate(int hz);
     /// One round of the telemetry stream; moves the simulated vehicle by dtSeconds first.

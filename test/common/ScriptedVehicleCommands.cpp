@@ -1,7 +1,9 @@
 #include "ScriptedVehicleCommands.h"
 
+#include "ScriptedVehicleGoTo.h"
 #include "ScriptedVehicleLanding.h"
 #include "ScriptedVehicleReturn.h"
+#include "ScriptedVehicleSteering.h"
 
 #include <QtCore/QTimer>
 
@@ -61,6 +63,30 @@ bool isPx4Mode(uint32_t main, uint32_t sub)
     }
 }
 
+// The modes ArduPilot has, by vehicle: a mode number outside them is refused. Types not told apart
+// here take any number.
+bool isArduPilotMode(const ScriptedVehicle &vehicle, uint32_t customMode)
+{
+    static const QList<uint32_t> copter = {0, 1, 2, 3, 4, 5, 6, 7, 9, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28};
+    static const QList<uint32_t> plane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26};
+    static const QList<uint32_t> rover = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15};
+    static const QList<uint32_t> sub = {0, 1, 2, 3, 4, 7, 9, 16, 19, 20, 21};
+    const uint8_t type = vehicle.options().mavType;
+    if (type == MAV_TYPE_SUBMARINE) {
+        return sub.contains(customMode);
+    }
+    if ((type == MAV_TYPE_FIXED_WING) || ((type >= MAV_TYPE_VTOL_TAILSITTER_DUOROTOR) && (type <= MAV_TYPE_VTOL_RESERVED5))) {
+        return plane.contains(customMode);
+    }
+    if ((type == MAV_TYPE_GROUND_ROVER) || (type == MAV_TYPE_SURFACE_BOAT)) {
+        return rover.contains(customMode);
+    }
+    if (ScriptedVehicleLanding::landsByItself(vehicle)) {
+        return copter.contains(customMode);
+    }
+    return true;
+}
+
 // The mode a land or return command puts the vehicle in (ArduCopter LAND and RTL, PX4 AUTO.LAND
 // and AUTO.RTL); 0 where the command keeps the mode.
 uint32_t modeOfCommand(const ScriptedVehicle &vehicle, uint16_t command)
@@ -69,8 +95,14 @@ uint32_t modeOfCommand(const ScriptedVehicle &vehicle, uint16_t command)
     if (vehicle.isPX4()) {
         return (4u << 16) | ((land ? 6u : 5u) << 24);
     }
-    if (ScriptedVehicleLanding::landsByItself(vehicle)) {
+    switch (ScriptedVehicleSteering::kindOf(vehicle)) {
+    case ScriptedVehicleSteering::Kind::Multirotor:
         return land ? 9u : 6u;
+    case ScriptedVehicleSteering::Kind::Plane:
+    case ScriptedVehicleSteering::Kind::Ground:
+        return land ? 0u : 11u;  // ArduPlane's and ArduRover's RTL; neither has a landing mode
+    case ScriptedVehicleSteering::Kind::Other:
+        break;
     }
     return 0;
 }
@@ -135,13 +167,57 @@ ScriptedVehicleCommands::ScriptedVehicleCommands(ScriptedVehicle &vehicle)
     vehicle.addHandler(MAVLINK_MSG_ID_SET_MODE, [this](ScriptedVehicle &v, const mavlink_message_t &message) {
         mavlink_set_mode_t in;
         mavlink_msg_set_mode_decode(&message, &in);
-        if ((in.target_system == std::min<uint32_t>(v.options().systemId, 255)) && (!takesMode || takesMode(in.custom_mode))) {
+        if ((in.target_system == std::min<uint32_t>(v.options().systemId, 255)) && (!takesMode || takesMode(in.custom_mode))
+            && hasMode(v, in.custom_mode)) {
             applyFlightMode(v, in.custom_mode);
         }
     });
     _installFlightHandlers();
     (void) ScriptedVehicleLanding::install(vehicle);
     (void) ScriptedVehicleReturn::install(vehicle);
+    (void) ScriptedVehicleGoTo::install(vehicle);
+}
+
+bool ScriptedVehicleCommands::hasMode(const ScriptedVehicle &vehicle, uint32_t customMode)
+{
+    if (vehicle.isPX4()) {
+        return isPx4Mode((customMode >> 16) & 0xFF, (customMode >> 24) & 0xFF);
+    }
+    return !vehicle.isArduPilot() || isArduPilotMode(vehicle, customMode);
+}
+
+uint32_t ScriptedVehicleCommands::guidedMode(const ScriptedVehicle &vehicle)
+{
+    if (vehicle.isPX4()) {
+        return (4u << 16) | (3u << 24);  // AUTO.LOITER
+    }
+    const ScriptedVehicleSteering::Kind kind = ScriptedVehicleSteering::kindOf(vehicle);
+    const uint8_t type = vehicle.options().mavType;
+    const bool vtol = (type >= MAV_TYPE_VTOL_TAILSITTER_DUOROTOR) && (type <= MAV_TYPE_VTOL_RESERVED5);
+    return ((kind == ScriptedVehicleSteering::Kind::Plane) || (kind == ScriptedVehicleSteering::Kind::Ground) || vtol) ? 15u : 4u;
+}
+
+double ScriptedVehicleCommands::altitudeInFrame(const ScriptedVehicle &vehicle, uint8_t frame, double altitude)
+{
+    if (!std::isfinite(altitude)) {
+        return qQNaN();
+    }
+    const ScriptedVehicle::FlightState &f = vehicle.flightState();
+    double relative = altitude;
+    switch (frame) {
+    case MAV_FRAME_GLOBAL:
+    case MAV_FRAME_GLOBAL_INT:
+        relative = altitude - f.homeAltitudeAmsl;
+        break;
+    default:
+        // Above home, or above a terrain as flat as home. ArduPilot reads a zero there as the
+        // altitude it has.
+        if (vehicle.isArduPilot() && (altitude == 0.0)) {
+            return qQNaN();
+        }
+        break;
+    }
+    return qMax(0.0, relative);
 }
 
 uint32_t ScriptedVehicleCommands::requestedCustomMode(const ScriptedVehicle &vehicle, const ScriptedVehicle::Command &setMode)
@@ -233,6 +309,9 @@ void ScriptedVehicleCommands::_installFlightHandlers()
         if (vehicle.isPX4() && !isPx4Mode(static_cast<uint32_t>(c.params[1]), static_cast<uint32_t>(c.params[2]))) {
             return Reply{MAV_RESULT_TEMPORARILY_REJECTED};  // PX4's answer to a mode it cannot switch to
         }
+        if (vehicle.isArduPilot() && !isArduPilotMode(vehicle, requestedCustomMode(vehicle, c))) {
+            return Reply{MAV_RESULT_FAILED};  // ArduPilot's answer to a mode number it has not
+        }
         applyFlightMode(vehicle, requestedCustomMode(vehicle, c));
         vehicle.sendHeartbeat();
         return Reply{MAV_RESULT_ACCEPTED};
@@ -247,17 +326,35 @@ void ScriptedVehicleCommands::_installFlightHandlers()
     // Land and return change to the firmware's landing or return mode, as a mode change would.
     v.setCommandHandler(MAV_CMD_NAV_LAND, landOrReturn);
     v.setCommandHandler(MAV_CMD_NAV_RETURN_TO_LAUNCH, landOrReturn);
+    // A reposition is flown at the vehicle's speed (ScriptedVehicleGoTo). With the change-mode flag
+    // ArduPilot changes to GUIDED and PX4 to AUTO.LOITER first; without it ArduPilot takes it only
+    // in GUIDED. A latitude and longitude left out (zero, or not a number) keep the position, an
+    // altitude left out keeps the altitude.
     const ScriptedVehicle::CommandHandler reposition = [](ScriptedVehicle &vehicle, const Command &c) {
         if (!vehicle.armed()) {
             return Reply{MAV_RESULT_TEMPORARILY_REJECTED};
         }
-        if (c.isCommandInt) {
-            vehicle.flightState().latitude = c.x / 1e7;
-            vehicle.flightState().longitude = c.y / 1e7;
-        } else if (std::isfinite(c.params[4]) && std::isfinite(c.params[5])) {
-            vehicle.flightState().latitude = c.params[4];
-            vehicle.flightState().longitude = c.params[5];
+        ScriptedVehicle::FlightState &f = vehicle.flightState();
+        const bool changeMode = static_cast<int>(c.params[1]) & MAV_DO_REPOSITION_FLAGS_CHANGE_MODE;
+        if (vehicle.isArduPilot() && !changeMode && (f.customMode != guidedMode(vehicle))) {
+            return Reply{MAV_RESULT_DENIED};
         }
+        QGeoCoordinate point(f.latitude, f.longitude);
+        if (c.isCommandInt) {
+            if (((c.x != 0) || (c.y != 0)) && (c.x != INT32_MAX) && (c.y != INT32_MAX)) {
+                point = QGeoCoordinate(c.x / 1e7, c.y / 1e7);
+            }
+        } else if (std::isfinite(c.params[4]) && std::isfinite(c.params[5]) && ((c.params[4] != 0.0f) || (c.params[5] != 0.0f))) {
+            point = QGeoCoordinate(c.params[4], c.params[5]);
+        }
+        const uint8_t frame = c.isCommandInt ? c.frame : uint8_t(MAV_FRAME_GLOBAL);
+        const double altitude = altitudeInFrame(vehicle, frame, c.params[6]);
+        if (changeMode) {
+            f.customMode = guidedMode(vehicle);
+            vehicle.sendHeartbeat();
+        }
+        const double speed = (c.params[0] > 0.0f) ? c.params[0] : 0.0;
+        ScriptedVehicleGoTo::install(vehicle)->goTo(point, altitude, speed, std::isfinite(c.params[2]) ? std::fabs(c.params[2]) : 0.0);
         return Reply{MAV_RESULT_ACCEPTED};
     };
     v.setCommandHandler(MAV_CMD_DO_REPOSITION, reposition);

@@ -8,8 +8,10 @@
 // message requests), a multirotor in its return mode flies home (ScriptedVehicleReturn), and one
 // landed by itself or left armed on the ground disarms (ScriptedVehicleLanding); an unknown
 // command gets MAV_RESULT_UNSUPPORTED, as the protocol asks. MAV_CMD_DO_SET_MODE carries the custom
-// mode in param2 for ArduPilot; PX4 takes its main mode in param2 and its sub mode in param3 and
-// answers MAV_RESULT_TEMPORARILY_REJECTED for a mode it does not have.
+// mode in param2 for ArduPilot, which answers MAV_RESULT_FAILED for a mode number it has not; PX4
+// takes its main mode in param2 and its sub mode in param3 and answers
+// MAV_RESULT_TEMPORARILY_REJECTED for a mode it does not have. SET_MODE with a mode the firmware
+// has not changes nothing. A reposition is flown there (ScriptedVehicleGoTo).
 
 #include "ScriptedVehicle.h"
 
@@ -38,6 +40,15 @@ public:
 
     /// Whether the vehicle takes a mode asked for with the SET_MODE message; unset: every mode.
     std::function<bool(uint32_t customMode)> takesMode;
+
+    /// Whether the vehicle's firmware has the custom mode (ArduPilot's mode numbers of the vehicle's
+    /// type, PX4's main and sub modes); SET_MODE and MAV_CMD_DO_SET_MODE leave the mode otherwise.
+    static bool hasMode(const ScriptedVehicle &vehicle, uint32_t customMode);
+    /// The mode a go-to is flown in: ArduCopter GUIDED 4, ArduPlane and ArduRover GUIDED 15, PX4 AUTO.LOITER.
+    static uint32_t guidedMode(const ScriptedVehicle &vehicle);
+    /// An altitude in a MAV_FRAME as metres above home (at least 0); NaN where it keeps the
+    /// altitude it has (not a number, or ArduPilot's zero above home).
+    static double altitudeInFrame(const ScriptedVehicle &vehicle, uint8_t frame, double altitude);
 
     /// The custom mode a MAV_CMD_DO_SET_MODE asks for, as the vehicle's firmware reads it.
     static uint32_t requestedCustomMode(const ScriptedVehicle &vehicle, const ScriptedVehicle::Command &setMode);

@@ -1,5 +1,8 @@
 #include "ScriptedVehicleFirmware.h"
 
+#include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleGoTo.h"
+
 #include <cstring>
 
 ScriptedVehicleFirmware *ScriptedVehicleFirmware::install(ScriptedVehicle &vehicle)
@@ -26,8 +29,9 @@ ScriptedVehicleFirmware::ScriptedVehicleFirmware(ScriptedVehicle &vehicle)
         }
         guidedItems.append(item);
         if (v.armed()) {
-            v.flightState().latitude = item.x / 1e7;
-            v.flightState().longitude = item.y / 1e7;
+            // Flown there at the vehicle's speed.
+            const double altitude = ScriptedVehicleCommands::altitudeInFrame(v, item.frame, item.z);
+            ScriptedVehicleGoTo::install(v)->goTo(QGeoCoordinate(item.x / 1e7, item.y / 1e7), altitude);
         }
         v.send([&message](uint32_t systemId, uint8_t componentId, uint8_t channel, mavlink_message_t *ack) {
             (void) mavlink_msg_mission_ack_pack_chan(systemId, componentId, channel, ack, static_cast<uint8_t>(message.sysid), message.compid,
@@ -41,6 +45,26 @@ ScriptedVehicleFirmware::ScriptedVehicleFirmware(ScriptedVehicle &vehicle)
         if (target.coordinate_frame == MAV_FRAME_LOCAL_OFFSET_NED) {
             v.flightState().targetRelativeAltitude = v.flightState().relativeAltitude - target.z;
         }
+    });
+    // A global position target steers ArduPilot in GUIDED and PX4 in OFFBOARD; elsewhere it is
+    // passed over, as the firmwares do. The vehicle flies there at its speed.
+    vehicle.addHandler(MAVLINK_MSG_ID_SET_POSITION_TARGET_GLOBAL_INT, [this](ScriptedVehicle &v, const mavlink_message_t &message) {
+        mavlink_set_position_target_global_int_t target;
+        mavlink_msg_set_position_target_global_int_decode(&message, &target);
+        if ((target.target_system != 0) && (target.target_system != std::min<uint32_t>(v.options().systemId, 255))) {
+            return;
+        }
+        globalTargets.append(target);
+        const uint32_t mode = v.flightState().customMode;
+        const bool steers = v.isPX4() ? (((mode >> 16) & 0xFF) == 6) : (mode == ScriptedVehicleCommands::guidedMode(v));
+        constexpr uint16_t ignoresPosition = POSITION_TARGET_TYPEMASK_X_IGNORE | POSITION_TARGET_TYPEMASK_Y_IGNORE;
+        if (!v.armed() || !steers || ((target.type_mask & ignoresPosition) == ignoresPosition)) {
+            return;
+        }
+        const double altitude = (target.type_mask & POSITION_TARGET_TYPEMASK_Z_IGNORE)
+                                    ? qQNaN()
+                                    : ScriptedVehicleCommands::altitudeInFrame(v, target.coordinate_frame, target.alt);
+        ScriptedVehicleGoTo::install(v)->goTo(QGeoCoordinate(target.lat_int / 1e7, target.lon_int / 1e7), altitude);
     });
     vehicle.addHandler(MAVLINK_MSG_ID_GLOBAL_POSITION_INT, [this](ScriptedVehicle &, const mavlink_message_t &message) {
         mavlink_global_position_int_t position;

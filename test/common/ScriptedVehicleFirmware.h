@@ -2,7 +2,7 @@
 
 // ArduPilot and PX4 details of the scripted vehicle beyond the shared protocols: the telemetry
 // stream requests ArduPilot answers (REQUEST_DATA_STREAM), its guided-mode target as a single
-// mission item with current = 2, position targets, DO_REPOSITION on firmware that does not know
+// mission item with current = 2 and global position targets (flown there, ScriptedVehicleGoTo), local position targets, DO_REPOSITION on firmware that does not know
 // it, and the messages these autopilots send of their own accord (RC RSSI, named values of
 // ArduSub, the rangefinder, status texts).
 
@@ -34,6 +34,8 @@ public:
     /// Guided targets received as mission items with current = 2.
     QList<mavlink_mission_item_int_t> guidedItems;
     QList<mavlink_set_position_target_local_ned_t> positionTargets;
+    /// Every SET_POSITION_TARGET_GLOBAL_INT for the vehicle, steering or not.
+    QList<mavlink_set_position_target_global_int_t> globalTargets;
     QList<mavlink_global_position_int_t> followPositions;
 
 private:

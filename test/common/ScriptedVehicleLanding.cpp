@@ -101,6 +101,17 @@ bool ScriptedVehicleLanding::isLandingMode(const ScriptedVehicle &vehicle, uint3
     return (customMode == kArduCopterLand) || (customMode == kArduCopterRtl) || (customMode == kArduCopterSmartRtl);
 }
 
+void ScriptedVehicleLanding::tellLandingDisarm(ScriptedVehicle &vehicle)
+{
+    QString text = QStringLiteral("Disarming motors");
+    if (vehicle.isPX4()) {
+        text = QStringLiteral("Disarmed by landing");
+    } else if (!landsByItself(vehicle)) {
+        text = QStringLiteral("Throttle disarmed");  // ArduPlane names its motor the throttle
+    }
+    vehicle.sendStatusText(text, MAV_SEVERITY_INFO);
+}
+
 void ScriptedVehicleLanding::_round(double dtSeconds)
 {
     ScriptedVehicle::FlightState &f = _vehicle.flightState();
@@ -130,6 +141,7 @@ void ScriptedVehicleLanding::_round(double dtSeconds)
     if (_onGroundFor + 1e-6 < delay) {  // ten rounds of 0.1 s are a second
         return;
     }
+    tellLandingDisarm(_vehicle);
     _disarm();
 }
 

@@ -5,7 +5,7 @@
 // an automatic landing. ArduCopter disarms as soon as its land detector has seen it landed (one
 // second on the ground); PX4 after COM_DISARM_LAND (2 s by default, read from the vehicle's
 // parameters where it has them; 0 or less: no automatic disarm). The disarm is told at once by a
-// heartbeat; the system status goes back to standby and the landed state to on the ground with
+// STATUSTEXT and a heartbeat; the system status goes back to standby and the landed state to on the ground with
 // the next telemetry round. A landing in the mission mode is the mission flight's
 // (ScriptedVehicleMissionFlight), which takes the same delay.
 //
@@ -34,6 +34,9 @@ public:
     static bool landsByItself(const ScriptedVehicle &vehicle);
     /// Seconds armed on the ground without a take-off before the vehicle disarms; < 0: never.
     static double idleDisarmDelay(const ScriptedVehicle &vehicle);
+    /// The STATUSTEXT the firmware sends when it stops the motors by itself after a landing
+    /// (ArduCopter's motors disarm, ArduPlane's throttle disarm, PX4's disarm by landing).
+    static void tellLandingDisarm(ScriptedVehicle &vehicle);
 
     /// Off: the vehicle stays armed on the ground after a landing (a test's own disarm).
     bool disarmsAfterLanding = true;

@@ -3,6 +3,7 @@
 #include "ScriptedVehicleLanding.h"
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
+#include "ScriptedVehicleSteering.h"
 
 #include <QtCore/QtMath>
 
@@ -14,8 +15,6 @@ constexpr uint32_t kArduCopterAuto = 3;
 constexpr uint32_t kArduPlaneAuto = 10;  ///< also ArduRover's
 constexpr uint32_t kArduPlaneRtl = 11;
 constexpr uint32_t kPx4Mission = (4u << 16) | (4u << 24);
-constexpr double kGravity = 9.80665;
-constexpr double kBankLimitDeg = 45.0;  ///< a plane's roll limit (ArduPlane ROLL_LIMIT_DEG, PX4 FW_R_LIM)
 
 bool isVtol(uint8_t type)
 {
@@ -42,16 +41,8 @@ bool isNavigation(uint16_t command)
     }
 }
 
-double wrap360(double degrees)
-{
-    const double wrapped = std::fmod(degrees, 360.0);
-    return (wrapped < 0.0) ? wrapped + 360.0 : wrapped;
-}
-
-double turnBetween(double from, double to)
-{
-    return std::fmod(to - from + 540.0, 360.0) - 180.0;
-}
+using ScriptedVehicleSteering::turnBetween;
+using ScriptedVehicleSteering::wrap360;
 } // namespace
 
 ScriptedVehicleMissionFlight::ScriptedVehicleMissionFlight(ScriptedVehicle &vehicle, ScriptedVehicleMission &mission)
@@ -60,6 +51,13 @@ ScriptedVehicleMissionFlight::ScriptedVehicleMissionFlight(ScriptedVehicle &vehi
     , _mission(mission)
 {
     vehicle.addGuidance([this](double dt) { return _fly(dt); });
+    // MISSION_CURRENT goes out once a second in every mode, whatever flies the vehicle.
+    (void) connect(&vehicle, &ScriptedVehicle::roundFlown, this, [this](double dt) {
+        _sinceCurrentSent += dt;
+        if (_sinceCurrentSent >= 1.0) {
+            sendMissionCurrent();
+        }
+    });
 
     // Whoever answers these commands (a test's own handler or script, say): a start is seen on the
     // next round (armed in the mission mode, the mission runs), and a set-current moves the item
@@ -158,7 +156,6 @@ bool ScriptedVehicleMissionFlight::setCurrent(int seq)
     }
     // In the mission mode the vehicle heads for it at once (for ArduPilot's Home, item 0: for item 1).
     _complete = false;
-    _returnAfterEnd = false;
     _current = seq;
     sendMissionCurrent();
     if (_running) {
@@ -185,7 +182,6 @@ void ScriptedVehicleMissionFlight::missionChanged()
 void ScriptedVehicleMissionFlight::_restartFromFirstItem()
 {
     _complete = false;
-    _returnAfterEnd = false;
     _current = 0;
     if (_running) {
         _setCurrentAndTell(_firstItem());
@@ -437,14 +433,9 @@ void ScriptedVehicleMissionFlight::_finish()
     _goalAltitude = f.relativeAltitude;
     f.targetRelativeAltitude = f.relativeAltitude;
     if (_vehicle.isArduPilot() && _profile().plane && _vehicle.armed() && (_landedFor < 0.0)) {
-        // ArduPlane goes home at the end of its mission and circles there.
-        const Profile p = _profile();
+        // ArduPlane goes home at the end of its mission and circles there: its RTL mode flies that
+        // (ScriptedVehicleReturn) from the next round on.
         f.customMode = kArduPlaneRtl;
-        _returnAfterEnd = true;
-        _goal = QGeoCoordinate(f.homeLatitude, f.homeLongitude);
-        _goalAltitude = f.targetRelativeAltitude = p.returnAltitude;
-        _phase = Phase::Travel;
-        _circleHome = true;
         _vehicle.sendStatusText(QStringLiteral("Mission complete, changing mode to RTL"), MAV_SEVERITY_INFO);
         _vehicle.sendHeartbeat();
     }
@@ -474,25 +465,8 @@ void ScriptedVehicleMissionFlight::_moveTowards(const QGeoCoordinate &goal, doub
 
 void ScriptedVehicleMissionFlight::_planeTowards(const QGeoCoordinate &goal, double altitude, double dt, const Profile &p, bool circle)
 {
-    ScriptedVehicle::FlightState &f = _vehicle.flightState();
-    const QGeoCoordinate here = _position();
     const double speed = (_speedOverride > 0.0) ? _speedOverride : p.speed;
-    double wanted = here.azimuthTo(goal);
-    if (circle) {
-        // Clockwise round the goal: along the circle, turned in (or out) by how far off it the plane is.
-        const double radius = qMax(10.0, p.loiterRadius);
-        const double off = here.distanceTo(goal) - radius;
-        wanted = wrap360(goal.azimuthTo(here) + 90.0 + qBound(-90.0, off / radius * 90.0, 90.0));
-    }
-    const double maxTurn = qRadiansToDegrees(kGravity * std::tan(qDegreesToRadians(kBankLimitDeg)) / qMax(1.0, speed)) * dt;
-    f.headingDeg = wrap360(f.headingDeg + qBound(-maxTurn, turnBetween(f.headingDeg, wanted), maxTurn));
-    const QGeoCoordinate next = here.atDistanceAndAzimuth(speed * dt, f.headingDeg);
-    f.latitude = next.latitude();
-    f.longitude = next.longitude();
-    const double rise = qBound(-p.sink * dt, altitude - f.relativeAltitude, p.climb * dt);
-    f.relativeAltitude += rise;
-    f.groundSpeed = speed;
-    f.climbRate = (dt > 0.0) ? rise / dt : 0.0;
+    ScriptedVehicleSteering::planeTowards(_vehicle.flightState(), goal, altitude, dt, {speed, p.climb, p.sink}, circle, p.loiterRadius);
 }
 
 void ScriptedVehicleMissionFlight::_descend(double dt, const Profile &p)
@@ -527,19 +501,13 @@ void ScriptedVehicleMissionFlight::_touchDown()
 bool ScriptedVehicleMissionFlight::_fly(double dt)
 {
     ScriptedVehicle::FlightState &f = _vehicle.flightState();
-    _sinceCurrentSent += dt;
-    if (_sinceCurrentSent >= 1.0) {
-        sendMissionCurrent();
-    }
     if (!_vehicle.armed()) {
         _startAsked = false;
         _running = false;
         _landedFor = -1.0;
         return false;
     }
-    const bool returning = _returnAfterEnd && (f.customMode == kArduPlaneRtl);
-    if (!inMissionMode() && !returning) {
-        _returnAfterEnd = false;
+    if (!inMissionMode()) {
         return false;
     }
     const QList<mavlink_mission_item_int_t> &items = _mission.items(MAV_MISSION_TYPE_MISSION);
@@ -570,6 +538,7 @@ bool ScriptedVehicleMissionFlight::_fly(double dt)
         f.climbRate = 0.0;
         _landedFor += dt;
         if (_landedFor >= p.disarmDelay) {
+            ScriptedVehicleLanding::tellLandingDisarm(_vehicle);
             _vehicle.setArmed(false);
             f.systemStatus = MAV_STATE_STANDBY;
             _running = false;
@@ -584,7 +553,7 @@ bool ScriptedVehicleMissionFlight::_fly(double dt)
         // inside the turning circle is never reached head-on).
         const double distance = _position().distanceTo(_goal);
         const double speed = (_speedOverride > 0.0) ? _speedOverride : p.speed;
-        const double turnRadius = speed * speed / (kGravity * std::tan(qDegreesToRadians(kBankLimitDeg)));
+        const double turnRadius = ScriptedVehicleSteering::turnRadius(speed);
         const bool behind = std::fabs(turnBetween(f.headingDeg, _position().azimuthTo(_goal))) > 90.0;
         const bool overGoal = (distance <= qMax(p.acceptance, 5.0)) || (behind && (distance < 2.0 * turnRadius));
         switch (_phase) {

@@ -104,7 +104,6 @@ private:
     bool _startAsked = false;
     bool _running = false;
     bool _complete = false;
-    bool _returnAfterEnd = false;  ///< an ArduPlane circling Home after its mission, in RTL
     Phase _phase = Phase::Travel;
     QGeoCoordinate _goal;
     double _goalAltitude = 0.0;

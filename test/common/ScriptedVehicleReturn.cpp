@@ -2,6 +2,7 @@
 
 #include "ScriptedVehicleLanding.h"
 #include "ScriptedVehicleParameters.h"
+#include "ScriptedVehicleSteering.h"
 
 #include <QtCore/QtMath>
 #include <QtPositioning/QGeoCoordinate>
@@ -11,6 +12,8 @@
 namespace {
 constexpr uint32_t kArduCopterRtl = 6;
 constexpr uint32_t kArduCopterSmartRtl = 21;
+constexpr uint32_t kArduPlaneRtl = 11;  ///< ArduRover's too
+constexpr uint32_t kArduRoverSmartRtl = 12;
 constexpr uint32_t kPx4Rtl = (4u << 16) | (5u << 24);
 constexpr double kAirborneMetres = 0.5;
 constexpr double kOnGroundMetres = 0.01;
@@ -34,13 +37,22 @@ ScriptedVehicleReturn::ScriptedVehicleReturn(ScriptedVehicle &vehicle)
 
 bool ScriptedVehicleReturn::isReturnMode(const ScriptedVehicle &vehicle, uint32_t customMode)
 {
-    if (!ScriptedVehicleLanding::landsByItself(vehicle)) {
-        return false;
-    }
+    using ScriptedVehicleSteering::Kind;
+    const Kind kind = ScriptedVehicleSteering::kindOf(vehicle);
     if (vehicle.isPX4()) {
-        return customMode == kPx4Rtl;
+        return (customMode == kPx4Rtl) && (kind != Kind::Other);
     }
-    return (customMode == kArduCopterRtl) || (customMode == kArduCopterSmartRtl);
+    switch (kind) {
+    case Kind::Multirotor:
+        return (customMode == kArduCopterRtl) || (customMode == kArduCopterSmartRtl);
+    case Kind::Plane:
+        return customMode == kArduPlaneRtl;
+    case Kind::Ground:
+        return (customMode == kArduPlaneRtl) || (customMode == kArduRoverSmartRtl);
+    case Kind::Other:
+        break;
+    }
+    return false;
 }
 
 double ScriptedVehicleReturn::_parameter(const char *name, double fallback) const
@@ -57,6 +69,34 @@ double ScriptedVehicleReturn::_parameter(const char *name, double fallback) cons
 ScriptedVehicleReturn::Profile ScriptedVehicleReturn::_profile() const
 {
     Profile p;
+    const ScriptedVehicleSteering::Kind kind = ScriptedVehicleSteering::kindOf(_vehicle);
+    if (kind == ScriptedVehicleSteering::Kind::Plane) {
+        const ScriptedVehicleSteering::Rates cruise = ScriptedVehicleSteering::cruiseRates(_vehicle);
+        p.speed = cruise.speed;
+        p.climb = cruise.climb;
+        p.sink = cruise.sink;
+        p.loiterRadius = ScriptedVehicleSteering::loiterRadius(_vehicle);
+        p.holdSeconds = -1.0;
+        if (_vehicle.isPX4()) {
+            p.returnAltitude = _parameter("RTL_RETURN_ALT", 60.0);
+        } else {
+            p.returnAltitude = _parameter("RTL_ALTITUDE", _parameter("ALT_HOLD_RTL", 10000.0) / 100.0);
+            const double radius = std::fabs(_parameter("RTL_RADIUS", 0.0));
+            if (radius > 0.0) {
+                p.loiterRadius = radius;
+            }
+        }
+        return p;
+    }
+    if (kind == ScriptedVehicleSteering::Kind::Ground) {
+        p.speed = ScriptedVehicleSteering::cruiseRates(_vehicle).speed;
+        if (!_vehicle.isPX4() && (_parameter("RTL_SPEED", 0.0) > 0.0)) {
+            p.speed = _parameter("RTL_SPEED", 0.0);  // m/s on a rover
+        }
+        p.climbs = false;
+        p.holdSeconds = 0.0;
+        return p;
+    }
     if (_vehicle.isPX4()) {
         p.returnAltitude = _parameter("RTL_RETURN_ALT", 60.0);
         p.speed = _parameter("MPC_XY_CRUISE", 5.0);
@@ -90,8 +130,20 @@ void ScriptedVehicleReturn::_begin(const Profile &p)
 {
     ScriptedVehicle::FlightState &f = _vehicle.flightState();
     f.orbitRadius = 0.0;
+    const ScriptedVehicleSteering::Kind kind = ScriptedVehicleSteering::kindOf(_vehicle);
+    if (kind == ScriptedVehicleSteering::Kind::Ground) {
+        _cruiseAltitude = f.relativeAltitude;
+        _phase = Phase::Travel;
+        return;
+    }
     if (f.relativeAltitude < kAirborneMetres) {
         _phase = Phase::Done;  // on the ground it stays there
+        return;
+    }
+    if (kind == ScriptedVehicleSteering::Kind::Plane) {
+        // Home at the return altitude, reached on the way (less than 0: the altitude it has).
+        _cruiseAltitude = (p.returnAltitude < 0.0) ? f.relativeAltitude : p.returnAltitude;
+        _phase = Phase::Travel;
         return;
     }
     _cruiseAltitude = p.climbs ? qMax(f.relativeAltitude, p.returnAltitude) : f.relativeAltitude;
@@ -112,6 +164,14 @@ bool ScriptedVehicleReturn::_fly(double dt)
     }
     if (dt <= 0.0) {
         return _phase != Phase::Done;
+    }
+    switch (ScriptedVehicleSteering::kindOf(_vehicle)) {
+    case ScriptedVehicleSteering::Kind::Plane:
+        return _flyPlane(dt, p);
+    case ScriptedVehicleSteering::Kind::Ground:
+        return _drive(dt, p);
+    default:
+        break;
     }
     const QGeoCoordinate here(f.latitude, f.longitude);
     const QGeoCoordinate home(f.homeLatitude, f.homeLongitude);
@@ -178,4 +238,34 @@ bool ScriptedVehicleReturn::_fly(double dt)
     }
     }
     return false;
+}
+
+bool ScriptedVehicleReturn::_flyPlane(double dt, const Profile &p)
+{
+    ScriptedVehicle::FlightState &f = _vehicle.flightState();
+    if (_phase == Phase::Done) {
+        return false;
+    }
+    const QGeoCoordinate home(f.homeLatitude, f.homeLongitude);
+    f.targetRelativeAltitude = _cruiseAltitude;
+    // Towards home until over the circle it flies there, then round it.
+    if ((_phase != Phase::Hold) && (QGeoCoordinate(f.latitude, f.longitude).distanceTo(home) <= p.loiterRadius)) {
+        _phase = Phase::Hold;
+    }
+    ScriptedVehicleSteering::planeTowards(f, home, _cruiseAltitude, dt, {p.speed, p.climb, p.sink}, _phase == Phase::Hold, p.loiterRadius);
+    return true;
+}
+
+bool ScriptedVehicleReturn::_drive(double dt, const Profile &p)
+{
+    ScriptedVehicle::FlightState &f = _vehicle.flightState();
+    if (_phase == Phase::Done) {
+        f.groundSpeed = 0.0;
+        return false;
+    }
+    const QGeoCoordinate home(f.homeLatitude, f.homeLongitude);
+    if (ScriptedVehicleSteering::straightTowards(f, home, f.relativeAltitude, dt, {p.speed, 0.0, 0.0}, true)) {
+        _phase = Phase::Done;  // stopped at home
+    }
+    return true;
 }
