@@ -1,5 +1,6 @@
 #include "ScriptedVehicleCommands.h"
 
+#include "ScriptedVehicleAutopilot.h"
 #include "ScriptedVehicleGoTo.h"
 #include "ScriptedVehicleLanding.h"
 #include "ScriptedVehicleReturn.h"
@@ -7,6 +8,7 @@
 
 #include <QtCore/QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 ScriptedVehicleCommands *ScriptedVehicleCommands::install(ScriptedVehicle &vehicle)
@@ -180,6 +182,13 @@ ScriptedVehicleCommands::ScriptedVehicleCommands(ScriptedVehicle &vehicle)
 
 bool ScriptedVehicleCommands::hasMode(const ScriptedVehicle &vehicle, uint32_t customMode)
 {
+    // A mode the vehicle announces among its available modes (a PX4 external mode, say) it has.
+    if (const auto *autopilot = vehicle.findChild<ScriptedVehicleAutopilot *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const auto announced = [customMode](const ScriptedVehicleAutopilot::Mode &mode) { return mode.customMode == customMode; };
+        if (std::any_of(autopilot->modes.cbegin(), autopilot->modes.cend(), announced)) {
+            return true;
+        }
+    }
     if (vehicle.isPX4()) {
         return isPx4Mode((customMode >> 16) & 0xFF, (customMode >> 24) & 0xFF);
     }
@@ -306,11 +315,9 @@ void ScriptedVehicleCommands::_installFlightHandlers()
         if (!(static_cast<int>(c.params[0]) & MAV_MODE_FLAG_CUSTOM_MODE_ENABLED)) {
             return Reply{MAV_RESULT_DENIED};
         }
-        if (vehicle.isPX4() && !isPx4Mode(static_cast<uint32_t>(c.params[1]), static_cast<uint32_t>(c.params[2]))) {
-            return Reply{MAV_RESULT_TEMPORARILY_REJECTED};  // PX4's answer to a mode it cannot switch to
-        }
-        if (vehicle.isArduPilot() && !isArduPilotMode(vehicle, requestedCustomMode(vehicle, c))) {
-            return Reply{MAV_RESULT_FAILED};  // ArduPilot's answer to a mode number it has not
+        if (!hasMode(vehicle, requestedCustomMode(vehicle, c))) {
+            // PX4's answer to a mode it cannot switch to; ArduPilot's to a mode number it has not.
+            return Reply{vehicle.isPX4() ? MAV_RESULT_TEMPORARILY_REJECTED : MAV_RESULT_FAILED};
         }
         applyFlightMode(vehicle, requestedCustomMode(vehicle, c));
         vehicle.sendHeartbeat();
@@ -335,7 +342,7 @@ void ScriptedVehicleCommands::_installFlightHandlers()
             return Reply{MAV_RESULT_TEMPORARILY_REJECTED};
         }
         ScriptedVehicle::FlightState &f = vehicle.flightState();
-        const bool changeMode = static_cast<int>(c.params[1]) & MAV_DO_REPOSITION_FLAGS_CHANGE_MODE;
+        const bool changeMode = std::isfinite(c.params[1]) && (static_cast<int>(c.params[1]) & MAV_DO_REPOSITION_FLAGS_CHANGE_MODE);
         if (vehicle.isArduPilot() && !changeMode && (f.customMode != guidedMode(vehicle))) {
             return Reply{MAV_RESULT_DENIED};
         }
