@@ -41,8 +41,12 @@ void TerrainProfileMarks::setProfile(TerrainProfile *profile)
         QAbstractItemModel *model = profile->itemMarks();
         _profileConnections << connect(profile, &TerrainProfile::pixelsPerMeterChanged, this, &TerrainProfileMarks::_invalidate)
                             << connect(model, &QAbstractItemModel::dataChanged, this, &TerrainProfileMarks::_invalidate)
-                            << connect(model, &QAbstractItemModel::rowsInserted, this, &TerrainProfileMarks::_marksChanged)
-                            << connect(model, &QAbstractItemModel::rowsRemoved, this, &TerrainProfileMarks::_marksChanged)
+                            << connect(model, &QAbstractItemModel::rowsInserted, this,
+                                       [this](const QModelIndex &, int first, int last) {
+                                           _watchItems(first, last);
+                                           _invalidate();
+                                       })
+                            << connect(model, &QAbstractItemModel::rowsRemoved, this, &TerrainProfileMarks::_invalidate)
                             << connect(model, &QAbstractItemModel::modelReset, this, &TerrainProfileMarks::_marksChanged);
     }
     _marksChanged();
@@ -98,21 +102,49 @@ void TerrainProfileMarks::setEdgeColor(const QColor &color)
 
 void TerrainProfileMarks::_marksChanged()
 {
-    _watchItems();
+    _watchAllItems();
     _invalidate();
 }
 
 /// Numbers, names and the current item change on the items themselves, not in the marks.
-void TerrainProfileMarks::_watchItems()
+void TerrainProfileMarks::_watchAllItems()
 {
     // Thousands of marks: the signals are connected by index, and the old connections end in
     // steps (ObjectSignalWatch).
     _itemWatch.clear();
+    _watchedItems.clear();
+    if (_profile) {
+        _watchItems(0, int(_profile->marks().size()) - 1);
+    }
+}
+
+// Marks come in batches as a long mission arrives: only the items of the new rows are watched,
+// so that each batch costs what it brings, not what came before. An item that leaves the marks
+// stays watched (it is mostly deleted with its connections; one that stays only asks for a
+// layout that would be done anyway), and is not watched twice when it comes back.
+void TerrainProfileMarks::_watchItems(int firstRow, int lastRow)
+{
     if (!_profile) {
         return;
     }
-    for (const TerrainProfileMark &mark : _profile->marks()) {
-        _itemWatch.watch(qobject_cast<VisualMissionItem *>(mark.item.data()));
+    const QList<TerrainProfileMark> &marks = _profile->marks();
+    lastRow = std::min(lastRow, int(marks.size()) - 1);
+    for (int row = std::max(firstRow, 0); row <= lastRow; ++row) {
+        QObject *const item = marks.at(row).item.data();
+        if (!item) {
+            continue;
+        }
+        // A deleted item's address may be taken by a new one: its entry no longer points to it.
+        const auto watched = _watchedItems.constFind(item);
+        if ((watched != _watchedItems.constEnd()) && (watched.value() == item)) {
+            continue;
+        }
+        _itemWatch.watch(qobject_cast<VisualMissionItem *>(item));
+        _watchedItems.insert(item, item);
+    }
+    // Entries of deleted items go once they outnumber the marks.
+    if (_watchedItems.size() > 2 * marks.size() + 64) {
+        _watchedItems.removeIf([](const auto &entry) { return entry.value().isNull(); });
     }
 }
 

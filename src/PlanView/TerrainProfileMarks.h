@@ -11,6 +11,7 @@
 
 #include "ObjectSignalWatch.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
@@ -108,16 +109,20 @@ private:
     };
 
     void _marksChanged();
-    void _watchItems();
+    void _watchAllItems();
+    void _watchItems(int firstRow, int lastRow);
     Q_SLOT void _invalidate();
     void _layOut() const;
 
     QPointer<TerrainProfile> _profile;
     QList<QMetaObject::Connection> _profileConnections;
-    /// The marked items' numbers, names and currentness; watched anew when the rows change.
+    /// The marked items' numbers, names and currentness: the items of new rows are watched as
+    /// they come, all of them anew when the marks are reset.
     ObjectSignalWatch _itemWatch{this, "_invalidate()",
                                  {"sequenceNumberChanged(int)", "lastSequenceNumberChanged(int)", "abbreviationChanged()", "isCurrentItemChanged(bool)",
                                   "patternNameChanged()"}};
+    /// The items watched, each once.
+    QHash<const QObject *, QPointer<QObject>> _watchedItems;
     double _originX = 0.0;
     double _labelHeight = 12.0;
     QFont _font;

@@ -35,6 +35,12 @@ int countGaps(const QList<QPointF> &points)
     return gaps;
 }
 
+/// How many connections `signal` of `object` has (QObject::receivers(), read from outside).
+struct SignalReceivers : QObject
+{
+    static int of(const QObject *object, const char *signal) { return (object->*(&SignalReceivers::receivers))(signal); }
+};
+
 } // namespace TerrainProfileTest
 
 
@@ -51,6 +57,8 @@ private slots:
     void returnLegAndScales();
     void distanceAxisFollowsEveryChange();
     void marksOfSimpleItemsAndPatterns();
+    void marksWatchEachItemOnce_data();
+    void marksWatchEachItemOnce();
     void longLinesAreDecimated_data();
     void longLinesAreDecimated();
 
@@ -388,6 +396,67 @@ void tst_TerrainProfile::marksOfSimpleItemsAndPatterns()
     QTRY_COMPARE(marks.labelCount(), 4);
     QCOMPARE(text(2), QString::number(survey->sequenceNumber()));
     QCOMPARE(text(3), QString::number(survey->lastSequenceNumber()));
+    _terrain->fail = false;
+}
+
+using RowSpans = QList<QPair<int, int>>;
+
+// Marks arriving in batches (a long mission coming down): the items of new rows get their
+// connections, those already watched none again, so that a batch costs what it brings and not
+// the whole mission. Checked before the event loop runs again, while connections let go of
+// would still be held.
+void tst_TerrainProfile::marksWatchEachItemOnce_data()
+{
+    QTest::addColumn<RowSpans>("steps");  // each step: the marks are items [first, last)
+    QTest::addColumn<int>("finalFirst");
+    QTest::addColumn<int>("finalLast");
+    QTest::addColumn<int>("watchedAfter");  // items [0, watchedAfter) watched once at the end
+    QTest::newRow("batch appended") << RowSpans{{0, 120}, {0, 150}} << 0 << 150 << 150;
+    QTest::newRow("several batches appended") << RowSpans{{0, 80}, {0, 120}, {0, 160}, {0, 200}} << 0 << 200 << 200;
+    QTest::newRow("batch put in front") << RowSpans{{40, 160}, {0, 160}} << 0 << 160 << 160;
+    // Items that left the marks stay watched, once, and are not watched twice when they return.
+    QTest::newRow("items leave and return") << RowSpans{{0, 160}, {0, 100}, {0, 160}} << 0 << 160 << 160;
+}
+
+void tst_TerrainProfile::marksWatchEachItemOnce()
+{
+    QFETCH(RowSpans, steps);
+    QFETCH(int, finalFirst);
+    QFETCH(int, finalLast);
+    QFETCH(int, watchedAfter);
+    _terrain->fail = true;
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    QList<VisualMissionItem *> items;
+    for (int i = 0; i < 200; ++i) {
+        items.append(mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(10.0 * i, 0), -1, false));
+    }
+    const auto connectionsOf = [&](int i) { return TerrainProfileTest::SignalReceivers::of(items.at(i), SIGNAL(sequenceNumberChanged(int))); };
+    QList<int> before;
+    for (int i = 0; i < items.size(); ++i) {
+        before.append(connectionsOf(i));
+    }
+    // The marks are driven here, not by a walk of the mission.
+    TerrainProfile profile;
+    auto *model = qobject_cast<TerrainProfileMarkModel *>(profile.itemMarks());
+    QVERIFY(model);
+    TerrainProfileMarks marks;
+    marks.setProfile(&profile);
+    const auto marksOf = [&](int first, int last) {
+        QList<TerrainProfileMark> list;
+        for (int i = first; i < last; ++i) {
+            list.append({items.at(i), false, 10.0 * i, 10.0 * i});
+        }
+        return list;
+    };
+    for (const QPair<int, int> &step : std::as_const(steps)) {
+        model->update(marksOf(step.first, step.second));
+    }
+    QCOMPARE(model->rowCount(), finalLast - finalFirst);
+    for (int i = 0; i < watchedAfter; ++i) {
+        const int added = connectionsOf(i) - before.at(i);
+        QVERIFY2(added == 1, qPrintable(QStringLiteral("item %1: %2 connections").arg(i).arg(added)));
+    }
     _terrain->fail = false;
 }
 
