@@ -2,6 +2,7 @@
 
 #include "ComplexMissionItem.h"
 #include "FlightPathSegment.h"
+#include "LaterPassCall.h"
 #include "MOXApplication.h"
 #include "MissionController.h"
 #include "PacedCall.h"
@@ -54,7 +55,9 @@ TerrainProfile::TerrainProfile(QQuickItem *parent)
     : QQuickItem(parent)
     , _markModel(new TerrainProfileMarkModel(this))
     , _pacedUpdate(new PacedCall([this]() { _updateProfile(); }, this))
+    , _publishLater(new LaterPassCall(this))
 {
+    (void) connect(_publishLater, &LaterPassCall::triggered, this, &TerrainProfile::_publishProfile);
     (void) connect(this, &QQuickItem::heightChanged, this, &TerrainProfile::_updateProfile);
     (void) connect(this, &TerrainProfile::_updateSignal, _pacedUpdate, &PacedCall::request, Qt::QueuedConnection);
     if (MOXApplication *const app = moxApp()) {
@@ -203,24 +206,48 @@ void TerrainProfile::_updateProfile()
                                << missingTerrainSegments << "\n\tcTerrainCollisionSegments" << terrainCollisionSegments << "\n\t_minAMSLAlt" << newMin
                                << "\n\t_maxAMSLAlt" << newMax << "\n\tmaxTerrainHeight" << maxTerrain;
 
-    _pixelsPerMeter = newPixelsPerMeter;
-    if (!qFuzzyCompare(1.0 + _totalDistance, 1.0 + totalDistance)) {
-        _totalDistance = totalDistance;
+    // The marks follow now; the chart's axes and lines (their layout is the costly part) on a
+    // later pass, once for a burst of updates.
+    _markModel->update(marks);
+    _pending.totalDistance = totalDistance;
+    _pending.minAMSLAlt = newMin;
+    _pending.maxAMSLAlt = newMax;
+    _pending.pixelsPerMeter = newPixelsPerMeter;
+    _pending.segments.clear();
+    _pending.segments.reserve(segments.size());
+    for (const PlacedSegment &placed : std::as_const(segments)) {
+        _pending.segments.append({placed.segment, placed.startDistance});
+    }
+    _publishLater->request();
+}
+
+void TerrainProfile::_publishProfile()
+{
+    // A leg gone meanwhile: the mission changed, and the update it asked for publishes anew.
+    for (const PendingProfile::Segment &placed : std::as_const(_pending.segments)) {
+        if (!placed.segment) {
+            _pacedUpdate->request();
+            return;
+        }
+    }
+    _pixelsPerMeter = _pending.pixelsPerMeter;
+    if (!qFuzzyCompare(1.0 + _totalDistance, 1.0 + _pending.totalDistance)) {
+        _totalDistance = _pending.totalDistance;
         emit totalDistanceChanged();
     }
-    _minAMSLAlt = newMin;
-    _maxAMSLAlt = newMax;
+    _minAMSLAlt = _pending.minAMSLAlt;
+    _maxAMSLAlt = _pending.maxAMSLAlt;
     setImplicitWidth(_visibleWidth);
     setWidth(implicitWidth());
     emit pixelsPerMeterChanged();
     emit minAMSLAltChanged();
     emit maxAMSLAltChanged();
-    _markModel->update(marks);
     // The series follow the same walk (the floor line of missing terrain needs the new range).
     SeriesPoints points;
-    for (const PlacedSegment &placed : std::as_const(segments)) {
-        _appendSegment(points, placed.segment, placed.startDistance);
+    for (const PendingProfile::Segment &placed : std::as_const(_pending.segments)) {
+        _appendSegment(points, placed.segment.data(), placed.startDistance);
     }
+    _pending.segments.clear();
     _pointsBeingPublished = &points;
     emit profileChanged();
     _pointsBeingPublished = nullptr;

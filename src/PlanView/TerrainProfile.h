@@ -9,7 +9,8 @@
 // marks over the chart, where each item sits along the path.
 //
 // Changes of the mission (new legs, terrain heights arriving, edits) are gathered into one
-// update per pass of the event loop.
+// update per pass of the event loop; the marks follow at once, the chart's range and lines on a
+// later pass (after other long work of the pass that updated).
 
 #include "MOXLoggingCategory.h"
 #include "TerrainProfileMarkModel.h"
@@ -21,6 +22,7 @@
 #include <QtQuick/QQuickItem>
 
 class FlightPathSegment;
+class LaterPassCall;
 class MissionController;
 class PacedCall;
 class QmlObjectListModel;
@@ -114,8 +116,24 @@ signals:
 private slots:
     void _newVisualItems();
     void _updateProfile();
+    void _publishProfile();
 
 private:
+    /// What the last update found, until the chart is told.
+    struct PendingProfile
+    {
+        struct Segment
+        {
+            QPointer<FlightPathSegment> segment;
+            double startDistance = 0.0;
+        };
+        QList<Segment> segments;
+        double totalDistance = 0.0;
+        double minAMSLAlt = 0.0;
+        double maxAMSLAlt = 0.0;
+        double pixelsPerMeter = 0.0;
+    };
+
     void _appendSegment(SeriesPoints &points, const FlightPathSegment *segment, double distance) const;
 
     QPointer<MissionController> _missionController;
@@ -130,6 +148,9 @@ private:
     TerrainProfileMarkModel *_markModel = nullptr;
     /// Runs _updateProfile once per burst of requests, paced by its cost on long missions.
     PacedCall *_pacedUpdate = nullptr;
+    /// Tells the chart of the last update on a later pass.
+    LaterPassCall *_publishLater = nullptr;
+    PendingProfile _pending;
     int _updateCount = 0;
     /// The points of the path just walked, while _updateProfile() tells of the new profile: the
     /// chart's series written then take them instead of walking the path a second time.
