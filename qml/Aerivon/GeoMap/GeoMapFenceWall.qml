@@ -22,7 +22,13 @@ GeoMapItem {
     coordinate: (_wallGeometry && _wallGeometry.anchorCoordinate.isValid) ? _wallGeometry.anchorCoordinate
                                                                           : QtPositioning.coordinate()
 
-    delegate3D: Component {
+    // A wall without a height draws nothing: it makes no 3D node (every circle and polygon has a
+    // wall, and a mission's marker shadows are circles).
+    delegate3D: heightAglMeters > 0 ? wallDelegate : null
+
+    Component {
+        id: wallDelegate
+
         Node {
             scale: Qt.vector3d(1, 1, root.scene ? root.scene.terrainScale : 1)
 

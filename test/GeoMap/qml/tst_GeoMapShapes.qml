@@ -227,10 +227,11 @@ TestCase {
     function test_noWall_data() {
         const ring = square(100)
         return [
-            { tag: "two corners", coordinates: ring.slice(0, 2), height: 50 },
-            { tag: "two corners and a closing duplicate", coordinates: [ring[0], ring[1], ring[0]], height: 50 },
-            { tag: "height 0", coordinates: ring, height: 0 },
-            { tag: "negative height", coordinates: ring, height: -10 },
+            { tag: "two corners", coordinates: ring.slice(0, 2), height: 50, nodeMade: true },
+            { tag: "two corners and a closing duplicate", coordinates: [ring[0], ring[1], ring[0]], height: 50, nodeMade: true },
+            // Without a height there is nothing to draw, and no 3D node is made for it.
+            { tag: "height 0", coordinates: ring, height: 0, nodeMade: false },
+            { tag: "negative height", coordinates: ring, height: -10, nodeMade: false },
         ]
     }
 
@@ -238,12 +239,33 @@ TestCase {
         const view = createScene()
         const wall = createTemporaryObject(wallComponent, view.overlay,
                                            { scene: view.scene, coordinates: data.coordinates, heightAglMeters: data.height })
-        verify(wall._wallGeometry)
         // Give the geometry's deferred rebuild its turn.
         wait(0)
         compare(wall.coordinate.isValid, false)
-        compare(geoMapPeer.geometryExtent(wall._wallGeometry).vertexCount, 0)
-        compare(wall.node3D.visible, false)
+        if (data.nodeMade) {
+            verify(wall._wallGeometry)
+            compare(geoMapPeer.geometryExtent(wall._wallGeometry).vertexCount, 0)
+            compare(wall.node3D.visible, false)
+        } else {
+            compare(wall.node3D, null)
+            compare(wall._wallGeometry, null)
+        }
+    }
+
+    // A circle without a wall (a marker's shadow, a loiter circle) makes no 3D node; raising a
+    // wall makes one, lowering it again frees it.
+    function test_circleWithoutWallMakesNo3DNode() {
+        const view = createScene()
+        const circle = createTemporaryObject(circleComponent, view.overlay, { scene: view.scene, center: center, radiusMeters: 300 })
+        const wall = childNamed(circle, "geoMapCircleWall")
+        verify(view.scene.content3D)
+        compare(wall.node3D, null)
+        circle.extrudeHeightMeters = 40
+        verify(wall.node3D)
+        tryVerify(() => wall.coordinate.isValid)
+        circle.extrudeHeightMeters = 0
+        compare(wall.node3D, null)
+        tryVerify(() => !wall.coordinate.isValid)
     }
 
     function test_hiddenWallIsIdle() {
