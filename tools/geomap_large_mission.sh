@@ -7,7 +7,7 @@
 # the connect sequence (MOX_CLICK_DELAY), while the fly view takes the mission in, a click on the
 # message's Ok button and the time until the window no longer shows it (none within <cap>
 # seconds: the window is not redrawn); then the GUI thread's CPU, in percent of a core, for each
-# of the next <seconds> seconds.
+# of the next <seconds> seconds, and the program's resident memory (VmRSS, and its peak VmHWM).
 #
 #   tools/geomap_large_mission.sh <build dir> <display number> <port> [<items> [<cores> [<seconds> [<cap>]]]]
 #
@@ -90,3 +90,4 @@ for _ in $(seq 1 "$seconds"); do
   previous=$now
 done
 echo "GUI thread, % of a core each second:$samples"
+grep -E '^Vm(RSS|HWM)' "/proc/$station/status" | tr -s ' \t' ' ' | paste -sd ' ' | sed 's/^/resident memory at the end: /'
