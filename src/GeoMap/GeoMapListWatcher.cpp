@@ -66,6 +66,7 @@ void GeoMapListWatcher::setProperties(const QStringList &properties)
         return;
     }
     _properties = properties;
+    _notifySignalsByClass.clear();
     _refollowAll();
     emit propertiesChanged();
 }
@@ -80,7 +81,7 @@ QObject *GeoMapListWatcher::_objectAt(int row) const
 
 void GeoMapListWatcher::_follow(QObject *object)
 {
-    static const QMetaMethod changedSlot = staticMetaObject.method(staticMetaObject.indexOfSlot("_itemChanged()"));
+    static const int changedSlot = staticMetaObject.indexOfSlot("_itemChanged()");
     if (!object) {
         return;
     }
@@ -88,7 +89,23 @@ void GeoMapListWatcher::_follow(QObject *object)
     if (followed.rows++ > 0) {
         return;
     }
-    const QMetaObject *meta = object->metaObject();
+    for (const int notifySignal : _notifySignals(object->metaObject())) {
+        followed.connections << QMetaObject::connect(object, notifySignal, this, changedSlot);
+    }
+    // An object deleted while still listed is no longer followed; its row stays until removed.
+    followed.connections << connect(object, &QObject::destroyed, this, [this](QObject *gone) {
+        _followed.remove(gone);
+        std::replace(_rows.begin(), _rows.end(), gone, static_cast<QObject *>(nullptr));
+    });
+}
+
+const QList<int> &GeoMapListWatcher::_notifySignals(const QMetaObject *meta)
+{
+    const auto known = _notifySignalsByClass.constFind(meta);
+    if (known != _notifySignalsByClass.cend()) {
+        return *known;
+    }
+    QList<int> notifySignals;
     QSet<int> signalIndices;
     for (const QString &name : std::as_const(_properties)) {
         const int index = meta->indexOfProperty(name.toUtf8().constData());
@@ -100,13 +117,9 @@ void GeoMapListWatcher::_follow(QObject *object)
             continue;
         }
         signalIndices.insert(property.notifySignalIndex());
-        followed.connections << connect(object, property.notifySignal(), this, changedSlot);
+        notifySignals << property.notifySignalIndex();
     }
-    // An object deleted while still listed is no longer followed; its row stays until removed.
-    followed.connections << connect(object, &QObject::destroyed, this, [this](QObject *gone) {
-        _followed.remove(gone);
-        std::replace(_rows.begin(), _rows.end(), gone, static_cast<QObject *>(nullptr));
-    });
+    return *_notifySignalsByClass.insert(meta, notifySignals);
 }
 
 void GeoMapListWatcher::_unfollow(QObject *object)

@@ -46,6 +46,9 @@ private slots:
 
 private:
     QObject *_objectAt(int row) const;
+    // The notify signals of the named properties in a class, looked up once per class (a list of
+    // thousands of items of a few classes is followed without a name lookup per item).
+    const QList<int> &_notifySignals(const QMetaObject *meta);
     void _follow(QObject *object);
     void _unfollow(QObject *object);
     void _rowsInserted(int first, int last);
@@ -70,6 +73,7 @@ private:
     QList<QObject *> _rows;
     // Every object in the list, with the number of rows that hold it and its connections.
     QHash<QObject *, Followed> _followed;
+    QHash<const QMetaObject *, QList<int>> _notifySignalsByClass;
     QTimer _timer;
     QElapsedTimer _sinceLast;
     qint64 _lastHandlingNs = 0;
