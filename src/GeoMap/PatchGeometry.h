@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PatchMesh.h"
+
 #include <QtCore/QList>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
@@ -12,14 +14,12 @@ class HeightField;
 
 Q_DECLARE_LOGGING_CATEGORY(PatchGeometryLog)
 
-// The triangle mesh of one terrain patch: a square grid of heights with per-vertex normals and
-// texture coordinates (row 0 north, column 0 west), its edge vertices bent onto the straight edge
-// of a coarser neighbour so that no crack opens between levels of detail, and a skirt hanging
-// below each edge. Positions are relative to the patch centre; heights are metres, scaled by the
-// node above the patch. (Qt Quick 3D objects are parser-status aware: the mesh is rebuilt on
-// every change only once the component is complete.) With `coarseWhenFlat` set, a patch whose
-// heights are all the same is meshed with the fewest cells its edges allow (one, or as many as
-// its coarsest neighbour's edge step): the same surface and skirts for a fraction of the triangles.
+// The triangle mesh of one terrain patch (PatchMesh) as a Qt Quick 3D geometry: a square grid of
+// heights with normals and texture coordinates, its edges bent onto a coarser neighbour's so that
+// no crack opens between levels of detail, and a skirt below each edge. Positions are relative to
+// the patch centre; heights are metres, scaled by the node above the patch. (Qt Quick 3D objects
+// are parser-status aware: the mesh is rebuilt on every change only once the component is
+// complete.) With `coarseWhenFlat` set, a flat patch is meshed with the fewest cells its edges allow.
 class PatchGeometry : public QQuick3DGeometry
 {
     Q_OBJECT
@@ -35,9 +35,9 @@ class PatchGeometry : public QQuick3DGeometry
 public:
     static constexpr int kDefaultGridSize = 16;
     static constexpr int kMaxGridSize = 256;
-    static constexpr int kMaxEdgeDelta = 8;
-    static constexpr int kStride = 32;
-    static constexpr double kSkirtDepthFactor = 0.05;
+    static constexpr int kMaxEdgeDelta = PatchMesh::kMaxEdgeDelta;
+    static constexpr int kStride = PatchMesh::kStride;
+    static constexpr double kSkirtDepthFactor = PatchMesh::kSkirtDepthFactor;
 
     explicit PatchGeometry(QQuick3DObject *parent = nullptr);
 
@@ -57,8 +57,8 @@ public:
     int meshGridSize() const { return _meshGridSize; }
 
     // The vertex count and index count of a mesh of the given grid size.
-    static int vertexCountFor(int gridSize) { return (gridSize + 1) * (gridSize + 5); }
-    static int indexCountFor(int gridSize) { return 6 * gridSize * (gridSize + 4); }
+    static int vertexCountFor(int gridSize) { return PatchMesh::vertexCountFor(gridSize); }
+    static int indexCountFor(int gridSize) { return PatchMesh::indexCountFor(gridSize); }
 
     // Public, so that a geometry made outside QML can be completed by hand.
     void componentComplete() override;
@@ -75,7 +75,6 @@ signals:
 private:
     void _rebuildIfComplete();
     void _rebuild();
-    float _heightAt(int row, int col) const;
 
     int _gridSize = kDefaultGridSize;
     double _span = 1000.0;
