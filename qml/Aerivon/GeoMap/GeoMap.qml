@@ -104,6 +104,9 @@ Item {
     readonly property color bareGroundColor: _lightPalette ? "#dfe4e8" : "#3a4048"
     readonly property color skyColor: _lightPalette ? "#c3ccd4" : "#1a2028"
 
+    // Set by the map type, so that the bare ground has one colour.
+    readonly property bool _bareGroundMerged: patchModel.mapType !== ""
+
     function _lodColor(centerX, centerY, span, zoomLevel) {
         const parity = (Math.floor(centerX / span + 0.5) + Math.floor(centerY / span + 0.5)) & 1
         return Qt.hsla((zoomLevel * 0.13) % 1.0, 0.5, parity === 1 ? 0.45 : 0.6, 1.0)
@@ -265,6 +268,24 @@ Item {
         Node {
             scale: Qt.vector3d(1, 1, Math.max(0.0001, geoScene.terrainScale * geoScene.verticalScale))
 
+            // The ground without imagery is all one colour: its patches are drawn as one mesh,
+            // since a software rasteriser pays for every draw. Patches with their map image (and,
+            // without a map type, the patches in their level-of-detail colours) keep a model each.
+            Model {
+                objectName: "geoMapBareGround"
+                visible: root._bareGroundMerged && bareGroundGeometry.patchCount > 0
+                geometry: BareGroundGeometry {
+                    id: bareGroundGeometry
+                    patches: root._bareGroundMerged ? patchModel : null
+                    gridSize: patchModel.gridSize
+                }
+                materials: DefaultMaterial {
+                    cullMode: Material.NoCulling
+                    lighting: DefaultMaterial.NoLighting
+                    diffuseColor: root.bareGroundColor
+                }
+            }
+
             Repeater3D {
                 model: patchModel
                 delegate: Model {
@@ -282,7 +303,7 @@ Item {
                     required property bool hasTileImage
 
                     // A covered pending patch would fight in depth with the patch still drawn there.
-                    visible: !covered
+                    visible: !covered && (hasTileImage || !root._bareGroundMerged)
                     position: Qt.vector3d(centerX, centerY, 0)
                     geometry: PatchGeometry {
                         gridSize: patchModel.gridSize
