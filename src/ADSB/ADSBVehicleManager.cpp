@@ -50,14 +50,17 @@ ADSBVehicleManager *ADSBVehicleManager::instance()
 ADSBVehicleManager::ADSBVehicleManager(ADSBVehicleManagerSettings *settings, QObject *parent)
     : QObject(parent)
     , _settings(settings)
+    , _adsbVehicleCleanupTimer(new QTimer(this))
     , _adsbVehicles(new QmlObjectListModel(this))
 {
     qRegisterMetaType<ADSB::VehicleInfo_t>("ADSB::VehicleInfo_t");
 
-    _adsbVehicleCleanupTimer.setSingleShot(false);
-    _adsbVehicleCleanupTimer.setInterval(cleanupIntervalMs);
-    (void) connect(&_adsbVehicleCleanupTimer, &QTimer::timeout, this, &ADSBVehicleManager::_cleanupStaleVehicles);
-    _adsbVehicleCleanupTimer.start();
+    // The clean-up runs only while there are aircraft to age: the first one starts it and the
+    // last one to expire stops it.
+    _adsbVehicleCleanupTimer->setObjectName(QStringLiteral("adsbVehicleCleanupTimer"));
+    _adsbVehicleCleanupTimer->setSingleShot(false);
+    _adsbVehicleCleanupTimer->setInterval(cleanupIntervalMs);
+    (void) connect(_adsbVehicleCleanupTimer, &QTimer::timeout, this, &ADSBVehicleManager::_cleanupStaleVehicles);
 
     if (!_settings) {
         return;
@@ -160,6 +163,9 @@ void ADSBVehicleManager::adsbVehicleUpdate(const ADSB::VehicleInfo_t &vehicleInf
     auto *vehicle = new ADSBVehicle(vehicleInfo, this);
     _adsbVehicleMap.insert(vehicleInfo.icaoAddress, vehicle);
     _adsbVehicles->append(vehicle);
+    if (!_adsbVehicleCleanupTimer->isActive()) {
+        _adsbVehicleCleanupTimer->start();
+    }
     qCDebug(ADSBVehicleManagerLog) << "Added" << vehicleInfo.icaoAddress;
 }
 
@@ -179,6 +185,9 @@ void ADSBVehicleManager::_cleanupStaleVehicles()
         } else {
             vehicle->flushPendingNotifications();
         }
+    }
+    if (_adsbVehicles->count() == 0) {
+        _adsbVehicleCleanupTimer->stop();
     }
 }
 

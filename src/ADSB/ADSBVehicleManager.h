@@ -68,7 +68,7 @@ private:
     void _stop();
 
     QPointer<ADSBVehicleManagerSettings> _settings;
-    QTimer _adsbVehicleCleanupTimer;
+    QTimer *_adsbVehicleCleanupTimer = nullptr;
     QmlObjectListModel *_adsbVehicles = nullptr;
     QMap<uint32_t, ADSBVehicle *> _adsbVehicleMap;
     ADSBTCPLink *_adsbTcpLink = nullptr;

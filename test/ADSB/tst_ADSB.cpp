@@ -258,12 +258,23 @@ void ADSBTest::adsbVehicleMessage()
 void ADSBTest::staleAircraftExpire()
 {
     ADSBVehicleManager manager(nullptr);
+    // The clean-up runs only while there are aircraft to age.
+    const auto *cleanup = manager.findChild<QTimer *>(QStringLiteral("adsbVehicleCleanupTimer"));
+    QVERIFY(cleanup);
+    QVERIFY(!cleanup->isActive());
     manager.setExpiryMs(300);
     manager.adsbVehicleUpdate(positionRecord(0x444444, 10.0, 20.0));
     manager.adsbVehicleUpdate(positionRecord(0x555555, 11.0, 21.0));
     QCOMPARE(manager.adsbVehicles()->count(), 2);
+    QVERIFY(cleanup->isActive());
     QTRY_COMPARE_WITH_TIMEOUT(manager.adsbVehicles()->count(), 0, 10000);
     QVERIFY(!manager.vehicleForAddress(0x444444));
+    QVERIFY(!cleanup->isActive());
+
+    // An aircraft heard again after the list emptied is aged (and expires) as before.
+    manager.adsbVehicleUpdate(positionRecord(0x444444, 10.0, 20.0));
+    QVERIFY(cleanup->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(manager.adsbVehicles()->count(), 0, 10000);
 }
 
 void ADSBTest::feedFromRecordedFixture()
