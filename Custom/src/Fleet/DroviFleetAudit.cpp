@@ -32,6 +32,8 @@
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
 
+#include <QtCore/QMetaMethod>
+
 MOX_LOGGING_CATEGORY(DroviFleetAuditLog, "Drovi.Fleet.DroviFleetAudit")
 
 namespace {
@@ -59,7 +61,7 @@ DroviFleetAudit::DroviFleetAudit(MultiVehicleManager *manager, QObject *parent, 
             }
         }
     }
-    (void) _changeTask.scheduleRepeating(std::chrono::milliseconds(kChangeIntervalMs), [this]() { emit changed(); });
+    _updateChangeTick();
 }
 
 DroviFleetAudit::~DroviFleetAudit() = default;
@@ -68,6 +70,27 @@ const DroviFleetAudit::AircraftState *DroviFleetAudit::aircraft(int vehicleId) c
 {
     const auto it = _aircraft.constFind(vehicleId);
     return (it == _aircraft.cend()) ? nullptr : &it.value();
+}
+
+void DroviFleetAudit::_updateChangeTick()
+{
+    const bool watched = isSignalConnected(QMetaMethod::fromSignal(&DroviFleetAudit::changed));
+    if (watched && !_changeTask.isValid()) {
+        (void) _changeTask.scheduleRepeating(std::chrono::milliseconds(kChangeIntervalMs), [this]() {
+            emit changed();
+            _updateChangeTick();
+        });
+    } else if (!watched && _changeTask.isValid()) {
+        _changeTask.cancel();
+    }
+}
+
+void DroviFleetAudit::connectNotify(const QMetaMethod &signal)
+{
+    QObject::connectNotify(signal);
+    if (signal == QMetaMethod::fromSignal(&DroviFleetAudit::changed)) {
+        _updateChangeTick();
+    }
 }
 
 qint64 DroviFleetAudit::nowMs() const

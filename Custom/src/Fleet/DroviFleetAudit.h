@@ -276,7 +276,15 @@ signals:
     void changed();
     void batchChanged();
 
+protected:
+    /// Something that starts listening to `changed` (a view's bindings) starts its tick.
+    void connectNotify(const QMetaMethod &signal) override;
+
 private:
+    /// The 500 ms `changed` tick (the rows age with the clock) runs while something listens to
+    /// it and stops at the first tick that finds nothing listening: with the fleet pages closed
+    /// nobody reads the rows.
+    void _updateChangeTick();
     void _trackVehicle(Vehicle *vehicle);
     void _vehicleRemoved(Vehicle *vehicle);
     void _vehicleMessageReceived(Vehicle *vehicle, const mavlink_message_t &message);

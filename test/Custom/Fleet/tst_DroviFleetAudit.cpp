@@ -219,10 +219,17 @@ void DroviFleetAuditTest::tracksEveryAircraft()
     QVERIFY(_heartbeat(_px4));
     QVERIFY(!_state(_px4).armed);
 
-    // The change signal every 500 ms refreshes the views.
-    QSignalSpy changed(_audit.get(), &Audit::changed);
-    _clock.advanceMs(Audit::kChangeIntervalMs * 2);
-    QCOMPARE(changed.count(), 2);
+    // The change signal every 500 ms refreshes the views; it ticks only while something
+    // listens (the fleet pages closed, nothing does).
+    const int pendingUnwatched = _clock.pendingTasks();
+    {
+        QSignalSpy changed(_audit.get(), &Audit::changed);
+        QCOMPARE(_clock.pendingTasks(), pendingUnwatched + 1);
+        _clock.advanceMs(Audit::kChangeIntervalMs * 2);
+        QCOMPARE(changed.count(), 2);
+    }
+    _clock.advanceMs(Audit::kChangeIntervalMs);
+    QCOMPARE(_clock.pendingTasks(), pendingUnwatched);
 
     // The fleet controller owns an audit of its own on its clock.
     DroviFleetController fleet(MultiVehicleManager::instance(), nullptr, &_clock);
