@@ -1,4 +1,5 @@
 #include "VehicleLinkManager.h"
+#include "SharedTick.h"
 #include "SteadyClock.h"
 
 #include "LinkManager.h"
@@ -14,9 +15,6 @@ VehicleLinkManager::VehicleLinkManager(Vehicle *vehicle)
     : QObject(vehicle)
     , _vehicle(vehicle)
 {
-    _commLostCheckTimer.setSingleShot(false);
-    _commLostCheckTimer.setInterval(commLostCheckIntervalMs);
-    (void) connect(&_commLostCheckTimer, &QTimer::timeout, this, &VehicleLinkManager::_commLostCheck);
     (void) connect(this, &VehicleLinkManager::linkNamesChanged, this, &VehicleLinkManager::linkStatusesChanged);
 }
 
@@ -32,8 +30,30 @@ VehicleLinkManager::~VehicleLinkManager()
 
 void VehicleLinkManager::setCommLostTiming(int checkIntervalMs, int timeoutMs)
 {
-    _commLostCheckTimer.setInterval(checkIntervalMs);
     _commLostTimeoutMs = timeoutMs;
+    if (checkIntervalMs == _commLostCheckIntervalMs) {
+        return;
+    }
+    _commLostCheckIntervalMs = checkIntervalMs;
+    if (_commLostChecks) {
+        _stopCommLostChecks();
+        _startCommLostChecks();
+    }
+}
+
+void VehicleLinkManager::_startCommLostChecks()
+{
+    if (!_commLostChecks) {
+        _commLostChecks = connect(SharedTick::forInterval(_commLostCheckIntervalMs), &SharedTick::tick, this, &VehicleLinkManager::_commLostCheck);
+    }
+}
+
+void VehicleLinkManager::_stopCommLostChecks()
+{
+    if (_commLostChecks) {
+        (void) disconnect(_commLostChecks);
+        _commLostChecks = QMetaObject::Connection();
+    }
 }
 
 bool VehicleLinkManager::_isHighLatency(const LinkInterface *link)
@@ -123,7 +143,7 @@ void VehicleLinkManager::_addLink(LinkInterface *link)
     emit linkNamesChanged();
 
     if (_rgLinkInfo.count() == 1) {
-        _commLostCheckTimer.start();
+        _startCommLostChecks();
     }
 }
 
@@ -149,7 +169,7 @@ void VehicleLinkManager::_removeLink(LinkInterface *link)
     emit linkNamesChanged();
 
     if (_rgLinkInfo.isEmpty()) {
-        _commLostCheckTimer.stop();
+        _stopCommLostChecks();
     }
 }
 

@@ -12,7 +12,6 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
-#include <QtCore/QTimer>
 #include <QtQml/qqmlregistration.h>
 
 class Vehicle;
@@ -97,8 +96,14 @@ private:
     QString _vehiclePrefix() const;
     static bool _isHighLatency(const LinkInterface *link);
 
+    /// The links are checked for silence on the tick every vehicle's checks share (one wake-up
+    /// an interval for the whole fleet), from the first link added until the last is removed.
+    void _startCommLostChecks();
+    void _stopCommLostChecks();
+
     Vehicle *_vehicle = nullptr;
-    QTimer _commLostCheckTimer;
+    QMetaObject::Connection _commLostChecks;
+    int _commLostCheckIntervalMs = commLostCheckIntervalMs;
     QList<LinkInfo> _rgLinkInfo;
     WeakLinkInterfacePtr _primaryLink;
     bool _communicationLost = false;

@@ -2,6 +2,8 @@
 #include "VehicleLinkManager.h"
 #include "VehicleTestSupport.h"
 
+#include <QtCore/QSet>
+#include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -24,6 +26,7 @@ private slots:
     void stationHeartbeatAndTelemetry();
     void messagesReachOnlyTheirVehicles_data();
     void messagesReachOnlyTheirVehicles();
+    void linkLossChecksShareOneTimer();
 };
 
 void tst_MultiVehicleManager::initTestCase()
@@ -317,6 +320,68 @@ void tst_MultiVehicleManager::messagesReachOnlyTheirVehicles()
     // A foreign link is never adopted by a vehicle through another system's frames.
     QVERIFY(!first.vehicle->vehicleLinkManager()->containsLink(foreign->link()));
     QVERIFY(!second->vehicleLinkManager()->containsLink(foreign->link()));
+}
+
+namespace {
+
+/// The timers of one interval that fire in the application while it is installed.
+class FiringTimers : public QObject
+{
+public:
+    explicit FiringTimers(int intervalMs) : _intervalMs(intervalMs) { QCoreApplication::instance()->installEventFilter(this); }
+    ~FiringTimers() override { QCoreApplication::instance()->removeEventFilter(this); }
+    qsizetype count() const { return _timers.size(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer) {
+            if (const auto *timer = qobject_cast<QTimer *>(watched); timer && timer->interval() == _intervalMs) {
+                _timers.insert(timer);
+            }
+        }
+        return false;
+    }
+
+private:
+    int _intervalMs;
+    QSet<const QTimer *> _timers;
+};
+
+} // namespace
+
+void tst_MultiVehicleManager::linkLossChecksShareOneTimer()
+{
+    // An interval no other timer of the test uses.
+    constexpr int checkIntervalMs = 37;
+    ScriptedVehicle::Options options;
+    options.heartbeatIntervalMs = 50;
+    VehicleTestSupport::LinkedVehicle first;
+    QVERIFY(first.start(options));
+    ScriptedVehicle::Options secondOptions = options;
+    secondOptions.systemId = 2;
+    VehicleTestSupport::LinkedVehicle second;
+    QVERIFY(second.start(secondOptions, QStringLiteral("Second vehicle test link")));
+    VehicleLinkManager *const firstLinks = first.vehicle->vehicleLinkManager();
+    VehicleLinkManager *const secondLinks = second.vehicle->vehicleLinkManager();
+    firstLinks->setCommLostTiming(checkIntervalMs, 400);
+    secondLinks->setCommLostTiming(checkIntervalMs, 400);
+
+    // Both vehicles' links are checked on one timer: the fleet wakes once an interval.
+    {
+        FiringTimers firing(checkIntervalMs);
+        QTest::qWait(10 * checkIntervalMs);
+        QCOMPARE(firing.count(), 1);
+    }
+    QVERIFY(!firstLinks->communicationLost());
+    QVERIFY(!secondLinks->communicationLost());
+
+    // Each is still timed out on its own silence.
+    first.scripted->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(firstLinks->communicationLost(), 5000);
+    QVERIFY(!secondLinks->communicationLost());
+    second.scripted->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(secondLinks->communicationLost(), 5000);
 }
 
 QTEST_GUILESS_MAIN(tst_MultiVehicleManager)
