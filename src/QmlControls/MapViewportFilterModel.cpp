@@ -55,10 +55,10 @@ void MapViewportFilterModel::setMap(QObject *map)
         const int signal = map->metaObject()->indexOfSignal("cameraChanged()");
         if (signal >= 0) {
             _cameraConnection = connect(map, map->metaObject()->method(signal), this,
-                                        metaObject()->method(metaObject()->indexOfSlot("_scheduleRefilter()")));
+                                        metaObject()->method(metaObject()->indexOfSlot("_viewChanged()")));
         }
     }
-    _scheduleRefilter();
+    _viewChanged();
     emit mapChanged();
 }
 
@@ -118,20 +118,37 @@ void MapViewportFilterModel::setSourceModel(QAbstractItemModel *model)
     }
     QSortFilterProxyModel::setSourceModel(model);
     if (model) {
-        // Rows arriving in many batches: only the new ones are watched (a removed object's
-        // connections go with it, or at worst ask for one more working out).
+        // Rows arriving in many batches: only the new ones are watched and placed (a removed
+        // object's connections go with it, or at worst ask for one more working out).
         connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
             _objectRole = sourceModel()->roleNames().key(QByteArrayLiteral("object"), -1);
             _objectWatch.watchRows(sourceModel(), _objectRole, first, last);
-            _scheduleRefilter();
+            _markRowsChanged(first, last);
+        });
+        // The objects of removed rows may be deleted next: none of them is looked at again.
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
+            for (int row = first; row <= last; ++row) {
+                QObject *object = _objectAt(row);
+                _places.remove(object);
+                _changed.remove(object);
+            }
         });
         connect(model, &QAbstractItemModel::rowsRemoved, this, &MapViewportFilterModel::_scheduleRefilter);
         connect(model, &QAbstractItemModel::rowsMoved, this, &MapViewportFilterModel::_scheduleRefilter);
         // The objects of the rows before a reset are usually deleted: none of them is kept as
         // accepted (a new object at a freed address would pass until the next working out).
-        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this]() { _accepted.clear(); _shownAnywhere.clear(); });
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this]() {
+            _accepted.clear();
+            _shownAnywhere.clear();
+            _places.clear();
+            _changed.clear();
+        });
         connect(model, &QAbstractItemModel::modelReset, this, &MapViewportFilterModel::_rowsChanged);
     }
+    _accepted.clear();
+    _shownAnywhere.clear();
+    _places.clear();
+    _changed.clear();
     _rowsChanged();
 }
 
@@ -142,7 +159,7 @@ void MapViewportFilterModel::_rowsChanged()
     // of new rows are watched when next worked out, not in the pass that brought them.
     _objectWatch.clear();
     _objectWatch.watchAllRows(sourceModel(), _objectRole);
-    _scheduleRefilter();
+    _markAllChanged();
 }
 
 void MapViewportFilterModel::_scheduleRefilter()
@@ -150,11 +167,61 @@ void MapViewportFilterModel::_scheduleRefilter()
     _refilterTimer->start(0);
 }
 
+void MapViewportFilterModel::_viewChanged()
+{
+    _markAllChanged();
+}
+
+void MapViewportFilterModel::_objectChanged()
+{
+    // Only an object of the rows is looked at again; one that left them (still watched until
+    // its connections go) is not, it may be deleted before its turn.
+    auto *object = sender();
+    if (!object) {
+        _markAllChanged();
+        return;
+    }
+    if (_places.contains(object)) {
+        _changed.insert(object);
+        _scheduleRefilter();
+    }
+}
+
+void MapViewportFilterModel::_markRowsChanged(int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        if (QObject *object = _objectAt(row)) {
+            _changed.insert(object);
+        }
+    }
+    _scheduleRefilter();
+}
+
+void MapViewportFilterModel::_markAllChanged()
+{
+    if (QAbstractItemModel *model = sourceModel()) {
+        _changed.reserve(model->rowCount());
+        _markRowsChanged(0, model->rowCount() - 1);
+    }
+    _scheduleRefilter();
+}
+
 void MapViewportFilterModel::_onRefilterTimeout()
 {
-    if (!_giveWay.putOff(*_refilterTimer)) {
-        refilter();
+    if (_giveWay.putOff(*_refilterTimer)) {
+        return;
     }
+    _giveWay.reset();
+    const qint64 startNs = EventLoopShare::nowNs();
+    // Thousands of objects just taken in are watched over the next turns; they are read now, and
+    // once they are all watched once more.
+    _objectWatch.catchUpInSteps();
+    if (_placeChangedObjects(startNs + qint64(placingTurnMs * 1e6))) {
+        _applyPlaces();
+    } else {
+        _refilterTimer->start(0);
+    }
+    EventLoopShare::noteWork(startNs);
 }
 
 QMetaMethod MapViewportFilterModel::_fromCoordinateMethod(const QObject *map)
@@ -192,7 +259,61 @@ bool MapViewportFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &
     if (!object || (!_passesHome && (sourceRow == 0) && !_properties.readBool(object, "isSimpleItem", true))) {
         return false;
     }
-    return _accepted.contains(object) || _alwaysShown(object);
+    if (_accepted.contains(object)) {
+        return true;
+    }
+    // A row not looked at yet (just inserted) is read now: a pattern or the current item shows at once.
+    const auto place = _places.constFind(object);
+    return (place != _places.cend()) ? place->shownAnywhere : _alwaysShown(object);
+}
+
+MapViewportFilterModel::Place MapViewportFilterModel::_placeOf(QObject *object, QQuickItem *mapItem, const QMetaMethod &fromCoordinate) const
+{
+    Place place;
+    if (_alwaysShown(object)) {
+        place.shownAnywhere = true;
+        return place;
+    }
+    const QGeoCoordinate coordinate = _markerCoordinate(object);
+    if (!coordinate.isValid() || !mapItem || !fromCoordinate.isValid()) {
+        return place;
+    }
+    QPointF point;
+    if (fromCoordinate.invoke(mapItem, Qt::DirectConnection, Q_RETURN_ARG(QPointF, point), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false))
+        && std::isfinite(point.x()) && std::isfinite(point.y())) {
+        place.placed = true;
+        place.point = point;
+    }
+    return place;
+}
+
+bool MapViewportFilterModel::_placeChangedObjects(qint64 deadlineNs)
+{
+    auto *mapItem = qobject_cast<QQuickItem *>(_map.data());
+    if (mapItem && (mapItem->size() != _placedMapSize)) {
+        _placedMapSize = mapItem->size();
+        _markAllChanged();
+    }
+    if (_changed.isEmpty()) {
+        return true;
+    }
+    // Looked up once: by name, the look-up (normalising the signature, walking the class's
+    // methods) cost more than placing the marker, once for each of thousands of rows.
+    const QMetaMethod fromCoordinate = mapItem ? _fromCoordinateMethod(mapItem) : QMetaMethod();
+    constexpr int rowsBetweenClockReads = 16;
+    int sinceClockRead = 0;
+    for (auto it = _changed.begin(); it != _changed.end();) {
+        QObject *object = *it;
+        _places.insert(object, _placeOf(object, mapItem, fromCoordinate));
+        it = _changed.erase(it);
+        if ((deadlineNs > 0) && (++sinceClockRead == rowsBetweenClockReads)) {
+            sinceClockRead = 0;
+            if (EventLoopShare::nowNs() >= deadlineNs) {
+                break;
+            }
+        }
+    }
+    return _changed.isEmpty();
 }
 
 void MapViewportFilterModel::refilter()
@@ -200,9 +321,14 @@ void MapViewportFilterModel::refilter()
     _refilterTimer->stop();
     _giveWay.reset();
     const qint64 startNs = EventLoopShare::nowNs();
-    // Thousands of objects just taken in are watched over the next turns; they are read now, and
-    // once they are all watched once more.
     _objectWatch.catchUpInSteps();
+    (void) _placeChangedObjects(0);
+    _applyPlaces();
+    EventLoopShare::noteWork(startNs);
+}
+
+void MapViewportFilterModel::_applyPlaces()
+{
     QSet<const QObject *> accepted;
     QSet<const QObject *> shownAnywhere;
     auto *mapItem = qobject_cast<QQuickItem *>(_map.data());
@@ -219,31 +345,23 @@ void MapViewportFilterModel::refilter()
             }
         }
         QSet<QPair<qint64, qint64>> occupied;
-        // Looked up once: by name, the look-up (normalising the signature, walking the class's
-        // methods) cost more than placing the marker, once for each of thousands of rows.
-        const QMetaMethod fromCoordinate = _fromCoordinateMethod(mapItem);
         // From the last row: later markers are drawn over earlier ones, so the last of a cell shows.
         for (int row = model->rowCount() - 1; row >= 0; --row) {
-            QObject *object = _objectAt(row);
-            if (object && _alwaysShown(object)) {
+            const QObject *object = _objectAt(row);
+            const auto place = _places.constFind(object);
+            if (place == _places.cend()) {
+                continue;
+            }
+            if (place->shownAnywhere) {
                 shownAnywhere.insert(object);
                 continue;
             }
-            if (!object || (restricted && !(groups ? groups->isRepresentative(object) : allowed.contains(object)))) {
-                continue;
-            }
-            const QGeoCoordinate coordinate = _markerCoordinate(object);
-            if (!coordinate.isValid()) {
-                continue;
-            }
-            QPointF point;
-            if (!fromCoordinate.isValid()
-                || !fromCoordinate.invoke(mapItem, Qt::DirectConnection, Q_RETURN_ARG(QPointF, point), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false))
-                || !std::isfinite(point.x()) || !std::isfinite(point.y()) || !viewport.contains(point)) {
+            if (!place->placed || !viewport.contains(place->point)
+                || (restricted && !(groups ? groups->isRepresentative(object) : allowed.contains(object)))) {
                 continue;
             }
             if (_cellSize > 0) {
-                const QPair<qint64, qint64> cell(qint64(std::floor(point.x() / _cellSize)), qint64(std::floor(point.y() / _cellSize)));
+                const QPair<qint64, qint64> cell(qint64(std::floor(place->point.x() / _cellSize)), qint64(std::floor(place->point.y() / _cellSize)));
                 if (occupied.contains(cell)) {
                     continue;
                 }
@@ -270,7 +388,6 @@ void MapViewportFilterModel::refilter()
         invalidateFilter();
     }
     _updateCount();
-    EventLoopShare::noteWork(startNs);
 }
 
 void MapViewportFilterModel::_updateCount()

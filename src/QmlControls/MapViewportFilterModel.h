@@ -11,13 +11,19 @@
 // drawn by another layer) never passes.
 //
 // The rows follow the map's camera and the objects' places and currentness, worked out once per
-// pass of the event loop. Objects that are a MapMarkerPlace answer where their marker stands and
-// whether it always shows by a plain call; others are read through their properties.
+// pass of the event loop. Each object's place on the screen is kept: only the objects of new
+// rows and those that moved or turned current are read and placed again, every object only when
+// the camera moves, and a long pass over thousands of them is spread over several passes of the
+// event loop. Objects that are a MapMarkerPlace answer where their marker stands and whether it
+// always shows by a plain call; others are read through their properties.
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QMetaMethod>
+#include <QtCore/QPointF>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
+#include <QtCore/QSizeF>
 #include <QtCore/QSortFilterProxyModel>
 #include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -28,6 +34,7 @@
 #include "ObjectSignalWatch.h"
 
 class QGeoCoordinate;
+class QQuickItem;
 class QTimer;
 
 class MapViewportFilterModel : public QSortFilterProxyModel
@@ -60,6 +67,8 @@ public:
     bool passesHome() const { return _passesHome; }
     void setPassesHome(bool passesHome);
     int count() const { return rowCount(); }
+    /// How long one turn of placing objects runs before the rest waits for a later pass.
+    static constexpr double placingTurnMs = 3.0;
 
     void setSourceModel(QAbstractItemModel *sourceModel) override;
     /// Works out the rows now instead of on the next pass of the event loop.
@@ -79,6 +88,10 @@ protected:
 
 private slots:
     void _scheduleRefilter();
+    /// The camera moved: every object is placed again.
+    void _viewChanged();
+    /// A watched object moved or turned current (or, without a sender, any may have).
+    void _objectChanged();
     void _rowsChanged();
     void _onRefilterTimeout();
 
@@ -91,6 +104,22 @@ private:
     QGeoCoordinate _markerCoordinate(const QObject *object) const;
     void _updateCount();
 
+    /// Where an object stood when last looked at.
+    struct Place
+    {
+        bool shownAnywhere = false;
+        /// Whether it has a place on the screen (`point`).
+        bool placed = false;
+        QPointF point;
+    };
+    Place _placeOf(QObject *object, QQuickItem *mapItem, const QMetaMethod &fromCoordinate) const;
+    void _markRowsChanged(int first, int last);
+    void _markAllChanged();
+    /// Looks at changed objects until `deadlineNs` (none: all of them); true when none is left.
+    bool _placeChangedObjects(qint64 deadlineNs);
+    /// Works out the rows that pass from the places kept.
+    void _applyPlaces();
+
     QPointer<QObject> _map;
     QMetaObject::Connection _cameraConnection;
     double _margin = 0.0;
@@ -101,12 +130,18 @@ private:
     QMetaObject::Connection _markerGroupsConnection;
     int _objectRole = -1;
     QSet<const QObject *> _accepted;
+    /// The objects of the rows as last looked at, and those to look at again (their rows are
+    /// new, or they moved, or the camera did).
+    QHash<const QObject *, Place> _places;
+    QSet<QObject *> _changed;
+    /// The map's size when the places were worked out: placed again when it differs.
+    QSizeF _placedMapSize;
     /// The rows shown whatever their place (patterns, the current item) at the last working out:
     /// an item turning current or no longer current outside the view changes what passes too.
     QSet<const QObject *> _shownAnywhere;
-    /// Every row is looked at on each working out: the objects' properties are read by index.
+    /// The objects' properties are read by index.
     mutable ObjectPropertyReader _properties;
-    ObjectSignalWatch _objectWatch{this, "_scheduleRefilter()", {"coordinateChanged(QGeoCoordinate)", "isCurrentItemChanged(bool)", "hasCurrentChildItemChanged(bool)"}};
+    ObjectSignalWatch _objectWatch{this, "_objectChanged()", {"coordinateChanged(QGeoCoordinate)", "isCurrentItemChanged(bool)", "hasCurrentChildItemChanged(bool)"}};
     QTimer *_refilterTimer = nullptr;
     /// A working out due right after other long work of the GUI thread (the plan that brought
     /// the rows, a recalculation) waits for a later pass of the event loop.

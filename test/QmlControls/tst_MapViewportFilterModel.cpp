@@ -11,6 +11,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -26,10 +27,26 @@ public:
     Q_INVOKABLE QPointF fromCoordinate(const QGeoCoordinate &coordinate, bool clipToViewPort) const
     {
         Q_UNUSED(clipToViewPort)
+        ++placed;
+        if (costUs > 0) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.nsecsElapsed() < costUs * 1000) {
+            }
+        }
+        if (passes) {
+            placedInPass.insert(*passes);
+        }
         return QPointF((coordinate.longitude() - west) * pixelsPerDegree, coordinate.latitude() * pixelsPerDegree);
     }
     double west = 0;
     double pixelsPerDegree = 100;
+    /// How many markers were placed, how long each takes, and in which passes of the event loop
+    /// (as `passes` counts them) they were.
+    mutable int placed = 0;
+    int costUs = 0;
+    const int *passes = nullptr;
+    mutable QSet<int> placedInPass;
 
 signals:
     void cameraChanged();
@@ -84,6 +101,9 @@ private slots:
     void cellsAndGroups();
     void missionMarkerGroupsFollowTheItems();
     void largeReplacedListIsFollowed();
+    void onlyWhatChangedIsPlacedAgain_data();
+    void onlyWhatChangedIsPlacedAgain();
+    void longPlacingSpreadOverPasses();
 };
 
 void tst_MapViewportFilterModel::followsViewPlacesAndCurrentness()
@@ -275,6 +295,143 @@ void tst_MapViewportFilterModel::largeReplacedListIsFollowed()
     ontoNeighbour.coordinate = markers.at(10)->coordinate;
     emit ontoNeighbour.coordinateChanged(ontoNeighbour.coordinate);
     QTRY_COMPARE(groups.groupCount(), 599);
+}
+
+void tst_MapViewportFilterModel::onlyWhatChangedIsPlacedAgain_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("placedAgain");
+    QTest::addColumn<bool>("withCells");
+
+    constexpr int rows = 200;
+    for (const bool cells : {false, true}) {
+        const char *suffix = cells ? ", cells" : "";
+        QTest::addRow("rows appended%s", suffix) << "append" << 10 << cells;
+        QTest::addRow("rows put in front%s", suffix) << "insert" << 10 << cells;
+        QTest::addRow("rows removed%s", suffix) << "remove" << 0 << cells;
+        QTest::addRow("one marker moved%s", suffix) << "move" << 1 << cells;
+        QTest::addRow("one item turned current%s", suffix) << "current" << 0 << cells;
+        QTest::addRow("margin widened%s", suffix) << "margin" << 0 << cells;
+        QTest::addRow("list replaced%s", suffix) << "replace" << rows << cells;
+        QTest::addRow("camera moved%s", suffix) << "camera" << rows << cells;
+    }
+}
+
+void tst_MapViewportFilterModel::onlyWhatChangedIsPlacedAgain()
+{
+    QFETCH(QString, change);
+    QFETCH(int, placedAgain);
+    QFETCH(bool, withCells);
+    using MapViewportFilterTest::FakeItem;
+
+    // Markers from 50 px west of the view to 150 px east of it, a pixel apart.
+    constexpr int rows = 200;
+    MapViewportFilterTest::FakeMap map;
+    std::vector<std::unique_ptr<FakeItem>> markers;
+    QList<QObject *> objects;
+    for (int i = 0; i < rows; ++i) {
+        markers.push_back(std::make_unique<FakeItem>(-0.5 + i * 0.01, true, i));
+        objects.append(markers.back().get());
+    }
+    QmlObjectListModel items;
+    items.append(objects);
+    MapViewportFilterModel filter;
+    filter.setMargin(10);
+    filter.setCellSize(withCells ? 4 : 0);
+    filter.setMap(&map);
+    filter.setSourceModel(&items);
+    QTRY_COMPARE(map.placed, rows);
+    QTRY_VERIFY(filter.rowCount() > 0);
+    QTest::qWait(20);
+    map.placed = 0;
+
+    std::vector<std::unique_ptr<FakeItem>> added;
+    auto newMarkers = [&added](int count, double west) {
+        QList<QObject *> list;
+        for (int i = 0; i < count; ++i) {
+            added.push_back(std::make_unique<FakeItem>(west + i * 0.013));
+            list.append(added.back().get());
+        }
+        return list;
+    };
+    if (change == "append") {
+        items.append(newMarkers(10, 0.1));
+    } else if (change == "insert") {
+        for (QObject *object : newMarkers(10, 0.2)) {
+            items.insert(0, object);
+        }
+    } else if (change == "remove") {
+        for (int i = 0; i < 10; ++i) {
+            items.removeAt(60);
+        }
+    } else if (change == "move") {
+        markers.at(20)->coordinate = QGeoCoordinate(0.5, 0.55);
+        emit markers.at(20)->coordinateChanged(markers.at(20)->coordinate);
+    } else if (change == "current") {
+        markers.at(199)->isCurrentItem = true;
+        emit markers.at(199)->isCurrentItemChanged(true);
+    } else if (change == "margin") {
+        filter.setMargin(40);
+    } else if (change == "replace") {
+        (void) items.swapObjectList(newMarkers(rows, -0.3));
+    } else if (change == "camera") {
+        map.west = 0.3;
+        emit map.cameraChanged();
+    }
+
+    // The rows come to be what a filter working out everything anew has (on a map of its own, so
+    // that it places nothing on this one), and only the changed objects were placed again.
+    MapViewportFilterTest::FakeMap freshMap;
+    freshMap.west = map.west;
+    MapViewportFilterModel fresh;
+    fresh.setMargin(filter.margin());
+    fresh.setCellSize(filter.cellSize());
+    fresh.setMap(&freshMap);
+    fresh.setSourceModel(&items);
+    fresh.refilter();
+    QVERIFY(fresh.rowCount() > 0);
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), MapViewportFilterTest::passing(fresh));
+    QTest::qWait(20);
+    QCOMPARE(map.placed, placedAgain);
+}
+
+void tst_MapViewportFilterModel::longPlacingSpreadOverPasses()
+{
+    // Two hundred markers that take 150 microseconds each to place: 30 ms in all.
+    using MapViewportFilterTest::FakeItem;
+    constexpr int rows = 200;
+    int passes = 0;
+    QTimer passCounter;
+    passCounter.setInterval(0);
+    QObject::connect(&passCounter, &QTimer::timeout, [&passes]() { ++passes; });
+    passCounter.start();
+    MapViewportFilterTest::FakeMap map;
+    map.costUs = 150;
+    map.passes = &passes;
+    std::vector<std::unique_ptr<FakeItem>> markers;
+    QList<QObject *> objects;
+    for (int i = 0; i < rows; ++i) {
+        markers.push_back(std::make_unique<FakeItem>(i * 0.0045, true, i));
+        objects.append(markers.back().get());
+    }
+    QmlObjectListModel items;
+    items.append(objects);
+    MapViewportFilterModel filter;
+    filter.setMap(&map);
+    filter.setSourceModel(&items);
+    QTRY_COMPARE(filter.rowCount(), rows);
+    QCOMPARE(map.placed, rows);
+    // Placed in several turns, with other work of the thread between them.
+    QVERIFY2(map.placedInPass.size() >= 4, qPrintable(QString::number(map.placedInPass.size())));
+
+    // The camera moves: all are placed again, also in turns, and those now west of the view go.
+    map.placedInPass.clear();
+    map.west = 0.2;
+    emit map.cameraChanged();
+    QTRY_COMPARE(map.placed, 2 * rows);
+    const auto inView = std::count_if(markers.cbegin(), markers.cend(), [](const auto &marker) { return marker->coordinate.longitude() >= 0.2; });
+    QTRY_COMPARE(filter.rowCount(), int(inView));
+    QVERIFY2(map.placedInPass.size() >= 4, qPrintable(QString::number(map.placedInPass.size())));
 }
 
 QTEST_MAIN(tst_MapViewportFilterModel)
