@@ -141,7 +141,10 @@ private:
     QSet<const QObject *> _shownAnywhere;
     /// The objects' properties are read by index.
     mutable ObjectPropertyReader _properties;
-    ObjectSignalWatch _objectWatch{this, "_objectChanged()", {"coordinateChanged(QGeoCoordinate)", "isCurrentItemChanged(bool)", "hasCurrentChildItemChanged(bool)"}};
+    ObjectSignalWatch _objectWatch{this,
+                                   "_objectChanged()",
+                                   {"coordinateChanged(QGeoCoordinate)", "isCurrentItemChanged(bool)", "hasCurrentChildItemChanged(bool)",
+                                    "specifiesCoordinateChanged()", "launchCoordinateChanged(QGeoCoordinate)"}};
     QTimer *_refilterTimer = nullptr;
     /// A working out due right after other long work of the GUI thread (the plan that brought
     /// the rows, a recalculation) waits for a later pass of the event loop.

@@ -59,8 +59,10 @@ class FakeItem : public QObject
     Q_PROPERTY(bool isSimpleItem MEMBER isSimpleItem CONSTANT)
     Q_PROPERTY(QGeoCoordinate coordinate MEMBER coordinate NOTIFY coordinateChanged)
     Q_PROPERTY(bool isCurrentItem MEMBER isCurrentItem NOTIFY isCurrentItemChanged)
-    Q_PROPERTY(bool specifiesCoordinate MEMBER specifiesCoordinate CONSTANT)
+    Q_PROPERTY(bool specifiesCoordinate MEMBER specifiesCoordinate NOTIFY specifiesCoordinateChanged)
     Q_PROPERTY(int sequenceNumber MEMBER sequenceNumber CONSTANT)
+    Q_PROPERTY(bool isTakeoffItem MEMBER isTakeoffItem CONSTANT)
+    Q_PROPERTY(QGeoCoordinate launchCoordinate MEMBER launchCoordinate NOTIFY launchCoordinateChanged)
 
 public:
     FakeItem(double longitude, bool simple = true, int sequence = 0)
@@ -74,10 +76,14 @@ public:
     bool isCurrentItem = false;
     bool specifiesCoordinate = true;
     int sequenceNumber = 0;
+    bool isTakeoffItem = false;
+    QGeoCoordinate launchCoordinate;
 
 signals:
     void coordinateChanged(const QGeoCoordinate &coordinate);
     void isCurrentItemChanged(bool isCurrentItem);
+    void specifiesCoordinateChanged();
+    void launchCoordinateChanged(const QGeoCoordinate &launchCoordinate);
 };
 
 QSet<QObject *> passing(const QAbstractItemModel &model)
@@ -311,9 +317,11 @@ void tst_MapViewportFilterModel::onlyWhatChangedIsPlacedAgain_data()
         QTest::addRow("rows removed%s", suffix) << "remove" << 0 << cells;
         QTest::addRow("one marker moved%s", suffix) << "move" << 1 << cells;
         QTest::addRow("one item turned current%s", suffix) << "current" << 0 << cells;
+        QTest::addRow("one item no longer has a place%s", suffix) << "unplaced" << 0 << cells;
+        QTest::addRow("the launch place moved%s", suffix) << "launch" << 1 << cells;
         QTest::addRow("margin widened%s", suffix) << "margin" << 0 << cells;
         QTest::addRow("list replaced%s", suffix) << "replace" << rows << cells;
-        QTest::addRow("camera moved%s", suffix) << "camera" << rows << cells;
+        QTest::addRow("camera moved%s", suffix) << "camera" << rows + 1 << cells;
     }
 }
 
@@ -333,6 +341,12 @@ void tst_MapViewportFilterModel::onlyWhatChangedIsPlacedAgain()
         markers.push_back(std::make_unique<FakeItem>(-0.5 + i * 0.01, true, i));
         objects.append(markers.back().get());
     }
+    // A takeoff without a place of its own yet, its marker at the launch place west of the view.
+    FakeItem takeoff(0.0);
+    takeoff.coordinate = QGeoCoordinate();
+    takeoff.isTakeoffItem = true;
+    takeoff.launchCoordinate = QGeoCoordinate(0.5, -0.4);
+    objects.prepend(&takeoff);
     QmlObjectListModel items;
     items.append(objects);
     MapViewportFilterModel filter;
@@ -340,7 +354,7 @@ void tst_MapViewportFilterModel::onlyWhatChangedIsPlacedAgain()
     filter.setCellSize(withCells ? 4 : 0);
     filter.setMap(&map);
     filter.setSourceModel(&items);
-    QTRY_COMPARE(map.placed, rows);
+    QTRY_COMPARE(map.placed, rows + 1);
     QTRY_VERIFY(filter.rowCount() > 0);
     QTest::qWait(20);
     map.placed = 0;
@@ -362,7 +376,7 @@ void tst_MapViewportFilterModel::onlyWhatChangedIsPlacedAgain()
         }
     } else if (change == "remove") {
         for (int i = 0; i < 10; ++i) {
-            items.removeAt(60);
+            items.removeAt(61);
         }
     } else if (change == "move") {
         markers.at(20)->coordinate = QGeoCoordinate(0.5, 0.55);
@@ -370,6 +384,12 @@ void tst_MapViewportFilterModel::onlyWhatChangedIsPlacedAgain()
     } else if (change == "current") {
         markers.at(199)->isCurrentItem = true;
         emit markers.at(199)->isCurrentItemChanged(true);
+    } else if (change == "unplaced") {
+        markers.at(70)->specifiesCoordinate = false;
+        emit markers.at(70)->specifiesCoordinateChanged();
+    } else if (change == "launch") {
+        takeoff.launchCoordinate = QGeoCoordinate(0.5, 0.45);
+        emit takeoff.launchCoordinateChanged(takeoff.launchCoordinate);
     } else if (change == "margin") {
         filter.setMargin(40);
     } else if (change == "replace") {
