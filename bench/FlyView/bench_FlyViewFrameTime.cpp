@@ -196,6 +196,7 @@ int main(int argc, char **argv)
     // As the program does before its first window; MOX_BENCH_DEFAULT_ALLOCATOR=1 measures without.
     if (qEnvironmentVariableIntValue("MOX_BENCH_DEFAULT_ALLOCATOR") == 0) {
         (void) MemoryAllocatorTuning::keepFrameSizedBlocks();
+        (void) MemoryAllocatorTuning::freeSmallBlocksAtOnce();
     }
     QGuiApplication application(argc, argv);
     VehicleTestSupport::initApplication("bench_FlyViewFrameTime");

@@ -23,6 +23,7 @@ namespace BenchProgramMain {
 inline int run(int argc, char **argv, const char *name, const std::function<int(int &, char **)> &body)
 {
     (void) MemoryAllocatorTuning::keepFrameSizedBlocks();
+    (void) MemoryAllocatorTuning::freeSmallBlocksAtOnce();
     if (const int rc = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); rc >= 0) {
         return rc;
     }

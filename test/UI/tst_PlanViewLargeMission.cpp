@@ -264,6 +264,7 @@ int main(int argc, char *argv[])
     qputenv("MOX_MAP_TILES_OFFLINE", "1");
     // As the program does before its first window.
     (void) MemoryAllocatorTuning::keepFrameSizedBlocks();
+    (void) MemoryAllocatorTuning::freeSmallBlocksAtOnce();
     // The program's own application object: it merges bursts of queued recalculations.
     MOXCommandLineParser::CommandLineParseResult args;
     MOXApplication app(argc, argv, args);

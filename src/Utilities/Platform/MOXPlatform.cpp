@@ -37,6 +37,7 @@ std::optional<int> Platform::initialize(const MOXCommandLineParser::CommandLineP
 
     // Before any window: frame-sized blocks of the software renderer stay with the process.
     (void) MemoryAllocatorTuning::keepFrameSizedBlocks();
+    (void) MemoryAllocatorTuning::freeSmallBlocksAtOnce();
 
     if (args.useSwRast) {
         qputenv("QSG_RHI_PREFER_SOFTWARE_RENDERER", "1");

@@ -32,4 +32,17 @@ inline bool keepFrameSizedBlocks()
 #endif
 }
 
+// Small blocks freed go back to the heap's free lists at once. glibc otherwise keeps them aside
+// ("fast bins") and merges the whole backlog later, inside whichever free of a large block comes
+// next: after the thousands of objects of a large plan were deleted, that one free held the GUI
+// thread for 15-60 ms. Call once, before the first window; true when the allocator accepted it.
+inline bool freeSmallBlocksAtOnce()
+{
+#if defined(__GLIBC__)
+    return mallopt(M_MXFAST, 0) == 1;
+#else
+    return false;
+#endif
+}
+
 } // namespace MemoryAllocatorTuning

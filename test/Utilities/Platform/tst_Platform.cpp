@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "BackgroundThreadPriority.h"
 #include "GraphicsSetup.h"
@@ -37,6 +38,7 @@ private slots:
     void openGlProbeOnlyForOpenGlWindows_data();
     void openGlProbeOnlyForOpenGlWindows();
     void frameSizedBlocksAreReused();
+    void smallBlocksFreedAtOnce();
     void hugePageTunables_data();
     void hugePageTunables();
     void kernelHugePageSetting_data();
@@ -208,6 +210,30 @@ void tst_Platform::openGlProbeOnlyForOpenGlWindows()
     QFETCH(QByteArray, rhiBackend);
     QFETCH(bool, probed);
     QCOMPARE(GraphicsSetup::windowDrawsOpenGl(platform, quickBackend, rhiBackend), probed);
+}
+
+void tst_Platform::smallBlocksFreedAtOnce()
+{
+#if defined(__GLIBC__)
+    QVERIFY(MemoryAllocatorTuning::freeSmallBlocksAtOnce());
+    // Hundreds of small blocks freed (more than the per-thread cache keeps): none is left aside
+    // for a later merge.
+    std::vector<void *> blocks;
+    for (int i = 0; i < 400; ++i) {
+        blocks.push_back(std::malloc(size_t(16 + (i % 4) * 16)));
+    }
+    const size_t asideBefore = mallinfo2().smblks;
+    for (size_t i = 0; i < blocks.size(); i += 2) {
+        std::free(blocks[i]);
+    }
+    const size_t asideAfter = mallinfo2().smblks;
+    for (size_t i = 1; i < blocks.size(); i += 2) {
+        std::free(blocks[i]);
+    }
+    QCOMPARE(asideAfter, asideBefore);
+#else
+    QSKIP("glibc only");
+#endif
 }
 
 void tst_Platform::frameSizedBlocksAreReused()
