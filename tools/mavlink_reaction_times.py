@@ -9,7 +9,8 @@ sends as the next step of a transfer (a mission item request, a mission item of 
 closing acknowledgement, a parameter read by index, a file transfer request, a log data request),
 the time since the peer's frame it answers (the last transfer frame the peer sent before it) is
 that exchange's reaction time inside the station; the peer's reaction to the station's frames is
-given beside it. File transfer frames are told apart by their operation. Printed per exchange: count, median, 90th percentile and longest, in
+given beside it. File transfer frames are told apart by their operation, a geofence's and rally
+points' transfer frames from the mission's by their plan type. Printed per exchange: count, median, 90th percentile and longest, in
 microseconds, with all of them added up (in ms: what the exchange cost the whole transfer), and the
 time from the first to the last frame of each mission transfer.
 
@@ -38,9 +39,20 @@ FTP_OPCODES = {
 }
 
 
+# Where a mission transfer message carries its plan type (MAV_MISSION_TYPE; an extension field,
+# so a frame cut short before it is a mission's).
+MISSION_TYPE_OFFSET = {39: 37, 40: 4, 43: 2, 44: 4, 47: 3, 51: 4, 73: 37}
+PLAN_TYPES = {1: "fence", 2: "rally"}
+
+
 def frame_name(msgid, body):
     """The message's name; a file transfer frame by its operation ("FTP Ack(BurstReadFile)"),
-    the end of a burst marked ("... end")."""
+    the end of a burst marked ("... end"); a geofence's or rally points' transfer frame with its
+    plan type ("MISSION_ITEM_INT fence")."""
+    if msgid in MISSION_TYPE_OFFSET:
+        offset = MISSION_TYPE_OFFSET[msgid]
+        plan = body[offset] if offset < len(body) else 0
+        return NAMES[msgid] + (" " + PLAN_TYPES.get(plan, str(plan)) if plan else "")
     if msgid != 110:
         return NAMES[msgid]
     # target network, system, component, then the FTP header: sequence (2), session, opcode,
@@ -204,7 +216,8 @@ def main():
                 last_station.pop(conversation)
             last_peer[conversation] = (time, frame_name(msgid, body))
         if msgid == 47 and opened.get(conversation) is not None:
-            transfers.append((time - opened.pop(conversation)) * 1000)
+            plan = PLAN_TYPES.get(body[3] if len(body) > 3 else 0)
+            transfers.append((plan + " " if plan else "", (time - opened.pop(conversation)) * 1000))
     print("station system %s" % station)
     print("the station's reaction to the peer's frame (us):")
     for key in sorted(reactions, key=lambda k: -len(reactions[k])):
@@ -217,7 +230,7 @@ def main():
         if args.gaps:
             print("\n".join(gap_histogram(peer_reactions[key])))
     if transfers:
-        print("mission transfers, first frame to acknowledgement (ms): " + ", ".join("%.1f" % t for t in transfers))
+        print("mission transfers, first frame to acknowledgement (ms): " + ", ".join("%s%.1f" % (kind, t) for kind, t in transfers))
     return 0
 
 

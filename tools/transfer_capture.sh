@@ -11,7 +11,11 @@
 # its own that is not captured), or "upload/<items>": BM_ProgramMissionUpload, the whole program
 # writing that mission back from its plan view (needs MOX_PROGRAM_DISPLAY, an Xvfb of 1600x900;
 # the reactions of interest are MISSION_REQUEST_INT -> MISSION_ITEM_INT), with
-# BM_BareMissionUpload after it, or the arguments of
+# BM_BareMissionUpload after it, or "fence/<vertices>", "rally/<points>": BM_ProgramFenceDownload,
+# BM_ProgramRallyDownload (a geofence polygon or rally points downloaded beside a mission of five
+# items; the reactions are told per plan type), "upload-fence/<vertices>", "upload-rally/<points>":
+# BM_ProgramFenceUpload, BM_ProgramRallyUpload (the whole plan written back from the plan view,
+# MOX_PROGRAM_DISPLAY needed as for "upload"), or the arguments of
 # BM_ProgramParameterDownload: "params/<parameters>/<lost>/<pack>" (parameters read again by
 # index after the list, or the parameter pack's MAVLink FTP burst with its gaps filled), or
 # "logs/<lost percent>": bench_OnboardLogDownload's BM_LogDownloadLossy (the log controller and
@@ -56,6 +60,10 @@ case "$what" in
     bench="$build/bench/AnalyzeView/OnboardLogs/bench_OnboardLogDownload"
     tool_options=(--station-sysid 255)
     ;;
+  fence/*) filter="BM_ProgramFenceDownload/${what#fence/}/" ;;
+  rally/*) filter="BM_ProgramRallyDownload/${what#rally/}/" ;;
+  upload-fence/*) filter="BM_ProgramFenceUpload/${what#upload-fence/}/" ;;
+  upload-rally/*) filter="BM_ProgramRallyUpload/${what#upload-rally/}/" ;;
   upload/*) filter="BM_ProgramMissionUpload/${what#upload/}/|BM_BareMissionUpload/${what#upload/}/"; bare=1 ;;
   *) filter="BM_ProgramMissionDownload/$what/|BM_BareMissionDownload/$what/"; bare=1 ;;
 esac

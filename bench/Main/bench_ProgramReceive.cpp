@@ -23,6 +23,9 @@
 //                  vehicle: the share it adds (relay_core_pct)
 //   BM_ProgramMissionDownload/<items>  a mission of that many items downloaded while the vehicle
 //                  streams at 100 messages/s: download_ms as the vehicle sees it, gui_cpu_ms
+//   BM_ProgramFenceDownload/<vertices>, BM_ProgramRallyDownload/<points>  the same for a geofence
+//                  polygon or rally points; BM_Program{Mission,Fence,Rally}Upload/<items> (needs
+//                  MOX_PROGRAM_DISPLAY) the plan written back from the plan view: upload_ms
 //
 //   BM_ProgramIndependentVehicle/<parameters>/<lost>/<items>  the same downloads from a vehicle of
 //                  another implementation: vehicle_peer.js on node-mavlink (node and test/npm's
@@ -106,6 +109,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <csignal>
@@ -407,17 +411,23 @@ int runVehicleHost(int argc, char **argv)
     // over the log messages, <lost percent> of each request's LOG_DATA packets lost.
     const int logBytes = (argc > 10) ? QByteArray(argv[10]).toInt() : 0;
     const double logLoss = (argc > 11) ? QByteArray(argv[11]).toDouble() / 100.0 : 0.0;
+    // The first vehicle's geofence (one polygon of <fence vertices>) and rally points.
+    const int fenceVertices = (argc > 12) ? QByteArray(argv[12]).toInt() : 0;
+    const int rallyPoints = (argc > 13) ? QByteArray(argv[13]).toInt() : 0;
 
     std::vector<std::unique_ptr<ScriptedVehicle>> scripted;
     std::vector<StreamingVehicle> streaming;
     qint64 rtcmBytes = 0;
-    QElapsedTimer downloadTimer;
-    double downloadMs = -1;
-    // The mission upload's time as the vehicle sees it: from the station's MISSION_COUNT to the
-    // vehicle's MISSION_ACK (sent as the last item is taken in, before messageReceived).
-    QElapsedTimer uploadTimer;
-    double uploadMs = -1;
-    int uploadCount = 0;
+    // Per plan type (mission, fence, rally): the last download's time as the vehicle sees it,
+    // from the station's request for the list to its acknowledgement; and the upload's, from the
+    // station's MISSION_COUNT to its last item (the vehicle's MISSION_ACK goes as that item is
+    // taken in, before messageReceived).
+    constexpr int planTypes = 3;
+    std::array<QElapsedTimer, planTypes> downloadTimer;
+    std::array<double, planTypes> downloadMs{-1, -1, -1};
+    std::array<QElapsedTimer, planTypes> uploadTimer;
+    std::array<double, planTypes> uploadMs{-1, -1, -1};
+    std::array<int, planTypes> uploadCount{0, 0, 0};
     QElapsedTimer parametersTimer;
     double parametersMs = -1;
     int parameterReReads = 0;
@@ -465,7 +475,14 @@ int runVehicleHost(int argc, char **argv)
                 }
             }
         }
-        ScriptedVehicleMission::install(*vehicle)->addWaypoints(missionItems);
+        ScriptedVehicleMission *plans = ScriptedVehicleMission::install(*vehicle);
+        plans->addWaypoints(missionItems);
+        if ((i == 0) && (fenceVertices > 0)) {
+            plans->setFencePolygon(fenceVertices);
+        }
+        if ((i == 0) && (rallyPoints > 0)) {
+            plans->setRallyPoints(rallyPoints);
+        }
         if ((i == 0) && (logBytes > 0)) {
             ScriptedVehicleLogs *logs = ScriptedVehicleLogs::install(*vehicle);
             logs->addRandomLog(uint32_t(logBytes), 1714557600, 7);
@@ -492,28 +509,37 @@ int runVehicleHost(int argc, char **argv)
                 }
             });
         }
-        // The mission download's time as the vehicle sees it: from the station's request for
-        // the list to its acknowledgement (the first vehicle's).
+        // The plans' transfers as the vehicle sees them (the first vehicle's).
         if (i == 0) {
             (void) QObject::connect(vehicle.get(), &ScriptedVehicle::messageReceived, &application, [&downloadTimer, &downloadMs](const mavlink_message_t &message) {
-                if (message.msgid == MAVLINK_MSG_ID_MISSION_REQUEST_LIST && mavlink_msg_mission_request_list_get_mission_type(&message) == MAV_MISSION_TYPE_MISSION) {
-                    downloadTimer.start();
-                } else if (message.msgid == MAVLINK_MSG_ID_MISSION_ACK && mavlink_msg_mission_ack_get_mission_type(&message) == MAV_MISSION_TYPE_MISSION
-                           && downloadTimer.isValid()) {
-                    downloadMs = downloadTimer.nsecsElapsed() / 1e6;
-                    downloadTimer.invalidate();
+                if (message.msgid == MAVLINK_MSG_ID_MISSION_REQUEST_LIST) {
+                    const int type = mavlink_msg_mission_request_list_get_mission_type(&message);
+                    if (type < planTypes) {
+                        downloadTimer[size_t(type)].start();
+                    }
+                } else if (message.msgid == MAVLINK_MSG_ID_MISSION_ACK) {
+                    const int type = mavlink_msg_mission_ack_get_mission_type(&message);
+                    if ((type < planTypes) && downloadTimer[size_t(type)].isValid()) {
+                        downloadMs[size_t(type)] = downloadTimer[size_t(type)].nsecsElapsed() / 1e6;
+                        downloadTimer[size_t(type)].invalidate();
+                    }
                 }
             });
             (void) QObject::connect(vehicle.get(), &ScriptedVehicle::messageReceived, &application, [&uploadTimer, &uploadMs, &uploadCount](const mavlink_message_t &message) {
-                if (message.msgid == MAVLINK_MSG_ID_MISSION_COUNT && mavlink_msg_mission_count_get_mission_type(&message) == MAV_MISSION_TYPE_MISSION) {
-                    uploadCount = mavlink_msg_mission_count_get_count(&message);
-                    uploadMs = -1;
-                    uploadTimer.start();
-                } else if (message.msgid == MAVLINK_MSG_ID_MISSION_ITEM_INT && uploadTimer.isValid()
-                           && mavlink_msg_mission_item_int_get_mission_type(&message) == MAV_MISSION_TYPE_MISSION
-                           && int(mavlink_msg_mission_item_int_get_seq(&message)) == uploadCount - 1) {
-                    uploadMs = uploadTimer.nsecsElapsed() / 1e6;
-                    uploadTimer.invalidate();
+                if (message.msgid == MAVLINK_MSG_ID_MISSION_COUNT) {
+                    const int type = mavlink_msg_mission_count_get_mission_type(&message);
+                    if (type < planTypes) {
+                        uploadCount[size_t(type)] = mavlink_msg_mission_count_get_count(&message);
+                        uploadMs[size_t(type)] = -1;
+                        uploadTimer[size_t(type)].start();
+                    }
+                } else if (message.msgid == MAVLINK_MSG_ID_MISSION_ITEM_INT) {
+                    const int type = mavlink_msg_mission_item_int_get_mission_type(&message);
+                    if ((type < planTypes) && uploadTimer[size_t(type)].isValid()
+                        && int(mavlink_msg_mission_item_int_get_seq(&message)) == uploadCount[size_t(type)] - 1) {
+                        uploadMs[size_t(type)] = uploadTimer[size_t(type)].nsecsElapsed() / 1e6;
+                        uploadTimer[size_t(type)].invalidate();
+                    }
                 }
             });
             // The parameters' download as the vehicle sees it: from the first request (the
@@ -602,10 +628,12 @@ int runVehicleHost(int argc, char **argv)
                 out << "sent " << stream.sent() << Qt::endl;
             } else if (command == "rtcm") {
                 out << "rtcm " << rtcmBytes << Qt::endl;
-            } else if (command == "mission") {
-                out << "mission " << downloadMs << Qt::endl;
-            } else if (command == "upload") {
-                out << "upload " << uploadMs << ' ' << uploadCount << Qt::endl;
+            } else if (command == "mission" || command.startsWith("mission ")) {
+                const int type = std::clamp(command.mid(8).toInt(), 0, planTypes - 1);
+                out << "mission " << downloadMs[size_t(type)] << Qt::endl;
+            } else if (command == "upload" || command.startsWith("upload ")) {
+                const int type = std::clamp(command.mid(7).toInt(), 0, planTypes - 1);
+                out << "upload " << uploadMs[size_t(type)] << ' ' << uploadCount[size_t(type)] << Qt::endl;
             } else if (command == "logs") {
                 out << "logs " << logMs << ' ' << logRequests << Qt::endl;
             } else if (command == "parameters") {
@@ -895,6 +923,24 @@ Shares sharesOver(const Program &program, int ms, int windows)
     return {median(process), median(gui)};
 }
 
+/// The vehicle host's arguments from its mission on for a plan of `items` items of `planType`:
+/// the mission itself, or a mission of five items beside a geofence polygon of that many vertices
+/// or that many rally points.
+struct HostPlan {
+    int missionItems = 5;
+    QStringList more;
+};
+HostPlan hostPlanArguments(MAV_MISSION_TYPE planType, int items)
+{
+    if (planType == MAV_MISSION_TYPE_MISSION) {
+        return {items, {}};
+    }
+    const bool fence = (planType == MAV_MISSION_TYPE_FENCE);
+    // No extra parameters, none lost, no pack, no log; then the fence and the rally points.
+    return {5, {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                QString::number(fence ? items : 0), QString::number(fence ? 0 : items)}};
+}
+
 /// A connect sequence's cost to the GUI thread: started and settled, the program's idle GUI share
 /// is taken over 2 s; from then on (the vehicle started next) the GUI thread's CPU is counted,
 /// that idle share over the time taken off.
@@ -991,7 +1037,11 @@ void BM_Program(benchmark::State &state)
 /// to the acknowledgement) and the GUI thread's CPU from the vehicle's first datagram until the
 /// connect sequence finished (the idle share taken off).
 ///   BM_ProgramMissionDownload/<items>
-void BM_ProgramMissionDownload(benchmark::State &state)
+/// The same for the geofence, one polygon of <vertices> vertices (the mission of five items), and
+/// for <points> rally points:
+///   BM_ProgramFenceDownload/<vertices>
+///   BM_ProgramRallyDownload/<points>
+void programPlanDownload(benchmark::State &state, MAV_MISSION_TYPE planType)
 {
     const int items = int(state.range(0));
     for (auto _ : state) {
@@ -1001,7 +1051,8 @@ void BM_ProgramMissionDownload(benchmark::State &state)
             return;
         }
         BenchVehicleHostProcess host;
-        if (!host.start(QCoreApplication::applicationFilePath(), program.port, 1, 1, 100, items)) {
+        const HostPlan plan = hostPlanArguments(planType, items);
+        if (!host.start(QCoreApplication::applicationFilePath(), program.port, 1, 1, 100, plan.missionItems, plan.more)) {
             state.SkipWithError("the vehicle host did not start");
             return;
         }
@@ -1010,9 +1061,9 @@ void BM_ProgramMissionDownload(benchmark::State &state)
         }
         const double seconds = cost.seconds();
         const double gui = cost.guiCpuAboveIdle(seconds);
-        const double downloadMs = host.missionDownloadMs();
+        const double downloadMs = host.missionDownloadMs(planType);
         if (downloadMs < 0) {
-            state.SkipWithError("the vehicle saw no mission download");
+            state.SkipWithError("the vehicle saw no download of the plan");
             return;
         }
         state.SetIterationTime(downloadMs / 1000.0);
@@ -1020,6 +1071,21 @@ void BM_ProgramMissionDownload(benchmark::State &state)
         state.counters["connect_s"] = seconds;
         state.counters["gui_cpu_ms"] = gui * 1000.0;
     }
+}
+
+void BM_ProgramMissionDownload(benchmark::State &state)
+{
+    programPlanDownload(state, MAV_MISSION_TYPE_MISSION);
+}
+
+void BM_ProgramFenceDownload(benchmark::State &state)
+{
+    programPlanDownload(state, MAV_MISSION_TYPE_FENCE);
+}
+
+void BM_ProgramRallyDownload(benchmark::State &state)
+{
+    programPlanDownload(state, MAV_MISSION_TYPE_RALLY);
 }
 
 /// The parameters' download in the running program over a lossy link: one vehicle streaming its
@@ -1912,7 +1978,11 @@ bool onlyLoopbackNetwork()
 /// the upload. Reported: the upload's time as the vehicle sees it (from the station's MISSION_COUNT
 /// to the vehicle's MISSION_ACK), the items written, the GUI thread's CPU over that time.
 ///   BM_ProgramMissionUpload/<items>
-void BM_ProgramMissionUpload(benchmark::State &state)
+/// The same for the geofence, one polygon of <vertices> vertices, and for <points> rally points
+/// (the mission of five items written back before them, as Upload sends the whole plan):
+///   BM_ProgramFenceUpload/<vertices>
+///   BM_ProgramRallyUpload/<points>
+void programPlanUpload(benchmark::State &state, MAV_MISSION_TYPE planType)
 {
     const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
     if (display.isEmpty()) {
@@ -1928,7 +1998,8 @@ void BM_ProgramMissionUpload(benchmark::State &state)
         }
         pause(5000);
         BenchVehicleHostProcess host;
-        if (!host.start(QCoreApplication::applicationFilePath(), program.port, 1, 1, 100, items)) {
+        const HostPlan plan = hostPlanArguments(planType, items);
+        if (!host.start(QCoreApplication::applicationFilePath(), program.port, 1, 1, 100, plan.missionItems, plan.more)) {
             state.SkipWithError("the vehicle host did not start");
             return;
         }
@@ -1961,12 +2032,12 @@ void BM_ProgramMissionUpload(benchmark::State &state)
         const QDeadlineTimer deadline(120000);
         while ((upload.ms < 0) && program.running() && !deadline.hasExpired()) {
             pause(250);
-            upload = host.missionUpload();
+            upload = host.missionUpload(planType);
         }
         const double guiCpu = program.guiCpuSeconds() - guiStart;
         screenshotOfDisplay(display, screenshots, QStringLiteral("upload-%1-after").arg(items));
         if (upload.ms < 0) {
-            state.SkipWithError("the vehicle saw no mission upload end");
+            state.SkipWithError("the vehicle saw no upload end of the plan");
             return;
         }
         state.SetIterationTime(upload.ms / 1000.0);
@@ -1974,6 +2045,21 @@ void BM_ProgramMissionUpload(benchmark::State &state)
         state.counters["items"] = upload.count;
         state.counters["gui_cpu_ms"] = guiCpu * 1000.0;
     }
+}
+
+void BM_ProgramMissionUpload(benchmark::State &state)
+{
+    programPlanUpload(state, MAV_MISSION_TYPE_MISSION);
+}
+
+void BM_ProgramFenceUpload(benchmark::State &state)
+{
+    programPlanUpload(state, MAV_MISSION_TYPE_FENCE);
+}
+
+void BM_ProgramRallyUpload(benchmark::State &state)
+{
+    programPlanUpload(state, MAV_MISSION_TYPE_RALLY);
 }
 
 /// The fly view's map as the operator watches it: the program shown on MOX_PROGRAM_DISPLAY (an
@@ -2171,6 +2257,10 @@ BENCHMARK(BM_Program)
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMissionDownload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramMissionUpload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramFenceDownload)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramRallyDownload)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramFenceUpload)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramRallyUpload)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareMissionDownload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareMissionUpload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramParameterDownload)->Args({2000, 5, 0})->Args({20000, 5, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

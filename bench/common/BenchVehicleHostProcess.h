@@ -2,10 +2,12 @@
 
 // The vehicles' process of the receive benchmarks: bench_ProgramReceive started with
 // "--vehicle-host <station port> <first id> <vehicles> <rate> [<mission items> [<parameters>
-// <lost> <pack> [<log bytes> <log lost percent>]]]". It prints
+// <lost> <pack> [<log bytes> <log lost percent> [<fence vertices> <rally points>]]]]". It prints
 // "ready" once its vehicles send; on standard input it takes "count" (answered with
-// "sent <datagrams so far>"), "mission" (answered with "mission <ms>", the first vehicle's last
-// mission download from the list's request to the acknowledgement, -1 before one ended),
+// "sent <datagrams so far>"), "mission [<type>]" (answered with "mission <ms>", the first
+// vehicle's last download of that plan type, the mission by default, from the list's request
+// to the acknowledgement, -1 before one ended), "upload [<type>]" (likewise the upload, from the
+// station's count to its last item: "upload <ms> <count>"),
 // "parameters" (answered with "parameters <ms> <re-reads>", see parameterDownload), "logs"
 // (answered with "logs <ms> <requests>", see logDownload),
 // "commands <MAV_CMD>" (what its vehicles received of that command), "rtcm" (answered with
@@ -50,23 +52,25 @@ public:
         return line.startsWith("sent ") ? line.mid(5).toLongLong() : -1;
     }
 
-    /// The first vehicle's last mission download in ms; -1 before one ended or without an answer.
-    double missionDownloadMs()
+    /// The first vehicle's last download of a plan type (MAV_MISSION_TYPE: the mission, fence or
+    /// rally points) in ms; -1 before one ended or without an answer.
+    double missionDownloadMs(int planType = 0)
     {
-        _process.write("mission\n");
+        _process.write("mission " + QByteArray::number(planType) + "\n");
         const QByteArray line = _readLine(10000);
         return line.startsWith("mission ") ? line.mid(8).toDouble() : -1;
     }
 
-    /// The first vehicle's latest mission upload: its time in ms from the station's MISSION_COUNT
-    /// to the vehicle's MISSION_ACK (-1 before it ended or without an answer), and the count.
+    /// The first vehicle's latest upload of a plan type: its time in ms from the station's
+    /// MISSION_COUNT to the vehicle's MISSION_ACK (-1 before it ended or without an answer), and
+    /// the count.
     struct MissionUpload {
         double ms = -1;
         int count = 0;
     };
-    MissionUpload missionUpload()
+    MissionUpload missionUpload(int planType = 0)
     {
-        _process.write("upload\n");
+        _process.write("upload " + QByteArray::number(planType) + "\n");
         const QList<QByteArray> fields = _readLine(10000).split(' ');
         MissionUpload upload;
         if ((fields.size() == 3) && (fields.at(0) == "upload")) {

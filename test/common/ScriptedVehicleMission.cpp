@@ -3,7 +3,9 @@
 #include "MOXCrc32.h"
 
 #include <QtCore/QtEndian>
+#include <QtCore/QtMath>
 
+#include <cmath>
 #include <cstring>
 
 ScriptedVehicleMission *ScriptedVehicleMission::install(ScriptedVehicle &vehicle)
@@ -343,6 +345,48 @@ void ScriptedVehicleMission::addWaypoints(int count)
             item.mission_type = MAV_MISSION_TYPE_MISSION;
         }
         item.seq = static_cast<uint16_t>(seq);
+        list.append(item);
+    }
+}
+
+void ScriptedVehicleMission::setFencePolygon(int vertices)
+{
+    const ScriptedVehicle::FlightState &f = _vehicle.flightState();
+    constexpr double radiusM = 500.0;
+    constexpr double metresPerDegree = 111320.0;
+    const double lonScale = std::cos(qDegreesToRadians(f.latitude));
+    QList<mavlink_mission_item_int_t> &list = _items[MAV_MISSION_TYPE_FENCE];
+    list.clear();
+    for (int i = 0; i < vertices; ++i) {
+        const double angle = 2.0 * M_PI * i / vertices;
+        mavlink_mission_item_int_t item{};
+        item.frame = MAV_FRAME_GLOBAL;
+        item.command = MAV_CMD_NAV_FENCE_POLYGON_VERTEX_INCLUSION;
+        item.param1 = static_cast<float>(vertices);
+        item.x = static_cast<int32_t>((f.latitude + radiusM * std::cos(angle) / metresPerDegree) * 1e7);
+        item.y = static_cast<int32_t>((f.longitude + radiusM * std::sin(angle) / (metresPerDegree * lonScale)) * 1e7);
+        item.mission_type = MAV_MISSION_TYPE_FENCE;
+        item.seq = static_cast<uint16_t>(i);
+        list.append(item);
+    }
+}
+
+void ScriptedVehicleMission::setRallyPoints(int count)
+{
+    const ScriptedVehicle::FlightState &f = _vehicle.flightState();
+    constexpr int perRow = 50;
+    constexpr double stepDegrees = 0.0009;  // about 100 m
+    QList<mavlink_mission_item_int_t> &list = _items[MAV_MISSION_TYPE_RALLY];
+    list.clear();
+    for (int i = 0; i < count; ++i) {
+        mavlink_mission_item_int_t item{};
+        item.frame = MAV_FRAME_GLOBAL_RELATIVE_ALT_INT;
+        item.command = MAV_CMD_NAV_RALLY_POINT;
+        item.x = static_cast<int32_t>((f.latitude + stepDegrees * (i / perRow)) * 1e7);
+        item.y = static_cast<int32_t>((f.longitude + stepDegrees * (1 + i % perRow)) * 1e7);
+        item.z = 40.0f;
+        item.mission_type = MAV_MISSION_TYPE_RALLY;
+        item.seq = static_cast<uint16_t>(i);
         list.append(item);
     }
 }

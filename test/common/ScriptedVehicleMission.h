@@ -39,6 +39,11 @@ public:
     /// on ArduPilot item 0 is Home (a download answers it with homeItem, as the firmware does);
     /// an aircraft's first item after it is a takeoff at 30 m; the rest are waypoints.
     void addWaypoints(int count);
+    /// Makes the geofence one inclusion polygon of `vertices` corners on a circle of 500 m around
+    /// the vehicle, as a planner stores it (every vertex carries the polygon's vertex count).
+    void setFencePolygon(int vertices);
+    /// Makes the rally points `count` points 100 m apart in rows east of the vehicle, 40 m up.
+    void setRallyPoints(int count);
     /// The id of the stored plan of a type, as the vehicle tells it in MISSION_COUNT, in the
     /// MISSION_ACK of an upload and in MISSION_CURRENT: a CRC-32 of its items (ArduPilot's Home
     /// left out), so that it changes with any change of the plan; 0: no plan of that type.
