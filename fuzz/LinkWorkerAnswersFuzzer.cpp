@@ -168,14 +168,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     PlanTransferAnswer fenceUpload;
     fenceUpload.armUpload(fenceIds, fence);
+    // A rally download that asked for the list: its count, then its items, answered.
+    PlanTransferAnswer::Ids rallyIds = missionIds;
+    rallyIds.planType = MAV_MISSION_TYPE_RALLY;
+    PlanTransferAnswer rallyDownload;
+    rallyDownload.armList(rallyIds);
 
     LinkWorkerAnswers answers;
-    int owners[5] = {};
+    int owners[6] = {};
     answers.set(&owners[0], [&burst](const mavlink_message_t &message) { return burst.answer(message); });
     answers.set(&owners[1], [&gapRead](const mavlink_message_t &message) { return gapRead.answer(message); });
     answers.set(&owners[2], [&params](const mavlink_message_t &message) { return params.answer(message); });
     answers.set(&owners[3], [&missionDownload](const mavlink_message_t &message) { return missionDownload.answer(message); });
     answers.set(&owners[4], [&fenceUpload](const mavlink_message_t &message) { return fenceUpload.answer(message); });
+    answers.set(&owners[5], [&rallyDownload](const mavlink_message_t &message) { return rallyDownload.answer(message); });
     const QByteArray sent = answers.offer(bytes.data(), qsizetype(bytes.size()));
 
     int frames = 0;
@@ -184,6 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int nextAsked = missionInFlight + 1;
     bool acknowledged = false;
     int fenceItems = 0;
+    int rallySteps = 0;
+    int rallyNextAsked = 0;
+    bool rallyAcknowledged = false;
     std::set<int> askedIndexes;
     mavlink_status_t status{};
     mavlink_message_t buffer{};
@@ -207,6 +216,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (message.msgid == MAVLINK_MSG_ID_MISSION_REQUEST_INT) {
             mavlink_mission_request_int_t request;
             mavlink_msg_mission_request_int_decode(&message, &request);
+            if (request.mission_type == MAV_MISSION_TYPE_RALLY) {
+                // The first item asked on the count, each next one on the item before.
+                check((request.target_system == vehicleId) && (request.seq == rallyNextAsked) && !rallyAcknowledged);
+                ++rallyNextAsked;
+                ++rallySteps;
+                continue;
+            }
             check((request.target_system == vehicleId) && (request.mission_type == MAV_MISSION_TYPE_MISSION) && !acknowledged);
             check((request.seq == nextAsked) && (request.seq < missionCount));
             ++nextAsked;
@@ -216,6 +232,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (message.msgid == MAVLINK_MSG_ID_MISSION_ACK) {
             mavlink_mission_ack_t ack;
             mavlink_msg_mission_ack_decode(&message, &ack);
+            if (ack.mission_type == MAV_MISSION_TYPE_RALLY) {
+                check((ack.target_system == vehicleId) && (ack.type == MAV_MISSION_ACCEPTED) && !rallyAcknowledged && (rallyNextAsked > 0));
+                rallyAcknowledged = true;
+                ++rallySteps;
+                continue;
+            }
             check((ack.target_system == vehicleId) && (ack.mission_type == MAV_MISSION_TYPE_MISSION) && (ack.type == MAV_MISSION_ACCEPTED));
             check(!acknowledged && (nextAsked == missionCount));
             acknowledged = true;
@@ -250,8 +272,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // No bytes but whole frames, one for each request noted.
     check(wholeUpTo == sent.size());
-    check(frames == burst.sentCount() + gapRead.sentCount() + paramReads + missionSteps + fenceItems);
-    check((missionSteps == missionDownload.sentCount()) && (fenceItems == fenceUpload.sentCount()));
+    check(frames == burst.sentCount() + gapRead.sentCount() + paramReads + missionSteps + fenceItems + rallySteps);
+    check((missionSteps == missionDownload.sentCount()) && (fenceItems == fenceUpload.sentCount()) && (rallySteps == rallyDownload.sentCount()));
     check(paramReads == params.sentCount());
     return 0;
 }

@@ -166,6 +166,10 @@ void PlanManager::_requestList()
 {
     _pendingReadSeqs.clear();
     _clearMissionItems();
+    if (_transferAnswerHold.isHeld()) {
+        // The count is answered with the first item's request as it is read.
+        _transferAnswer->armList(_transferAnswerIds());
+    }
     (void) _send("PlanManager::_requestList", [this](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
         (void) mavlink_msg_mission_request_list_pack_chan(systemId, compId, channel, message, _targetSystem(), MAV_COMP_ID_AUTOPILOT1,
                                                           _planType);
@@ -199,6 +203,12 @@ void PlanManager::_handleMissionCount(const mavlink_message_t &message)
         _pendingReadSeqs.append(seq);
     }
     _readCount = count.count;
+    if (_transferAnswer->takeSentForCount(count.count)) {
+        // The link's reading thread asked for the first item already.
+        _countSentAsRead();
+        _startAckTimeout(AckItem);
+        return;
+    }
     _requestNextMissionItem();
 }
 

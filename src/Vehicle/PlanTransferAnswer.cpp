@@ -13,6 +13,19 @@ QByteArray frameBytes(const mavlink_message_t &message)
 
 } // namespace
 
+void PlanTransferAnswer::armList(const Ids &ids)
+{
+    QMutexLocker locker(&_mutex);
+    _itemNotes.clear();
+    _requestNotes.clear();
+    _items.clear();
+    _countNote.reset();
+    _mode = Mode::List;
+    _ids = ids;
+    _inFlight = -1;
+    _count = 0;
+}
+
 void PlanTransferAnswer::armDownload(const Ids &ids, int inFlight, int count)
 {
     QMutexLocker locker(&_mutex);
@@ -20,6 +33,7 @@ void PlanTransferAnswer::armDownload(const Ids &ids, int inFlight, int count)
         _itemNotes.clear();
         _requestNotes.clear();
         _items.clear();
+        _countNote.reset();
     }
     _mode = Mode::Download;
     _ids = ids;
@@ -32,6 +46,7 @@ void PlanTransferAnswer::armUpload(const Ids &ids, std::vector<mavlink_mission_i
     QMutexLocker locker(&_mutex);
     _itemNotes.clear();
     _requestNotes.clear();
+    _countNote.reset();
     _mode = Mode::Upload;
     _ids = ids;
     _items = std::move(items);
@@ -46,6 +61,7 @@ void PlanTransferAnswer::disarm()
     _items.clear();
     _itemNotes.clear();
     _requestNotes.clear();
+    _countNote.reset();
     _inFlight = -1;
     _count = 0;
 }
@@ -65,11 +81,13 @@ bool PlanTransferAnswer::_addressedToStation(const mavlink_message_t &message, u
 QByteArray PlanTransferAnswer::answer(const mavlink_message_t &message)
 {
     if ((message.msgid != MAVLINK_MSG_ID_MISSION_ITEM_INT) && (message.msgid != MAVLINK_MSG_ID_MISSION_REQUEST_INT)
-        && (message.msgid != MAVLINK_MSG_ID_MISSION_REQUEST)) {
+        && (message.msgid != MAVLINK_MSG_ID_MISSION_REQUEST) && (message.msgid != MAVLINK_MSG_ID_MISSION_COUNT)) {
         return {};
     }
     QMutexLocker locker(&_mutex);
     switch (_mode) {
+    case Mode::List:
+        return (message.msgid == MAVLINK_MSG_ID_MISSION_COUNT) ? _answerCount(message) : QByteArray();
     case Mode::Download:
         return (message.msgid == MAVLINK_MSG_ID_MISSION_ITEM_INT) ? _answerItem(message) : QByteArray();
     case Mode::Upload:
@@ -78,6 +96,27 @@ QByteArray PlanTransferAnswer::answer(const mavlink_message_t &message)
         break;
     }
     return {};
+}
+
+QByteArray PlanTransferAnswer::_answerCount(const mavlink_message_t &message)
+{
+    mavlink_mission_count_t count;
+    mavlink_msg_mission_count_decode(&message, &count);
+    // An empty plan is acknowledged by the manager, which ends the transfer there.
+    if (!_addressedToStation(message, count.target_system, count.target_component) || (count.mission_type != _ids.planType)
+        || (count.count == 0)) {
+        return {};
+    }
+    const uint8_t targetSystem = static_cast<uint8_t>(std::min<uint32_t>(_ids.vehicleId, 255));
+    mavlink_message_t outgoing{};
+    (void) mavlink_msg_mission_request_int_pack_chan(_ids.stationId, _ids.stationCompId, _ids.channel, &outgoing, targetSystem,
+                                                     MAV_COMP_ID_AUTOPILOT1, 0, _ids.planType);
+    _countNote = count.count;
+    _mode = Mode::Download;
+    _inFlight = 0;
+    _count = count.count;
+    ++_sentCount;
+    return frameBytes(outgoing);
 }
 
 QByteArray PlanTransferAnswer::_answerItem(const mavlink_message_t &message)
@@ -139,6 +178,14 @@ QByteArray PlanTransferAnswer::_answerRequest(const mavlink_message_t &message)
     _requestNotes.push_back(LinkEarlyAnswers::FrameKey::of(message));
     ++_sentCount;
     return frameBytes(outgoing);
+}
+
+bool PlanTransferAnswer::takeSentForCount(int count)
+{
+    QMutexLocker locker(&_mutex);
+    const bool sent = (_countNote == count);
+    _countNote.reset();
+    return sent;
 }
 
 std::optional<int> PlanTransferAnswer::takeSentForItem(int seq)

@@ -3,8 +3,9 @@
 // A mission, fence or rally transfer's next step sent on the link's reading thread the moment
 // the vehicle's frame is read (a LinkWorkerAnswers rule), while the GUI thread may still be
 // busy with the frames before it, the display or its timers:
-//  - a download: the expected MISSION_ITEM_INT is answered with the MISSION_REQUEST_INT of the
-//    next sequence number, the last item with the download's MISSION_ACK;
+//  - a download: the vehicle's MISSION_COUNT (of at least one item) is answered with the
+//    MISSION_REQUEST_INT of the first item, the expected MISSION_ITEM_INT with the request of
+//    the next sequence number, the last item with the download's MISSION_ACK;
 //  - an upload: a MISSION_REQUEST_INT or MISSION_REQUEST for an item of the list is answered
 //    with that item's MISSION_ITEM_INT, as often as the vehicle asks.
 // Each answer is noted. The plan manager takes a note in when the frame it answered comes the
@@ -53,6 +54,9 @@ public:
     /// Any thread: the request `message` (MISSION_REQUEST_INT, or else MISSION_REQUEST) asks for.
     static ItemRequest readItemRequest(const mavlink_message_t &message);
 
+    /// GUI thread: the download asked for the list; its count is answered with the request for
+    /// the first item, and the download goes on as armDownload's.
+    void armList(const Ids &ids);
     /// GUI thread: the download asked for `inFlight` of `count` items; its item is answered with
     /// the request for the next one, and so on.
     void armDownload(const Ids &ids, int inFlight, int count);
@@ -63,6 +67,9 @@ public:
     /// Reading thread: the bytes answering `message`, empty when it is not answered.
     QByteArray answer(const mavlink_message_t &message);
 
+    /// GUI thread, download: whether the first item was asked for on a count of `count` items
+    /// (forgetting it).
+    bool takeSentForCount(int count);
     /// GUI thread, download: what was sent for item `seq` (the sequence number asked for, or
     /// ackSent), forgetting it and the notes before it; nothing when the item was not answered.
     std::optional<int> takeSentForItem(int seq);
@@ -73,8 +80,9 @@ public:
     int sentCount() const;
 
 private:
-    enum class Mode { Idle, Download, Upload };
+    enum class Mode { Idle, List, Download, Upload };
     bool _addressedToStation(const mavlink_message_t &message, uint8_t targetSystem, uint8_t targetComponent) const;
+    QByteArray _answerCount(const mavlink_message_t &message);
     QByteArray _answerItem(const mavlink_message_t &message);
     QByteArray _answerRequest(const mavlink_message_t &message);
 
@@ -90,5 +98,6 @@ private:
     };
     std::deque<ItemNote> _itemNotes;
     std::deque<LinkEarlyAnswers::FrameKey> _requestNotes;
+    std::optional<int> _countNote;  ///< the count whose first item was asked for
     int _sentCount = 0;
 };

@@ -1508,10 +1508,15 @@ void tst_PlanTransfer::stepsLeaveAsTheAnswerIsRead()
     QVERIFY2(sent >= vehicleReceived, qPrintable(QStringLiteral("%1 counted, the vehicle received %2").arg(sent).arg(vehicleReceived)));
 }
 
+namespace {
+/// readingThreadRule's "in flight" of a download that asked for the list only.
+constexpr int listAsked = -2;
+} // namespace
+
 void tst_PlanTransfer::readingThreadRule_data()
 {
     QTest::addColumn<bool>("upload");
-    QTest::addColumn<int>("inFlight");  ///< a download's item in flight of ten
+    QTest::addColumn<int>("inFlight");  ///< a download's item in flight of ten; listAsked: the list asked for
     QTest::addColumn<int>("msgid");
     QTest::addColumn<int>("seq");
     QTest::addColumn<int>("sender");      ///< system * 256 + component
@@ -1526,6 +1531,7 @@ void tst_PlanTransfer::readingThreadRule_data()
     constexpr int request = MAVLINK_MSG_ID_MISSION_REQUEST_INT;
     constexpr int oldRequest = MAVLINK_MSG_ID_MISSION_REQUEST;
     constexpr int ack = MAVLINK_MSG_ID_MISSION_ACK;
+    constexpr int missionCount = MAVLINK_MSG_ID_MISSION_COUNT;
     constexpr int vehicle = 7 * 256 + 1;
     constexpr int station = 255;
     constexpr int mission = MAV_MISSION_TYPE_MISSION;
@@ -1550,6 +1556,14 @@ void tst_PlanTransfer::readingThreadRule_data()
     QTest::newRow("request for another station") << true << -1 << request << 3 << vehicle << 254 << mission << mission << 0 << 0 << false;
     QTest::newRow("item while uploading") << true << -1 << item << 3 << vehicle << station << mission << mission << 0 << 0 << false;
     QTest::newRow("not armed") << false << -1 << item << 0 << vehicle << station << mission << mission << 0 << 0 << false;
+    // A count's "seq" is the number of items it announces.
+    QTest::newRow("count: the first item asked") << false << listAsked << missionCount << 10 << vehicle << station << mission << mission << request << 0 << false;
+    QTest::newRow("rally count") << false << listAsked << missionCount << 10 << vehicle << station << int(MAV_MISSION_TYPE_RALLY) << int(MAV_MISSION_TYPE_RALLY) << request << 0 << false;
+    QTest::newRow("empty count") << false << listAsked << missionCount << 0 << vehicle << station << mission << mission << 0 << 0 << false;
+    QTest::newRow("count of another type") << false << listAsked << missionCount << 10 << vehicle << station << int(MAV_MISSION_TYPE_FENCE) << mission << 0 << 0 << false;
+    QTest::newRow("count for another station") << false << listAsked << missionCount << 10 << vehicle << 254 << mission << mission << 0 << 0 << false;
+    QTest::newRow("count of another vehicle") << false << listAsked << missionCount << 10 << 8 * 256 + 1 << station << mission << mission << 0 << 0 << false;
+    QTest::newRow("count while downloading") << false << 5 << missionCount << 10 << vehicle << station << mission << mission << 0 << 0 << false;
 }
 
 // The rule a link's reading thread runs for a transfer: which frames it answers and with what, and
@@ -1589,6 +1603,8 @@ void tst_PlanTransfer::readingThreadRule()
     }
     if (upload) {
         rule.armUpload(ids, items);
+    } else if (inFlight == listAsked) {
+        rule.armList(ids);
     } else if (inFlight >= 0) {
         rule.armDownload(ids, inFlight, count);
     }
@@ -1606,6 +1622,8 @@ void tst_PlanTransfer::readingThreadRule()
         (void) mavlink_msg_mission_item_int_encode_chan(system, component, 1, &frame, &in);
     } else if (msgid == MAVLINK_MSG_ID_MISSION_REQUEST_INT) {
         (void) mavlink_msg_mission_request_int_pack_chan(system, component, 1, &frame, uint8_t(target), 0, uint16_t(seq), type);
+    } else if (msgid == MAVLINK_MSG_ID_MISSION_COUNT) {
+        (void) mavlink_msg_mission_count_pack_chan(system, component, 1, &frame, uint8_t(target), 0, uint16_t(seq), type, 0);
     } else {
         (void) mavlink_msg_mission_request_pack_chan(system, component, 1, &frame, uint8_t(target), 0, uint16_t(seq), type);
     }
@@ -1614,6 +1632,7 @@ void tst_PlanTransfer::readingThreadRule()
     if (answerId == 0) {
         QVERIFY(bytes.isEmpty());
         QCOMPARE(rule.sentCount(), 0);
+        QVERIFY(!rule.takeSentForCount(seq));
         QVERIFY(!rule.takeSentForItem(seq).has_value());
         QVERIFY(!rule.takeSentForRequest(LinkEarlyAnswers::FrameKey::of(frame)));
         return;
@@ -1639,7 +1658,11 @@ void tst_PlanTransfer::readingThreadRule()
         QCOMPARE(int(out.target_system), 7);
         QCOMPARE(int(out.target_component), int(MAV_COMP_ID_AUTOPILOT1));
         QCOMPARE(int(out.mission_type), int(ids.planType));
-        QVERIFY(rule.takeSentForItem(seq) == std::optional<int>(answerSeq));
+        if (msgid == MAVLINK_MSG_ID_MISSION_COUNT) {
+            QVERIFY(rule.takeSentForCount(seq));
+        } else {
+            QVERIFY(rule.takeSentForItem(seq) == std::optional<int>(answerSeq));
+        }
     } else if (answerId == MAVLINK_MSG_ID_MISSION_ACK) {
         mavlink_mission_ack_t out;
         mavlink_msg_mission_ack_decode(&parsed, &out);
@@ -1656,11 +1679,23 @@ void tst_PlanTransfer::readingThreadRule()
         QVERIFY(rule.takeSentForRequest(LinkEarlyAnswers::FrameKey::of(frame)));
     }
     // Taken in once.
+    QVERIFY(!rule.takeSentForCount(seq));
     QVERIFY(!rule.takeSentForItem(seq).has_value());
     QVERIFY(!rule.takeSentForRequest(LinkEarlyAnswers::FrameKey::of(frame)));
     QCOMPARE(rule.sentCount(), 1);
     // A download asks each item once; an upload answers each request the vehicle repeats.
     QCOMPARE(!rule.answer(frame).isEmpty(), again);
+    if (msgid == MAVLINK_MSG_ID_MISSION_COUNT) {
+        // The download goes on from the first item, as the count announced it.
+        mavlink_mission_item_int_t first = items.front();
+        first.target_system = uint8_t(target);
+        first.target_component = MAV_COMP_ID_MISSIONPLANNER;
+        first.mission_type = type;
+        mavlink_message_t itemFrame{};
+        (void) mavlink_msg_mission_item_int_encode_chan(system, component, 1, &itemFrame, &first);
+        QVERIFY(!rule.answer(itemFrame).isEmpty());
+        QVERIFY(rule.takeSentForItem(0) == std::optional<int>(1));
+    }
     rule.disarm();
     QVERIFY(rule.answer(frame).isEmpty());
 }
