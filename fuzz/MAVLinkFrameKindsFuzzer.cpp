@@ -2,7 +2,8 @@
 // headers only, and must stay within the bytes; a block they call all telemetry (or all never
 // answered) must really be a whole number of frames of those kinds, read here the slow way. A
 // frame called superseded must be a whole frame of a kind that keeps one state, read from the
-// block's start, with a later frame of the same kind and sender.
+// block's start, with a later frame of the same kind and sender. A block called a file burst's end
+// must be one whole unsigned MAVLink 2 frame of a file transfer.
 
 #include "MAVLinkFrameKinds.h"
 
@@ -86,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
             check(later);
         }
+    }
+    if (MAVLinkFrameKinds::endsFileBurst(block, qsizetype(bytes.size()))) {
+        const auto header = MAVLinkFrameKinds::readFrameHeader(bytes.data(), qsizetype(bytes.size()));
+        check(header && header->mavlink2 && !header->isSigned && (size_t(header->frameBytes) == bytes.size()) && (header->msgid == 110));
     }
     // Every prefix too: a datagram cut short is never all telemetry unless its frames end there.
     for (size_t cut = 0; cut < bytes.size() && cut < 64; ++cut) {

@@ -223,6 +223,46 @@ ReceivedKinds receivedKinds(const char *data, qsizetype size)
     return kinds;
 }
 
+namespace {
+
+/// A burst read's packet: whether the block is one whole unsigned MAVLink 2 file transfer frame
+/// holding an Ack of BurstReadFile, and if so whether it ends the burst.
+std::optional<bool> fileBurstPacket(const char *data, qsizetype size)
+{
+    // The payload: target network, system and component, then the transfer's header: sequence
+    // number (2 bytes), session, opcode, size, the request's opcode, burst complete. Trailing
+    // zero bytes of a MAVLink 2 payload are cut: a flag of 0 may lie beyond the payload's end.
+    constexpr qsizetype opcodeAt = 6;
+    constexpr qsizetype requestOpcodeAt = 8;
+    constexpr qsizetype burstCompleteAt = 9;
+    constexpr uint8_t ackOpcode = 128;
+    constexpr uint8_t burstReadOpcode = 15;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data);
+    const std::optional<FrameHeader> header = readFrameHeader(bytes, size);
+    if (!header || !header->mavlink2 || header->isSigned || (header->frameBytes != size)
+        || (header->msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) || (header->payloadLength <= requestOpcodeAt)) {
+        return std::nullopt;
+    }
+    const uint8_t *payload = bytes + header->payloadStart;
+    if ((payload[opcodeAt] != ackOpcode) || (payload[requestOpcodeAt] != burstReadOpcode)) {
+        return std::nullopt;
+    }
+    return (header->payloadLength > burstCompleteAt) && (payload[burstCompleteAt] != 0);
+}
+
+} // namespace
+
+bool endsFileBurst(const char *data, qsizetype size)
+{
+    return fileBurstPacket(data, size).value_or(false);
+}
+
+bool insideFileBurst(const char *data, qsizetype size)
+{
+    const std::optional<bool> ends = fileBurstPacket(data, size);
+    return ends.has_value() && !*ends;
+}
+
 /// Not here: what has an instance (batteries, servo ports, ESCs, wind estimates), what is counted
 /// or collected (radio calibration reads every RC_CHANNELS), health and landed states whose
 /// changes are announced, and anything a question of the station may wait for. GPS_RAW_INT is the

@@ -58,6 +58,13 @@ struct ReceivedKinds {
     bool transferAnswer = false;  ///< a whole frame of a transfer's answer before any unreadable one
 };
 ReceivedKinds receivedKinds(const char *data, qsizetype size);
+/// Whether a received block is exactly one unsigned MAVLink 2 frame of a file transfer's reply
+/// that ends a burst read (an Ack of BurstReadFile with its burst-complete flag): the one packet
+/// of a burst the station answers. The checksum is not checked.
+bool endsFileBurst(const char *data, qsizetype size);
+/// Whether a received block is exactly one unsigned MAVLink 2 frame of a burst read's packet
+/// before the burst's end (an Ack of BurstReadFile without the burst-complete flag).
+bool insideFileBurst(const char *data, qsizetype size);
 
 /// Messages whose every field is a sender's current state, with no instance among them (one
 /// attitude, one position, one air data record per component): a later one of the same sender

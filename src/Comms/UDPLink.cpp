@@ -700,7 +700,19 @@ void UDPWorker::_watchDescriptor()
 }
 #endif
 
-bool UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool holdTelemetry, ReadOutcome &outcome)
+bool UDPWorker::_answer(const char *data, qint64 size)
+{
+    const QByteArray answer = _workerAnswers->offer(data, size);
+    if (answer.isEmpty() || (_sender->send(answer) != UDPSender::Result::Sent)) {
+        return false;
+    }
+    QMutexLocker locker(&_answersSentMutex);
+    _answersSent.append(answer);
+    return true;
+}
+
+bool UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool holdTelemetry, ReadOutcome &outcome,
+                              bool answeredAhead)
 {
     ++outcome.count;
     if (_announceDatagrams.load(std::memory_order_relaxed)) {
@@ -716,22 +728,22 @@ bool UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress 
     _lastPeer.port = senderPort;
     const MAVLinkFrameKinds::ReceivedKinds kinds = MAVLinkFrameKinds::receivedKinds(data, size);
     outcome.transferAnswer = outcome.transferAnswer || kinds.transferAnswer;
-    bool answered = false;
-    if (kinds.transferAnswer && _workerAnswers && !_workerAnswers->isEmpty()) {
+    bool answered = answeredAhead;
+    if (!answeredAhead && kinds.transferAnswer && _workerAnswers && !_workerAnswers->isEmpty()) {
         // The next step leaves before the answer is queued for the GUI thread.
-        const QByteArray answer = _workerAnswers->offer(data, size);
-        if (!answer.isEmpty() && (_sender->send(answer) == UDPSender::Result::Sent)) {
-            ++outcome.answered;
-            answered = true;
-            QMutexLocker locker(&_answersSentMutex);
-            _answersSent.append(answer);
-        }
+        answered = _answer(data, size);
+    }
+    if (answered) {
+        ++outcome.answered;
     }
     // The link is woken once for everything that arrives until it has taken it all. A datagram
     // this thread answered already waits like held telemetry (answerWindowMs at most, or until
     // the transfer pauses): the GUI thread takes a transfer's steps in by the hundred instead of
     // waking for each, and leaves the cores to the transfer meanwhile.
-    const bool wakeNow = (!holdTelemetry || !kinds.answersNothing) && !answered;
+    // So do the packets of a file burst before its end, which is answered here: the GUI thread,
+    // woken for the first of them, took the core this thread needed for the rest of the burst.
+    const bool heldInBurst = holdTelemetry && !answered && MAVLinkFrameKinds::insideFileBurst(data, size);
+    const bool wakeNow = (!holdTelemetry || !kinds.answersNothing) && !answered && !heldInBurst;
     outcome.held = outcome.held || !wakeNow;
     outcome.wake = _received->append(data, size, _lastPeer, wakeNow) || outcome.wake;
     return kinds.transferAnswer;
@@ -753,11 +765,15 @@ UDPWorker::ReadOutcome UDPWorker::_readIntoQueue(bool holdTelemetry, const Datag
             outcome.open = false;
             return outcome;
         }
-        _readPendingInBulk(_readDescriptor, [&](const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort) {
-            if (_takeDatagram(data, size, sender, senderPort, holdTelemetry, outcome) && transferAnswer) {
-                transferAnswer(data, size);
-            }
-        });
+        const bool rules = _workerAnswers && !_workerAnswers->isEmpty();
+        _readPendingInBulk(
+            _readDescriptor,
+            [&](const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool answeredAhead) {
+                if (_takeDatagram(data, size, sender, senderPort, holdTelemetry, outcome, answeredAhead) && transferAnswer) {
+                    transferAnswer(data, size);
+                }
+            },
+            rules ? BulkAnswerAhead([this](const char *data, qint64 size) { return _answer(data, size); }) : BulkAnswerAhead());
     }
     if (outcome.transferAnswer) {
         _lastTransferAnswerNs.store(UDPSender::steadyNowNs(), std::memory_order_relaxed);
@@ -847,7 +863,7 @@ int UDPWorker::_readAvailable(bool holdTelemetry, int *answered)
 }
 
 #ifdef Q_OS_LINUX
-void UDPWorker::_readPendingInBulk(int descriptor, const std::function<void(const char *, qint64, const QHostAddress &, quint16)> &take)
+void UDPWorker::_readPendingInBulk(int descriptor, const BulkTake &take, const BulkAnswerAhead &answerAhead)
 {
     if (descriptor < 0) {
         return;
@@ -900,6 +916,18 @@ void UDPWorker::_readPendingInBulk(int descriptor, const std::function<void(cons
         if (count == 0) {
             return;
         }
+        int answeredAhead = -1;
+        if (answerAhead) {
+            for (int i = count - 1; i > 0; --i) {
+                const char *data = static_cast<const char *>(_bulkVectors[size_t(i)].iov_base);
+                if (MAVLinkFrameKinds::endsFileBurst(data, qint64(_bulkHeaders[size_t(i)].msg_len))) {
+                    if (answerAhead(data, qint64(_bulkHeaders[size_t(i)].msg_len))) {
+                        answeredAhead = i;
+                    }
+                    break;
+                }
+            }
+        }
         for (int i = 0; i < count; ++i) {
             const mmsghdr &header = _bulkHeaders[size_t(i)];
             if (header.msg_len == 0) {
@@ -914,7 +942,8 @@ void UDPWorker::_readPendingInBulk(int descriptor, const std::function<void(cons
             } else {
                 continue;
             }
-            take(static_cast<const char *>(_bulkVectors[size_t(i)].iov_base), qint64(header.msg_len), senderAddress(_bulkSenders[size_t(i)]), port);
+            take(static_cast<const char *>(_bulkVectors[size_t(i)].iov_base), qint64(header.msg_len), senderAddress(_bulkSenders[size_t(i)]), port,
+                 i == answeredAhead);
         }
         if (count < UDPLinkDetail::bulkDatagrams) {
             return;

@@ -272,7 +272,11 @@ private:
     int _readAvailable(bool holdTelemetry = false, int *answered = nullptr);
     /// One datagram read from the socket into the receive queue, noted in `outcome`.
     /// True when the datagram holds a transfer's answer.
-    bool _takeDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool holdTelemetry, ReadOutcome &outcome);
+    /// `answeredAhead`: the rules answered it already (_answerAhead).
+    bool _takeDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool holdTelemetry, ReadOutcome &outcome,
+                       bool answeredAhead = false);
+    /// The rules' answer to one datagram sent and noted; whether one was sent.
+    bool _answer(const char *data, qint64 size);
 #ifdef Q_OS_LINUX
     void _watchDescriptor();
     /// After a read: when datagrams keep coming close together and the station awaits no
@@ -290,8 +294,16 @@ private:
     void _handOverHeldTelemetry();
     /// How long ago the station last asked something; -1 before it ever did.
     qint64 _sinceQuestionNs(qint64 nowNs) const;
-    /// Hands every datagram waiting on `descriptor` to `take`, many per system call.
-    void _readPendingInBulk(int descriptor, const std::function<void(const char *, qint64, const QHostAddress &, quint16)> &take);
+    /// Takes one datagram read in bulk; `answeredAhead`: answerAhead answered it.
+    using BulkTake = std::function<void(const char *, qint64, const QHostAddress &, quint16, bool answeredAhead)>;
+    /// Answers a datagram of a bulk read before those read with it; whether it was answered.
+    using BulkAnswerAhead = std::function<bool(const char *, qint64)>;
+    /// Hands every datagram waiting on `descriptor` to `take`, many per system call. The last
+    /// burst end of a file transfer (MAVLinkFrameKinds::endsFileBurst) among several datagrams
+    /// read together is first shown to `answerAhead`: the vehicle's packets of a burst pile up
+    /// while this thread waits for a core, and the end's answer had waited for the look at
+    /// each of them and their queueing.
+    void _readPendingInBulk(int descriptor, const BulkTake &take, const BulkAnswerAhead &answerAhead = {});
     /// Every waiting datagram into the receive queue, under _readMutex.
     ReadOutcome _readIntoQueue(bool holdTelemetry, const DatagramSeen &transferAnswer = {});
 #endif

@@ -5,8 +5,10 @@
 // reach nobody are not reported as sent, a failed bind, and a disconnect asked for while the
 // link is still connecting, datagrams of every length up to the largest read whole and in order
 // however many wait together, listeners to single datagrams that come and go wherever they lie
-// in memory, which sent blocks count as questions whose answers are read at once, and a
-// transfer answered on the reading thread step after step without a round of its event loop.
+// in memory, which sent blocks count as questions whose answers are read at once, a
+// transfer answered on the reading thread step after step without a round of its event loop, and
+// a file burst's end answered before the packets read with it are looked at, the packets before
+// it handed on only with it.
 
 #include "CommsTestSupport.h"
 #include "MAVLinkLib.h"
@@ -18,10 +20,12 @@
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QMutex>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QPointer>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QSemaphore>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 
@@ -33,6 +37,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <thread>
 #include <vector>
@@ -171,6 +176,9 @@ private slots:
     void heldDatagramsFitHalfTheReceiveBuffer();
     void transferFollowedOnTheReadingThread_data();
     void transferFollowedOnTheReadingThread();
+    void burstEndAnsweredBeforeThePacketsReadWithIt_data();
+    void burstEndAnsweredBeforeThePacketsReadWithIt();
+    void burstPacketsWaitForTheEndsAnswer();
 
 private:
     bool _writeHeartbeat()
@@ -947,4 +955,217 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
     QTRY_COMPARE_WITH_TIMEOUT(received, peer.bytesSent - before, 5000);
     QVERIFY2(turns < steps / 4, qPrintable(QStringLiteral("%1 turns of the link for %2 steps").arg(turns).arg(steps)));
     QCOMPARE(stepsLogged, steps);
+}
+
+namespace {
+
+/// A vehicle's MAVLink FTP reply: an Ack of `requestOpcode` (ReadFile 5, BurstReadFile 15) with
+/// the FTP sequence number `seq`, the end of a burst where `burstComplete`.
+mavlink_message_t ftpAck(uint8_t channel, uint16_t seq, uint8_t requestOpcode, bool burstComplete)
+{
+    uint8_t payload[MAVLINK_MSG_FILE_TRANSFER_PROTOCOL_FIELD_PAYLOAD_LEN] = {};
+    payload[0] = uint8_t(seq & 0xFF);
+    payload[1] = uint8_t(seq >> 8);
+    payload[3] = 128;  // Ack
+    payload[4] = 200;  // data bytes
+    payload[5] = requestOpcode;
+    payload[6] = burstComplete ? 1 : 0;
+    const uint32_t offset = uint32_t(seq) * 200;
+    std::memcpy(payload + 8, &offset, sizeof(offset));
+    std::memset(payload + 12, 0x5A, 200);
+    mavlink_message_t message{};
+    (void) mavlink_msg_file_transfer_protocol_pack_chan(1, MAV_COMP_ID_AUTOPILOT1, channel, &message, 0, 255, MAV_COMP_ID_MISSIONPLANNER, payload);
+    return message;
+}
+
+/// The FTP sequence numbers of the replies in `bytes`.
+QList<int> ftpSequenceNumbers(const QByteArray &bytes)
+{
+    QList<int> numbers;
+    mavlink_message_t parsing{};
+    mavlink_status_t status{};
+    for (const char c : bytes) {
+        mavlink_message_t message;
+        if ((mavlink_frame_char_buffer(&parsing, &status, uint8_t(c), &message, nullptr) == MAVLINK_FRAMING_OK)
+            && (message.msgid == MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL)) {
+            mavlink_file_transfer_protocol_t ftp;
+            mavlink_msg_file_transfer_protocol_decode(&message, &ftp);
+            numbers.append(ftp.payload[0] | (ftp.payload[1] << 8));
+        }
+    }
+    return numbers;
+}
+
+} // namespace
+
+void tst_UDPLink::burstEndAnsweredBeforeThePacketsReadWithIt_data()
+{
+    QTest::addColumn<bool>("burst");
+    QTest::addColumn<int>("telemetryAfter");
+    QTest::addColumn<QList<int>>("offered");
+    const QList<int> inOrder{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    QTest::newRow("the end last of the packets read together") << true << 0 << (QList<int>{12} + inOrder.mid(0, 11));
+    QTest::newRow("telemetry read after the end") << true << 3 << (QList<int>{12} + inOrder.mid(0, 11));
+    // Replies of other reads keep their order: a rule may follow them one after another.
+    QTest::newRow("no burst among them") << false << 0 << inOrder;
+}
+
+void tst_UDPLink::burstEndAnsweredBeforeThePacketsReadWithIt()
+{
+    // The packets of a burst pile up on the socket while the reading thread waits for a core;
+    // read together, the burst's end is answered first, and every packet still reaches the link
+    // in the order it came.
+    QFETCH(bool, burst);
+    QFETCH(int, telemetryAfter);
+    QFETCH(QList<int>, offered);
+    constexpr int packets = 12;
+    StepPeer peer;
+    QVERIFY(peer.channel != LinkManager::invalidMavlinkChannel);
+    QVERIFY(peer.open(boundPort(_link)));
+    peer.sendHeartbeat();
+    QTRY_COMPARE_WITH_TIMEOUT(_link->learnedPeers().count(), 1, 5000);
+
+    // The rule holds the reading thread on the first reply until the test has sent the rest.
+    QSemaphore holding;
+    QSemaphore released;
+    QMutex seenMutex;
+    QList<int> seen;
+    const uint8_t stationChannel = _link->mavlinkChannel();
+    (void) _link->setWorkerAnswer(this, [&](const mavlink_message_t &message) {
+        if (message.msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) {
+            return QByteArray();
+        }
+        mavlink_file_transfer_protocol_t ftp;
+        mavlink_msg_file_transfer_protocol_decode(&message, &ftp);
+        const int seq = ftp.payload[0] | (ftp.payload[1] << 8);
+        if (seq == 0) {
+            holding.release();
+            (void) released.tryAcquire(1, 5000);
+            return QByteArray();
+        }
+        {
+            QMutexLocker locker(&seenMutex);
+            seen.append(seq);
+        }
+        if (!ftp.payload[6]) {
+            return QByteArray();
+        }
+        uint8_t payload[MAVLINK_MSG_FILE_TRANSFER_PROTOCOL_FIELD_PAYLOAD_LEN] = {};
+        payload[3] = 15;  // the next BurstReadFile
+        mavlink_message_t request{};
+        (void) mavlink_msg_file_transfer_protocol_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, stationChannel, &request, 0, 1, MAV_COMP_ID_AUTOPILOT1, payload);
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &request));
+    });
+    QByteArray received;
+    const QMetaObject::Connection receiving
+        = connect(_link, &LinkInterface::bytesReceived, this, [&received](LinkInterface *, const QByteArray &bytes) { received += bytes; });
+    const auto stopWatching = qScopeGuard([&]() {
+        released.release();
+        disconnect(receiving);
+        _link->clearWorkerAnswer(this);
+    });
+
+    const uint8_t requestOpcode = burst ? 15 : 5;
+    peer.send(ftpAck(peer.channel, 0, 5, false));
+    QVERIFY(holding.tryAcquire(1, 5000));
+    for (int seq = 1; seq <= packets; ++seq) {
+        peer.send(ftpAck(peer.channel, uint16_t(seq), requestOpcode, burst && (seq == packets)));
+    }
+    for (int i = 0; i < telemetryAfter; ++i) {
+        mavlink_message_t message{};
+        (void) mavlink_msg_attitude_pack_chan(1, 1, peer.channel, &message, uint32_t(i), 0.1f, 0.2f, 0.3f, 0, 0, 0);
+        peer.send(message);
+    }
+    released.release();
+
+    const auto seenNow = [&]() {
+        QMutexLocker locker(&seenMutex);
+        return seen;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(seenNow().size(), packets, 5000);
+    QCOMPARE(seenNow(), offered);
+    if (burst) {
+        // The vehicle got the next burst's request.
+        pollfd readable{peer.descriptor, POLLIN, 0};
+        QVERIFY(::poll(&readable, 1, 2000) > 0);
+        uint8_t buffer[2048];
+        QVERIFY(::recv(peer.descriptor, buffer, sizeof(buffer), 0) > 0);
+    }
+    QList<int> handedOver{0};
+    for (int seq = 1; seq <= packets; ++seq) {
+        handedOver.append(seq);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ftpSequenceNumbers(received), handedOver, 5000);
+}
+
+void tst_UDPLink::burstPacketsWaitForTheEndsAnswer()
+{
+    // While the reading thread answers a file burst, the burst's packets do not wake the GUI
+    // thread one by one: they go to the link with the end, once it is answered, and the cores
+    // stay with the vehicle and the reading thread meanwhile.
+    constexpr int packets = 12;
+    StepPeer peer;
+    QVERIFY(peer.channel != LinkManager::invalidMavlinkChannel);
+    QVERIFY(peer.open(boundPort(_link)));
+    peer.sendHeartbeat();
+    QTRY_COMPARE_WITH_TIMEOUT(_link->learnedPeers().count(), 1, 5000);
+
+    // The rule holds the reading thread on the burst's end until the test lets it go.
+    QSemaphore atTheEnd;
+    QSemaphore released;
+    const uint8_t stationChannel = _link->mavlinkChannel();
+    (void) _link->setWorkerAnswer(this, [&](const mavlink_message_t &message) {
+        if (message.msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) {
+            return QByteArray();
+        }
+        mavlink_file_transfer_protocol_t ftp;
+        mavlink_msg_file_transfer_protocol_decode(&message, &ftp);
+        if (!ftp.payload[6]) {
+            return QByteArray();
+        }
+        atTheEnd.release();
+        (void) released.tryAcquire(1, 5000);
+        uint8_t payload[MAVLINK_MSG_FILE_TRANSFER_PROTOCOL_FIELD_PAYLOAD_LEN] = {};
+        payload[3] = 15;  // the next BurstReadFile
+        mavlink_message_t request{};
+        (void) mavlink_msg_file_transfer_protocol_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, stationChannel, &request, 0, 1, MAV_COMP_ID_AUTOPILOT1, payload);
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &request));
+    });
+    QByteArray received;
+    const QMetaObject::Connection receiving
+        = connect(_link, &LinkInterface::bytesReceived, this, [&received](LinkInterface *, const QByteArray &bytes) { received += bytes; });
+    const auto stopWatching = qScopeGuard([&]() {
+        released.release();
+        disconnect(receiving);
+        _link->clearWorkerAnswer(this);
+    });
+
+    // The reply before the burst, taken in by the link; then the burst's packets, read before
+    // their end comes.
+    peer.send(ftpAck(peer.channel, 0, 5, false));
+    QElapsedTimer waited;
+    waited.start();
+    while (ftpSequenceNumbers(received).isEmpty() && (waited.elapsed() < 5000)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    QCOMPARE(ftpSequenceNumbers(received), QList<int>{0});
+    for (int seq = 1; seq < packets; ++seq) {
+        peer.send(ftpAck(peer.channel, uint16_t(seq), 15, false));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    peer.send(ftpAck(peer.channel, uint16_t(packets), 15, true));
+    QVERIFY(atTheEnd.tryAcquire(1, 5000));
+    // The GUI thread free to take whatever it was handed meanwhile.
+    QTest::qWait(50);
+    const QList<int> beforeTheAnswer = ftpSequenceNumbers(received);
+    QVERIFY2(beforeTheAnswer.size() <= 1, qPrintable(QStringLiteral("%1 replies handed on before the burst's end was answered").arg(beforeTheAnswer.size())));
+    released.release();
+
+    QList<int> handedOver;
+    for (int seq = 0; seq <= packets; ++seq) {
+        handedOver.append(seq);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ftpSequenceNumbers(received), handedOver, 5000);
 }
