@@ -8,6 +8,11 @@
 # message's Ok button and the time until the window no longer shows it (none within <cap>
 # seconds: the window is not redrawn); then the GUI thread's CPU, in percent of a core, for each
 # of the next <seconds> seconds, and the program's resident memory (VmRSS, and its peak VmHWM).
+# With MOX_SWITCH_3D=1 it then clicks the map's 3D button and prints the time until the window
+# shows the first frame drawn from the 3D scene and until the last of the switch's frames (the
+# scene drawn again in frames less than 3 s apart; counted by the map's frame trace), the GUI
+# thread's CPU for <seconds> seconds more and the resident memory in 3D; then the same for the
+# 2D button (the time until the window is drawn again and its frames stop).
 #
 #   tools/geomap_large_mission.sh <build dir> <display number> <port> [<items> [<cores> [<seconds> [<cap>]]]]
 #
@@ -38,7 +43,7 @@ printf '[General]\nfirstRunPromptIdsShown=3\n[AutoConnect]\nautoConnectUDP=true\
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
   XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/run MOX_MAP_TILES_OFFLINE=1 \
   QT_QPA_PLATFORM=xcb DISPLAY=":$dnum"
-taskset -c "$cores" "$build/src/main/DroviStation" --allow-multiple --logging:Vehicle.InitialConnectStateMachine \
+taskset -c "$cores" "$build/src/main/DroviStation" --allow-multiple --logging:Vehicle.InitialConnectStateMachine,GeoMap.Frames \
   > "$work/station.log" 2>&1 &
 station=$!
 pids=("$station" "${pids[@]}")
@@ -81,13 +86,47 @@ fi
 
 ticks=$(getconf CLK_TCK)
 guiCpu() { awk '{print $14 + $15}' "/proc/$station/task/$station/stat"; }
-previous=$(guiCpu)
-samples=""
-for _ in $(seq 1 "$seconds"); do
-  sleep 1
-  now=$(guiCpu)
-  samples="$samples $(( (now - previous) * 100 / ticks ))"
-  previous=$now
-done
-echo "GUI thread, % of a core each second:$samples"
-grep -E '^Vm(RSS|HWM)' "/proc/$station/status" | tr -s ' \t' ' ' | paste -sd ' ' | sed 's/^/resident memory at the end: /'
+sampleGuiCpu() {
+  local previous now samples=""
+  previous=$(guiCpu)
+  for _ in $(seq 1 "$seconds"); do
+    sleep 1
+    now=$(guiCpu)
+    samples="$samples $(( (now - previous) * 100 / ticks ))"
+    previous=$now
+  done
+  echo "GUI thread, % of a core each second:$samples"
+}
+memory() { grep -E '^Vm(RSS|HWM)' "/proc/$station/status" | tr -s ' \t' ' ' | paste -sd ' '; }
+sampleGuiCpu
+echo "resident memory at the end: $(memory)"
+
+# Clicks at x,y and prints the times (from the click) of the first and the last frame of the
+# window after it; the frames end when none comes for 3 s. $2 names what the frames draw.
+frameLines() { grep -c "frame [0-9]* $1" "$work/station.log"; }
+clickAndTimeFrames() {
+  local point=$1 what=$2 before first="" last="" lastCount count clicked
+  before=$(frameLines "$what")
+  clicked=$(date +%s.%N)
+  xdotool mousemove "${point%,*}" "${point#*,}" click 1 >/dev/null 2>&1
+  lastCount=$before
+  while [ "$(echo "$(since "$clicked") < $cap" | bc)" = 1 ]; do
+    count=$(frameLines "$what")
+    if [ "$count" != "$lastCount" ]; then
+      last=$(since "$clicked"); lastCount=$count
+      [ -z "$first" ] && first=$last
+    elif [ -n "$last" ] && [ "$(echo "$(since "$clicked") - $last > 3" | bc)" = 1 ]; then
+      break
+    fi
+    sleep 0.05
+  done
+  echo "first frame after ${first:-none within $cap} s, last after ${last:-none} s ($((lastCount - before)) frames)"
+}
+if [ "${MOX_SWITCH_3D:-0}" = 1 ]; then
+  echo "3D button: $(clickAndTimeFrames 375,116 "scene drawn")"
+  sampleGuiCpu
+  echo "resident memory in 3D: $(memory)"
+  echo "2D button: $(clickAndTimeFrames 375,116 "scene")"
+  sampleGuiCpu
+  echo "resident memory back in 2D: $(memory)"
+fi
