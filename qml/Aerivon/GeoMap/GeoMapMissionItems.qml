@@ -19,6 +19,9 @@ Item {
     readonly property var _camera: scene ? scene.camera : null
     readonly property bool _collapse: !!_camera && _camera.mode === GeoMapCamera.Mode2D && _camera.isTopDown
                                       && !!scene && scene.terrainScale === 0
+    // While the map shows its 3D view or turns to or from it: the markers' 3D parts exist only
+    // then. One binding for all markers, so that the turn's frames do not evaluate one each.
+    readonly property bool _shown3D: !!scene && (scene.terrainScale > 0 || (!!_camera && _camera.mode === GeoMapCamera.Mode3D))
 
     signal itemClicked(var item)
     signal itemDragged(var item, var coordinate)
@@ -142,7 +145,11 @@ Item {
 
             Component.onCompleted: {
                 if (active) {
-                    setSource(_visualFile, { item: object, scene: root.scene, surfaceModel: root.surfaceModel })
+                    const properties = { item: object, scene: root.scene, surfaceModel: root.surfaceModel }
+                    if (_visualFile === "GeoMapWaypointItem.qml") {
+                        properties.shown3D = root._shown3D
+                    }
+                    setSource(_visualFile, properties)
                 }
             }
 
@@ -154,6 +161,9 @@ Item {
                 }
                 if (visual.pickable !== undefined) {
                     visual.pickable = Qt.binding(() => root.pickable)
+                }
+                if (visual.shown3D !== undefined) {
+                    visual.shown3D = Qt.binding(() => root._shown3D)
                 }
                 if (visual.node3DOpacity !== undefined) {
                     visual.node3DOpacity = Qt.binding(() => root.opacity)

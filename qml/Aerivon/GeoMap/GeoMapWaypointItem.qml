@@ -11,6 +11,8 @@ import "GeoMapAltitude.js" as GeoMapAltitude
 // over a ground shadow in 3D, with the sequence number always on top. The current item is green
 // and full size; a marker standing for an overlap group shows a "…" badge. The mission items
 // overlay creates it, groups it and relays its clicks and drags; the marker never moves its item.
+// The sphere, its drop line and the shadow exist only while the map shows its 3D view or turns
+// to or from it: a long mission's markers would hold thousands of them through the flat map.
 GeoMapItem {
     id: root
 
@@ -21,6 +23,9 @@ GeoMapItem {
     property bool grouped: false
     property bool draggable: false
     property bool pickable: true
+    // True while the map shows its 3D view or turns to or from it (the overlay binds one value
+    // for all its markers).
+    property bool shown3D: !!scene && (scene.terrainScale > 0 || (!!_camera && _camera.mode === GeoMapCamera.Mode3D))
 
     readonly property bool hasMarker: !!item && item.isSimpleItem && item.specifiesCoordinate
     readonly property real smallIndicatorSize: size * 0.75
@@ -134,10 +139,17 @@ GeoMapItem {
         }
     }
 
-    GeoMapDropShadow {
+    Loader {
         id: dropShadow
-        geoItem: root
-        indicatorSize: root._indicatorSize
+        objectName: "geoMapWaypointShadow"
+        readonly property real dropLength: item ? item.dropLength : 0
+        readonly property real dropLineScale: item ? item.dropLineScale : 0
+
+        active: root.shown3D
+        sourceComponent: GeoMapDropShadow {
+            geoItem: root
+            indicatorSize: root._indicatorSize
+        }
     }
 
     Connections {
@@ -147,7 +159,11 @@ GeoMapItem {
         function onTerrainHeightsChanged() { ++root._terrainRev }
     }
 
-    delegate3D: Component {
+    delegate3D: shown3D ? formComponent : null
+
+    Component {
+        id: formComponent
+
         Node {
             Node {
                 scale: Qt.vector3d(root._modelScale, root._modelScale, root._modelScale)

@@ -337,6 +337,76 @@ TestCase {
         verify(!marker.pickable)
     }
 
+    // A marker's sphere, drop line and ground shadow exist only while the map shows its 3D view
+    // or turns to or from it, whether the overlay made the marker or it stands on its own; the
+    // marker takes them up again as it was (colour, number, drag) after a round trip.
+    function test_markers3DPartsOnlyIn3D_data() {
+        return [
+            { tag: "in the overlay", overlay: true },
+            { tag: "on its own", overlay: false },
+        ]
+    }
+
+    function test_markers3DPartsOnlyIn3D(data) {
+        const view = createScene()
+        view.camera.mode = GeoMapCamera.Mode2D
+        view.scene.terrainScale = 0
+        let markers
+        let items
+        let overlay = null
+        if (data.overlay) {
+            const fixture = createOverlay(view, overlappingMission())
+            overlay = fixture.overlay
+            overlay.interactive = true
+            tryVerify(() => overlay._waypointMarkers().length === 3, 5000)
+            markers = overlay._waypointMarkers()
+            items = fixture.items.filter((item) => item.isSimpleItem)
+        } else {
+            items = overlappingMission().filter((props) => props.isSimpleItem !== false)
+                                        .map((props) => createTemporaryObject(itemComponent, testCase, props))
+            markers = items.map((item) => createTemporaryObject(markerComponent, view.overlay,
+                                                                { item: item, scene: view.scene, draggable: true }))
+        }
+        const shadowOf = (marker) => childNamed(marker, "geoMapWaypointShadow").item
+        const sphereOf = (marker) => marker.node3D.children[0].children[0]
+        const without3DParts = () => markers.every((marker) => marker.node3D === null && shadowOf(marker) === null)
+        verify(without3DParts(), "the flat map holds no marker's 3D parts")
+
+        // The 3D button turns the camera first; the terrain rises after it.
+        view.camera.mode = GeoMapCamera.Mode3D
+        verify(markers.every((marker) => marker.node3D !== null && shadowOf(marker) !== null))
+        view.scene.terrainScale = 0.5
+        for (const marker of markers) {
+            compare(sphereOf(marker).objectName, "geoMapWaypointSphere")
+            fuzzyCompare(marker.node3D.opacity, 0.5, 1e-6)
+            verify(shadowOf(marker).dropLength > 0)
+        }
+        items[2].isCurrentItem = true
+        verify(Qt.colorEqual(sphereOf(markers[2]).materials[0].baseColor, "green"))
+
+        // Back to 2D: the parts stay while the terrain flattens and go once it is flat.
+        view.camera.mode = GeoMapCamera.Mode2D
+        verify(markers[2].node3D !== null)
+        view.scene.terrainScale = 0
+        verify(without3DParts())
+
+        view.camera.mode = GeoMapCamera.Mode3D
+        view.scene.terrainScale = 1
+        const marker = markers[2]
+        verify(Qt.colorEqual(sphereOf(marker).materials[0].baseColor, "green"), "the current item's sphere is green again")
+        verify(!Qt.colorEqual(sphereOf(markers[0]).materials[0].baseColor, "green"))
+        compare(childNamed(marker, "geoMapWaypointNumber").text, String(items[2].sequenceNumber))
+        fuzzyCompare(marker.node3D.children[1].scale.y * 100, shadowOf(marker).dropLength, 1e-4)
+        verify(marker.draggable)
+        tryVerify(() => marker.projected)
+        spy1.target = null
+        spy1.signalName = data.overlay ? "itemDragged" : "dragged"
+        spy1.target = data.overlay ? overlay : marker
+        spy1.clear()
+        mouseDrag(marker, marker.width / 2, marker.height / 2, 40, 20)
+        verify(spy1.count > 0, "the marker is dragged in 3D")
+    }
+
     // A downloaded mission of 2,000 waypoints arrives in batches, then its items move a batch per
     // turn of the event loop (their positions worked out anew). The overlay notices each batch
     // without reading every item of the list once per item that changed.
