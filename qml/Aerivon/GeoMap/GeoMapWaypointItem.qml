@@ -93,17 +93,21 @@ GeoMapItem {
         opacity: root.contentOpacity2D
     }
 
-    Rectangle {
+    // Made only for the current item's marker.
+    Loader {
         objectName: "geoMapWaypointRing"
         anchors.centerIn: parent
-        width: waypointDot.width + root._indicatorSize * 0.4
-        height: root._indicatorSize * 1.4
-        radius: height / 2
-        color: "transparent"
-        border.color: Qt.rgba(1, 1, 1, 0.5)
-        border.width: 1
-        opacity: root.contentOpacity2D
-        visible: root._isCurrentItem
+        active: root._isCurrentItem
+        visible: active
+        sourceComponent: Rectangle {
+            width: waypointDot.width + root._indicatorSize * 0.4
+            height: root._indicatorSize * 1.4
+            radius: height / 2
+            color: "transparent"
+            border.color: Qt.rgba(1, 1, 1, 0.5)
+            border.width: 1
+            opacity: root.contentOpacity2D
+        }
     }
 
     MOXLabel {
@@ -115,14 +119,18 @@ GeoMapItem {
         font.bold: true
     }
 
-    MOXLabel {
+    // Made only for a marker that stands for a group.
+    Loader {
         objectName: "geoMapWaypointGroupBadge"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        text: "\u2026"
-        color: "white"
-        font.pointSize: ScreenTools.smallFontPointSize
-        visible: root.grouped
+        active: root.grouped
+        visible: active
+        sourceComponent: MOXLabel {
+            text: "\u2026"
+            color: "white"
+            font.pointSize: ScreenTools.smallFontPointSize
+        }
     }
 
     GeoMapMarkerMouseArea {

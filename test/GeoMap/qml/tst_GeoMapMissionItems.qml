@@ -83,11 +83,30 @@ TestCase {
         const dot = childNamed(marker, "geoMapWaypointDot")
         compare(Qt.colorEqual(dot.color, "green"), data.green)
         compare(dot.width, data.full ? marker.size : marker.size * 0.75)
-        compare(childNamed(marker, "geoMapWaypointRing").visible, data.ring)
-        compare(childNamed(marker, "geoMapWaypointGroupBadge").visible, data.grouped)
+        // The ring and the badge exist only on the markers that show them (a long mission has
+        // one current item and few groups).
+        const ring = childNamed(marker, "geoMapWaypointRing")
+        const badge = childNamed(marker, "geoMapWaypointGroupBadge")
+        compare(ring.visible, data.ring)
+        compare(ring.item !== null, data.ring)
+        compare(badge.visible, data.grouped)
+        compare(badge.item !== null, data.grouped)
         compare(childNamed(marker, "geoMapWaypointNumber").text, "7")
         compare(marker.coordinate.altitude, 120)
         verify(marker.visible)
+        if (data.ring) {
+            compare(ring.item.width, dot.width + marker._indicatorSize * 0.4)
+            compare(ring.item.border.width, 1)
+        }
+        if (data.grouped) {
+            compare(badge.item.text, "\u2026")
+        }
+
+        // Made and dropped as the marker's state changes.
+        item.isCurrentItem = !data.current
+        compare(ring.item !== null, !data.ring)
+        marker.grouped = !data.grouped
+        compare(badge.item !== null, !data.grouped)
     }
 
     function test_markerOnlyForSimpleItemsWithACoordinate() {
