@@ -52,10 +52,10 @@ void tst_GeoMapModule::definitionFile()
     QCOMPARE(names, sorted);
     for (const char *type : {"GeoMap", "GeoMapADSBVehicleItem", "GeoMapAltitude", "GeoMapCircle", "GeoMapCircleVisuals", "GeoMapControls",
                              "GeoMapDropLine", "GeoMapDropShadow", "GeoMapFenceWall", "GeoMapFlightPath", "GeoMapFWLandingPatternVisual",
-                             "GeoMapGeoFenceVisuals", "GeoMapLandingPatternVisuals", "GeoMapMarkerMouseArea", "GeoMapMissionArrow",
-                             "GeoMapMissionDirectionArrows", "GeoMapMissionHeightBadge", "GeoMapMissionItems", "GeoMapMissionLabel",
-                             "GeoMapMissionPath", "GeoMapPin", "GeoMapPolygon", "GeoMapRallyPoint", "GeoMapSegmentArrow", "GeoMapVehicleItem",
-                             "GeoMapView", "GeoMapVTOLLandingPatternVisual", "GeoMapWaypointItem"}) {
+                             "GeoMapGeoFenceVisuals", "GeoMapLandingPatternVisuals", "GeoMapMarkerMouseArea", "GeoMapMarkerParts",
+                             "GeoMapMissionArrow", "GeoMapMissionDirectionArrows", "GeoMapMissionHeightBadge", "GeoMapMissionItems",
+                             "GeoMapMissionLabel", "GeoMapMissionPath", "GeoMapPin", "GeoMapPolygon", "GeoMapRallyPoint", "GeoMapSegmentArrow",
+                             "GeoMapVehicleItem", "GeoMapView", "GeoMapVTOLLandingPatternVisual", "GeoMapWaypointItem"}) {
         QVERIFY2(names.contains(QLatin1String(type)), type);
     }
 }

@@ -131,6 +131,11 @@ Item {
         onChanged: root._scheduleRegroup()
     }
 
+    // One sphere, one drop line and a material per colour for all the waypoint markers.
+    GeoMapMarkerParts {
+        id: markerParts
+    }
+
     Repeater {
         id: repeater
         model: root.missionController ? root.missionController.visualItems : null
@@ -147,6 +152,7 @@ Item {
                 if (active) {
                     const properties = { item: object, scene: root.scene, surfaceModel: root.surfaceModel }
                     if (_visualFile === "GeoMapWaypointItem.qml") {
+                        properties.parts = markerParts
                         properties.shown3D = root._shown3D
                     }
                     setSource(_visualFile, properties)

@@ -151,19 +151,22 @@ GeoMapItem {
         id: sphereComponent
 
         Node {
+            id: labelForm
+
+            readonly property GeoMapMarkerParts parts: GeoMapMarkerParts {}
+
             Node {
                 scale: Qt.vector3d(root._modelScale, root._modelScale, root._modelScale)
 
                 Model {
                     objectName: "geoMapMissionLabelSphere"
-                    geometry: MarkerSphereGeometry {}
-                    materials: PrincipledMaterial {
-                        baseColor: root._markerColor
-                    }
+                    geometry: labelForm.parts.sphere
+                    materials: [labelForm.parts.sphereMaterial(root._markerColor)]
                 }
             }
 
             GeoMapDropLine {
+                parts: labelForm.parts
                 dropLength: dropShadow.dropLength
                 lineScale: dropShadow.dropLineScale
                 lineColor: root._markerColor

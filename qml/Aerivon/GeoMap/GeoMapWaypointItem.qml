@@ -26,6 +26,9 @@ GeoMapItem {
     // True while the map shows its 3D view or turns to or from it (the overlay binds one value
     // for all its markers).
     property bool shown3D: !!scene && (scene.terrainScale > 0 || (!!_camera && _camera.mode === GeoMapCamera.Mode3D))
+    // The meshes and materials of the 3D form, shared by the markers of one map (the overlay's);
+    // a marker without them makes its own while it shows its 3D form.
+    property GeoMapMarkerParts parts: null
 
     readonly property bool hasMarker: !!item && item.isSimpleItem && item.specifiesCoordinate
     readonly property real smallIndicatorSize: size * 0.75
@@ -173,23 +176,32 @@ GeoMapItem {
         id: formComponent
 
         Node {
+            id: form
+
+            readonly property GeoMapMarkerParts parts: root.parts ? root.parts : ownPartsComponent.createObject(form)
+
             Node {
                 scale: Qt.vector3d(root._modelScale, root._modelScale, root._modelScale)
 
                 Model {
                     objectName: "geoMapWaypointSphere"
-                    geometry: MarkerSphereGeometry {}
-                    materials: PrincipledMaterial {
-                        baseColor: root._markerColor
-                    }
+                    geometry: form.parts.sphere
+                    materials: [form.parts.sphereMaterial(root._markerColor)]
                 }
             }
 
             GeoMapDropLine {
+                parts: form.parts
                 dropLength: dropShadow.dropLength
                 lineScale: dropShadow.dropLineScale
                 lineColor: root._markerColor
             }
         }
+    }
+
+    Component {
+        id: ownPartsComponent
+
+        GeoMapMarkerParts {}
     }
 }

@@ -30,8 +30,13 @@ TestCase {
             altitudeMode: GeoMapItem.Absolute
             delegate3D: Component {
                 Node {
+                    id: form
+
+                    readonly property GeoMapMarkerParts parts: GeoMapMarkerParts {}
+
                     GeoMapDropLine {
                         objectName: "dropLine"
+                        parts: form.parts
                         dropLength: shadow.dropLength
                         lineScale: shadow.dropLineScale
                         lineColor: "green"

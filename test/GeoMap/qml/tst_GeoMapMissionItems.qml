@@ -426,6 +426,71 @@ TestCase {
         verify(spy1.count > 0, "the marker is dragged in 3D")
     }
 
+    // Pixels about a marker's point that carry a colour (the sphere; the number is white and the
+    // shadow and the background dark).
+    function colouredPixelsAt(image, view, marker) {
+        const point = marker.mapToItem(view, marker.anchorPoint.x, marker.anchorPoint.y)
+        const reach = Math.ceil(marker.smallIndicatorSize / 2)
+        let coloured = 0
+        for (let y = Math.round(point.y) - reach; y <= Math.round(point.y) + reach; ++y) {
+            for (let x = Math.round(point.x) - reach; x <= Math.round(point.x) + reach; ++x) {
+                const c = image.pixel(x, y)
+                if (Math.max(c.r, c.g, c.b) - Math.min(c.r, c.g, c.b) > 0.15) {
+                    ++coloured
+                }
+            }
+        }
+        return coloured
+    }
+
+    // The overlay's markers draw their spheres and drop lines with one mesh each and one material
+    // a colour; each sphere is drawn, still so once another marker has let them go, and again after
+    // the flat map has done without them all.
+    function test_markersShareTheirMeshes() {
+        const view = createScene()
+        view.camera.mode = GeoMapCamera.Mode3D
+        view.scene.terrainScale = 1
+        const fixture = createOverlay(view, [
+            { coordinate: at(-400, 0, 100), sequenceNumber: 1 },
+            { coordinate: at(0, 0, 100), sequenceNumber: 2 },
+            { coordinate: at(400, 0, 100), sequenceNumber: 3, isCurrentItem: true },
+        ])
+        const overlay = fixture.overlay
+        tryVerify(() => overlay._waypointMarkers().length === 3, 5000)
+        const markers = overlay._waypointMarkers()
+        const sphereOf = (marker) => marker.node3D.children[0].children[0]
+        const lineOf = (marker) => marker.node3D.children[1]
+        verify(sphereOf(markers[0]).geometry !== null)
+        for (const marker of markers.slice(1)) {
+            verify(sphereOf(marker).geometry === sphereOf(markers[0]).geometry)
+            verify(lineOf(marker).geometry === lineOf(markers[0]).geometry)
+        }
+        verify(sphereOf(markers[1]).materials[0] === sphereOf(markers[0]).materials[0])
+        verify(sphereOf(markers[2]).materials[0] !== sphereOf(markers[0]).materials[0], "the current item's colour has its own")
+        verify(Qt.colorEqual(sphereOf(markers[2]).materials[0].baseColor, "green"))
+        verify(lineOf(markers[1]).materials[0] === lineOf(markers[0]).materials[0])
+
+        const allDrawn = (drawn) => {
+            const image = grabImage(view)
+            return drawn.every((marker) => colouredPixelsAt(image, view, marker) > 4)
+        }
+        tryVerify(() => allDrawn(markers), 5000, "every sphere is drawn")
+
+        // One marker leaves the 3D view: its models go.
+        markers[0].shown3D = false
+        compare(markers[0].node3D, null)
+        const left = markers.slice(1)
+        wait(50)
+        verify(allDrawn(left), "the others' spheres are still drawn")
+
+        view.camera.mode = GeoMapCamera.Mode2D
+        view.scene.terrainScale = 0
+        verify(left.every((marker) => marker.node3D === null))
+        view.camera.mode = GeoMapCamera.Mode3D
+        view.scene.terrainScale = 1
+        tryVerify(() => allDrawn(left), 5000, "the spheres are drawn again in 3D")
+    }
+
     // A downloaded mission of 2,000 waypoints arrives in batches, then its items move a batch per
     // turn of the event loop (their positions worked out anew). The overlay notices each batch
     // without reading every item of the list once per item that changed.
