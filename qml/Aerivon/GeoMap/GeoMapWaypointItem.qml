@@ -150,6 +150,8 @@ GeoMapItem {
         }
     }
 
+    // Made a few at a time over the turn's first frames: thousands made at once would hold the
+    // first frame of the 3D view back (the drop line waits for its shadow's length).
     Loader {
         id: dropShadow
         objectName: "geoMapWaypointShadow"
@@ -157,6 +159,7 @@ GeoMapItem {
         readonly property real dropLineScale: item ? item.dropLineScale : 0
 
         active: root.shown3D
+        asynchronous: true
         sourceComponent: GeoMapDropShadow {
             geoItem: root
             indicatorSize: root._indicatorSize

@@ -393,7 +393,8 @@ TestCase {
 
         // The 3D button turns the camera first; the terrain rises after it.
         view.camera.mode = GeoMapCamera.Mode3D
-        verify(markers.every((marker) => marker.node3D !== null && shadowOf(marker) !== null))
+        verify(markers.every((marker) => marker.node3D !== null))
+        tryVerify(() => markers.every((marker) => shadowOf(marker) !== null), 5000, "the shadows come in")
         view.scene.terrainScale = 0.5
         for (const marker of markers) {
             compare(sphereOf(marker).objectName, "geoMapWaypointSphere")
@@ -411,6 +412,7 @@ TestCase {
 
         view.camera.mode = GeoMapCamera.Mode3D
         view.scene.terrainScale = 1
+        tryVerify(() => markers.every((marker) => shadowOf(marker) !== null), 5000, "the shadows come in again")
         const marker = markers[2]
         verify(Qt.colorEqual(sphereOf(marker).materials[0].baseColor, "green"), "the current item's sphere is green again")
         verify(!Qt.colorEqual(sphereOf(markers[0]).materials[0].baseColor, "green"))
