@@ -9,10 +9,10 @@
 # seconds: the window is not redrawn); then the GUI thread's CPU, in percent of a core, for each
 # of the next <seconds> seconds, and the program's resident memory (VmRSS, and its peak VmHWM).
 # With MOX_SWITCH_3D=1 it then clicks the map's 3D button and prints the time until the window
-# shows the first frame drawn from the 3D scene and until the last of the switch's frames (the
-# scene drawn again in frames less than 3 s apart; counted by the map's frame trace), the GUI
-# thread's CPU for <seconds> seconds more and the resident memory in 3D; then the same for the
-# 2D button (the time until the window is drawn again and its frames stop).
+# shows the first frame drawn from the 3D scene, until the last of the switch's frames and until
+# the GUI thread goes idle (frames counted by the map's frame trace), the GUI thread's CPU for
+# <seconds> seconds more and the resident memory in 3D; then the same for the 2D button (the
+# frames counted whether they draw the 3D scene or not).
 #
 #   tools/geomap_large_mission.sh <build dir> <display number> <port> [<items> [<cores> [<seconds> [<cap>]]]]
 #
@@ -101,26 +101,39 @@ memory() { grep -E '^Vm(RSS|HWM)' "/proc/$station/status" | tr -s ' \t' ' ' | pa
 sampleGuiCpu
 echo "resident memory at the end: $(memory)"
 
-# Clicks at x,y and prints the times (from the click) of the first and the last frame of the
-# window after it; the frames end when none comes for 3 s. $2 names what the frames draw.
+# Clicks at x,y and prints the times (from the click) of the first frame of the window after it
+# and of the last, and when the GUI thread went idle: the switch is over once no frame has come
+# for 3 s and the GUI thread used under 20 % of a core in the last second. $2 names what the
+# frames draw.
 frameLines() { grep -c "frame [0-9]* $1" "$work/station.log"; }
 clickAndTimeFrames() {
-  local point=$1 what=$2 before first="" last="" lastCount count clicked
+  local point=$1 what=$2 before first="" last="" idle="" lastCount count clicked cpuAt cpu
   before=$(frameLines "$what")
   clicked=$(date +%s.%N)
   xdotool mousemove "${point%,*}" "${point#*,}" click 1 >/dev/null 2>&1
   lastCount=$before
+  cpuAt=$clicked; cpu=$(guiCpu)
   while [ "$(echo "$(since "$clicked") < $cap" | bc)" = 1 ]; do
     count=$(frameLines "$what")
     if [ "$count" != "$lastCount" ]; then
       last=$(since "$clicked"); lastCount=$count
       [ -z "$first" ] && first=$last
-    elif [ -n "$last" ] && [ "$(echo "$(since "$clicked") - $last > 3" | bc)" = 1 ]; then
+    fi
+    if [ "$(echo "$(since "$cpuAt") >= 1" | bc)" = 1 ]; then
+      local now; now=$(guiCpu)
+      if [ $(( (now - cpu) * 100 / ticks )) -lt 20 ]; then
+        [ -z "$idle" ] && idle=$(since "$clicked")
+      else
+        idle=""
+      fi
+      cpu=$now; cpuAt=$(date +%s.%N)
+    fi
+    if [ -n "$last" ] && [ -n "$idle" ] && [ "$(echo "$(since "$clicked") - $last > 3" | bc)" = 1 ]; then
       break
     fi
     sleep 0.05
   done
-  echo "first frame after ${first:-none within $cap} s, last after ${last:-none} s ($((lastCount - before)) frames)"
+  echo "first frame after ${first:-none within $cap} s, last after ${last:-none} s ($((lastCount - before)) frames), GUI thread idle after ${idle:-not within $cap} s"
 }
 if [ "${MOX_SWITCH_3D:-0}" = 1 ]; then
   echo "3D button: $(clickAndTimeFrames 375,116 "scene drawn")"
