@@ -50,6 +50,9 @@ constinit std::atomic<MOXCorePlugin *> published{nullptr};
 constinit thread_local bool constructingOnThisThread = false;
 
 // Destroys a plugin still alive at process exit and makes instance() give null from then on.
+// A process left through exit() while its application object still runs (the windowing system
+// ends it when the display connection breaks) keeps its QML scene, whose bindings would run
+// again on the plugin's objects as they went; there the plugin is left to the system.
 struct ExitGuard
 {
     ~ExitGuard()
@@ -57,7 +60,9 @@ struct ExitGuard
         const QMutexLocker locker(&mutex);
         staticsDestroyed = true;
         published.store(nullptr, std::memory_order_release);
-        delete plugin;
+        if (!QCoreApplication::instance()) {
+            delete plugin;
+        }
         plugin = nullptr;
     }
 };

@@ -50,6 +50,8 @@ SettingsManager *manager = nullptr;
 bool staticsDestroyed = false;
 
 // Destroys a manager still alive at process exit and makes instance() give null from then on.
+// Left to the system when the process goes through exit() with its application object still
+// running (see the core plugin's exit guard): its QML scene still watches the settings.
 struct ExitGuard
 {
     ~ExitGuard()
@@ -61,7 +63,9 @@ struct ExitGuard
             dying = manager;
             manager = nullptr;
         }
-        delete dying;
+        if (!QCoreApplication::instance()) {
+            delete dying;
+        }
     }
 };
 const ExitGuard exitGuard;

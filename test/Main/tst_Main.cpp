@@ -36,6 +36,7 @@ private slots:
     void systemIdReachesTheLinks();
     void closeWithVehicleSavesTelemetry();
     void terminateWithVehicleEndsWithoutAsking();
+    void lostDisplayEndsWithoutCrash();
     void quitDoesNotWaitForHostLookups();
     void heapOnHugePages_data();
     void heapOnHugePages();
@@ -66,6 +67,8 @@ private:
     static bool startWithVehicle(QProcess &process, const Env &env, const QProcessEnvironment &environment,
                                  const QString &savePath, ScriptedVehicle &vehicle, QByteArray &err);
     static void verifyTelemetrySaved(const Env &env, const QString &savePath);
+    // Starts an X server of the test's own and gives its display name (":<n>"), empty on failure.
+    static QString startDisplay(QProcess &display);
     // Starts the program and waits until its event loop runs.
     static bool startRunning(QProcess &process, const Env &env, const QStringList &args, QByteArray &stderrSoFar,
                              const QProcessEnvironment &environment = QProcessEnvironment());
@@ -116,6 +119,21 @@ QStringList tst_Main::filesUnder(const QString &dir)
         out.append(it.next());
     }
     return out;
+}
+
+QString tst_Main::startDisplay(QProcess &display)
+{
+    display.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    if (!display.waitForStarted(10000)) {
+        return QString();
+    }
+    QByteArray displayNumber;
+    QDeadlineTimer deadline(30000);
+    while (!displayNumber.contains('\n') && !deadline.hasExpired() && display.state() == QProcess::Running) {
+        display.waitForReadyRead(200);
+        displayNumber += display.readAllStandardOutput();
+    }
+    return displayNumber.contains('\n') ? QStringLiteral(":") + QString::fromLatin1(displayNumber.trimmed()) : QString();
 }
 
 bool tst_Main::startRunning(QProcess &process, const Env &env, const QStringList &args, QByteArray &stderrSoFar,
@@ -532,16 +550,8 @@ void tst_Main::closeWithVehicleSavesTelemetry()
     QVERIFY2(!xvfb.isEmpty() && !xdotool.isEmpty(), "Xvfb and xdotool are needed (tools/install-deps.sh)");
 
     QProcess display;
-    display.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    QVERIFY(display.waitForStarted(10000));
-    QByteArray displayNumber;
-    QDeadlineTimer displayDeadline(30000);
-    while (!displayNumber.contains('\n') && !displayDeadline.hasExpired() && display.state() == QProcess::Running) {
-        display.waitForReadyRead(200);
-        displayNumber += display.readAllStandardOutput();
-    }
-    QVERIFY2(displayNumber.contains('\n'), display.readAllStandardError().constData());
-    const QString displayName = QStringLiteral(":") + QString::fromLatin1(displayNumber.trimmed());
+    const QString displayName = startDisplay(display);
+    QVERIFY2(!displayName.isEmpty(), display.readAllStandardError().constData());
     const auto stopDisplay = qScopeGuard([&display]() {
         display.terminate();
         display.waitForFinished(10000);
@@ -601,6 +611,34 @@ void tst_Main::terminateWithVehicleEndsWithoutAsking()
     QVERIFY2(process.exitCode() == 0, err.constData());
     QVERIFY2(err.contains("Exiting main"), err.constData());
     verifyTelemetrySaved(env, savePath);
+}
+
+void tst_Main::lostDisplayEndsWithoutCrash()
+{
+    // The X server goes away under the running program (a session ended, a display server that
+    // died): the windowing system leaves through exit() with the main window still up, and the
+    // program ends without a crash on the way out.
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(), "Xvfb is needed (tools/install-deps.sh)");
+    QProcess display;
+    const QString displayName = startDisplay(display);
+    QVERIFY2(!displayName.isEmpty(), display.readAllStandardError().constData());
+
+    Env env;
+    QProcessEnvironment environment = env.environment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DISPLAY", displayName);
+    QProcess process;
+    QByteArray err;
+    QVERIFY2(startRunning(process, env, {}, err, environment), err.constData());
+    // Let the main window come up and draw before its display goes.
+    QTest::qWait(3000);
+
+    display.kill();
+    QVERIFY(display.waitForFinished(10000));
+    QVERIFY2(process.waitForFinished(60000), (err += process.readAllStandardError()).constData());
+    err += process.readAllStandardError();
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit, err.constData());
+    QVERIFY2(!err.contains("unhandled signal"), err.constData());
 }
 
 void tst_Main::quitDoesNotWaitForHostLookups()
