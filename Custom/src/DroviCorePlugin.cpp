@@ -12,6 +12,7 @@
 #include "Fact.h"
 #include "FactMetaData.h"
 #include "MOXApplication.h"
+#include "MOXLoggingCategoryRegistry.h"
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
 #include "SettingsManager.h"
@@ -19,6 +20,48 @@
 MOX_LOGGING_CATEGORY(DroviCorePluginLog, "Drovi.DroviCorePlugin")
 
 namespace {
+
+// The plugin's own logging categories (this library and the ones beside it), entered into the
+// category registry before main runs as the core's are, so that the logging settings list them
+// before any of them has logged.
+const char *const kDroviLoggingCategories[] = {
+    "Drovi.DroneCan.DroviDroneCanController",
+    "Drovi.DroviCorePlugin",
+    "Drovi.DroviDeviceSetupController",
+    "Drovi.DroviGnssSetupController",
+    "Drovi.DroviPhotoLogExporter",
+    "Drovi.DroviTcpConnections",
+    "Drovi.DroviTextCatalog",
+    "Drovi.DroviUdpConnectionsController",
+    "Drovi.Fleet.DroviAttitudeMonitor",
+    "Drovi.Fleet.DroviFleetAudit",
+    "Drovi.Fleet.DroviFleetController",
+    "Drovi.Fleet.DroviFleetJournalFile",
+    "Drovi.Fleet.DroviFormationPreview",
+    "Drovi.Fleet.DroviGnssModel",
+    "Drovi.Fleet.DroviLinkEndpointWatch",
+    "Drovi.Fleet.DroviMeshController",
+    "Drovi.Fleet.DroviPreflightController",
+    "Drovi.Fleet.DroviRouteController",
+    "Drovi.Mqtt.Client",
+    "Drovi.Mqtt.Controller",
+    "Drovi.Mqtt.DroviMqttImport",
+    "Drovi.Mqtt.DroviMqttManager",
+    "Drovi.Mqtt.DroviMqttQrDecoder",
+    "Drovi.Mqtt.Transport",
+    "Drovi.Simulation.DroviSitlController",
+};
+
+struct DroviLoggingCategoryRegistration
+{
+    DroviLoggingCategoryRegistration()
+    {
+        for (const char *name : kDroviLoggingCategories) {
+            registerLoggingCategory(name);
+        }
+    }
+};
+const DroviLoggingCategoryRegistration droviLoggingCategoryRegistration;
 
 /// The auto-connect defaults of the maker's radios.
 constexpr int kUdpListenPort = 60000;

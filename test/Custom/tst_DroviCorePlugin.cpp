@@ -14,6 +14,9 @@
 #include "DroviOptions.h"
 #include "DroviSettings.h"
 #include "FactMetaData.h"
+#include "LoggingCategorySources.h"
+#include "MOXLoggingCategoryRegistry.h"
+#include "MoxTestPaths.h"
 #include "SettingsFact.h"
 #include "SettingsTestHelpers.h"
 
@@ -29,6 +32,7 @@ private slots:
     void cleanup();
 
     void isTheProcessCorePlugin();
+    void everyDeclaredCategoryIsListed();
     void adjustSettingMetaData_data();
     void adjustSettingMetaData();
     void freshStoreGivesVendorDefaults();
@@ -65,6 +69,15 @@ void DroviCorePluginTest::cleanup()
 QString DroviCorePluginTest::overrideFolder()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("tst_DroviCorePlugin/Settings"));
+}
+
+// The plugin's categories reach the logging settings' list as the core's do, before any has logged.
+void DroviCorePluginTest::everyDeclaredCategoryIsListed()
+{
+    const QStringList declared = LoggingCategorySources::declaredIn(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Custom"));
+    QVERIFY(declared.size() > 20);
+    const QString missing = LoggingCategorySources::missingFrom(declared, MOXLoggingCategoryRegistry::registeredNames());
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 
 void DroviCorePluginTest::isTheProcessCorePlugin()

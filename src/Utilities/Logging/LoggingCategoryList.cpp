@@ -37,7 +37,7 @@ const char *const names[] = {
     "AnalyzeView.MOXOnboardLogEntry",
     "AnalyzeView.SubtitleTrack",
     "AnalyzeView.VideoRecordingList",
-    // API (12)
+    // API (13)
     "API.MOXCorePlugin",
     "API.MOXFlyViewOptions",
     "API.MOXOptions",
@@ -50,7 +50,8 @@ const char *const names[] = {
     "API.QmlObjectTreeModel",
     "API.MOXApplication",
     "API.MOXApplication.AppMessage",
-    // AutoPilotPlugins (16)
+    "API.IncrementalListModel",
+    // AutoPilotPlugins (23)
     "AutoPilotPlugins.AutoPilotPlugin",
     "AutoPilotPlugins.VehicleComponent",
     "AutoPilotPlugins.ESP8266ComponentController",
@@ -67,7 +68,14 @@ const char *const names[] = {
     "AutoPilotPlugins.SensorsComponentController",
     "AutoPilotPlugins.JoystickConfigController",
     "AutoPilotPlugins.JoystickConfigController:verbose",
-    // Camera (10)
+    "AutoPilotPlugins.APMFlightModesComponentController",
+    "AutoPilotPlugins.APMFollowComponentController",
+    "AutoPilotPlugins.APMSubMotorComponentController",
+    "AutoPilotPlugins.AirframeComponentController",
+    "AutoPilotPlugins.FailureInjection",
+    "AutoPilotPlugins.PX4BatteryController",
+    "AutoPilotPlugins.PX4SerialPortsController",
+    // Camera (11)
     "Camera.CameraMetaData",
     "Camera.MavlinkCameraControlInterface",
     "Camera.MavlinkCameraControlInterface:verbose",
@@ -78,6 +86,7 @@ const char *const names[] = {
     "Camera.SimulatedCameraControl",
     "Camera.VehicleCameraControl",
     "Camera.VehicleCameraControl.Verbose",
+    "Camera.CameraDefinition",
     // Comms (21)
     "Comms.LinkConfiguration",
     "Comms.LinkInterface",
@@ -100,7 +109,7 @@ const char *const names[] = {
     "Comms.Bluetooth.BluetoothConfiguration.Verbose",
     "Comms.Bluetooth.BluetoothLink",
     "Comms.Bluetooth.BluetoothWorker",
-    // ComponentInformation (7)
+    // ComponentInformation (8)
     "ComponentInformation.CompInfoActuators",
     "ComponentInformation.CompInfoGeneral",
     "ComponentInformation.CompInfoParam",
@@ -108,6 +117,7 @@ const char *const names[] = {
     "ComponentInformation.ComponentInformationManager",
     "ComponentInformation.ComponentInformationTranslation",
     "ComponentInformation.RequestMetaDataTypeStateMachine",
+    "ComponentInformation.CompInfoEvents",
     // FactSystem (9)
     "FactSystem.Fact",
     "FactSystem.FactGroup",
@@ -131,7 +141,7 @@ const char *const names[] = {
     "FirmwarePlugin.ArduSubFirmwarePlugin",
     "FirmwarePlugin.PX4FirmwarePlugin",
     "FirmwarePlugin.PX4ParameterMetaData",
-    // GeoMap (17)
+    // GeoMap (21)
     "GeoMap.ElevationTilePyramid.Verbose",
     "GeoMap.HeightField",
     "GeoMap.HeightField.Verbose",
@@ -149,10 +159,14 @@ const char *const names[] = {
     "GeoMap.SurfacePatchModel",
     "GeoMap.SurfacePatchModel.Verbose",
     "GeoMap.GeoMapItem",
+    "GeoMap.BareGroundGeometry",
+    "GeoMap.BingNoTilePlaceholder",
+    "GeoMap.FrameChanges",
+    "GeoMap.Frames",
     // Gimbal (2)
     "Gimbal.Gimbal",
     "Gimbal.GimbalController",
-    // GPS (33)
+    // GPS (34)
     "GPS.GPSManager",
     "GPS.GPSSettingsBindings",
     "GPS.Corrections.GPSCorrectionManager",
@@ -186,6 +200,7 @@ const char *const names[] = {
     "GPS.Protocols.SBF",
     "GPS.Protocols.UBX",
     "GPS.NTRIP.NTRIPHttpSession",
+    "GPS.Protocols.GPSCommandChannel",
     // Joystick (4)
     "Joystick.Joystick",
     "Joystick.Joystick:verbose",
@@ -212,7 +227,7 @@ const char *const names[] = {
     "MissionManager.MissionCommandList",
     // mox (1)
     "mox.utilities.sdl.joystick",
-    // Plan (12)
+    // Plan (16)
     "Plan.CameraSection",
     "Plan.CorridorScanComplexItem",
     "Plan.FixedWingLandingComplexItem",
@@ -225,7 +240,11 @@ const char *const names[] = {
     "Plan.TransectStyleComplexItem",
     "Plan.VTOLLandingComplexItem",
     "Plan.FlightPathSegment",
-    // PlanManager (8)
+    "Plan.CameraCalc",
+    "Plan.MissionItem",
+    "Plan.SimpleMissionItem",
+    "Plan.VisualMissionItem",
+    // PlanManager (10)
     "PlanManager.GeoFenceController",
     "PlanManager.GeoFenceManager",
     "PlanManager.MissionController",
@@ -234,7 +253,9 @@ const char *const names[] = {
     "PlanManager.PlanMasterController",
     "PlanManager.RallyPointController",
     "PlanManager.RallyPointManager",
-    // QMLControls (14)
+    "PlanManager.FlightPathSegment",
+    "PlanManager.MissionPlanTree",
+    // QMLControls (19)
     "QMLControls.MapPositionTracker",
     "QMLControls.MavlinkAction",
     "QMLControls.MavlinkActionManager",
@@ -249,6 +270,11 @@ const char *const names[] = {
     "QMLControls.ScreenToolsController",
     "QMLControls.TransformPositionController",
     "QMLControls.ServoOutputMonitorController",
+    "QMLControls.AerivonQmlGlobal",
+    "QMLControls.FactValueGrid",
+    "QMLControls.MOXImageProvider",
+    "QMLControls.MOXPalette",
+    "QMLControls.ScreenToolsMetrics",
     // QtLocationPlugin (13)
     "QtLocationPlugin.MOXMapUrlEngine",
     "QtLocationPlugin.MOXMapEngine",
@@ -266,10 +292,14 @@ const char *const names[] = {
     // RemoteControl (2)
     "RemoteControl.RemoteControlCalibrationController",
     "RemoteControl.RemoteControlCalibrationController:verbose",
-    // Settings (3)
+    // Settings (7)
     "Settings.AppSettings",
     "Settings.RemoteIDSettings",
     "Settings.VideoSettings",
+    "Settings.FallbackSecretStore",
+    "Settings.OwnerOnlyFileSecretStore",
+    "Settings.SecretSettingKeeper",
+    "Settings.SecretStore",
     // Terrain (8)
     "Terrain.TerrainProfile",
     "Terrain.TerrainQueryCopernicus",
@@ -279,6 +309,10 @@ const char *const names[] = {
     "Terrain.TerrainQueryInterface",
     "Terrain.terraintile",
     "Terrain.TerrainTileManager",
+    // TileMap (3)
+    "TileMap.MapTileLoader",
+    "TileMap.TileMapItem",
+    "TileMap.VehicleMarker",
     // Utilities (41)
     "Utilities.MOXCommandLineParser",
     "Utilities.MOXVersionCheck",
@@ -321,7 +355,7 @@ const char *const names[] = {
     "Utilities.LogManager",
     "Utilities.LogModel",
     "Utilities.UdpForwarder",
-    // Vehicle (29)
+    // Vehicle (32)
     "Vehicle.Actuators.PX4AutoPilotPlugin",
     "Vehicle.FTPController",
     "Vehicle.FTPManager",
@@ -352,10 +386,12 @@ const char *const names[] = {
     "Vehicle.VehicleSetup.FirmwareUpgradeController",
     "Vehicle.VehicleSetup.PX4FirmwareUpgradeThread",
     "Vehicle.VehicleSetup.PX4FirmwareUpgradeThread.Verbose",
+    "Vehicle.Actuators.GeometryImage",
+    "Vehicle.Autotune",
     // VehicleSetup (2)
     "VehicleSetup.FirmwareUpgrade",
     "VehicleSetup.FirmwareUpgrade:verbose",
-    // Video (33)
+    // Video (36)
     "Video.VideoManager",
     "Video.QtVideoRecorder",
     "Video.SubtitleWriter",
@@ -389,7 +425,10 @@ const char *const names[] = {
     "Video.GStreamer.HwBuffers.CpuPool",
     "Video.GStreamer.HwBuffers.GstD3D12Bridge",
     "Video.GStreamer.HwBuffers.GstD3D11Bridge",
-    // Viewer3d (11)
+    "Video.PaintedVideoOutput",
+    "Video.UVCFrameRelay",
+    "Video.VideoTelemetryOverlay",
+    // Viewer3d (12)
     "Viewer3d.Viewer3DManager",
     "Viewer3d.Viewer3DMapProvider",
     "Viewer3d.Viewer3DTerrainGeometry",
@@ -401,6 +440,7 @@ const char *const names[] = {
     "Viewer3d.OsmParserThread",
     "Viewer3d.Viewer3DInstancing",
     "Viewer3d.Viewer3DGeoCoordinateType",
+    "Viewer3d.RendererProbe",
 };
 
 const int count = int(sizeof(names) / sizeof(names[0]));

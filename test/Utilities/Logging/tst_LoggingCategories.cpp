@@ -2,8 +2,10 @@
 #include <QtTest/QtTest>
 
 #include "LoggingCategoryList.h"
+#include "LoggingCategorySources.h"
 #include "MOXLoggingCategoryManager.h"
 #include "MOXLoggingCategoryRegistry.h"
+#include "MoxTestPaths.h"
 
 MOX_LOGGING_CATEGORY(TstCommsUdpLog, "Comms.UDPLink")
 MOX_LOGGING_CATEGORY(TstVehicleLog, "Vehicle.Vehicle")
@@ -20,6 +22,7 @@ class tst_LoggingCategories : public QObject
 private slots:
     void initTestCase();
     void registryHoldsEveryNameOnce();
+    void everyDeclaredCategoryIsListed();
     void rules_data();
     void rules();
     void filterFollowsManager();
@@ -46,9 +49,9 @@ void tst_LoggingCategories::initTestCase()
 void tst_LoggingCategories::registryHoldsEveryNameOnce()
 {
     const QStringList names = MOXLoggingCategoryRegistry::registeredNames();
-    QCOMPARE(MOXLoggingCategoryList::count, 360);
-    QCOMPARE(names.size(), 360);
-    QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), 360);
+    QCOMPARE(MOXLoggingCategoryList::count, 399);
+    QCOMPARE(names.size(), 399);
+    QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), 399);
     QVERIFY(!names.contains(QStringLiteral("QmlControls.ColoredSvgImageProvider")));
     for (const char *name : {"Main", "mox.utilities.sdl.joystick", "Terrain.terraintile", "AutoPilotPlugins.APM.apmautopilotplugin",
                              "FactSystem.ParameterManager:debugCacheFailure", "GPS.Settings.GPSCorrectionSettings", "API.GraphicsSetup"}) {
@@ -60,7 +63,19 @@ void tst_LoggingCategories::registryHoldsEveryNameOnce()
 
     // A second registration of a known name changes nothing.
     registerLoggingCategory("Comms.UDPLink");
-    QCOMPARE(MOXLoggingCategoryRegistry::registeredNames().size(), 360);
+    QCOMPARE(MOXLoggingCategoryRegistry::registeredNames().size(), 399);
+}
+
+// A category the list lacks never shows in the logging settings, so its debug output cannot be
+// turned on there: every category the core's sources declare is listed, the coloured-SVG image
+// provider's alone left out on purpose.
+void tst_LoggingCategories::everyDeclaredCategoryIsListed()
+{
+    const QStringList declared = LoggingCategorySources::declaredIn(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../src"));
+    QVERIFY(declared.size() > 300);
+    const QString missing = LoggingCategorySources::missingFrom(declared, MOXLoggingCategoryRegistry::registeredNames(),
+                                                                {QStringLiteral("QmlControls.ColoredSvgImageProvider")});
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 
 void tst_LoggingCategories::rules_data()
@@ -168,7 +183,7 @@ void tst_LoggingCategories::flatModelSortedAndEditable()
 {
     auto *manager = MOXLoggingCategoryManager::instance();
     LoggingCategoryFlatModel *flat = manager->flatModel();
-    QCOMPARE(flat->rowCount(), 360);
+    QCOMPARE(flat->rowCount(), 399);
     QStringList names;
     for (int row = 0; row < flat->rowCount(); ++row) {
         names.append(flat->index(row).data(LoggingCategoryFlatModel::FullNameRole).toString());
