@@ -3,6 +3,7 @@
 // for a log without a time, the enabling of the action buttons, selection counts, the navigation
 // lock during a download, "Erase Selected" only over MAVLink FTP, and the armed state.
 
+#include "QuickItemProperty.h"
 #include "ScreenshotTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
@@ -157,7 +158,7 @@ void tst_OnboardLogPage::listingSelectionAndButtons()
     const QString sortText = item(QStringLiteral("onboardLogs_sort"))->property("text").toString();
     QCOMPARE(sortText, QStringLiteral("Sort Ascending"));
     click(QStringLiteral("onboardLogs_sort"));
-    QTRY_COMPARE_WITH_TIMEOUT(item(QStringLiteral("onboardLogs_sort"))->property("text").toString(), QStringLiteral("Sort Descending"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(item(QStringLiteral("onboardLogs_sort")), "text").toString(), QStringLiteral("Sort Descending"), 5000);
     click(QStringLiteral("onboardLogs_sort"));
 }
 

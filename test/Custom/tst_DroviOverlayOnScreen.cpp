@@ -7,6 +7,7 @@
 // aircraft's parameters; the DroneCAN page reading and writing an emulated module behind a
 // scripted aircraft's CAN forwarding, operated with the mouse and keyboard.
 
+#include "QuickItemProperty.h"
 #include "DroviOnScreenSupport.h"
 #include "ScreenshotTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
@@ -278,10 +279,10 @@ void tst_DroviOverlayOnScreen::photoLogPageExports()
     log.close();
 
     page->setProperty("logFile", logPath);
-    QTRY_VERIFY(_item(QStringLiteral("drovi_photoLogExport"))->isEnabled());
+    QTRY_VERIFY(QuickItemProperty::of(_item(QStringLiteral("drovi_photoLogExport")), "enabled").toBool());
     const QString csvPath = dir.filePath(QStringLiteral("photos.csv"));
     QVERIFY(exporter->exportLog(logPath, csvPath));
-    QTRY_COMPARE(_item(QStringLiteral("drovi_photoLogMessage"))->property("text").toString(),
+    QTRY_COMPARE(QuickItemProperty::of(_item(QStringLiteral("drovi_photoLogMessage")), "text").toString(),
                  QStringLiteral("Exported 1 records; skipped 0 records with invalid coordinates."));
     QCOMPARE(_item(QStringLiteral("drovi_photoLogOutput"))->property("text").toString(), csvPath);
     QVERIFY(!_item(QStringLiteral("drovi_photoLogCancel")));

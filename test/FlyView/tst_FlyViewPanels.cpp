@@ -4,6 +4,7 @@
 // multi-vehicle panel arms every selected vehicle after the confirmation; the end of a mission
 // flight offers to remove the plan only when there is one.
 
+#include "QuickItemProperty.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "AppSettings.h"
 #include "ColoredSvgImageProvider.h"
@@ -233,7 +234,7 @@ void tst_FlyViewPanels::valueGridShowsAndEdits()
     QVERIFY(dialog.value<QObject *>() == nullptr);
 
     grid->setProperty("settingsUnlocked", true);
-    QTRY_VERIFY_WITH_TIMEOUT(_find(QStringLiteral("valueGridAddColumn"))->property("visible").toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QuickItemProperty::of(_find(QStringLiteral("valueGridAddColumn")), "visible").toBool(), 10000);
     auto *value = qobject_cast<QQuickItem *>(_find(QStringLiteral("telemetryValue_altitudeRelative")));
     QVERIFY(value);
     const QPointF centre = value->mapToItem(qobject_cast<QQuickItem *>(grid), QPointF(value->width() / 2, value->height() / 2));
@@ -350,7 +351,7 @@ void tst_FlyViewPanels::multiVehiclePanelArmsSelected()
     QVERIFY(!armButton->property("enabled").toBool());
 
     QVERIFY(QMetaObject::invokeMethod(selectAll, "clicked"));
-    QTRY_COMPARE_WITH_TIMEOUT(_find(QStringLiteral("multiVehicle_selected"))->property("text").toString(), QStringLiteral("Vehicles Selected: 41, 42"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_find(QStringLiteral("multiVehicle_selected")), "text").toString(), QStringLiteral("Vehicles Selected: 41, 42"), 10000);
     QVERIFY(!selectAll->property("enabled").toBool());
     QVERIFY(armButton->property("enabled").toBool());
     QVERIFY(!disarmButton->property("enabled").toBool());
@@ -370,7 +371,7 @@ void tst_FlyViewPanels::multiVehiclePanelArmsSelected()
     QTRY_VERIFY_WITH_TIMEOUT(disarmButton->property("enabled").toBool(), 10000);
 
     QVERIFY(QMetaObject::invokeMethod(_find(QStringLiteral("multiVehicle_deselectAll")), "clicked"));
-    QTRY_COMPARE_WITH_TIMEOUT(_find(QStringLiteral("multiVehicle_selected"))->property("text").toString(), QStringLiteral("Vehicles Selected: -"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_find(QStringLiteral("multiVehicle_selected")), "text").toString(), QStringLiteral("Vehicles Selected: -"), 10000);
     second.stop();
 }
 

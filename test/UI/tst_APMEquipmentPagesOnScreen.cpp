@@ -6,6 +6,7 @@
 // checked on the vehicle's side, and the thruster page is shown never to disarm a vehicle by
 // being opened.
 
+#include "QuickItemProperty.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "AutoPilotPlugin.h"
 #include "Fact.h"
@@ -325,10 +326,10 @@ void tst_APMEquipmentPagesOnScreen::pagesLoadWithoutWarnings()
                               qPrintable(shownText), 10000);
     if (file == QLatin1String("APMFollowComponent.qml")) {
         // X 3, Y 4, Z -5: specified offsets at 5 m, heading 53.13 degrees, 5 m up.
-        QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("apmFollow_position"))->property("currentIndex").toInt(), 1, 10000);
-        QCOMPARE(_item(QStringLiteral("apmFollow_angle"))->property("text").toString(), QStringLiteral("53.1"));
-        QCOMPARE(_item(QStringLiteral("apmFollow_distance"))->property("text").toString(), QStringLiteral("5.0"));
-        QCOMPARE(_item(QStringLiteral("apmFollow_height"))->property("text").toString(), QStringLiteral("5.0"));
+        QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("apmFollow_position")), "currentIndex").toInt(), 1, 10000);
+        QCOMPARE(QuickItemProperty::of(_item(QStringLiteral("apmFollow_angle")), "text").toString(), QStringLiteral("53.1"));
+        QCOMPARE(QuickItemProperty::of(_item(QStringLiteral("apmFollow_distance")), "text").toString(), QStringLiteral("5.0"));
+        QCOMPARE(QuickItemProperty::of(_item(QStringLiteral("apmFollow_height")), "text").toString(), QStringLiteral("5.0"));
     }
     if (file == QLatin1String("APMHeliComponent.qml")) {
         // Every settings row edits its own parameter (10 on the vehicle).
@@ -367,7 +368,7 @@ void tst_APMEquipmentPagesOnScreen::subFrameTilesWriteTheFrame()
     QVERIFY(_openPage(_sub, QStringLiteral("APMSubFrameComponent.qml")));
     QVERIFY(_clickItem(_item(QStringLiteral("apmSubFrame_picture_5"))));
     QTRY_COMPARE_WITH_TIMEOUT(_sub.params->value(QStringLiteral("FRAME_CONFIG")).toInt(), 5, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("apmSubFrame_picture_5"))->property("selected").toBool(), true, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("apmSubFrame_picture_5")), "selected").toBool(), true, 10000);
     QVERIFY(!_item(QStringLiteral("apmSubFrame_frameOnly")) && !_item(QStringLiteral("apmSubFrame_confirm")));
 
     // Older firmware asks first; a frame with a parameter file offers it, named for the version.
@@ -412,7 +413,7 @@ void tst_APMEquipmentPagesOnScreen::thrusterPageNeverDisarms()
     QTest::qWait(500);
     QCOMPARE(_sub.commands->receivedCount(MAV_CMD_COMPONENT_ARM_DISARM), armCommands);
     QVERIFY(_sub.linked.vehicle->armed());
-    QVERIFY(!_item(QStringLiteral("apmSubMotor_sliders"))->isEnabled());
+    QVERIFY(QuickItemProperty::of(_item(QStringLiteral("apmSubMotor_sliders")), "enabled") == QVariant(false));
     QCOMPARE(_sub.commands->receivedCount(MAV_CMD_DO_MOTOR_TEST), 0);
 
     _sub.linked.scripted->setArmed(false);

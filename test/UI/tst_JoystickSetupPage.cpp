@@ -7,6 +7,7 @@
 // the device is unplugged and plugged in again. Pictures of the page in both palettes are kept
 // in the build folder ("screenshots").
 
+#include "QuickItemProperty.h"
 #include "../Joystick/VirtualJoystickDevice.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "Joystick.h"
@@ -278,7 +279,7 @@ void tst_JoystickSetupPage::calibrateAndEnable()
         return values;
     };
     QVERIFY(_click(QStringLiteral("rcCalibration_next"))); // "Calibrate"
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("rcCalibration_cancel")) && _item(QStringLiteral("rcCalibration_cancel"))->isEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("rcCalibration_cancel")) && QuickItemProperty::of(_item(QStringLiteral("rcCalibration_cancel")), "enabled").toBool(), 10000);
     QVERIFY(!_item(QStringLiteral("rcCalibration_mode"))->isEnabled());
     _screenshot(QStringLiteral("calibrating"));
     const QString centreStep = _text(QStringLiteral("rcCalibration_status"));
@@ -310,7 +311,7 @@ void tst_JoystickSetupPage::calibrateAndEnable()
     QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("popupDialog_title")), 10000);
 
     QVERIFY(_manager->activeJoystickEnabledForActiveVehicle());
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("joystickPage_enable"))->property("checked").toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("joystickPage_enable")), "checked").toBool(), 10000);
     QVERIFY(_item(QStringLiteral("joystickPage_enable"))->isEnabled());
     QCOMPARE(_text(QStringLiteral("joystickPage_status")), QStringLiteral("Calibrated"));
     QCOMPARE(_text(QStringLiteral("joystickPage_calibrationState")), QStringLiteral("Calibrated"));
@@ -360,7 +361,7 @@ void tst_JoystickSetupPage::buttonAssignment()
     // Then "Step Zoom In", which repeats while held: "Repeat" can be ticked.
     QVERIFY(_chooseWithKeys(QStringLiteral("joystickButtons_action"), stepZoom));
     QTRY_COMPARE_WITH_TIMEOUT(joystick->buttonActions().value(2), QStringLiteral("Step Zoom In"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("joystickButtons_repeat"))->isEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("joystickButtons_repeat")), "enabled").toBool(), 10000);
     QVERIFY(_click(QStringLiteral("joystickButtons_repeat")));
     QTRY_VERIFY_WITH_TIMEOUT(joystick->getButtonRepeat(2), 10000);
     QCOMPARE(joystick->buttonActions().value(0), joystick->noActionTitle());

@@ -16,6 +16,7 @@
 // level calibration only once the gyroscope and accelerometer are calibrated. Pictures of the pages in both palettes are
 // kept in <build>/screenshots.
 
+#include "QuickItemProperty.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "MainWindowTestSupport.h"
 #include "MOXPalette.h"
@@ -691,7 +692,7 @@ void tst_PX4SetupPages::batteryCalculatorShowsThenWrites()
 {
     // Battery 1 reports 16.4 V.
     _linked.scripted->sendTelemetry();
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("battery_calc_BAT1_V_DIV")) && _item(QStringLiteral("battery_calc_BAT1_V_DIV"))->isEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("battery_calc_BAT1_V_DIV")) && QuickItemProperty::of(_item(QStringLiteral("battery_calc_BAT1_V_DIV")), "enabled").toBool(), 10000);
     QTRY_VERIFY2_WITH_TIMEOUT(_text(QStringLiteral("battery_telemetry_battery1")).startsWith(QStringLiteral("16.4")),
                               qPrintable(_text(QStringLiteral("battery_telemetry_battery1"))), 10000);
 
@@ -815,7 +816,7 @@ void tst_PX4SetupPages::sensorsAccelerometerRunThroughThePanel()
     Fact *accelId = _linked.vehicle->parameterManager()->getParameter(-1, QStringLiteral("CAL_ACC0_ID"));
     accelId->setRawValue(0);
     QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("CAL_ACC0_ID")).toInt(), 0, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("px4Sensors_calibrate_level"))->isEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("px4Sensors_calibrate_level")), "enabled") == QVariant(false), 10000);
     QVERIFY(_text(QStringLiteral("px4Sensors_bannerText")).endsWith(QStringLiteral("need calibration before flight: Accelerometer")));
     QCOMPARE(_text(QStringLiteral("px4Sensors_calStatus_accel")), QStringLiteral("Needs calibration"));
 
@@ -871,7 +872,7 @@ void tst_PX4SetupPages::sensorsAccelerometerRunThroughThePanel()
     _screenshot(QStringLiteral("sensors_accel_done") + _rendererSuffix());
     QVERIFY(_click(QStringLiteral("sensorsPanel_done")));
     QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("sensorsPanel_start")) && !_item(QStringLiteral("sensorsPanel_done")), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("px4Sensors_calibrate_level"))->isEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("px4Sensors_calibrate_level")), "enabled").toBool(), 10000);
     QCOMPARE(_text(QStringLiteral("px4Sensors_bannerText")), QStringLiteral("Sensors are ready"));
 }
 

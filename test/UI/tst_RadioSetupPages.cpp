@@ -6,6 +6,7 @@
 // the airspeed page of an analog sensor. Pictures of every page in both palettes are kept in the
 // build folder ("screenshots").
 
+#include "QuickItemProperty.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "MainWindowTestSupport.h"
 #include "MOXPalette.h"
@@ -209,7 +210,7 @@ void tst_RadioSetupPages::radioCalibration()
     QVERIFY(_item(QStringLiteral("simpleMessageDialog_text"))->property("text").toString().contains(QStringLiteral("props are removed")));
     _screenshot(QStringLiteral("radio_zero_trims"));
     QVERIFY(_click(QStringLiteral("popupDialog_acceptButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("rcCalibration_cancel")) && _item(QStringLiteral("rcCalibration_cancel"))->isEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("rcCalibration_cancel")) && QuickItemProperty::of(_item(QStringLiteral("rcCalibration_cancel")), "enabled").toBool(), 10000);
     QVERIFY(!_item(QStringLiteral("rcCalibration_mode"))->isEnabled());
     _screenshot(QStringLiteral("radio_calibrating"));
 
@@ -231,7 +232,7 @@ void tst_RadioSetupPages::radioCalibration()
     QVERIFY(_holdUntilNextStep(with(idle, 1, 1020)));  // pitch down
     QVERIFY(_click(QStringLiteral("rcCalibration_next"))); // switches moved
     QVERIFY(_click(QStringLiteral("rcCalibration_next"))); // done
-    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("rcCalibration_cancel"))->isEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("rcCalibration_cancel")), "enabled") == QVariant(false), 10000);
 
     // Stored on the vehicle: ranges, the throttle's trim at its low end, pitch stored reversed.
     QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("RC3_MAX")).toInt(), 2000, 10000);
@@ -248,7 +249,7 @@ void tst_RadioSetupPages::flightModes()
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("flightModes_slotLabel5")), 10000);
     // Channel 5 at 1800 selects slot 6, channel 7 high switches its option.
     QVERIFY(_sendRc({1500, 1500, 1000, 1500, 1800, 1000, 1900, 1000}));
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("flightModes_slotLabel5"))->property("color")
+    QTRY_VERIFY_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("flightModes_slotLabel5")), "color")
                                  != _item(QStringLiteral("flightModes_slotLabel0"))->property("color"), 10000);
     QVERIFY(_item(QStringLiteral("flightModes_optionLabel7"))->property("color") != _item(QStringLiteral("flightModes_optionLabel8"))->property("color"));
     // This vehicle gives no list of channel options: the option's number is shown to edit, not an

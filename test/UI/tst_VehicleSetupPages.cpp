@@ -8,6 +8,7 @@
 // the vehicle's side. The pictures of every page in both palettes are kept in the build folder
 // ("screenshots").
 
+#include "QuickItemProperty.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "MainWindowTestSupport.h"
 #include "MOXPalette.h"
@@ -516,7 +517,7 @@ void tst_VehicleSetupPages::rateTuning()
         QTRY_COMPARE_WITH_TIMEOUT(lastRequests(),
                                   (QList<QPair<int, int>>{{MAVLINK_MSG_ID_ATTITUDE_TARGET, 10000}, {MAVLINK_MSG_ID_ATTITUDE_QUATERNION, 10000}}), 15000);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_chartTitle"))->property("text").toString().startsWith(QStringLiteral("Roll")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("pidTuning_chartTitle")), "text").toString().startsWith(QStringLiteral("Roll")), 10000);
 
     // A rocking vehicle: the attitude messages draw its roll rate and the target's.
     tested.scripted->setArmed(true);
@@ -615,10 +616,10 @@ void tst_VehicleSetupPages::opticalFlowPage()
     QVERIFY(!_item(QStringLiteral("vehicleConfig_flowButton")));
     _sub.scripted->sendImage(MAVLINK_DATA_STREAM_IMG_RAW8U, 64, 48, ScriptedVehicleSamples::flowImage(64, 48, 0));
     QVERIFY(_click(QStringLiteral("vehicleConfig_flowButton")));
-    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleFlowPage_image"))->property("status").toInt(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFlowPage_image")), "status").toInt(), 1, 10000);
     QCOMPARE(_item(QStringLiteral("vehicleFlowPage_image"))->property("sourceSize").toSize(), QSize(64, 48));
     _sub.scripted->sendImage(MAVLINK_DATA_STREAM_IMG_RAW8U, 64, 48, ScriptedVehicleSamples::flowImage(64, 48, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleFlowPage_count"))->property("text").toString(), QStringLiteral("Pictures received: 2"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFlowPage_count")), "text").toString(), QStringLiteral("Pictures received: 2"), 10000);
     QCOMPARE(_item(QStringLiteral("vehicleFlowPage_image"))->property("source").toUrl(), QUrl(QStringLiteral("image://MOXImages/63/2")));
     _screenshot(QStringLiteral("optical_flow"));
 }
@@ -651,7 +652,7 @@ void tst_VehicleSetupPages::filesPageArchive()
     QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("logs/")), 15000);
     QQuickItem *logs = row(QStringLiteral("logs/"));
     QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, logs->mapToScene(QPointF(logs->width() / 2, logs->height() / 2)).toPoint());
-    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleFiles_path"))->property("text").toString(), QStringLiteral("/logs"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_path")), "text").toString(), QStringLiteral("/logs"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("flight_logs.tar")), 15000);
     QQuickItem *archiveRow = row(QStringLiteral("flight_logs.tar"))->parentItem();
     QQuickItem *download = nullptr;
@@ -665,10 +666,10 @@ void tst_VehicleSetupPages::filesPageArchive()
 
     // The archive is looked into and extracted next to the download.
     QVERIFY(_click(QStringLiteral("vehicleFiles_browseArchive")));
-    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleFiles_archiveList"))->property("count").toInt(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_archiveList")), "count").toInt(), 2, 10000);
     _screenshot(QStringLiteral("files_archive"));
     QVERIFY(_click(QStringLiteral("vehicleFiles_extractArchive")));
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleFiles_status"))->property("text").toString().startsWith(QStringLiteral("Extracted into")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_status")), "text").toString().startsWith(QStringLiteral("Extracted into")), 20000);
     QVERIFY(QFile::exists(QDir(_home.path()).filePath(QStringLiteral("logs/flight1.log"))));
     QCOMPARE(_copter.scripted->findChild<ScriptedVehicleFtp *>()->requestCount(MavlinkFTP::kCmdOpenFileRO) >= 1, true);
 }

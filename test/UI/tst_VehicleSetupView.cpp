@@ -7,6 +7,7 @@
 // with the parameter's type). Pictures of the overview and of the failsafe page in both palettes
 // are kept in <build>/screenshots.
 
+#include "QuickItemProperty.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "AutoPilotPlugin.h"
 #include "Fact.h"
@@ -257,7 +258,7 @@ void tst_VehicleSetupView::overviewAndComponentList()
     QVERIFY(_click(QStringLiteral("vehicleConfig_overviewButton")));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_root")), 10000);
     // Frame, Radio, Flight Modes and Sensors need setup; all are set up.
-    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_ringCount"))->property("text").toString(), QStringLiteral("4/4"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleSummary_ringCount")), "text").toString(), QStringLiteral("4/4"), 10000);
     QCOMPARE(_item(QStringLiteral("vehicleSummary_chip"))->property("text").toString(), QStringLiteral("Required setup complete"));
     QVERIFY(!_item(QStringLiteral("vehicleSummary_continueSetup")));
     // The components with pages are listed (the gimbal page for every vehicle); the helicopter's
@@ -556,7 +557,7 @@ void tst_VehicleSetupView::prerequisiteNamesFrame()
     _fact(QStringLiteral("FRAME_CLASS"))->setRawValue(0);
     QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->autopilotPlugin()->setupComplete(), 10000);
     _openComponent(QStringLiteral("Flight Safety"));
-    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleConfig_panelMessage"))->property("text").toString(),
+    QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleConfig_panelMessage")), "text").toString(),
                               QStringLiteral("Frame setup must be completed prior to Flight Safety setup."), 10000);
     // The component is still the selected one in the sidebar.
     QVERIFY(_item(QStringLiteral("vehicleConfig_component_Flight Safety"))->property("checked").toBool());
@@ -566,20 +567,20 @@ void tst_VehicleSetupView::prerequisiteNamesFrame()
     QVERIFY(_item(QStringLiteral("vehicleComponentSummaryButton"))->parentItem()->objectName() == QLatin1String("vehicleConfig_prerequisiteButtonHolder"));
     _screenshot(QStringLiteral("prerequisite_button"));
     QVERIFY(_click(QStringLiteral("vehicleComponentSummaryButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleConfig_component_Frame"))->property("checked").toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleConfig_component_Frame")), "checked").toBool(), 10000);
     QVERIFY(!_item(QStringLiteral("vehicleConfig_component_Flight Safety"))->property("checked").toBool());
     QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("vehicleComponentSummaryButton")), 10000);
     QCOMPARE(_item(QStringLiteral("vehicleConfig_panelLoader"))->property("source").toUrl(),
              QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/APM/APMAirframeComponent.qml")));
 
     QVERIFY(_click(QStringLiteral("vehicleConfig_overviewButton")));
-    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_ringCount"))->property("text").toString(), QStringLiteral("3/4"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleSummary_ringCount")), "text").toString(), QStringLiteral("3/4"), 10000);
     QCOMPARE(_item(QStringLiteral("vehicleSummary_chip"))->property("text").toString(), QStringLiteral("1 component needs setup"));
     _screenshot(QStringLiteral("summary_incomplete"));
 
     _fact(QStringLiteral("FRAME_CLASS"))->setRawValue(1);
     QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->autopilotPlugin()->setupComplete(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_ringCount"))->property("text").toString(), QStringLiteral("4/4"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleSummary_ringCount")), "text").toString(), QStringLiteral("4/4"), 10000);
 }
 
 void tst_VehicleSetupView::flightSafetyPageWritesParameters()

@@ -4,6 +4,7 @@
 // not play, and deleting (playback stops first; a telemetry file that stays is told). Pictures in
 // <build>/screenshots/videorecordings.
 
+#include "QuickItemProperty.h"
 #include "../../UI/MainWindowTestSupport.h"
 #include "RecordingFixtures.h"
 #include "AerivonQmlGlobal.h"
@@ -333,7 +334,7 @@ void tst_VideoRecordingsPage::keysAndControls()
     QTest::keyClick(_window, Qt::Key_Left);
     QTest::keyClick(_window, Qt::Key_Left);
     QTRY_VERIFY_WITH_TIMEOUT(_player->position() < 300, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("videoRecordingsTime"))->property("text").toString(),
+    QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("videoRecordingsTime")), "text").toString(),
                               QStringLiteral("0:00 / 0:%1").arg(_player->duration() / 1000, 2, 10, QLatin1Char('0')), 10000);
 
     // A click on the picture plays again; the play button pauses.
@@ -446,7 +447,7 @@ void tst_VideoRecordingsPage::recordingBeingWrittenIsNotDeleted()
     // Once written it is an ordinary recording that can be deleted.
     QTRY_COMPARE_WITH_TIMEOUT(recorder.state(), QProcess::NotRunning, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!_details(name).isEmpty() && !_details(name).contains(QStringLiteral("(being recorded)")), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("videoRecordingsDelete"))->isEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("videoRecordingsDelete")), "enabled").toBool(), 10000);
     QCOMPARE(_page->property("selectedPath").toString(), QFileInfo(path).absoluteFilePath());
     _screenshot(QStringLiteral("recorded"));
 }
