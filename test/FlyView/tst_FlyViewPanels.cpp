@@ -44,6 +44,7 @@ private slots:
     void prearmWarning();
     void hiddenPanelsBuildNothing_data();
     void hiddenPanelsBuildNothing();
+    void hiddenObstacleOverlaysIgnoreTheHeading();
     void multiVehiclePanelArmsSelected();
     void monitorsFollowTheVehicle();
     void missionCompleteOnlyWithAPlan_data();
@@ -356,6 +357,25 @@ void tst_FlyViewPanels::hiddenPanelsBuildNothing()
     QTRY_VERIFY(_find(part)->property("visible").toBool());
     show(false);
     QTRY_VERIFY_WITH_TIMEOUT(_find(part) == nullptr, 10000);
+}
+
+// The obstacle overlays (setting off, no obstacle data) are hidden: they do not follow the
+// vehicle's heading until they are shown.
+void tst_FlyViewPanels::hiddenObstacleOverlaysIgnoreTheHeading()
+{
+    Vehicle *vehicle = _linked->vehicle;
+    ScriptedVehicle &scripted = *_linked->scripted;
+    const QList<QObject *> overlays{_find(QStringLiteral("obstacleDistanceOverlayMap")), _find(QStringLiteral("obstacleDistanceOverlayVideo"))};
+    for (QObject *overlay : overlays) {
+        QVERIFY(overlay);
+        QVERIFY(!overlay->property("visible").toBool());
+    }
+    scripted.flightState().headingDeg = 75.0;
+    scripted.sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(vehicle->heading()->rawValue().toDouble() - 75.0) <= 1.0, 10000);
+    for (QObject *overlay : overlays) {
+        QVERIFY2(std::isnan(overlay->property("vehicleHeading").toDouble()), qPrintable(overlay->objectName()));
+    }
 }
 
 void tst_FlyViewPanels::multiVehiclePanelArmsSelected()
