@@ -603,8 +603,13 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
         aircraft->sendHeartbeat();
         _aircraft.push_back(std::move(aircraft));
         QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(systemId), 10000);
-        // One aircraft is enough for the panel; its list waits for a second.
+        // One aircraft is enough for the panel; its list waits for a second, and until then
+        // makes no rows (a row follows its aircraft's altitude and speed).
         QTRY_VERIFY(_item("flyViewTopRightPanel"));
+        if (systemId == 21u) {
+            QVERIFY(!_item("drovi_aircraftList"));
+            QVERIFY(!MainWindowTestSupport::findItem(_window->contentItem(), QStringLiteral("drovi_aircraft_21")));
+        }
     }
     QTRY_VERIFY(_item("drovi_aircraftList"));
     QTRY_VERIFY(_item("drovi_aircraft_21"));
@@ -700,6 +705,7 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     // The list follows the setting.
     _drovi->showFleetPanel()->setRawValue(false);
     QTRY_VERIFY(!_item("drovi_aircraftList"));
+    QTRY_VERIFY(!MainWindowTestSupport::findItem(_window->contentItem(), QStringLiteral("drovi_aircraft_21")));
     _drovi->showFleetPanel()->setRawValue(true);
     autoConnect->autoConnectUDP()->setRawValue(false);
 }

@@ -43,6 +43,9 @@ private slots:
     void valueGridShowsAndEdits();
     void valueCellWritesItsLatestValueAtItsTurn();
     void prearmWarning();
+    void hiddenPanelsBuildNothing_data();
+    void hiddenPanelsBuildNothing();
+    void hiddenObstacleOverlaysIgnoreTheHeading();
     void multiVehiclePanelArmsSelected();
     void monitorsFollowTheVehicle();
     void missionCompleteOnlyWithAPlan_data();
@@ -317,6 +320,63 @@ void tst_FlyViewPanels::prearmWarning()
     QVERIFY(_find(QStringLiteral("vehicleWarnings_prearmError"))->property("text").toString().startsWith(QStringLiteral("PreArm: Compass not calibrated\n")));
     vehicle->setPrearmError(QString());
     QTRY_VERIFY_WITH_TIMEOUT(!warnings->property("visible").toBool(), 10000);
+}
+
+// A hidden panel keeps nothing of its content built (none of it re-evaluated with the
+// telemetry); shown, it is built, and hidden again it goes.
+void tst_FlyViewPanels::hiddenPanelsBuildNothing_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("shownBy");
+    QTest::newRow("vehicle warnings") << QStringLiteral("vehicleWarnings_prearmError") << QStringLiteral("prearm error");
+    QTest::newRow("measurement panel") << QStringLiteral("drovi_flyMeasurementResult") << QStringLiteral("measuring");
+    // No camera: neither camera control (the widgets' nor the multi-vehicle panel's) is shown.
+    QTest::newRow("camera control") << QStringLiteral("photoVideoControl_settingsButton") << QString();
+}
+
+void tst_FlyViewPanels::hiddenPanelsBuildNothing()
+{
+    QFETCH(QString, part);
+    QFETCH(QString, shownBy);
+    Vehicle *vehicle = _linked->vehicle;
+    QObject *measurement = _find(QStringLiteral("drovi_flyMeasurement"));
+    QVERIFY(measurement);
+    const auto show = [&](bool shown) {
+        if (shownBy == QLatin1String("prearm error")) {
+            vehicle->setPrearmError(shown ? QStringLiteral("PreArm: Compass not calibrated") : QString());
+        } else if (shownBy == QLatin1String("measuring")) {
+            QVERIFY(QMetaObject::invokeMethod(measurement, shown ? "start" : "stop"));
+        }
+    };
+
+    QTRY_VERIFY_WITH_TIMEOUT(_find(part) == nullptr, 10000);
+    if (shownBy.isEmpty()) {
+        return;
+    }
+    show(true);
+    QTRY_VERIFY_WITH_TIMEOUT(_find(part) != nullptr, 10000);
+    QTRY_VERIFY(_find(part)->property("visible").toBool());
+    show(false);
+    QTRY_VERIFY_WITH_TIMEOUT(_find(part) == nullptr, 10000);
+}
+
+// The obstacle overlays (setting off, no obstacle data) are hidden: they do not follow the
+// vehicle's heading until they are shown.
+void tst_FlyViewPanels::hiddenObstacleOverlaysIgnoreTheHeading()
+{
+    Vehicle *vehicle = _linked->vehicle;
+    ScriptedVehicle &scripted = *_linked->scripted;
+    const QList<QObject *> overlays{_find(QStringLiteral("obstacleDistanceOverlayMap")), _find(QStringLiteral("obstacleDistanceOverlayVideo"))};
+    for (QObject *overlay : overlays) {
+        QVERIFY(overlay);
+        QVERIFY(!overlay->property("visible").toBool());
+    }
+    scripted.flightState().headingDeg = 75.0;
+    scripted.sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(vehicle->heading()->rawValue().toDouble() - 75.0) <= 1.0, 10000);
+    for (QObject *overlay : overlays) {
+        QVERIFY2(std::isnan(overlay->property("vehicleHeading").toDouble()), qPrintable(overlay->objectName()));
+    }
 }
 
 void tst_FlyViewPanels::multiVehiclePanelArmsSelected()

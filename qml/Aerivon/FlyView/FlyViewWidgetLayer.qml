@@ -164,14 +164,20 @@ Item {
         }
     }
 
-    FlyViewMeasurementPanel {
+    // Built only while measuring: hidden, the panel follows nothing.
+    Loader {
         id: measurementPanel
         anchors.left: mapScaleRow.left
         anchors.top: mapScaleRow.bottom
         anchors.topMargin: control._margin
         width: Math.max(mapScaleRow.followPanel.width, ScreenTools.defaultFontPixelWidth * 30)
-        measurement: mapNavigation.measurement
+        readonly property var measurement: mapNavigation.measurement
+        active: measurement !== null && measurement.active
+        visible: active
         z: Aerivon.zOrderWidgets
+        sourceComponent: FlyViewMeasurementPanel {
+            measurement: measurementPanel.measurement
+        }
     }
 
     FlyViewOccluders {

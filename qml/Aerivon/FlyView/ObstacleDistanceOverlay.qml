@@ -19,7 +19,8 @@ Item {
     readonly property var _flyViewSettings: Aerivon.settingsManager ? Aerivon.settingsManager.flyViewSettings : null
     readonly property bool settingOn: _flyViewSettings ? _flyViewSettings.showObstacleDistanceOverlay.rawValue === true : false
     readonly property bool available: _avoidance !== null && _avoidance.available === true
-    readonly property real vehicleHeading: vehicle && vehicle.heading ? Number(vehicle.heading.rawValue) : NaN
+    // Followed only while shown: hidden, a turn of the vehicle re-evaluates nothing here.
+    readonly property real vehicleHeading: visible && vehicle && vehicle.heading ? Number(vehicle.heading.rawValue) : NaN
     readonly property alias canvas: overlayCanvas
 
     // A range in the user's horizontal distance unit with two decimals.

@@ -186,7 +186,9 @@ Rectangle {
                 visible: !!control._droviSettings && control._droviSettings.showFleetPanel.rawValue === true && control._vehicleCount >= 2
                 clip: true
                 spacing: control._margin / 2
-                model: control.vehicleList
+                // Hidden (one aircraft, or the fleet list turned off), the list makes no rows: a
+                // row's text follows its aircraft's altitude and speed.
+                model: visible ? control.vehicleList : []
                 delegate: MOXButton {
                     required property var modelData
                     objectName: modelData ? "drovi_aircraft_" + modelData.id : ""
