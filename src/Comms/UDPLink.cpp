@@ -729,7 +729,10 @@ bool UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress 
     const MAVLinkFrameKinds::ReceivedKinds kinds = MAVLinkFrameKinds::receivedKinds(data, size);
     outcome.transferAnswer = outcome.transferAnswer || kinds.transferAnswer;
     bool answered = answeredAhead;
-    if (!answeredAhead && kinds.transferAnswer && _workerAnswers && !_workerAnswers->isEmpty()) {
+    // A burst's packet before its end is never answered (the transfer's next step follows the
+    // end): the rules do not look at it. Checking its frame and copying it out for each rule was
+    // most of what such a packet cost this thread.
+    if (!answeredAhead && kinds.transferAnswer && !kinds.insideFileBurst && _workerAnswers && !_workerAnswers->isEmpty()) {
         // The next step leaves before the answer is queued for the GUI thread.
         answered = _answer(data, size);
     }
@@ -742,7 +745,7 @@ bool UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress 
     // waking for each, and leaves the cores to the transfer meanwhile.
     // So do the packets of a file burst before its end, which is answered here: the GUI thread,
     // woken for the first of them, took the core this thread needed for the rest of the burst.
-    const bool heldInBurst = holdTelemetry && !answered && MAVLinkFrameKinds::insideFileBurst(data, size);
+    const bool heldInBurst = holdTelemetry && !answered && kinds.insideFileBurst;
     const bool wakeNow = (!holdTelemetry || !kinds.answersNothing) && !answered && !heldInBurst;
     outcome.held = outcome.held || !wakeNow;
     outcome.wake = _received->append(data, size, _lastPeer, wakeNow) || outcome.wake;
