@@ -190,6 +190,17 @@ QList<UDPClient> UDPConfiguration::targets() const
     return copy;
 }
 
+void UDPConfiguration::targetEndpoints(UDPPeerTable::Endpoints &endpoints) const
+{
+    endpoints.clear();
+    QMutexLocker locker(&_targetsMutex);
+    for (const SharedUDPClientPtr &target : _targets) {
+        if (!target->address.isNull()) {
+            endpoints.append(UDPEndpoint{target->address, target->port});
+        }
+    }
+}
+
 QStringList UDPConfiguration::resolveTargets()
 {
     QList<SharedUDPClientPtr> targets;
@@ -769,11 +780,20 @@ UDPWorker::ReadOutcome UDPWorker::_readIntoQueue(bool holdTelemetry, const Datag
             return outcome;
         }
         const bool rules = _workerAnswers && !_workerAnswers->isEmpty();
+        // One pointer captured: the take is held inside its std::function, not allocated for
+        // every read.
+        struct Read {
+            UDPWorker *worker;
+            bool holdTelemetry;
+            ReadOutcome &outcome;
+            const DatagramSeen &transferAnswer;
+        } read{this, holdTelemetry, outcome, transferAnswer};
         _readPendingInBulk(
             _readDescriptor,
-            [&](const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool answeredAhead) {
-                if (_takeDatagram(data, size, sender, senderPort, holdTelemetry, outcome, answeredAhead) && transferAnswer) {
-                    transferAnswer(data, size);
+            [context = &read](const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool answeredAhead) {
+                if (context->worker->_takeDatagram(data, size, sender, senderPort, context->holdTelemetry, context->outcome, answeredAhead)
+                    && context->transferAnswer) {
+                    context->transferAnswer(data, size);
                 }
             },
             rules ? BulkAnswerAhead([this](const char *data, qint64 size) { return _answer(data, size); }) : BulkAnswerAhead());
@@ -877,9 +897,9 @@ void UDPWorker::_readPendingInBulk(int descriptor, const BulkTake &take, const B
         _bulkVectors.resize(UDPLinkDetail::bulkDatagrams);
         _bulkSenders.resize(UDPLinkDetail::bulkDatagrams);
     }
-    // The sender's address as Qt's type is made once per run of datagrams from one address.
-    sockaddr_storage lastRaw{};
-    QHostAddress lastAddress;
+    // The sender's address as Qt's type is made once for each new address, not for every read.
+    sockaddr_storage &lastRaw = _bulkLastRaw;
+    QHostAddress &lastAddress = _bulkLastAddress;
     const auto senderAddress = [&lastRaw, &lastAddress](const sockaddr_storage &raw) -> const QHostAddress & {
         const bool same = (raw.ss_family == lastRaw.ss_family)
                           && ((raw.ss_family == AF_INET)

@@ -87,6 +87,9 @@ public:
 
     /// A consistent copy of the configured targets (any thread).
     QList<UDPClient> targets() const;
+    /// The configured targets whose address is known, into `endpoints` (emptied first; any
+    /// thread): what a send goes to, without a copy of each target's record.
+    void targetEndpoints(UDPPeerTable::Endpoints &endpoints) const;
     /// Resolves every target host name (may block); the host texts that failed, in order.
     QStringList resolveTargets();
 
@@ -339,6 +342,8 @@ private:
     std::vector<mmsghdr> _bulkHeaders;
     std::vector<iovec> _bulkVectors;
     std::vector<sockaddr_storage> _bulkSenders;
+    sockaddr_storage _bulkLastRaw{};  ///< the last sender read in bulk ...
+    QHostAddress _bulkLastAddress;    ///< ... as Qt's type
 #endif
     QHostAddress _lastSender;       ///< the raw sender of the previous datagram ...
     quint16 _lastSenderPort = 0;
