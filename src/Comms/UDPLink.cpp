@@ -576,22 +576,42 @@ int UDPWorker::_followTransfer()
     // on until no step came for followTransferWaitMs.
     int count = 0;
     constexpr qint64 waitNs = qint64(followTransferWaitMs) * 1000000;
+    constexpr qint64 spinMaxNs = qint64(burstSpinMaxUs) * 1000;
     qint64 lastStepNs = UDPSender::steadyNowNs();
     const qint64 until = lastStepNs + qint64(followTransferMaxMs) * 1000000;
+    qint64 lastBurstReadNs = 0;  // the last read that brought a burst's packets, 0: none
+    qint64 burstGapNs = 0;       // the time between the last two such reads
     while (_connected && !directReads() && (_readDescriptor >= 0)) {
         const qint64 waitedNs = UDPSender::steadyNowNs() - lastStepNs;
         pollfd readable{_readDescriptor, POLLIN, 0};
-        if ((waitedNs >= waitNs) || (::poll(&readable, 1, int((waitNs - waitedNs + 999999) / 1000000)) <= 0)) {
+        bool ready = false;
+        if ((lastBurstReadNs > 0) && (burstGapNs > 0) && (burstGapNs <= spinMaxNs)) {
+            // Inside a burst: the next packet is due within microseconds.
+            const qint64 spinUntil = lastBurstReadNs + 2 * burstGapNs;
+            do {
+                ready = ::poll(&readable, 1, 0) > 0;
+            } while (!ready && (UDPSender::steadyNowNs() < spinUntil));
+        }
+        if (!ready && ((waitedNs >= waitNs) || (::poll(&readable, 1, int((waitNs - waitedNs + 999999) / 1000000)) <= 0))) {
             // The transfer paused or ended: the steps answered so far go to the GUI thread now.
             _handOverHeldTelemetry();
             break;
         }
         int answered = 0;
+        int insideBurst = 0;
         // Amid a transfer the stream's telemetry joins the next answer's hand-over.
-        count += _readAvailable(true, &answered);
+        count += _readAvailable(true, &answered, &insideBurst);
         const qint64 now = UDPSender::steadyNowNs();
         if (answered > 0) {
             lastStepNs = now;
+        }
+        if ((insideBurst > 0) && (answered == 0)) {
+            burstGapNs = (lastBurstReadNs > 0) ? (now - lastBurstReadNs) : 0;
+            lastBurstReadNs = now;
+        } else {
+            // The burst's end came (or other traffic): no packet of a burst is due now.
+            lastBurstReadNs = 0;
+            burstGapNs = 0;
         }
         if (now >= until) {
             break;
@@ -757,6 +777,9 @@ bool UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress 
     // So do the packets of a file burst before its end, which is answered here: the GUI thread,
     // woken for the first of them, took the core this thread needed for the rest of the burst.
     const bool heldInBurst = holdTelemetry && !answered && kinds.insideFileBurst;
+    if (kinds.insideFileBurst) {
+        ++outcome.insideBurst;
+    }
     const bool wakeNow = (!holdTelemetry || !kinds.answersNothing) && !answered && !heldInBurst;
     outcome.held = outcome.held || !wakeNow;
     outcome.wake = _received->append(data, size, _lastPeer, wakeNow) || outcome.wake;
@@ -829,12 +852,15 @@ void UDPWorker::setDirectReads(bool on)
 }
 #endif
 
-int UDPWorker::_readAvailable(bool holdTelemetry, int *answered)
+int UDPWorker::_readAvailable(bool holdTelemetry, int *answered, int *insideBurst)
 {
 #ifdef Q_OS_LINUX
     const ReadOutcome outcome = _readIntoQueue(holdTelemetry);
     if (answered) {
         *answered = outcome.answered;
+    }
+    if (insideBurst) {
+        *insideBurst = outcome.insideBurst;
     }
     if (outcome.wake) {
         emit dataReady();
