@@ -92,6 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const auto header = MAVLinkFrameKinds::readFrameHeader(bytes.data(), qsizetype(bytes.size()));
         check(header && header->mavlink2 && !header->isSigned && (size_t(header->frameBytes) == bytes.size()) && (header->msgid == 110));
     }
+    // The one walk tells a burst's packet as the single-purpose readings do, and never both ways.
+    const MAVLinkFrameKinds::ReceivedKinds kinds = MAVLinkFrameKinds::receivedKinds(block, qsizetype(bytes.size()));
+    check(kinds.endsFileBurst == MAVLinkFrameKinds::endsFileBurst(block, qsizetype(bytes.size())));
+    check(kinds.insideFileBurst == MAVLinkFrameKinds::insideFileBurst(block, qsizetype(bytes.size())));
+    check(!(kinds.endsFileBurst && kinds.insideFileBurst));
     // Every prefix too: a datagram cut short is never all telemetry unless its frames end there.
     for (size_t cut = 0; cut < bytes.size() && cut < 64; ++cut) {
         std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + long(cut));

@@ -5,18 +5,49 @@
 
 #include <utility>
 
+LinkReceiveQueue::Buffer &LinkReceiveQueue::_bufferFor(qsizetype length)
+{
+    if (!_buffers.empty()) {
+        Buffer &last = _buffers.back();
+        if (last.data.size() + length <= bufferBytes) {
+            return last;
+        }
+    }
+    if (!_spare.empty()) {
+        _buffers.push_back(std::move(_spare.back()));
+        _spare.pop_back();
+    } else {
+        _buffers.emplace_back();
+        _buffers.back().data.reserve(bufferBytes);
+    }
+    return _buffers.back();
+}
+
+void LinkReceiveQueue::_recycle(Buffer &&buffer)
+{
+    // Memory another owner still shares, or too little of it, is let go.
+    if ((_spare.size() >= maxSpareBuffers) || !buffer.data.isDetached() || (buffer.data.capacity() < bufferBytes)) {
+        return;
+    }
+    buffer.data.resize(0);  // keeps the memory
+    buffer.runs.resize(0);
+    buffer.start = 0;
+    _spare.push_back(std::move(buffer));
+}
+
 bool LinkReceiveQueue::append(const char *data, qsizetype length, const UDPEndpoint &sender, bool wakeNow)
 {
     if (length <= 0) {
         return false;
     }
     QMutexLocker locker(&_mutex);
-    if (!_runs.isEmpty() && _runs.last().sender == sender) {
-        _runs.last().length += length;
+    Buffer &buffer = _bufferFor(length);
+    if (!buffer.runs.isEmpty() && buffer.runs.last().sender == sender) {
+        buffer.runs.last().length += length;
     } else {
-        _runs.append(Run{sender, length});
+        buffer.runs.append(Run{sender, length});
     }
-    _data.append(data, length);
+    buffer.data.append(data, length);
     if (_wakePending || !wakeNow) {
         return false;
     }
@@ -27,7 +58,7 @@ bool LinkReceiveQueue::append(const char *data, qsizetype length, const UDPEndpo
 bool LinkReceiveQueue::wakeIfWaiting()
 {
     QMutexLocker locker(&_mutex);
-    if (_wakePending || (_data.size() == _start)) {
+    if (_wakePending || _buffers.empty()) {
         return false;
     }
     _wakePending = true;
@@ -38,47 +69,46 @@ bool LinkReceiveQueue::take(Batch &batch, qsizetype maxBytes)
 {
     batch.clear();
     QMutexLocker locker(&_mutex);
-    const qsizetype waiting = _data.size() - _start;
-    if (waiting <= 0) {
+    if (_buffers.empty()) {
         _wakePending = false;
         return false;
     }
-    if ((_start == 0) && (waiting <= maxBytes)) {
-        // Everything, without a copy: the batch's buffer becomes the queue's next one.
-        std::swap(batch.data, _data);
-        std::swap(batch.runs, _runs);
-        _wakePending = false;
-        return false;
-    }
-
-    // The oldest maxBytes; a run cut at the budget leaves its rest at the front.
-    qsizetype taken = 0;
-    qsizetype runsTaken = 0;
-    while ((runsTaken < _runs.size()) && (taken < maxBytes)) {
-        Run &run = _runs[runsTaken];
-        const qsizetype part = qMin(run.length, maxBytes - taken);
-        batch.runs.append(Run{run.sender, part});
-        taken += part;
-        if (part < run.length) {
-            run.length -= part;
-            break;
+    Buffer &front = _buffers.front();
+    const qsizetype waiting = front.data.size() - front.start;
+    if ((front.start == 0) && (waiting <= maxBytes)) {
+        // The oldest buffer whole, without a copy; the batch's memory waits for later bytes.
+        Buffer emptied;
+        emptied.data = std::exchange(batch.data, std::move(front.data));
+        emptied.runs = std::exchange(batch.runs, std::move(front.runs));
+        _buffers.pop_front();
+        _recycle(std::move(emptied));
+    } else {
+        // The oldest maxBytes of the buffer; a run cut at the budget leaves its rest at the front.
+        qsizetype taken = 0;
+        qsizetype runsTaken = 0;
+        while ((runsTaken < front.runs.size()) && (taken < maxBytes)) {
+            Run &run = front.runs[runsTaken];
+            const qsizetype part = qMin(run.length, maxBytes - taken);
+            batch.runs.append(Run{run.sender, part});
+            taken += part;
+            if (part < run.length) {
+                run.length -= part;
+                break;
+            }
+            ++runsTaken;
         }
-        ++runsTaken;
+        batch.data.append(front.data.constData() + front.start, taken);
+        front.runs.remove(0, runsTaken);
+        front.start += taken;
+        if (front.start == front.data.size()) {
+            Buffer emptied = std::move(front);
+            _buffers.pop_front();
+            _recycle(std::move(emptied));
+        }
     }
-    batch.data.append(_data.constData() + _start, taken);
-    _runs.remove(0, runsTaken);
-    _start += taken;
-    if (_start == _data.size()) {
-        _data.resize(0);
-        _start = 0;
+    if (_buffers.empty()) {
         _wakePending = false;
         return false;
-    }
-    if (_start >= LinkReceiveQueue::defaultTurnBytes && _start * 2 >= _data.size()) {
-        // The taken front is dropped once it is the larger part, so the buffer does not grow
-        // with a long flood.
-        _data.remove(0, _start);
-        _start = 0;
     }
     return true;
 }
@@ -86,16 +116,18 @@ bool LinkReceiveQueue::take(Batch &batch, qsizetype maxBytes)
 void LinkReceiveQueue::clear()
 {
     QMutexLocker locker(&_mutex);
-    _data.clear();
-    _runs.clear();
-    _start = 0;
+    _buffers.clear();
     _wakePending = false;
 }
 
 qsizetype LinkReceiveQueue::waitingBytes() const
 {
     QMutexLocker locker(&_mutex);
-    return _data.size() - _start;
+    qsizetype waiting = 0;
+    for (const Buffer &buffer : _buffers) {
+        waiting += buffer.data.size() - buffer.start;
+    }
+    return waiting;
 }
 
 bool LinkReceiveQueue::appendAvailable(QIODevice *device, QByteArray &buffer)

@@ -13,7 +13,10 @@
 //
 // Bytes are kept in arrival order with the sender of each run of them (a datagram link's
 // senders; a byte-stream link has one, the default sender). Nothing is dropped, reordered or
-// handed over twice. The buffers are reused: a steady stream allocates nothing per read.
+// handed over twice. The bytes wait in buffers of a turn's size, each filled once and handed to
+// the link whole: a burst that piles up while the GUI thread is busy goes into further buffers
+// instead of growing (and so moving and faulting in) one, and a taken buffer comes back for
+// later bytes, so a steady stream allocates nothing per read.
 
 #include "UDPPeerTable.h"
 
@@ -22,6 +25,8 @@
 #include <QtCore/QMutex>
 
 #include <atomic>
+#include <deque>
+#include <vector>
 
 class QIODevice;
 
@@ -47,6 +52,8 @@ public:
 
     /// The bytes one turn of the link takes at most.
     static constexpr qsizetype defaultTurnBytes = 64 * 1024;
+    /// The bytes one buffer of waiting bytes holds (a longer block gets a buffer of its own).
+    static constexpr qsizetype bufferBytes = defaultTurnBytes;
 
     /// Worker thread: appends bytes of a sender. True when the link must be woken (the queue
     /// was empty and no wake-up was pending); the wake-up is then counted as pending until the
@@ -66,8 +73,9 @@ public:
     bool appendAvailable(QIODevice *device, QByteArray &buffer);
 
     /// GUI thread: moves up to maxBytes of the waiting bytes, oldest first, into `batch`
-    /// (emptied first; its memory is reused). Returns true when bytes are still waiting: the
-    /// wake-up stays pending and the caller must give the link another turn.
+    /// (emptied first; its memory is reused), from one buffer: the oldest buffer whole, without a
+    /// copy, when it fits. Returns true when bytes are still waiting: the wake-up stays pending
+    /// and the caller must give the link another turn.
     bool take(Batch &batch, qsizetype maxBytes = defaultTurnBytes);
 
     /// Forgets everything waiting (a link that disconnects) and any pending wake-up.
@@ -82,10 +90,23 @@ public:
     int nextReadWithinMs() const { return _nextReadWithinMs.load(std::memory_order_relaxed); }
 
 private:
+    /// Waiting bytes of one buffer and their runs.
+    struct Buffer {
+        QByteArray data;       ///< bytes from start on wait
+        qsizetype start = 0;   ///< bytes at the front already taken
+        QList<Run> runs;       ///< runs of the waiting bytes, the first one from start on
+    };
+    /// The buffer later bytes go into, with room for `length` more.
+    Buffer &_bufferFor(qsizetype length);
+    /// Keeps an emptied buffer's memory for later bytes.
+    void _recycle(Buffer &&buffer);
+    /// Emptied buffers kept: a backlog of a few turns (a file's bursts while the GUI thread is
+    /// busy) comes and goes again and again, and memory given back faulted in again next time.
+    static constexpr size_t maxSpareBuffers = 8;
+
     mutable QMutex _mutex;
-    QByteArray _data;      ///< waiting bytes from _start on
-    qsizetype _start = 0;  ///< bytes at the front already taken
-    QList<Run> _runs;      ///< runs of the waiting bytes, the first one from _start on
+    std::deque<Buffer> _buffers;   ///< waiting bytes, oldest first; none empty
+    std::vector<Buffer> _spare;    ///< emptied buffers, their memory kept
     bool _wakePending = false;
     std::atomic<int> _nextReadWithinMs{-1};
 };

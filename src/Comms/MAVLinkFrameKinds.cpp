@@ -203,6 +203,40 @@ bool holdsTransferStep(const char *data, qsizetype size)
     return false;
 }
 
+namespace {
+
+/// A burst read's packet: whether the block is one whole unsigned MAVLink 2 file transfer frame
+/// holding an Ack of BurstReadFile, and if so whether it ends the burst.
+std::optional<bool> fileBurstPacket(const uint8_t *bytes, qsizetype size, const FrameHeader &header)
+{
+    // The payload: target network, system and component, then the transfer's header: sequence
+    // number (2 bytes), session, opcode, size, the request's opcode, burst complete. Trailing
+    // zero bytes of a MAVLink 2 payload are cut: a flag of 0 may lie beyond the payload's end.
+    constexpr qsizetype opcodeAt = 6;
+    constexpr qsizetype requestOpcodeAt = 8;
+    constexpr qsizetype burstCompleteAt = 9;
+    constexpr uint8_t ackOpcode = 128;
+    constexpr uint8_t burstReadOpcode = 15;
+    if (!header.mavlink2 || header.isSigned || (header.frameBytes != size) || (header.msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL)
+        || (header.payloadLength <= requestOpcodeAt)) {
+        return std::nullopt;
+    }
+    const uint8_t *payload = bytes + header.payloadStart;
+    if ((payload[opcodeAt] != ackOpcode) || (payload[requestOpcodeAt] != burstReadOpcode)) {
+        return std::nullopt;
+    }
+    return (header.payloadLength > burstCompleteAt) && (payload[burstCompleteAt] != 0);
+}
+
+std::optional<bool> fileBurstPacket(const char *data, qsizetype size)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data);
+    const std::optional<FrameHeader> header = readFrameHeader(bytes, size);
+    return header ? fileBurstPacket(bytes, size, *header) : std::nullopt;
+}
+
+} // namespace
+
 ReceivedKinds receivedKinds(const char *data, qsizetype size)
 {
     ReceivedKinds kinds;
@@ -215,6 +249,13 @@ ReceivedKinds receivedKinds(const char *data, qsizetype size)
             allTelemetry = false;
             break;
         }
+        if ((offset == 0) && (header->frameBytes == size)) {
+            // A block of one frame: a file burst's packet is told from the same header.
+            if (const std::optional<bool> ends = fileBurstPacket(bytes, size, *header)) {
+                kinds.endsFileBurst = *ends;
+                kinds.insideFileBurst = !*ends;
+            }
+        }
         allTelemetry = allTelemetry && isStreamedTelemetry(header->msgid);
         kinds.transferAnswer = kinds.transferAnswer || isTransferAnswer(header->msgid);
         offset += header->frameBytes;
@@ -222,35 +263,6 @@ ReceivedKinds receivedKinds(const char *data, qsizetype size)
     kinds.answersNothing = allTelemetry;
     return kinds;
 }
-
-namespace {
-
-/// A burst read's packet: whether the block is one whole unsigned MAVLink 2 file transfer frame
-/// holding an Ack of BurstReadFile, and if so whether it ends the burst.
-std::optional<bool> fileBurstPacket(const char *data, qsizetype size)
-{
-    // The payload: target network, system and component, then the transfer's header: sequence
-    // number (2 bytes), session, opcode, size, the request's opcode, burst complete. Trailing
-    // zero bytes of a MAVLink 2 payload are cut: a flag of 0 may lie beyond the payload's end.
-    constexpr qsizetype opcodeAt = 6;
-    constexpr qsizetype requestOpcodeAt = 8;
-    constexpr qsizetype burstCompleteAt = 9;
-    constexpr uint8_t ackOpcode = 128;
-    constexpr uint8_t burstReadOpcode = 15;
-    const auto *bytes = reinterpret_cast<const uint8_t *>(data);
-    const std::optional<FrameHeader> header = readFrameHeader(bytes, size);
-    if (!header || !header->mavlink2 || header->isSigned || (header->frameBytes != size)
-        || (header->msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) || (header->payloadLength <= requestOpcodeAt)) {
-        return std::nullopt;
-    }
-    const uint8_t *payload = bytes + header->payloadStart;
-    if ((payload[opcodeAt] != ackOpcode) || (payload[requestOpcodeAt] != burstReadOpcode)) {
-        return std::nullopt;
-    }
-    return (header->payloadLength > burstCompleteAt) && (payload[burstCompleteAt] != 0);
-}
-
-} // namespace
 
 bool endsFileBurst(const char *data, qsizetype size)
 {

@@ -56,6 +56,8 @@ bool holdsTransferStep(const char *data, qsizetype size);
 struct ReceivedKinds {
     bool answersNothing = false;  ///< as answersNothing()
     bool transferAnswer = false;  ///< a whole frame of a transfer's answer before any unreadable one
+    bool insideFileBurst = false;  ///< as insideFileBurst()
+    bool endsFileBurst = false;    ///< as endsFileBurst()
 };
 ReceivedKinds receivedKinds(const char *data, qsizetype size);
 /// Whether a received block is exactly one unsigned MAVLink 2 frame of a file transfer's reply

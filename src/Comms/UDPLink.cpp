@@ -190,6 +190,17 @@ QList<UDPClient> UDPConfiguration::targets() const
     return copy;
 }
 
+void UDPConfiguration::targetEndpoints(UDPPeerTable::Endpoints &endpoints) const
+{
+    endpoints.clear();
+    QMutexLocker locker(&_targetsMutex);
+    for (const SharedUDPClientPtr &target : _targets) {
+        if (!target->address.isNull()) {
+            endpoints.append(UDPEndpoint{target->address, target->port});
+        }
+    }
+}
+
 QStringList UDPConfiguration::resolveTargets()
 {
     QList<SharedUDPClientPtr> targets;
@@ -565,22 +576,42 @@ int UDPWorker::_followTransfer()
     // on until no step came for followTransferWaitMs.
     int count = 0;
     constexpr qint64 waitNs = qint64(followTransferWaitMs) * 1000000;
+    constexpr qint64 spinMaxNs = qint64(burstSpinMaxUs) * 1000;
     qint64 lastStepNs = UDPSender::steadyNowNs();
     const qint64 until = lastStepNs + qint64(followTransferMaxMs) * 1000000;
+    qint64 lastBurstReadNs = 0;  // the last read that brought a burst's packets, 0: none
+    qint64 burstGapNs = 0;       // the time between the last two such reads
     while (_connected && !directReads() && (_readDescriptor >= 0)) {
         const qint64 waitedNs = UDPSender::steadyNowNs() - lastStepNs;
         pollfd readable{_readDescriptor, POLLIN, 0};
-        if ((waitedNs >= waitNs) || (::poll(&readable, 1, int((waitNs - waitedNs + 999999) / 1000000)) <= 0)) {
+        bool ready = false;
+        if ((lastBurstReadNs > 0) && (burstGapNs > 0) && (burstGapNs <= spinMaxNs)) {
+            // Inside a burst: the next packet is due within microseconds.
+            const qint64 spinUntil = lastBurstReadNs + 2 * burstGapNs;
+            do {
+                ready = ::poll(&readable, 1, 0) > 0;
+            } while (!ready && (UDPSender::steadyNowNs() < spinUntil));
+        }
+        if (!ready && ((waitedNs >= waitNs) || (::poll(&readable, 1, int((waitNs - waitedNs + 999999) / 1000000)) <= 0))) {
             // The transfer paused or ended: the steps answered so far go to the GUI thread now.
             _handOverHeldTelemetry();
             break;
         }
         int answered = 0;
+        int insideBurst = 0;
         // Amid a transfer the stream's telemetry joins the next answer's hand-over.
-        count += _readAvailable(true, &answered);
+        count += _readAvailable(true, &answered, &insideBurst);
         const qint64 now = UDPSender::steadyNowNs();
         if (answered > 0) {
             lastStepNs = now;
+        }
+        if ((insideBurst > 0) && (answered == 0)) {
+            burstGapNs = (lastBurstReadNs > 0) ? (now - lastBurstReadNs) : 0;
+            lastBurstReadNs = now;
+        } else {
+            // The burst's end came (or other traffic): no packet of a burst is due now.
+            lastBurstReadNs = 0;
+            burstGapNs = 0;
         }
         if (now >= until) {
             break;
@@ -729,7 +760,10 @@ bool UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress 
     const MAVLinkFrameKinds::ReceivedKinds kinds = MAVLinkFrameKinds::receivedKinds(data, size);
     outcome.transferAnswer = outcome.transferAnswer || kinds.transferAnswer;
     bool answered = answeredAhead;
-    if (!answeredAhead && kinds.transferAnswer && _workerAnswers && !_workerAnswers->isEmpty()) {
+    // A burst's packet before its end is never answered (the transfer's next step follows the
+    // end): the rules do not look at it. Checking its frame and copying it out for each rule was
+    // most of what such a packet cost this thread.
+    if (!answeredAhead && kinds.transferAnswer && !kinds.insideFileBurst && _workerAnswers && !_workerAnswers->isEmpty()) {
         // The next step leaves before the answer is queued for the GUI thread.
         answered = _answer(data, size);
     }
@@ -742,7 +776,10 @@ bool UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress 
     // waking for each, and leaves the cores to the transfer meanwhile.
     // So do the packets of a file burst before its end, which is answered here: the GUI thread,
     // woken for the first of them, took the core this thread needed for the rest of the burst.
-    const bool heldInBurst = holdTelemetry && !answered && MAVLinkFrameKinds::insideFileBurst(data, size);
+    const bool heldInBurst = holdTelemetry && !answered && kinds.insideFileBurst;
+    if (kinds.insideFileBurst) {
+        ++outcome.insideBurst;
+    }
     const bool wakeNow = (!holdTelemetry || !kinds.answersNothing) && !answered && !heldInBurst;
     outcome.held = outcome.held || !wakeNow;
     outcome.wake = _received->append(data, size, _lastPeer, wakeNow) || outcome.wake;
@@ -766,11 +803,20 @@ UDPWorker::ReadOutcome UDPWorker::_readIntoQueue(bool holdTelemetry, const Datag
             return outcome;
         }
         const bool rules = _workerAnswers && !_workerAnswers->isEmpty();
+        // One pointer captured: the take is held inside its std::function, not allocated for
+        // every read.
+        struct Read {
+            UDPWorker *worker;
+            bool holdTelemetry;
+            ReadOutcome &outcome;
+            const DatagramSeen &transferAnswer;
+        } read{this, holdTelemetry, outcome, transferAnswer};
         _readPendingInBulk(
             _readDescriptor,
-            [&](const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool answeredAhead) {
-                if (_takeDatagram(data, size, sender, senderPort, holdTelemetry, outcome, answeredAhead) && transferAnswer) {
-                    transferAnswer(data, size);
+            [context = &read](const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort, bool answeredAhead) {
+                if (context->worker->_takeDatagram(data, size, sender, senderPort, context->holdTelemetry, context->outcome, answeredAhead)
+                    && context->transferAnswer) {
+                    context->transferAnswer(data, size);
                 }
             },
             rules ? BulkAnswerAhead([this](const char *data, qint64 size) { return _answer(data, size); }) : BulkAnswerAhead());
@@ -806,12 +852,15 @@ void UDPWorker::setDirectReads(bool on)
 }
 #endif
 
-int UDPWorker::_readAvailable(bool holdTelemetry, int *answered)
+int UDPWorker::_readAvailable(bool holdTelemetry, int *answered, int *insideBurst)
 {
 #ifdef Q_OS_LINUX
     const ReadOutcome outcome = _readIntoQueue(holdTelemetry);
     if (answered) {
         *answered = outcome.answered;
+    }
+    if (insideBurst) {
+        *insideBurst = outcome.insideBurst;
     }
     if (outcome.wake) {
         emit dataReady();
@@ -874,9 +923,9 @@ void UDPWorker::_readPendingInBulk(int descriptor, const BulkTake &take, const B
         _bulkVectors.resize(UDPLinkDetail::bulkDatagrams);
         _bulkSenders.resize(UDPLinkDetail::bulkDatagrams);
     }
-    // The sender's address as Qt's type is made once per run of datagrams from one address.
-    sockaddr_storage lastRaw{};
-    QHostAddress lastAddress;
+    // The sender's address as Qt's type is made once for each new address, not for every read.
+    sockaddr_storage &lastRaw = _bulkLastRaw;
+    QHostAddress &lastAddress = _bulkLastAddress;
     const auto senderAddress = [&lastRaw, &lastAddress](const sockaddr_storage &raw) -> const QHostAddress & {
         const bool same = (raw.ss_family == lastRaw.ss_family)
                           && ((raw.ss_family == AF_INET)

@@ -87,6 +87,9 @@ public:
 
     /// A consistent copy of the configured targets (any thread).
     QList<UDPClient> targets() const;
+    /// The configured targets whose address is known, into `endpoints` (emptied first; any
+    /// thread): what a send goes to, without a copy of each target's record.
+    void targetEndpoints(UDPPeerTable::Endpoints &endpoints) const;
     /// Resolves every target host name (may block); the host texts that failed, in order.
     QStringList resolveTargets();
 
@@ -210,6 +213,7 @@ public:
         bool held = false;            ///< telemetry waits for a later wake-up
         bool transferAnswer = false;  ///< a transfer's answer among them
         int answered = 0;             ///< of them, answered by the link's rules on this thread
+        int insideBurst = 0;          ///< of them, a file burst's packets before its end
         bool open = true;             ///< false: the socket is closed
     };
     /// After a datagram the link's rules answered, the worker waits for the vehicle's next
@@ -218,6 +222,11 @@ public:
     static constexpr int followTransferWaitMs = 2;
     /// ... and goes back to it after this long at the most, for its timers and queued calls.
     static constexpr int followTransferMaxMs = 5;
+    /// Inside a file burst the next packet comes about as long after the last as that one came
+    /// after the one before: the thread keeps looking for it (without sleeping) for twice that
+    /// gap, when the gap is no longer than this. Woken from sleep on a core gone idle, the
+    /// thread took longer to come back than the vehicle took to send the packet.
+    static constexpr int burstSpinMaxUs = 50;
 #ifdef Q_OS_LINUX
     /// Any thread: while on, the link reads the socket itself (readDirect) and the worker leaves
     /// it alone, so that a transfer's answer is taken by the thread that answers it, without a
@@ -269,7 +278,7 @@ private:
     /// Reads every waiting datagram into the link's receive queue; how many there were.
     /// `holdTelemetry`: datagrams of streamed telemetry only do not wake the link (an answer
     /// awaited amid a busy stream); they wait for the next wake-up, or answerWindowMs.
-    int _readAvailable(bool holdTelemetry = false, int *answered = nullptr);
+    int _readAvailable(bool holdTelemetry = false, int *answered = nullptr, int *insideBurst = nullptr);
     /// One datagram read from the socket into the receive queue, noted in `outcome`.
     /// True when the datagram holds a transfer's answer.
     /// `answeredAhead`: the rules answered it already (_answerAhead).
@@ -339,6 +348,8 @@ private:
     std::vector<mmsghdr> _bulkHeaders;
     std::vector<iovec> _bulkVectors;
     std::vector<sockaddr_storage> _bulkSenders;
+    sockaddr_storage _bulkLastRaw{};  ///< the last sender read in bulk ...
+    QHostAddress _bulkLastAddress;    ///< ... as Qt's type
 #endif
     QHostAddress _lastSender;       ///< the raw sender of the previous datagram ...
     quint16 _lastSenderPort = 0;

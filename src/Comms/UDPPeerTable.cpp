@@ -154,9 +154,16 @@ QList<UDPEndpoint> UDPPeerTable::peers()
 
 QList<UDPEndpoint> UDPPeerTable::recipients(uint8_t targetSystem)
 {
+    Endpoints found;
+    recipients(targetSystem, found);
+    return QList<UDPEndpoint>(found.cbegin(), found.cend());
+}
+
+void UDPPeerTable::recipients(uint8_t targetSystem, Endpoints &endpoints)
+{
+    endpoints.clear();
     QMutexLocker locker(&_mutex);
     _expire(_nowMs());
-    QList<UDPEndpoint> endpoints;
     if (targetSystem != 0) {
         for (const Peer &peer : std::as_const(_peers)) {
             if (peer.systems.test(targetSystem)) {
@@ -164,14 +171,12 @@ QList<UDPEndpoint> UDPPeerTable::recipients(uint8_t targetSystem)
             }
         }
         if (!endpoints.isEmpty()) {
-            return endpoints;
+            return;
         }
     }
-    endpoints.reserve(_peers.count());
     for (const Peer &peer : std::as_const(_peers)) {
         endpoints.append(peer.endpoint);
     }
-    return endpoints;
 }
 
 bool UDPPeerTable::isPeer(const UDPEndpoint &endpoint)

@@ -17,6 +17,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QMutex>
+#include <QtCore/QVarLengthArray>
 #include <QtNetwork/QHostAddress>
 
 #include <atomic>
@@ -66,6 +67,9 @@ public:
     /// The live peers a message addressed to the system goes to: those that carry it, or all of
     /// them when none does or the message has no target (0).
     QList<UDPEndpoint> recipients(uint8_t targetSystem);
+    /// The same into `endpoints` (emptied first), which a sender keeps from one send to the next.
+    using Endpoints = QVarLengthArray<UDPEndpoint, 4>;
+    void recipients(uint8_t targetSystem, Endpoints &endpoints);
     bool isPeer(const UDPEndpoint &endpoint);
     void clear();
 

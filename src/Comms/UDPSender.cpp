@@ -134,13 +134,16 @@ UDPSender::Result UDPSender::send(const QByteArray &data)
             qCWarning(UDPLinkLog) << "SETUP_SIGNING not sent: no established endpoint of system" << signingTarget;
         }
     } else {
-        const QList<UDPClient> targets = _config->targets();
+        // Both lists are kept from one send to the next (under the send's lock): a transfer's
+        // step sent from the reading thread allocates nothing for them.
+        _config->targetEndpoints(_targets);
         // A message addressed to one system goes to the peers that carry it (all of them when
         // none does); configured targets get every block.
-        const QList<UDPEndpoint> peers = _peers->recipients(addressedSystem(data));
-        for (const UDPClient &target : targets) {
+        _peers->recipients(addressedSystem(data), _recipients);
+        const UDPPeerTable::Endpoints &peers = _recipients;
+        for (const UDPEndpoint &target : std::as_const(_targets)) {
             // A target that is also a peer gets the block once, as a peer.
-            if (!target.address.isNull() && !peers.contains(UDPEndpoint{target.address, target.port})) {
+            if (!peers.contains(target)) {
                 sentAny = _sendDatagram(data, target.address, target.port) || sentAny;
             }
         }

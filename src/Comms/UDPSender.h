@@ -85,4 +85,6 @@ private:
     std::atomic<qint64> _lastQuestionNs{0};
     std::atomic<bool> _readsHeld{false};
     std::function<void()> _resumeReads;
+    UDPPeerTable::Endpoints _targets;     ///< a send's configured targets, its room reused
+    UDPPeerTable::Endpoints _recipients;  ///< a send's peers, likewise
 };

@@ -1004,8 +1004,9 @@ void tst_UDPLink::burstEndAnsweredBeforeThePacketsReadWithIt_data()
     QTest::addColumn<int>("telemetryAfter");
     QTest::addColumn<QList<int>>("offered");
     const QList<int> inOrder{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    QTest::newRow("the end last of the packets read together") << true << 0 << (QList<int>{12} + inOrder.mid(0, 11));
-    QTest::newRow("telemetry read after the end") << true << 3 << (QList<int>{12} + inOrder.mid(0, 11));
+    // A burst's packets before its end are never shown to the rules: only the end is.
+    QTest::newRow("the end last of the packets read together") << true << 0 << QList<int>{12};
+    QTest::newRow("telemetry read after the end") << true << 3 << QList<int>{12};
     // Replies of other reads keep their order: a rule may follow them one after another.
     QTest::newRow("no burst among them") << false << 0 << inOrder;
 }
@@ -1013,8 +1014,8 @@ void tst_UDPLink::burstEndAnsweredBeforeThePacketsReadWithIt_data()
 void tst_UDPLink::burstEndAnsweredBeforeThePacketsReadWithIt()
 {
     // The packets of a burst pile up on the socket while the reading thread waits for a core;
-    // read together, the burst's end is answered first, and every packet still reaches the link
-    // in the order it came.
+    // read together, the burst's end is answered first (the packets before it are not looked at
+    // by the rules at all), and every packet still reaches the link in the order it came.
     QFETCH(bool, burst);
     QFETCH(int, telemetryAfter);
     QFETCH(QList<int>, offered);
@@ -1083,7 +1084,7 @@ void tst_UDPLink::burstEndAnsweredBeforeThePacketsReadWithIt()
         QMutexLocker locker(&seenMutex);
         return seen;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(seenNow().size(), packets, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(seenNow().size(), offered.size(), 5000);
     QCOMPARE(seenNow(), offered);
     if (burst) {
         // The vehicle got the next burst's request.
@@ -1097,6 +1098,8 @@ void tst_UDPLink::burstEndAnsweredBeforeThePacketsReadWithIt()
         handedOver.append(seq);
     }
     QTRY_COMPARE_WITH_TIMEOUT(ftpSequenceNumbers(received), handedOver, 5000);
+    // Every packet has gone past the rules by now: none was shown to them later.
+    QCOMPARE(seenNow(), offered);
 }
 
 void tst_UDPLink::burstPacketsWaitForTheEndsAnswer()
