@@ -996,6 +996,57 @@ QList<int> ftpSequenceNumbers(const QByteArray &bytes)
     return numbers;
 }
 
+
+/// The FTP header of `message`, a FILE_TRANSFER_PROTOCOL message.
+mavlink_file_transfer_protocol_t ftpOf(const mavlink_message_t &message)
+{
+    mavlink_file_transfer_protocol_t ftp;
+    mavlink_msg_file_transfer_protocol_decode(&message, &ftp);
+    return ftp;
+}
+
+/// The station's request for the next burst (BurstReadFile), as a rule answers a burst's end.
+QByteArray nextBurstRequest(uint8_t stationChannel)
+{
+    uint8_t payload[MAVLINK_MSG_FILE_TRANSFER_PROTOCOL_FIELD_PAYLOAD_LEN] = {};
+    payload[3] = 15;
+    mavlink_message_t request{};
+    (void) mavlink_msg_file_transfer_protocol_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, stationChannel, &request, 0, 1, MAV_COMP_ID_AUTOPILOT1, payload);
+    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+    return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &request));
+}
+
+/// What the link hands on while a test's rule may hold its reading thread; at its end the held
+/// rule is let go and taken off the link.
+class HandedOverWatch
+{
+public:
+    HandedOverWatch(UDPLink *link, QObject *owner, QSemaphore &released)
+        : _link(link), _owner(owner), _released(released)
+    {
+        _receiving = QObject::connect(link, &LinkInterface::bytesReceived, owner,
+                                      [this](LinkInterface *, const QByteArray &bytes) { _received += bytes; });
+    }
+    ~HandedOverWatch()
+    {
+        _released.release();
+        QObject::disconnect(_receiving);
+        _link->clearWorkerAnswer(_owner);
+    }
+    HandedOverWatch(const HandedOverWatch &) = delete;
+    HandedOverWatch &operator=(const HandedOverWatch &) = delete;
+
+    /// The FTP sequence numbers of the replies handed on so far.
+    QList<int> sequenceNumbers() const { return ftpSequenceNumbers(_received); }
+
+private:
+    UDPLink *_link;
+    QObject *_owner;
+    QSemaphore &_released;
+    QByteArray _received;
+    QMetaObject::Connection _receiving;
+};
+
 } // namespace
 
 void tst_UDPLink::burstEndAnsweredBeforeThePacketsReadWithIt_data()
@@ -1036,8 +1087,7 @@ void tst_UDPLink::burstEndAnsweredBeforeThePacketsReadWithIt()
         if (message.msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) {
             return QByteArray();
         }
-        mavlink_file_transfer_protocol_t ftp;
-        mavlink_msg_file_transfer_protocol_decode(&message, &ftp);
+        const mavlink_file_transfer_protocol_t ftp = ftpOf(message);
         const int seq = ftp.payload[0] | (ftp.payload[1] << 8);
         if (seq == 0) {
             holding.release();
@@ -1051,21 +1101,9 @@ void tst_UDPLink::burstEndAnsweredBeforeThePacketsReadWithIt()
         if (!ftp.payload[6]) {
             return QByteArray();
         }
-        uint8_t payload[MAVLINK_MSG_FILE_TRANSFER_PROTOCOL_FIELD_PAYLOAD_LEN] = {};
-        payload[3] = 15;  // the next BurstReadFile
-        mavlink_message_t request{};
-        (void) mavlink_msg_file_transfer_protocol_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, stationChannel, &request, 0, 1, MAV_COMP_ID_AUTOPILOT1, payload);
-        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
-        return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &request));
+        return nextBurstRequest(stationChannel);
     });
-    QByteArray received;
-    const QMetaObject::Connection receiving
-        = connect(_link, &LinkInterface::bytesReceived, this, [&received](LinkInterface *, const QByteArray &bytes) { received += bytes; });
-    const auto stopWatching = qScopeGuard([&]() {
-        released.release();
-        disconnect(receiving);
-        _link->clearWorkerAnswer(this);
-    });
+    const HandedOverWatch handedOverWatch(_link, this, released);
 
     const uint8_t requestOpcode = burst ? 15 : 5;
     peer.send(ftpAck(peer.channel, 0, 5, false));
@@ -1097,7 +1135,7 @@ void tst_UDPLink::burstEndAnsweredBeforeThePacketsReadWithIt()
     for (int seq = 1; seq <= packets; ++seq) {
         handedOver.append(seq);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(ftpSequenceNumbers(received), handedOver, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(handedOverWatch.sequenceNumbers(), handedOver, 5000);
     // Every packet has gone past the rules by now: none was shown to them later.
     QCOMPARE(seenNow(), offered);
 }
@@ -1122,38 +1160,24 @@ void tst_UDPLink::burstPacketsWaitForTheEndsAnswer()
         if (message.msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) {
             return QByteArray();
         }
-        mavlink_file_transfer_protocol_t ftp;
-        mavlink_msg_file_transfer_protocol_decode(&message, &ftp);
-        if (!ftp.payload[6]) {
+        if (!ftpOf(message).payload[6]) {
             return QByteArray();
         }
         atTheEnd.release();
         (void) released.tryAcquire(1, 5000);
-        uint8_t payload[MAVLINK_MSG_FILE_TRANSFER_PROTOCOL_FIELD_PAYLOAD_LEN] = {};
-        payload[3] = 15;  // the next BurstReadFile
-        mavlink_message_t request{};
-        (void) mavlink_msg_file_transfer_protocol_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, stationChannel, &request, 0, 1, MAV_COMP_ID_AUTOPILOT1, payload);
-        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
-        return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &request));
+        return nextBurstRequest(stationChannel);
     });
-    QByteArray received;
-    const QMetaObject::Connection receiving
-        = connect(_link, &LinkInterface::bytesReceived, this, [&received](LinkInterface *, const QByteArray &bytes) { received += bytes; });
-    const auto stopWatching = qScopeGuard([&]() {
-        released.release();
-        disconnect(receiving);
-        _link->clearWorkerAnswer(this);
-    });
+    const HandedOverWatch handedOverWatch(_link, this, released);
 
     // The reply before the burst, taken in by the link; then the burst's packets, read before
     // their end comes.
     peer.send(ftpAck(peer.channel, 0, 5, false));
     QElapsedTimer waited;
     waited.start();
-    while (ftpSequenceNumbers(received).isEmpty() && (waited.elapsed() < 5000)) {
+    while (handedOverWatch.sequenceNumbers().isEmpty() && (waited.elapsed() < 5000)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
-    QCOMPARE(ftpSequenceNumbers(received), QList<int>{0});
+    QCOMPARE(handedOverWatch.sequenceNumbers(), QList<int>{0});
     for (int seq = 1; seq < packets; ++seq) {
         peer.send(ftpAck(peer.channel, uint16_t(seq), 15, false));
     }
@@ -1162,7 +1186,7 @@ void tst_UDPLink::burstPacketsWaitForTheEndsAnswer()
     QVERIFY(atTheEnd.tryAcquire(1, 5000));
     // The GUI thread free to take whatever it was handed meanwhile.
     QTest::qWait(50);
-    const QList<int> beforeTheAnswer = ftpSequenceNumbers(received);
+    const QList<int> beforeTheAnswer = handedOverWatch.sequenceNumbers();
     QVERIFY2(beforeTheAnswer.size() <= 1, qPrintable(QStringLiteral("%1 replies handed on before the burst's end was answered").arg(beforeTheAnswer.size())));
     released.release();
 
@@ -1170,5 +1194,5 @@ void tst_UDPLink::burstPacketsWaitForTheEndsAnswer()
     for (int seq = 0; seq <= packets; ++seq) {
         handedOver.append(seq);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(ftpSequenceNumbers(received), handedOver, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(handedOverWatch.sequenceNumbers(), handedOver, 5000);
 }
