@@ -195,7 +195,12 @@ void PlanManager::_handleMissionCount(const mavlink_message_t &message)
     _retryCount = 0;
     qCDebug(PlanManagerLog) << "_handleMissionCount" << _prefix() << "count:" << count.count;
     if (count.count == 0) {
-        _sendReadAck();
+        if (_transferAnswer->takeSentForCount(0)) {
+            // The link's reading thread acknowledged the empty plan already.
+            _countSentAsRead();
+        } else {
+            _sendReadAck();
+        }
         _endTransaction(true);
         return;
     }

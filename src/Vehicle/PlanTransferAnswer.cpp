@@ -102,13 +102,20 @@ QByteArray PlanTransferAnswer::_answerCount(const mavlink_message_t &message)
 {
     mavlink_mission_count_t count;
     mavlink_msg_mission_count_decode(&message, &count);
-    // An empty plan is acknowledged by the manager, which ends the transfer there.
-    if (!_addressedToStation(message, count.target_system, count.target_component) || (count.mission_type != _ids.planType)
-        || (count.count == 0)) {
+    if (!_addressedToStation(message, count.target_system, count.target_component) || (count.mission_type != _ids.planType)) {
         return {};
     }
     const uint8_t targetSystem = static_cast<uint8_t>(std::min<uint32_t>(_ids.vehicleId, 255));
     mavlink_message_t outgoing{};
+    if (count.count == 0) {
+        // An empty plan: acknowledged at once, which ends the transfer; the manager takes the note.
+        (void) mavlink_msg_mission_ack_pack_chan(_ids.stationId, _ids.stationCompId, _ids.channel, &outgoing, targetSystem,
+                                                 MAV_COMP_ID_AUTOPILOT1, MAV_MISSION_ACCEPTED, _ids.planType, 0);
+        _countNote = 0;
+        _mode = Mode::Idle;
+        ++_sentCount;
+        return frameBytes(outgoing);
+    }
     (void) mavlink_msg_mission_request_int_pack_chan(_ids.stationId, _ids.stationCompId, _ids.channel, &outgoing, targetSystem,
                                                      MAV_COMP_ID_AUTOPILOT1, 0, _ids.planType);
     _countNote = count.count;

@@ -1559,7 +1559,8 @@ void tst_PlanTransfer::readingThreadRule_data()
     // A count's "seq" is the number of items it announces.
     QTest::newRow("count: the first item asked") << false << listAsked << missionCount << 10 << vehicle << station << mission << mission << request << 0 << false;
     QTest::newRow("rally count") << false << listAsked << missionCount << 10 << vehicle << station << int(MAV_MISSION_TYPE_RALLY) << int(MAV_MISSION_TYPE_RALLY) << request << 0 << false;
-    QTest::newRow("empty count") << false << listAsked << missionCount << 0 << vehicle << station << mission << mission << 0 << 0 << false;
+    QTest::newRow("empty count: acknowledged") << false << listAsked << missionCount << 0 << vehicle << station << mission << mission << ack << 0 << false;
+    QTest::newRow("empty fence count") << false << listAsked << missionCount << 0 << vehicle << station << int(MAV_MISSION_TYPE_FENCE) << int(MAV_MISSION_TYPE_FENCE) << ack << 0 << false;
     QTest::newRow("count of another type") << false << listAsked << missionCount << 10 << vehicle << station << int(MAV_MISSION_TYPE_FENCE) << mission << 0 << 0 << false;
     QTest::newRow("count for another station") << false << listAsked << missionCount << 10 << vehicle << 254 << mission << mission << 0 << 0 << false;
     QTest::newRow("count of another vehicle") << false << listAsked << missionCount << 10 << 8 * 256 + 1 << station << mission << mission << 0 << 0 << false;
@@ -1669,7 +1670,11 @@ void tst_PlanTransfer::readingThreadRule()
         QCOMPARE(int(out.type), int(MAV_MISSION_ACCEPTED));
         QCOMPARE(int(out.target_system), 7);
         QCOMPARE(int(out.mission_type), int(ids.planType));
-        QVERIFY(rule.takeSentForItem(seq) == std::optional<int>(PlanTransferAnswer::ackSent));
+        if (msgid == MAVLINK_MSG_ID_MISSION_COUNT) {
+            QVERIFY(rule.takeSentForCount(seq));
+        } else {
+            QVERIFY(rule.takeSentForItem(seq) == std::optional<int>(PlanTransferAnswer::ackSent));
+        }
     } else {
         mavlink_mission_item_int_t out;
         mavlink_msg_mission_item_int_decode(&parsed, &out);
@@ -1685,7 +1690,7 @@ void tst_PlanTransfer::readingThreadRule()
     QCOMPARE(rule.sentCount(), 1);
     // A download asks each item once; an upload answers each request the vehicle repeats.
     QCOMPARE(!rule.answer(frame).isEmpty(), again);
-    if (msgid == MAVLINK_MSG_ID_MISSION_COUNT) {
+    if ((msgid == MAVLINK_MSG_ID_MISSION_COUNT) && (seq > 0)) {
         // The download goes on from the first item, as the count announced it.
         mavlink_mission_item_int_t first = items.front();
         first.target_system = uint8_t(target);
