@@ -171,7 +171,11 @@ void GeoMapItem::_updatePosition()
     if (scenePosition != _scenePosition) {
         _scenePosition = scenePosition;
         if (_node3D && _nodeSeen) {
-            _node3D->setProperty("position", _scenePosition);
+            if (_pacer && _pacer->hold()) {
+                _nodeHeld = true;
+            } else {
+                _placeNode();
+            }
         }
         emit scenePositionChanged();
     }
@@ -215,8 +219,8 @@ void GeoMapItem::_recreateNode()
         } else if (auto *node = qobject_cast<QQuick3DObject *>(created)) {
             node->setParent(content);
             node->setParentItem(content);
-            node->setProperty("position", _scenePosition);
             _node3D = node;
+            _placeNode();
             _updateNodeVisibility();
         } else {
             qCWarning(GeoMapItemLog) << "delegate3D did not produce a QQuick3DObject";
@@ -268,8 +272,33 @@ void GeoMapItem::_setNodeSeen(bool seen)
     }
     _nodeSeen = seen;
     if (_node3D && _nodeSeen) {
-        _node3D->setProperty("position", _scenePosition);
+        _placeNode();
     }
     _updateNodeVisibility();
     emit node3DSeenChanged();
+}
+
+void GeoMapItem::setNode3DPacer(GeoMapNodePacer *pacer)
+{
+    if (pacer == _pacer) {
+        return;
+    }
+    disconnect(_pacerConnection);
+    _pacer = pacer;
+    if (_pacer) {
+        _pacerConnection = connect(_pacer, &GeoMapNodePacer::released, this, [this] {
+            if (_nodeHeld && _node3D && _nodeSeen) {
+                _placeNode();
+            }
+        });
+    } else if (_nodeHeld && _node3D && _nodeSeen) {
+        _placeNode();
+    }
+    emit node3DPacerChanged();
+}
+
+void GeoMapItem::_placeNode()
+{
+    _nodeHeld = false;
+    _node3D->setProperty("position", _scenePosition);
 }

@@ -9,6 +9,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
 
+#include "GeoMapNodePacer.h"
+
 Q_MOC_INCLUDE("GeoScene.h")
 Q_MOC_INCLUDE("SurfacePatchModel.h")
 
@@ -40,6 +42,9 @@ class GeoMapItem : public QQuickItem
     /// False while the 3D node is faded out completely: it is hidden, and its delegate's bindings
     /// should hold still (any change of a 3D node has the scene drawn again).
     Q_PROPERTY(bool node3DSeen READ node3DSeen NOTIFY node3DSeenChanged)
+    /// When set, the shown 3D node takes its moves only when this pacer releases them; null (the
+    /// default): at once.
+    Q_PROPERTY(GeoMapNodePacer *node3DPacer READ node3DPacer WRITE setNode3DPacer NOTIFY node3DPacerChanged)
 
 public:
     enum AltitudeMode { ClampToGround = 0, Absolute = 1 };
@@ -72,6 +77,8 @@ public:
     void setNode3DOpacity(double opacity);
     double contentOpacity2D() const { return _contentOpacity2D; }
     bool node3DSeen() const { return _nodeSeen; }
+    GeoMapNodePacer *node3DPacer() const { return _pacer; }
+    void setNode3DPacer(GeoMapNodePacer *pacer);
 
 public slots:
     void _updatePosition();
@@ -91,6 +98,7 @@ signals:
     void node3DOpacityChanged();
     void contentOpacity2DChanged();
     void node3DSeenChanged();
+    void node3DPacerChanged();
 
 private:
     void _park();
@@ -98,6 +106,7 @@ private:
     void _updateNodeVisibility();
     void _updateOpacity();
     void _setNodeSeen(bool seen);
+    void _placeNode();
 
     QGeoCoordinate _coordinate;
     QPointF _anchorPoint;
@@ -113,4 +122,7 @@ private:
     double _node3DOpacity = 1.0;
     double _contentOpacity2D = 1.0;
     QList<QMetaObject::Connection> _sceneExtraConnections;
+    QPointer<GeoMapNodePacer> _pacer;
+    QMetaObject::Connection _pacerConnection;
+    bool _nodeHeld = false;
 };

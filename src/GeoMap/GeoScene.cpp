@@ -1,6 +1,7 @@
 #include "GeoScene.h"
 
 #include "GeoMapCamera.h"
+#include "GeoMapNodePacer.h"
 #include "TileMath.h"
 
 #include <QtCore/QLoggingCategory>
@@ -13,6 +14,7 @@ Q_LOGGING_CATEGORY(GeoSceneLog, "GeoMap.GeoScene")
 
 GeoScene::GeoScene(QObject *parent)
     : QObject(parent)
+    , _nodePacer(new GeoMapNodePacer(this))
 {
 }
 

@@ -8,7 +8,10 @@
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
 
+Q_MOC_INCLUDE("GeoMapNodePacer.h")
+
 class GeoMapCamera;
+class GeoMapNodePacer;
 
 // The root that scene items share: the camera, a scene origin kept within 50 km of the camera
 // so single-precision scene positions stay accurate, the vertical scale at that origin and the
@@ -26,6 +29,8 @@ class GeoScene : public QObject
     Q_PROPERTY(QObject *content3D READ content3D WRITE setContent3D NOTIFY content3DChanged)
     Q_PROPERTY(QObject *content2D READ content2D WRITE setContent2D NOTIFY content2DChanged)
     Q_PROPERTY(bool flatTopDown READ flatTopDown NOTIFY flatTopDownChanged)
+    /// Paces the 3D nodes of this scene that follow a leading one (other vehicles' darts).
+    Q_PROPERTY(GeoMapNodePacer *nodePacer READ nodePacer CONSTANT)
 
 public:
     static constexpr double kReanchorDistanceSquared = 2.5e9; ///< (50 km)²
@@ -45,6 +50,7 @@ public:
     void setContent2D(QObject *item);
     /// The terrain flattened (terrainScale 0) under a camera looking straight down.
     bool flatTopDown() const { return _flatTopDown; }
+    GeoMapNodePacer *nodePacer() const { return _nodePacer; }
 
     Q_INVOKABLE QVector3D scenePositionFor(const QGeoCoordinate &coordinate) const;
     Q_INVOKABLE QVariant screenPositionFor(const QGeoCoordinate &coordinate) const;
@@ -74,6 +80,7 @@ private:
     QObject *_content3D = nullptr;
     QPointer<QObject> _content2D;
     bool _flatTopDown = false;
+    GeoMapNodePacer *_nodePacer = nullptr;
     QMetaObject::Connection _cameraCenterConnection;
     QMetaObject::Connection _cameraDestroyedConnection;
     QMetaObject::Connection _cameraTiltConnection;

@@ -6,6 +6,7 @@
 #include "FenceWallGeometry.h"
 #include "GeoMapCamera.h"
 #include "GeoMapItem.h"
+#include "GeoMapNodePacer.h"
 #include "GeoMapProjectedPath.h"
 #include "GeoMapSpriteLayer.h"
 #include "GeoScene.h"
@@ -108,6 +109,8 @@ private slots:
     void itemCrossfade_data();
     void itemCrossfade();
     void itemDelegateNode();
+    void itemNodePaced_data();
+    void itemNodePaced();
     void pathDropsPointsBehindCamera();
     void circleAgreesWithGeodSolve();
     void circleRejectsBadInput();
@@ -378,6 +381,92 @@ void tst_GeoMapSceneItems::itemDelegateNode()
     // The item's node is deleted with the item, at once.
     item.reset();
     QVERIFY(node.isNull());
+}
+
+// A follower's node (another vehicle's dart) keeps its place while the leader is still, and
+// takes its latest place with the leader's next move, after the fallback, or at once when
+// there is no leader or it follows no pacer (the active vehicle's dart).
+void tst_GeoMapSceneItems::itemNodePaced_data()
+{
+    QTest::addColumn<bool>("paced");
+    QTest::addColumn<bool>("leading");
+    QTest::addColumn<QString>("release");
+
+    QTest::newRow("not paced") << false << true << QString();
+    QTest::newRow("no leader") << true << false << QString();
+    QTest::newRow("leader moves") << true << true << QStringLiteral("tick");
+    QTest::newRow("leader still") << true << true << QStringLiteral("fallback");
+    QTest::newRow("leader gone") << true << true << QStringLiteral("unlead");
+    QTest::newRow("becomes the leader") << true << true << QStringLiteral("unpace");
+}
+
+void tst_GeoMapSceneItems::itemNodePaced()
+{
+    QFETCH(bool, paced);
+    QFETCH(bool, leading);
+    QFETCH(QString, release);
+
+    QQmlEngine engine;
+    QQmlComponent nodeComponent(&engine);
+    nodeComponent.setData("import QtQuick3D\nNode {}", QUrl());
+    std::unique_ptr<QObject> content3D(nodeComponent.create());
+
+    SceneFixture f;
+    f.scene.setTerrainScale(1.0);
+    f.scene.setContent3D(content3D.get());
+    GeoMapNodePacer *pacer = f.scene.nodePacer();
+    QVERIFY(pacer);
+    pacer->setFallbackInterval(release == QLatin1String("fallback") ? 50 : 60000);
+    pacer->setLeading(leading);
+
+    GeoMapItem item;
+    item.setScene(&f.scene);
+    item.setCoordinate(SceneFixture::offset(30, -40));
+    item.setDelegate3D(&nodeComponent);
+    if (paced) {
+        item.setNode3DPacer(pacer);
+    }
+    QObject *node = item.node3D();
+    QVERIFY(node);
+    QVERIFY(item.node3DSeen());
+    const QVector3D start = item.scenePosition();
+    QCOMPARE(node->property("position").value<QVector3D>(), start);
+    const auto nodePosition = [node] { return node->property("position").value<QVector3D>(); };
+
+    item.setCoordinate(SceneFixture::offset(-10, 5));
+    item.setCoordinate(SceneFixture::offset(20, 15));
+    const QVector3D wanted = item.scenePosition();
+    QVERIFY(wanted != start);
+    if (release.isEmpty()) {
+        QCOMPARE(nodePosition(), wanted);
+        QVERIFY(!pacer->holding());
+        return;
+    }
+    QCOMPARE(nodePosition(), start);
+    QVERIFY(pacer->holding());
+
+    QSignalSpy released(pacer, &GeoMapNodePacer::released);
+    if (release == QLatin1String("tick")) {
+        pacer->tick();
+        QCOMPARE(nodePosition(), wanted);
+    } else if (release == QLatin1String("fallback")) {
+        QTRY_COMPARE(nodePosition(), wanted);
+    } else if (release == QLatin1String("unlead")) {
+        pacer->setLeading(false);
+        QCOMPARE(nodePosition(), wanted);
+    } else {
+        item.setNode3DPacer(nullptr);
+        QCOMPARE(nodePosition(), wanted);
+        // Leading now, it moves at once.
+        item.setCoordinate(SceneFixture::offset(0, 0));
+        QCOMPARE(nodePosition(), item.scenePosition());
+        return;
+    }
+    QCOMPARE(released.count(), 1);
+    QVERIFY(!pacer->holding());
+    // Nothing held: a tick releases nothing.
+    pacer->tick();
+    QCOMPARE(released.count(), 1);
 }
 
 void tst_GeoMapSceneItems::pathDropsPointsBehindCamera()

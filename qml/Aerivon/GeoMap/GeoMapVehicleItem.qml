@@ -24,6 +24,25 @@ GeoMapItem {
     property real _homeTerrainBias: 0
     readonly property real _modelScale: _camera ? size * _camera.distance * _camera.unitsPerPixelAtUnitDistance / 100 : 1
 
+    // In 3D each change of a dart draws the whole scene again. The active vehicle's dart leads:
+    // it moves and turns at once and ticks the scene's pacer. The other darts follow: their moves
+    // and turns go in with the leader's next one, or after the pacer's fallback when it is still.
+    readonly property var _pacer: scene ? scene.nodePacer : null
+    readonly property bool _leadsDarts: !!vehicle && vehicle === _activeVehicle
+    node3DPacer: (_pacer && !_leadsDarts) ? _pacer : null
+    onScenePositionChanged: _tickPacer()
+    function _tickPacer() {
+        if (_leadsDarts && _pacer && node3DSeen) {
+            _pacer.tick()
+        }
+    }
+    Binding {
+        target: root._pacer
+        property: "leading"
+        value: true
+        when: root._pacer !== null && root._leadsDarts && root.visible && root.node3DSeen
+    }
+
     // A fact's value in degrees, 0 when it is missing or not a number. Read as the raw value,
     // whose changes reach the display paced with the vehicle's other values (once a frame, four
     // times a second for other vehicles), so that they share frames with the rest of the view.
@@ -58,11 +77,31 @@ GeoMapItem {
     // to the exact attitude as it fades in.
     readonly property real _visibleTurn: size > 0 ? Math.asin(Math.min(1, 1 / size)) * 180 / Math.PI : 0
     property vector3d _dartAttitude: Qt.vector3d(0, 0, 0)
+    property bool _turnHeld: false
     function _turnDart(always) {
         const drawn = _dartAttitude
         const headingTurn = Math.abs(((_heading - drawn.z) % 360 + 540) % 360 - 180)
         if (always || Math.max(Math.abs(_pitch - drawn.x), Math.abs(_roll - drawn.y), headingTurn) > _visibleTurn) {
+            if (!always && node3DSeen && node3DPacer && node3DPacer.hold()) {
+                _turnHeld = true
+                return
+            }
+            _turnHeld = false
             _dartAttitude = Qt.vector3d(_pitch, _roll, _heading)
+            _tickPacer()
+        }
+    }
+    Connections {
+        target: root.node3DPacer
+        function onReleased() {
+            if (root._turnHeld) {
+                root._turnDart(true)
+            }
+        }
+    }
+    onNode3DPacerChanged: {
+        if (_turnHeld && !node3DPacer) {
+            _turnDart(true)
         }
     }
     on_PitchChanged: _turnDart(false)

@@ -221,6 +221,57 @@ TestCase {
         fuzzyCompare(drawn(), data.to, 1e-4)
     }
 
+    // In 3D another vehicle's dart moves and turns with the active vehicle's dart, whose moves
+    // draw the scene anyway (here the scene's pacer stands in for it), or after the fallback while
+    // that one is still; with no active dart shown it moves at once.
+    function test_otherDartFollowsTheLeader_data() {
+        return [
+            { tag: "leader moves", leading: true, release: "tick" },
+            { tag: "leader still", leading: true, release: "fallback" },
+            { tag: "no leader", leading: false },
+        ]
+    }
+
+    function test_otherDartFollowsTheLeader(data) {
+        const view = createScene()
+        const pacer = view.scene.nodePacer
+        verify(pacer)
+        pacer.fallbackInterval = data.release === "fallback" ? 100 : 60000
+        pacer.leading = data.leading
+        const vehicle = createTemporaryObject(vehicleComponent, testCase, { coordinate: at(center, 100) })
+        const marker = createTemporaryObject(markerComponent, view.overlay, { scene: view.scene, vehicle: vehicle, size: 48 })
+        compare(marker._dimming, 0.5)
+        compare(marker.node3DPacer, pacer)
+        const node = marker.node3D
+        const dart = node.children[0]
+        // Copies: a value read from a property follows the property.
+        const copy = p => Qt.vector3d(p.x, p.y, p.z)
+        const start = copy(node.position)
+        vehicle.coordinate = QtPositioning.coordinate(center.latitude + 0.001, center.longitude, 150)
+        vehicle.roll.rawValue = 10
+        vehicle.heading.rawValue = 45
+        const wanted = copy(marker.scenePosition)
+        const placed = p => node.position.minus(p).length() < 1e-3
+        verify(wanted.minus(start).length() > 1)
+        if (!data.leading) {
+            verify(placed(wanted))
+            compare(dart.eulerRotation.y, 10)
+            return
+        }
+        verify(placed(start), "held")
+        compare(dart.eulerRotation.y, 0)
+        compare(node.eulerRotation.z, 0)
+        if (data.release === "tick") {
+            pacer.tick()
+        } else {
+            tryCompare(pacer, "holding", false, 5000)
+        }
+        verify(placed(wanted), "released")
+        compare(dart.eulerRotation.y, 10)
+        fuzzyCompare(node.eulerRotation.z, -45, 1e-4)
+        verify(!pacer.holding)
+    }
+
     function test_iconHeading_data() {
         return [
             { tag: "north, map turned", heading: 0, cameraHeading: 30, rotation: 30 },

@@ -1,0 +1,60 @@
+#include "GeoMapNodePacer.h"
+
+GeoMapNodePacer::GeoMapNodePacer(QObject *parent)
+    : QObject(parent)
+{
+    _fallback.setSingleShot(true);
+    _fallback.setInterval(kDefaultFallbackInterval);
+    connect(&_fallback, &QTimer::timeout, this, &GeoMapNodePacer::_release);
+}
+
+void GeoMapNodePacer::setLeading(bool leading)
+{
+    if (leading == _leading) {
+        return;
+    }
+    _leading = leading;
+    emit leadingChanged();
+    if (!_leading) {
+        _release();
+    }
+}
+
+void GeoMapNodePacer::setFallbackInterval(int interval)
+{
+    interval = qMax(0, interval);
+    if (interval == _fallback.interval()) {
+        return;
+    }
+    _fallback.setInterval(interval);
+    emit fallbackIntervalChanged();
+}
+
+bool GeoMapNodePacer::hold()
+{
+    if (!_leading) {
+        return false;
+    }
+    if (!_holding) {
+        _holding = true;
+        _fallback.start();
+        emit holdingChanged();
+    }
+    return true;
+}
+
+void GeoMapNodePacer::tick()
+{
+    _release();
+}
+
+void GeoMapNodePacer::_release()
+{
+    if (!_holding) {
+        return;
+    }
+    _holding = false;
+    _fallback.stop();
+    emit holdingChanged();
+    emit released();
+}
