@@ -1,5 +1,6 @@
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
+#include <QtQuick/QQuickWindow>
 
 #include <cstdio>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "DeviceSetupQmlModule.h"
 #include "DroviCorePlugin.h"
+#include "EventLoopExitGuard.h"
 #include "ExitWatchdog.h"
 #include "GPSQmlModule.h"
 #include "HugePageHeap.h"
@@ -88,7 +90,13 @@ int main(int argc, char *argv[])
         // 7. Event loop, or the boot test's verdict.
         if (!args.simpleBootTest) {
             qCInfo(MainLog) << "Starting application event loop";
+            EventLoopExitGuard::arm();
+            if (QQuickWindow *const window = app.mainRootWindow()) {
+                (void) QObject::connect(window, &QQuickWindow::frameSwapped, &app, [] { EventLoopExitGuard::arm(); },
+                                        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+            }
             exitCode = app.exec();
+            EventLoopExitGuard::disarm();
         } else if (app.bootTestPassed()) {
             qCInfo(MainLog) << "Simple boot test completed";
             exitCode = 0;
