@@ -14,6 +14,7 @@ class Viewer3DMapProvider : public QObject
     Q_OBJECT
     Q_PROPERTY(bool mapLoaded READ isMapLoaded NOTIFY mapChanged)
     Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
+    Q_PROPERTY(QString loadSummary READ loadSummary NOTIFY loadSummaryChanged)
 
 public:
     explicit Viewer3DMapProvider(QObject *parent = nullptr) : QObject(parent) {}
@@ -26,9 +27,12 @@ public:
     virtual QPair<QGeoCoordinate, QGeoCoordinate> mapBoundingBox() const = 0;
     // Why the map last asked for could not be loaded, for the operator; empty otherwise.
     virtual QString loadError() const { return QString(); }
+    // What the map last loaded holds and what of its file was left out; empty otherwise.
+    virtual QString loadSummary() const { return QString(); }
 
 signals:
     void gpsRefChanged(QGeoCoordinate newGpsRef, bool isRefSet);
     void mapChanged();
     void loadErrorChanged();
+    void loadSummaryChanged();
 };

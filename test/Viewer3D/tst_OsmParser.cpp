@@ -54,6 +54,7 @@ private slots:
     void filesPastTheSizeLimitsAreRefused_data();
     void filesPastTheSizeLimitsAreRefused();
     void providerTellsWhyAFileIsRefused();
+    void providerTellsWhatWasLeftOut();
 
 private:
     static OsmFileReader::Outcome read(const OsmXmlBuilder &xml) { return OsmFileReader::readBytes(xml.bytes()); }
@@ -735,6 +736,40 @@ void tst_OsmParser::providerTellsWhyAFileIsRefused()
 
     parser.requestBuildingParse(_dir.filePath(QStringLiteral("missing.osm")));
     QTRY_COMPARE(parser.loadError(), QStringLiteral("The OpenStreetMap file does not exist."));
+}
+
+void tst_OsmParser::providerTellsWhatWasLeftOut()
+{
+    // A file that loads says how many buildings it gave and what it left out, each kind with its
+    // count written in full; the next request clears it until its own answer.
+    OsmXmlBuilder leaky;
+    leaky.bounds(47.0, 8.0, 47.01, 8.01)
+        .square(10, 1, 47.001, 8.001, 0.0001, {{"building", "yes"}})
+        .square(11, 5, 47.002, 8.001, 0.0001, {{"building:levels", "100000000"}})
+        .node(20, 200.0, 8.0).node(21, 47.003, 8.003).node(22, 47.003, 8.004)
+        .way(12, {20, 21, 22, 20}, {{"building", "yes"}});
+    const QString leakyPath = writeFile(QStringLiteral("summary-leaky.osm"), leaky);
+    const QString cleanPath = writeFile(QStringLiteral("summary-clean.osm"), bigCity(1));
+
+    OsmParser parser;
+    QSignalSpy summaries(&parser, &Viewer3DMapProvider::loadSummaryChanged);
+    parser.requestBuildingParse(leakyPath);
+    QTRY_VERIFY(parser.isMapLoaded());
+    QCOMPARE(parser.loadSummary(),
+             QStringLiteral("2 buildings loaded. Left out: 1 node without a valid location; "
+                            "2 references to nodes missing or left out; 1 outline of fewer than three corners; "
+                            "1 height or storey tag beyond any building (read as absent)."));
+    QCOMPARE(parser.loadError(), QString());
+
+    parser.requestBuildingParse(cleanPath);
+    QCOMPARE(parser.loadSummary(), QString());
+    QTRY_VERIFY(parser.isMapLoaded());
+    QCOMPARE(parser.loadSummary(), QStringLiteral("1 building loaded."));
+    QCOMPARE(summaries.count(), 3);
+
+    parser.requestBuildingParse(_dir.filePath(QStringLiteral("missing.osm")));
+    QTRY_VERIFY(!parser.loadError().isEmpty());
+    QCOMPARE(parser.loadSummary(), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_OsmParser)

@@ -46,6 +46,14 @@ SettingsPage {
             color: Aerivon.globalPalette.warningText
             text: page._mapProvider && page._mapProvider.loadError ? page._mapProvider.loadError : ""
         }
+        // What the loaded file gave, and what of it was left out (bad locations, absurd heights).
+        MOXLabel {
+            objectName: "settingsLabel_osmLoadSummary"
+            Layout.fillWidth: true
+            visible: text !== ""
+            wrapMode: Text.WordWrap
+            text: page._mapProvider && page._mapProvider.loadSummary ? page._mapProvider.loadSummary : ""
+        }
         SettingsFieldRow { fact: _viewer.buildingLevelHeight }
         SettingsFieldRow { fact: _viewer.altitudeBias }
     }

@@ -29,6 +29,7 @@ struct OsmParseResult
     quint64 requestId = 0;
     bool valid = false;
     QString error; // on failure: what the operator is told, empty when there is nothing to say
+    QString summary; // on success: what was loaded and what left out, for the operator
     QGeoCoordinate gpsRef;
     QGeoCoordinate regionMin;
     QGeoCoordinate regionMax;

@@ -51,9 +51,18 @@ void OsmParser::_setLoadError(const QString &error)
     }
 }
 
+void OsmParser::_setLoadSummary(const QString &summary)
+{
+    if (summary != _loadSummary) {
+        _loadSummary = summary;
+        emit loadSummaryChanged();
+    }
+}
+
 void OsmParser::requestBuildingParse(const QString &filePath)
 {
     _setLoadError(QString());
+    _setLoadSummary(QString());
     _referenceSet = false;
     if (_mapLoaded) {
         _mapLoaded = false;
@@ -85,6 +94,7 @@ void OsmParser::_onOsmParserFinished(bool isValid, const OsmParseResult &result)
     }
     _buildings = result.buildings;
     _mapLoaded = true;
+    _setLoadSummary(result.summary);
     emit mapChanged();
     qCDebug(OsmParserLog) << _buildings.size() << "buildings loaded";
 }

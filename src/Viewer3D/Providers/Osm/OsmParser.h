@@ -30,6 +30,7 @@ public:
     QGeoCoordinate gpsRef() const override { return _gpsRef; }
     QPair<QGeoCoordinate, QGeoCoordinate> mapBoundingBox() const override { return {_regionMin, _regionMax}; }
     QString loadError() const override { return _loadError; }
+    QString loadSummary() const override { return _loadSummary; }
 
     // For tests: the size limits of the next parses.
     void setLimits(const OsmBuildingCollector::Limits &limits);
@@ -62,6 +63,7 @@ private:
     void _onOsmParserFinished(bool isValid, const OsmParseResult &result);
     void _setLevelHeight(const QVariant &value);
     void _setLoadError(const QString &error);
+    void _setLoadSummary(const QString &summary);
 
     OsmParserThread *_parseWorker = nullptr;
     QGeoCoordinate _gpsRef;
@@ -73,6 +75,7 @@ private:
     quint64 _lastRequestId = 0;
     OsmBuildingTable _buildings;
     QString _loadError;
+    QString _loadSummary;
     // One mesh build at a time, off the GUI thread.
     QThreadPool _meshThread;
 };

@@ -4,6 +4,7 @@
 
 #include "BackgroundThreadPriority.h"
 #include "OsmFileReader.h"
+#include "OsmLoadSummary.h"
 
 MOX_LOGGING_CATEGORY(OsmParserThreadLog, "Viewer3d.OsmParserThread")
 
@@ -100,5 +101,7 @@ void OsmParserThread::_runParse(const QString &filePath, quint64 requestId)
         return;
     }
     _mapLoaded = true;
-    _finish(true, requestId, outcome.result);
+    OsmParseResult result = outcome.result;
+    result.summary = OsmLoadSummary::describe(result.buildings.size(), skipped);
+    _finish(true, requestId, std::move(result));
 }
