@@ -47,17 +47,15 @@ void tst_GeoMapModule::definitionFile()
         QVERIFY2(fields.at(2) == fields.at(0) + QStringLiteral(".qml") || fields.at(2) == fields.at(0) + QStringLiteral(".js"), qPrintable(line));
         names << fields.at(0);
     }
-    QStringList sorted = names;
-    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    QCOMPARE(names, sorted);
-    for (const char *type : {"GeoMap", "GeoMapADSBVehicleItem", "GeoMapAltitude", "GeoMapCircle", "GeoMapCircleVisuals", "GeoMapControls",
-                             "GeoMapDropLine", "GeoMapDropShadow", "GeoMapFenceWall", "GeoMapFlightPath", "GeoMapFWLandingPatternVisual",
-                             "GeoMapGeoFenceVisuals", "GeoMapLandingPatternVisuals", "GeoMapMarkerMouseArea", "GeoMapMarkerParts",
-                             "GeoMapMissionArrow", "GeoMapMissionDirectionArrows", "GeoMapMissionHeightBadge", "GeoMapMissionItems",
-                             "GeoMapMissionLabel", "GeoMapMissionPath", "GeoMapPin", "GeoMapPolygon", "GeoMapRallyPoint", "GeoMapSegmentArrow",
-                             "GeoMapVehicleItem", "GeoMapView", "GeoMapVTOLLandingPatternVisual", "GeoMapWaypointItem"}) {
-        QVERIFY2(names.contains(QLatin1String(type)), type);
-    }
+    // Exactly the module's documents, in their order (by type name, letter case aside); the
+    // parts that only some documents share are inline components of those documents.
+    const QStringList expected = {"GeoMap", "GeoMapADSBVehicleItem", "GeoMapAltitude", "GeoMapCircle", "GeoMapCircleVisuals", "GeoMapControls",
+                                  "GeoMapDropLine", "GeoMapDropShadow", "GeoMapFenceWall", "GeoMapFlightPath", "GeoMapFWLandingPatternVisual",
+                                  "GeoMapGeoFenceVisuals", "GeoMapLandingPatternVisuals", "GeoMapMarkerMouseArea", "GeoMapMissionArrow",
+                                  "GeoMapMissionDirectionArrows", "GeoMapMissionHeightBadge", "GeoMapMissionItems", "GeoMapMissionLabel",
+                                  "GeoMapMissionPath", "GeoMapPin", "GeoMapPolygon", "GeoMapRallyPoint", "GeoMapSegmentArrow", "GeoMapVehicleItem",
+                                  "GeoMapView", "GeoMapVTOLLandingPatternVisual", "GeoMapWaypointItem"};
+    QCOMPARE(names, expected);
 }
 
 void tst_GeoMapModule::nativeTypesComeThroughTheStaticPlugin()

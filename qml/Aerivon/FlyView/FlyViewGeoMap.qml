@@ -112,7 +112,7 @@ GeoMapView {
     }
 
     // The measuring tool's path with its ends "A" and "B", while it measures.
-    GeoMapMeasurementVisuals {
+    GeoMap.MeasurementVisuals {
         scene: root.scene
         surfaceModel: root.surfaceModel
         measurement: root.measurement

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick3D
 import QtQuick3D.Helpers
+import QtQuick.Shapes
 import QtPositioning
 
 import MOX
@@ -802,6 +803,57 @@ Item {
         ignoreUnknownSignals: true
         function onHomePositionChanged() {
             root._updateHomeTerrainBias()
+        }
+    }
+
+    // GeoMap.MeasurementVisuals, for the map's hosts: a measuring tool's path projected on the
+    // scene with its ends "A" and "B", while the tool measures. `measurement` offers active, path,
+    // pointA and pointB. The item's origin must be the viewport's top-left corner: the path is
+    // drawn in viewport pixels.
+    component MeasurementVisuals: Item {
+        id: visuals
+
+        property var scene: null
+        property var surfaceModel: null
+        property var measurement: null
+        // Prefix of the parts' object names.
+        property string namePrefix: "geoMap"
+
+        readonly property bool measuring: measurement !== null && measurement.active === true
+
+        GeoMapProjectedPath {
+            id: measurementPath
+            scene: visuals.scene
+            surfaceModel: visuals.surfaceModel
+            coordinates: visuals.measuring ? visuals.measurement.path : []
+        }
+        Shape {
+            objectName: visuals.namePrefix + "_measurementPath"
+            visible: visuals.measuring && measurementPath.projected
+            ShapePath {
+                strokeColor: "#2fb7ff"
+                strokeWidth: 3
+                fillColor: "transparent"
+                PathPolyline { path: measurementPath.screenPoints }
+            }
+        }
+        GeoMapMissionLabel {
+            objectName: visuals.namePrefix + "_measurementPointA"
+            scene: visuals.scene
+            surfaceModel: visuals.surfaceModel
+            visible: visuals.measuring && visuals.measurement.pointA.isValid
+            coordinate: visuals.measuring ? visuals.measurement.pointA : QtPositioning.coordinate()
+            groundMarker: true
+            label: "A"
+        }
+        GeoMapMissionLabel {
+            objectName: visuals.namePrefix + "_measurementPointB"
+            scene: visuals.scene
+            surfaceModel: visuals.surfaceModel
+            visible: visuals.measuring && visuals.measurement.pointB.isValid
+            coordinate: visuals.measuring ? visuals.measurement.pointB : QtPositioning.coordinate()
+            groundMarker: true
+            label: "B"
         }
     }
 }

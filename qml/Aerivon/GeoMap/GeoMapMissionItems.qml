@@ -132,7 +132,7 @@ Item {
     }
 
     // One sphere, one drop line and a material per colour for all the waypoint markers.
-    GeoMapMarkerParts {
+    GeoMapDropLine.MarkerParts {
         id: markerParts
     }
 

@@ -153,7 +153,7 @@ GeoMapItem {
         Node {
             id: labelForm
 
-            readonly property GeoMapMarkerParts parts: GeoMapMarkerParts {}
+            readonly property Node parts: GeoMapDropLine.MarkerParts {}
 
             Node {
                 scale: Qt.vector3d(root._modelScale, root._modelScale, root._modelScale)

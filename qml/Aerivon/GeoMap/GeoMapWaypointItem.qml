@@ -28,7 +28,7 @@ GeoMapItem {
     property bool shown3D: !!scene && (scene.terrainScale > 0 || (!!_camera && _camera.mode === GeoMapCamera.Mode3D))
     // The meshes and materials of the 3D form, shared by the markers of one map (the overlay's);
     // a marker without them makes its own while it shows its 3D form.
-    property GeoMapMarkerParts parts: null
+    property Node parts: null
 
     readonly property bool hasMarker: !!item && item.isSimpleItem && item.specifiesCoordinate
     readonly property real smallIndicatorSize: size * 0.75
@@ -181,7 +181,7 @@ GeoMapItem {
         Node {
             id: form
 
-            readonly property GeoMapMarkerParts parts: root.parts ? root.parts : ownPartsComponent.createObject(form)
+            readonly property Node parts: root.parts ? root.parts : ownPartsComponent.createObject(form)
 
             Node {
                 scale: Qt.vector3d(root._modelScale, root._modelScale, root._modelScale)
@@ -205,6 +205,6 @@ GeoMapItem {
     Component {
         id: ownPartsComponent
 
-        GeoMapMarkerParts {}
+        GeoMapDropLine.MarkerParts {}
     }
 }

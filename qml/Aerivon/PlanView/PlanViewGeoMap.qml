@@ -244,7 +244,7 @@ GeoMapView {
         }
     }
 
-    GeoMapMeasurementVisuals {
+    GeoMap.MeasurementVisuals {
         scene: root.scene
         surfaceModel: root.surfaceModel
         measurement: root.measurement

@@ -32,7 +32,7 @@ TestCase {
                 Node {
                     id: form
 
-                    readonly property GeoMapMarkerParts parts: GeoMapMarkerParts {}
+                    readonly property Node parts: GeoMapDropLine.MarkerParts {}
 
                     GeoMapDropLine {
                         objectName: "dropLine"
