@@ -52,16 +52,7 @@ const char *const kDroviLoggingCategories[] = {
     "Drovi.Simulation.DroviSitlController",
 };
 
-struct DroviLoggingCategoryRegistration
-{
-    DroviLoggingCategoryRegistration()
-    {
-        for (const char *name : kDroviLoggingCategories) {
-            registerLoggingCategory(name);
-        }
-    }
-};
-const DroviLoggingCategoryRegistration droviLoggingCategoryRegistration;
+const MOXLoggingCategoryNames droviLoggingCategoryRegistration(kDroviLoggingCategories);
 
 /// The auto-connect defaults of the maker's radios.
 constexpr int kUdpListenPort = 60000;

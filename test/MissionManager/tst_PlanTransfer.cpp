@@ -99,11 +99,14 @@ QList<MissionItem *> missionWithHome()
 // The station's answers of one transfer (its item requests of a download, its items of an
 // upload) and how many of them left before the vehicle's frame they answer went through the
 // message path: such an answer leaves while the vehicle's count of received messages still
-// stands where the last hand-on of received bytes left it.
+// stands where the last hand-on of received bytes left it. Until the first hand-on that is the
+// count when the watch starts: the reading thread may answer a hundred steps before the GUI
+// thread takes in any bytes at all, and those answers reach this thread before the first.
 class AnswerOrder : public QObject
 {
 public:
     AnswerOrder(LinkInterface *link, Vehicle *vehicle)
+        : _settledCount(vehicle->messagesReceived())
     {
         (void) connect(link, &LinkInterface::bytesReceived, this, [this, vehicle](LinkInterface *, const QByteArray &) {
             _settledCount = vehicle->messagesReceived();
@@ -1499,8 +1502,7 @@ void tst_PlanTransfer::stepsLeaveAsTheAnswerIsRead()
         QCOMPARE(int(stored.at(i).seq), i);
         QCOMPARE(qRound(held.at(i)->param5() * 1e7), int(stored.at(i).x));
     }
-    // Most answers left before their frame went through the message path (the link's worker may
-    // read the first few, and a stall of this thread hands a few more back to it).
+    // Most answers left before their frame went through the message path.
     QVERIFY2(order.answeredFirst * 2 > order.answers, qPrintable(QStringLiteral("%1 of %2").arg(order.answeredFirst).arg(order.answers)));
     // Most of them left from the link's reading thread, and the vehicle counts them as sent.
     QVERIFY2(manager->stepsSentAsRead() * 2 > count, qPrintable(QStringLiteral("%1 of %2").arg(manager->stepsSentAsRead()).arg(count)));

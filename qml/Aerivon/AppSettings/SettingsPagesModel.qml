@@ -9,8 +9,15 @@ import Aerivon.Controls
 QtObject {
     id: catalogue
 
+    // A catalogue as it stands with "Advanced settings" on, whatever the switch says (the search
+    // tells of the pages and sections that only the switch hides).
+    property bool advancedAssumed: false
+    // Where "Advanced settings" is switched: a page key and the name of its section.
+    readonly property string advancedSwitchPage: "reruzaraz"
+    readonly property string advancedSwitchSection: "Interface"
+
     readonly property var _sm: Aerivon.settingsManager
-    readonly property bool _advanced: Aerivon.corePlugin ? Aerivon.corePlugin.showAdvancedUI : false
+    readonly property bool _advanced: advancedAssumed || (Aerivon.corePlugin ? Aerivon.corePlugin.showAdvancedUI : false)
     readonly property bool _debugBuild: ScreenTools.isDebug
     readonly property string _pageUrlBase: "qrc:/qml/Aerivon/AppSettings/"
 
@@ -48,6 +55,7 @@ QtObject {
     function _section(nameKey, context, index, name, keywords, visible) {
         return {
             index: index,
+            nameKey: name,
             name: qsTranslate(context, name),
             searchTerms: searchTerms(nameKey, context, name, keywords),
             visible: visible

@@ -24,6 +24,8 @@ Rectangle {
     readonly property real _minListWidth: ScreenTools.isMobile ? 0 : ScreenTools.defaultFontPixelWidth * 22
 
     Pages.SettingsPagesModel { id: pagesModel }
+    // The same catalogue with "Advanced settings" on: what the search finds only with it.
+    Pages.SettingsPagesModel { id: advancedPagesModel; advancedAssumed: true }
 
     // ---- Availability and search ----------------------------------------------------------------
 
@@ -74,9 +76,65 @@ Rectangle {
         if (_query === "") {
             return visible
         }
-        return visible.filter(function(section) {
-            return section.searchTerms.some(function(term) { return term.indexOf(settingsView._query) >= 0 })
-        })
+        return visible.filter(_sectionMatches)
+    }
+
+    function _sectionMatches(section) {
+        return section.searchTerms.some(function(term) { return term.indexOf(settingsView._query) >= 0 })
+    }
+
+    // What the search finds only on pages and sections that "Advanced settings" hides while it
+    // is off: a record a page, with the names of its sections that match (none: the whole page
+    // is hidden).
+    readonly property var _advancedOnlyMatches: (_query === "" || pagesModel._advanced) ? [] : _findAdvancedOnlyMatches()
+
+    function _findAdvancedOnlyMatches() {
+        const matches = []
+        for (let i = 0; i < advancedPagesModel.count; i++) {
+            const entry = advancedPagesModel.get(i)
+            if (_isDivider(entry) || !entry.pageVisible()) {
+                continue
+            }
+            const found = entry.sections().filter(function(section) { return section.visible && settingsView._sectionMatches(section) })
+            if (found.length === 0) {
+                continue
+            }
+            const record = { nameKey: entry.nameKey, name: entry.name, iconUrl: entry.iconUrl, sections: [] }
+            if (_pageAvailable(i)) {
+                const shown = _matchingSections(i).map(function(section) { return section.index })
+                record.sections = found.filter(function(section) { return shown.indexOf(section.index) < 0 })
+                                       .map(function(section) { return section.name })
+                if (record.sections.length === 0) {
+                    continue
+                }
+            }
+            matches.push(record)
+        }
+        return matches
+    }
+
+    // The page and section that hold the "Advanced settings" switch: { pageIndex, section }.
+    function _advancedSwitch() {
+        for (let i = 0; i < pagesModel.count; i++) {
+            const entry = _entry(i)
+            if (!_isDivider(entry) && entry.nameKey === pagesModel.advancedSwitchPage) {
+                const section = entry.sections().find(function(s) { return s.nameKey === pagesModel.advancedSwitchSection })
+                return { pageIndex: i, name: entry.name, section: section || null }
+            }
+        }
+        return null
+    }
+
+    function _advancedSwitchPlace() {
+        const place = _advancedSwitch()
+        return !place ? "" : (place.section ? place.name + " \u2192 " + place.section.name : place.name)
+    }
+
+    function _showAdvancedSwitch() {
+        const place = _advancedSwitch()
+        if (place && _userAllowed()) {
+            _navigateTo(place.pageIndex, place.section && place.section.visible ? place.section.index : -1)
+        }
     }
 
     function _pageMatches(pageIndex) {
@@ -357,6 +415,61 @@ Rectangle {
                                                && settingsView._selectedSectionIndex === modelData.index
                                     })
                                 }
+                            }
+                        }
+                    }
+                }
+
+                // Matches that "Advanced settings" hides: where they are, and the way to the
+                // switch.
+                MOXLabel {
+                    objectName: "settings_advancedOnlyNote"
+                    Layout.fillWidth: true
+                    // Wrapped within the list's width, never widening it.
+                    Layout.preferredWidth: 1
+                    Layout.topMargin: ScreenTools.defaultFontPixelHeight / 4
+                    visible: settingsView._advancedOnlyMatches.length > 0
+                    wrapMode: Text.WordWrap
+                    text: qsTr("Listed while \"Advanced settings\" is on (%1):").arg(settingsView._advancedSwitchPlace())
+                }
+
+                Repeater {
+                    model: settingsView._advancedOnlyMatches
+
+                    ColumnLayout {
+                        id: hiddenColumn
+                        required property var modelData
+                        Layout.fillWidth: true
+                        spacing: ScreenTools.defaultFontPixelHeight / 4
+
+                        MOXPalette { id: hiddenPalette }
+
+                        SettingsButton {
+                            objectName: "settingsAdvancedOnly_" + hiddenColumn.modelData.nameKey
+                            Layout.fillWidth: true
+                            text: hiddenColumn.modelData.name
+                            icon.source: hiddenColumn.modelData.iconUrl
+                            textColor: hiddenPalette.textSecondary
+                            checkable: false
+                            autoExclusive: false
+                            onClicked: settingsView._showAdvancedSwitch()
+                        }
+
+                        Repeater {
+                            model: hiddenColumn.modelData.sections
+
+                            SettingsButton {
+                                required property string modelData
+                                required property int index
+                                objectName: "settingsAdvancedOnly_" + hiddenColumn.modelData.nameKey + "_" + index
+                                Layout.fillWidth: true
+                                Layout.leftMargin: ScreenTools.defaultFontPixelWidth
+                                text: modelData
+                                font.pointSize: ScreenTools.defaultFontPointSize * 0.9
+                                textColor: hiddenPalette.textSecondary
+                                checkable: false
+                                autoExclusive: false
+                                onClicked: settingsView._showAdvancedSwitch()
                             }
                         }
                     }

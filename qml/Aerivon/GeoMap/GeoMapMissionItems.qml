@@ -76,7 +76,19 @@ Item {
         MapMarkerGrouping.regroupMarkers(_waypointMarkers(), root, _collapse)
     }
 
-    function _scheduleRegroup() { Qt.callLater(_regroup) }
+    // A regrouping waits for the end of the event loop's turn, once for all the changes of that
+    // turn. By then the overlay may have lost its context while it waits to be deleted (a
+    // delegate its repeater dropped), and a call of its functions would fail: the deferred call
+    // keeps its own note that the overlay is still there.
+    readonly property var _life: ({ alive: true })
+    readonly property var _regroupLater: ((life) => function() {
+        if (life.alive) {
+            root._regroup()
+        }
+    })(_life)
+    Component.onDestruction: _life.alive = false
+
+    function _scheduleRegroup() { Qt.callLater(_regroupLater) }
 
     // Markers load a few at a time over many frames; regrouping all of them for each frame
     // would cost as many walks of a long mission as there are frames while it loads.

@@ -446,16 +446,7 @@ const char *const names[] = {
 const int count = int(sizeof(names) / sizeof(names[0]));
 
 namespace {
-struct MOXLoggingCategoryListRegistration
-{
-    MOXLoggingCategoryListRegistration()
-    {
-        for (const char *name : names) {
-            registerLoggingCategory(name);
-        }
-    }
-};
-const MOXLoggingCategoryListRegistration moxLoggingCategoryListRegistration;
+const MOXLoggingCategoryNames moxLoggingCategoryListRegistration(names);
 } // namespace
 
 } // namespace MOXLoggingCategoryList

@@ -62,3 +62,10 @@ void registerLoggingCategory(const char *name)
 {
     registerLoggingCategory(QString::fromLatin1(name));
 }
+
+void registerLoggingCategories(std::span<const char *const> names)
+{
+    for (const char *name : names) {
+        registerLoggingCategory(name);
+    }
+}

@@ -5,6 +5,7 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <span>
 
 // Process-wide list of every logging-category name of the program. Names are entered during
 // static initialisation (see LoggingCategoryList.cpp) and may be entered later from any thread.
@@ -26,3 +27,13 @@ QStringList installListener(QObject *receiver, Listener callback);
 // Enters one category name; a name already present (compared with regard to case) is ignored.
 void registerLoggingCategory(const char *name);
 void registerLoggingCategory(const QString &name);
+
+// Enters each name of a library's fixed list, in the list's order.
+void registerLoggingCategories(std::span<const char *const> names);
+
+// Enters a fixed list of names when it is made: a library defines one at namespace scope, so that
+// its names are in the registry before main runs.
+struct MOXLoggingCategoryNames
+{
+    explicit MOXLoggingCategoryNames(std::span<const char *const> names) { registerLoggingCategories(names); }
+};

@@ -132,6 +132,50 @@ Item {
             verify(view._dividerVisible(17))
         }
 
+        // With "Advanced settings" off the search still says where a match on a page or section
+        // that only the switch lists is, and the way to the switch; with it on the match is an
+        // entry of the list like any other.
+        function test_searchTellsOfWhatAdvancedSettingsHide_data() {
+            return [
+                { tag: "a hidden page", query: "3d view", page: "3D View", listed: false, sections: [] },
+                { tag: "a hidden section beside a match", query: "tcp", page: "reruzaraz", listed: true, sections: ["TCP Aircraft Connections"] },
+                { tag: "a hidden section alone", query: "firmware", page: "General", listed: false, sections: ["Vehicle Preferences"] },
+            ]
+        }
+
+        function test_searchTellsOfWhatAdvancedSettingsHide(data) {
+            const page = indexOfKey(data.page)
+            view._searchQuery = data.query
+            verify(view._pageMatches(page))
+            compare(findChild(view, "settings_advancedOnlyNote").visible, false)
+
+            Aerivon.corePlugin.showAdvancedUI = false
+            compare(view._pageMatches(page), data.listed)
+            const note = findChild(view, "settings_advancedOnlyNote")
+            verify(note.visible)
+            compare(note.text, "Listed while \"Advanced settings\" is on (reruzaraz \u2192 Interface):")
+            const row = findChild(view, "settingsAdvancedOnly_" + data.page)
+            verify(row && row.visible)
+            compare(row.text, catalogue.get(page).name)
+            const shownSections = []
+            for (let i = 0; i < data.sections.length; i++) {
+                shownSections.push(findChild(view, "settingsAdvancedOnly_" + data.page + "_" + i).text)
+            }
+            compare(shownSections, data.sections)
+            verify(!findChild(view, "settingsAdvancedOnly_" + data.page + "_" + data.sections.length))
+
+            // Choosing it opens the section that holds the switch.
+            mouseClick(data.sections.length > 0 ? findChild(view, "settingsAdvancedOnly_" + data.page + "_0") : row)
+            const switchPage = indexOfKey("reruzaraz")
+            compare(view._selectedPageIndex, switchPage)
+            compare(catalogue.get(switchPage).sections()[view._selectedSectionIndex].name, "Interface")
+
+            Aerivon.corePlugin.showAdvancedUI = true
+            verify(view._pageMatches(page))
+            verify(!note.visible)
+            verify(!findChild(view, "settingsAdvancedOnly_" + data.page))
+        }
+
         function test_sectionNavigationAndFallback() {
             const rid = indexOfKey("Remote ID")
             Aerivon.settingsManager.remoteIDSettings.region.rawValue = 1

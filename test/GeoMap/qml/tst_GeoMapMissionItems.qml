@@ -493,6 +493,34 @@ TestCase {
         tryVerify(() => allDrawn(left), 5000, "the spheres are drawn again in 3D")
     }
 
+    Component {
+        id: droppedOverlayComponent
+        Repeater {
+            property var controller
+            property var view
+            model: 1
+            GeoMapMissionItems { missionController: controller; scene: view.scene; surfaceModel: view.surfaceModel }
+        }
+    }
+
+    // A vehicle that goes away takes its plan's overlay with it: the repeater that made the
+    // overlay clears its context at once and deletes it a turn later. A regrouping asked for
+    // before then (a zoom in top-down 2D) comes to nothing, without an error.
+    function test_overlayDroppedWithARegroupPending() {
+        failOnWarning(/GeoMapMissionItems/)
+        const view = createScene()
+        view.scene.terrainScale = 0
+        const repeater = createTemporaryObject(droppedOverlayComponent, view.overlay,
+                                               { controller: makeController(overlappingMission()), view: view })
+        const overlay = repeater.itemAt(0)
+        tryVerify(() => overlay._waypointMarkers().length === 3, 5000)
+        verify(overlay._collapse)
+        view.camera.zoomBy(2, Qt.point(200, 150))
+        repeater.model = 0
+        compare(repeater.count, 0)
+        wait(300)
+    }
+
     // A downloaded mission of 2,000 waypoints arrives in batches, then its items move a batch per
     // turn of the event loop (their positions worked out anew). The overlay notices each batch
     // without reading every item of the list once per item that changed.

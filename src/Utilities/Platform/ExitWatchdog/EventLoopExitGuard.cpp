@@ -1,9 +1,8 @@
 #include "EventLoopExitGuard.h"
+#include "ProcessExit.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace EventLoopExitGuard {
 
@@ -16,9 +15,7 @@ void endAtOnce()
     if (!armed.load()) {
         return;
     }
-    (void) std::fflush(stdout);
-    (void) std::fflush(stderr);
-    ::_exit(1);
+    ProcessExit::endNow(1);
 }
 
 } // namespace

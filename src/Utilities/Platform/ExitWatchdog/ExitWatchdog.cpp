@@ -1,6 +1,6 @@
 #include "ExitWatchdog.h"
+#include "ProcessExit.h"
 
-#include <cstdio>
 #include <thread>
 #include <unistd.h>
 
@@ -8,11 +8,11 @@ namespace ExitWatchdog {
 
 void arm(int exitCode, std::chrono::milliseconds grace)
 {
-    (void) std::fflush(stdout);
-    (void) std::fflush(stderr);
+    ProcessExit::flushOutput();
     std::thread([exitCode, grace] {
         std::this_thread::sleep_for(grace);
         // The normal end did not come in time: whatever still waits has nothing left to save.
+        // (No second flush here: a thread blocked in a write would hold the stream's lock.)
         ::_exit(exitCode);
     }).detach();
 }
