@@ -53,7 +53,25 @@ GeoMapItem {
         _routePoints = points
     }
 
-    function _scheduleRouteRebuild() { Qt.callLater(_rebuildRoute) }
+    // Rebuilds and redraws wait for the end of the event loop's turn, once for all the changes
+    // of that turn. By then the path may have lost its context while it waits to be deleted (a
+    // delegate its repeater dropped), and a call of its functions would fail: each deferred call
+    // keeps its own note that the path is still there.
+    readonly property var _life: ({ alive: true })
+    function _whileAlive(life, call) {
+        return function() {
+            if (life.alive) {
+                call()
+            }
+        }
+    }
+    readonly property var _rebuildRouteLater: _whileAlive(_life, () => root._rebuildRoute())
+    readonly property var _reloadPathLater: _whileAlive(_life, () => root._reloadPath())
+    readonly property var _refreshCollisionsLater: _whileAlive(_life, () => root._refreshCollisions())
+    readonly property var _redrapePathLater: _whileAlive(_life, () => root._redrapePath())
+    Component.onDestruction: _life.alive = false
+
+    function _scheduleRouteRebuild() { Qt.callLater(_rebuildRouteLater) }
 
     function _walkRoute() {
         const points = []
@@ -295,8 +313,8 @@ GeoMapItem {
         }
     }
 
-    function _scheduleReloadPath() { Qt.callLater(_reloadPath) }
-    function _scheduleCollisionRefresh() { Qt.callLater(_refreshCollisions) }
+    function _scheduleReloadPath() { Qt.callLater(_reloadPathLater) }
+    function _scheduleCollisionRefresh() { Qt.callLater(_refreshCollisionsLater) }
 
     altitudeMode: GeoMapItem.Absolute
     crossfade3D: false
@@ -345,7 +363,7 @@ GeoMapItem {
                 root._scheduleRouteRebuild()
             }
             if (root._hasTerrainLeg) {
-                Qt.callLater(root._redrapePath)
+                Qt.callLater(root._redrapePathLater)
             }
         }
         function onTerrainDataChanged() { root._scheduleCollisionRefresh() }

@@ -197,6 +197,33 @@ TestCase {
         verify(walks <= 2 * batches + 6, "the route was walked " + walks.toFixed(1) + " times over")
     }
 
+    Component {
+        id: droppedPathComponent
+        Repeater {
+            property var controller
+            model: 1
+            GeoMapMissionPath { missionController: controller }
+        }
+    }
+
+    // A vehicle that goes away takes its plan's path with it: the repeater that made the path
+    // clears its context at once and deletes it a turn later. A rebuild asked for before then (an
+    // item that moved) comes to nothing, without an error.
+    function test_pathDroppedWithARebuildPending() {
+        failOnWarning(/GeoMapMissionPath/)
+        const controller = createTemporaryObject(controllerComponent, testCase)
+        const items = [makeItem({ kind: "home", at: at(0, 0, 10) }, 0), makeItem({ kind: "wp", at: at(100, 0) }, 1),
+                       makeItem({ kind: "wp", at: at(200, 0) }, 2)]
+        controller.visualItems = geoMapPeer.objectListModel(items, controller)
+        const repeater = createTemporaryObject(droppedPathComponent, testCase, { controller: controller })
+        const path = repeater.itemAt(0)
+        tryVerify(() => path._routePoints.length === 2, 5000)
+        items[2].coordinate = at(300, 0)
+        repeater.model = 0
+        compare(repeater.count, 0)
+        wait(300)
+    }
+
     function test_longLegsAreCutOnTheGreatCircle_data() {
         return [
             { tag: "just under 50 km: straight", distance: 49990, interior: 0 },
