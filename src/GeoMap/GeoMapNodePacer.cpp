@@ -4,7 +4,7 @@ GeoMapNodePacer::GeoMapNodePacer(QObject *parent)
     : QObject(parent)
 {
     _fallback.setSingleShot(true);
-    _fallback.setInterval(kDefaultFallbackInterval);
+    _fallback.setInterval(2 * kDefaultFallbackInterval);
     connect(&_fallback, &QTimer::timeout, this, &GeoMapNodePacer::_release);
 }
 
@@ -23,10 +23,11 @@ void GeoMapNodePacer::setLeading(bool leading)
 void GeoMapNodePacer::setFallbackInterval(int interval)
 {
     interval = qMax(0, interval);
-    if (interval == _fallback.interval()) {
+    if (interval == _fallbackInterval) {
         return;
     }
-    _fallback.setInterval(interval);
+    _fallbackInterval = interval;
+    _fallback.setInterval(2 * interval);
     emit fallbackIntervalChanged();
 }
 
@@ -37,8 +38,14 @@ bool GeoMapNodePacer::hold()
     }
     if (!_holding) {
         _holding = true;
+        _heldSince.start();
         _fallback.start();
         emit holdingChanged();
+        return true;
+    }
+    if (_heldSince.elapsed() >= _fallbackInterval) {
+        _release();
+        return false;
     }
     return true;
 }

@@ -384,8 +384,9 @@ void tst_GeoMapSceneItems::itemDelegateNode()
 }
 
 // A follower's node (another vehicle's dart) keeps its place while the leader is still, and
-// takes its latest place with the leader's next move, after the fallback, or at once when
-// there is no leader or it follows no pacer (the active vehicle's dart).
+// takes its latest place with the leader's next move, with a change asked for once the fallback
+// interval is over (its own frame), after twice that interval with none, or at once when there
+// is no leader or it follows no pacer (the active vehicle's dart).
 void tst_GeoMapSceneItems::itemNodePaced_data()
 {
     QTest::addColumn<bool>("paced");
@@ -396,6 +397,7 @@ void tst_GeoMapSceneItems::itemNodePaced_data()
     QTest::newRow("no leader") << true << false << QString();
     QTest::newRow("leader moves") << true << true << QStringLiteral("tick");
     QTest::newRow("leader still") << true << true << QStringLiteral("fallback");
+    QTest::newRow("leader still, a change after the fallback") << true << true << QStringLiteral("change");
     QTest::newRow("leader gone") << true << true << QStringLiteral("unlead");
     QTest::newRow("becomes the leader") << true << true << QStringLiteral("unpace");
 }
@@ -416,7 +418,7 @@ void tst_GeoMapSceneItems::itemNodePaced()
     f.scene.setContent3D(content3D.get());
     GeoMapNodePacer *pacer = f.scene.nodePacer();
     QVERIFY(pacer);
-    pacer->setFallbackInterval(release == QLatin1String("fallback") ? 50 : 60000);
+    pacer->setFallbackInterval(release == QLatin1String("fallback") ? 50 : release == QLatin1String("change") ? 300 : 60000);
     pacer->setLeading(leading);
 
     GeoMapItem item;
@@ -451,6 +453,15 @@ void tst_GeoMapSceneItems::itemNodePaced()
         QCOMPARE(nodePosition(), wanted);
     } else if (release == QLatin1String("fallback")) {
         QTRY_COMPARE(nodePosition(), wanted);
+    } else if (release == QLatin1String("change")) {
+        QTest::qWait(100);
+        item.setCoordinate(SceneFixture::offset(25, 10));
+        QCOMPARE(nodePosition(), start);
+        QTest::qWait(300);
+        QCOMPARE(released.count(), 0);
+        // Past the interval: this change and what was held go in now.
+        item.setCoordinate(SceneFixture::offset(5, 30));
+        QCOMPARE(nodePosition(), item.scenePosition());
     } else if (release == QLatin1String("unlead")) {
         pacer->setLeading(false);
         QCOMPARE(nodePosition(), wanted);

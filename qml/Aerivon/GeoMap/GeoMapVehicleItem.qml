@@ -25,12 +25,16 @@ GeoMapItem {
     readonly property real _modelScale: _camera ? size * _camera.distance * _camera.unitsPerPixelAtUnitDistance / 100 : 1
 
     // In 3D each change of a dart draws the whole scene again. The active vehicle's dart leads:
-    // it moves and turns at once and ticks the scene's pacer. The other darts follow: their moves
-    // and turns go in with the leader's next one, or after the pacer's fallback when it is still.
+    // it moves at once (and turns as told below) and ticks the scene's pacer. The other darts
+    // follow: their moves and turns go in with the leader's next one, or after the pacer's
+    // fallback when it is still.
     readonly property var _pacer: scene ? scene.nodePacer : null
-    readonly property bool _leadsDarts: !!vehicle && vehicle === _activeVehicle
+    property bool _leadsDarts: !!vehicle && vehicle === _activeVehicle
     node3DPacer: (_pacer && !_leadsDarts) ? _pacer : null
-    onScenePositionChanged: _tickPacer()
+    onScenePositionChanged: {
+        _tickPacer()
+        _takeTurnAlong()
+    }
     function _tickPacer() {
         if (_leadsDarts && _pacer && node3DSeen) {
             _pacer.tick()
@@ -78,18 +82,64 @@ GeoMapItem {
     readonly property real _visibleTurn: size > 0 ? Math.asin(Math.min(1, 1 / size)) * 180 / Math.PI : 0
     property vector3d _dartAttitude: Qt.vector3d(0, 0, 0)
     property bool _turnHeld: false
-    function _turnDart(always) {
+    // The leading dart's turn of half a pixel to a pixel waits for the vehicle's next attitude
+    // update, which the window draws anyway for the instruments (or for the dart's move, or the
+    // other darts' changes going in, whichever comes first), at most turnWaitMs; a turn of a
+    // pixel or more goes at once. On a steady turn the dart had the scene drawn again with every
+    // attitude update; now, where each update turns it by less than a pixel, with every second
+    // one. Whatever turn is left, even one too small to ask for a frame, goes in with those frames.
+    property int turnWaitMs: 750
+    property bool _turnWaitOver: false
+    function _endTurnWaitUpdate() {
+        _turnWaitOver = true
+    }
+    function _attitudeTurn() {
         const drawn = _dartAttitude
         const headingTurn = Math.abs(((_heading - drawn.z) % 360 + 540) % 360 - 180)
-        if (always || Math.max(Math.abs(_pitch - drawn.x), Math.abs(_roll - drawn.y), headingTurn) > _visibleTurn) {
-            if (!always && node3DSeen && node3DPacer && node3DPacer.hold()) {
-                _turnHeld = true
+        return Math.max(Math.abs(_pitch - drawn.x), Math.abs(_roll - drawn.y), headingTurn)
+    }
+    function _turnDart(always) {
+        const turn = always ? 0 : _attitudeTurn()
+        if (!always && turn <= _visibleTurn) {
+            // Back within half a pixel of the drawn attitude: nothing to wait for.
+            turnWait.stop()
+            return
+        }
+        if (!always && node3DSeen && node3DPacer && node3DPacer.hold()) {
+            _turnHeld = true
+            return
+        }
+        if (!always && turn < 2 * _visibleTurn && turnWaitMs > 0 && _leadsDarts && _pacer && node3DSeen) {
+            if (!turnWait.running) {
+                _turnWaitOver = false
+                turnWait.interval = turnWaitMs
+                turnWait.start()
+                Qt.callLater(_endTurnWaitUpdate)
                 return
             }
-            _turnHeld = false
-            _dartAttitude = Qt.vector3d(_pitch, _roll, _heading)
-            _tickPacer()
+            if (!_turnWaitOver) {
+                return // the same update's other angles
+            }
         }
+        turnWait.stop()
+        _turnHeld = false
+        _dartAttitude = Qt.vector3d(_pitch, _roll, _heading)
+        _tickPacer()
+    }
+    // The leading dart in a frame that draws the scene anyway: it takes its attitude as it is.
+    function _takeTurnAlong() {
+        if (_leadsDarts && node3DSeen && (turnWait.running || _attitudeTurn() > 1e-3)) {
+            turnWait.stop()
+            _dartAttitude = Qt.vector3d(_pitch, _roll, _heading)
+        }
+    }
+    Timer {
+        id: turnWait
+        onTriggered: root._turnDart(true)
+    }
+    Connections {
+        target: root._leadsDarts ? root._pacer : null
+        function onReleased() { root._takeTurnAlong() }
     }
     Connections {
         target: root.node3DPacer

@@ -272,6 +272,72 @@ TestCase {
         verify(!pacer.holding)
     }
 
+    // The active vehicle's dart in 3D: a turn of a pixel or more shows at once; one of half a pixel
+    // to a pixel waits for the vehicle's next attitude update (not the other angles of the same
+    // one), the dart's move or the other darts' changes going in, at most its bound; what is left
+    // below half a pixel goes in with such a frame. For this 48 px dart half a pixel is about 1.2
+    // degrees at the tips.
+    function test_leadingDartTurnsWithTheScene_data() {
+        return [
+            { tag: "a pixel or more", roll: 3, at: "once" },
+            { tag: "under a pixel, no update", roll: 1.6, at: "bound" },
+            { tag: "under a pixel, next update", roll: 1.6, at: "update" },
+            { tag: "under a pixel, moved", roll: 1.6, at: "move" },
+            { tag: "under half a pixel, moved", roll: 0.6, at: "move" },
+            { tag: "under a pixel, others released", roll: 1.6, at: "release" },
+            { tag: "under a pixel, then back", roll: 1.6, back: 0.4, at: "never" },
+            { tag: "under half a pixel, still", roll: 0.6, at: "never" },
+        ]
+    }
+
+    function test_leadingDartTurnsWithTheScene(data) {
+        const view = createScene()
+        const pacer = view.scene.nodePacer
+        pacer.fallbackInterval = 100
+        const vehicle = createTemporaryObject(vehicleComponent, testCase, { coordinate: at(center, 100) })
+        const marker = createTemporaryObject(markerComponent, view.overlay, { scene: view.scene, vehicle: vehicle, size: 48 })
+        marker._leadsDarts = true
+        marker.turnWaitMs = data.at === "bound" ? 300 : 60000
+        compare(marker.node3DPacer, null)
+        tryVerify(() => pacer.leading)
+        const dart = marker.node3D.children[0]
+        tryVerify(() => { frameCount = 0; wait(300); return frameCount === 0 }, 10000, "the scene settles")
+        // One update: its angles one after the other.
+        vehicle.roll.rawValue = data.roll
+        vehicle.pitch.rawValue = 0.1
+        if (data.at === "once") {
+            compare(dart.eulerRotation.y, data.roll)
+            return
+        }
+        compare(dart.eulerRotation.y, 0)
+        compare(dart.eulerRotation.x, 0)
+        if (data.back !== undefined) {
+            vehicle.roll.rawValue = data.back
+        }
+        if (data.at === "bound") {
+            wait(100)
+            compare(dart.eulerRotation.y, 0)
+            tryCompare(dart.eulerRotation, "y", data.roll, 2000)
+            return
+        }
+        wait(400)
+        compare(frameCount, 0, "nothing drawn for the held turn")
+        compare(dart.eulerRotation.y, 0)
+        if (data.at === "update") {
+            vehicle.pitch.rawValue = 0.2
+        } else if (data.at === "move") {
+            vehicle.coordinate = QtPositioning.coordinate(center.latitude + 0.001, center.longitude, 100)
+        } else if (data.at === "release") {
+            verify(pacer.hold())
+            tryCompare(pacer, "holding", false, 5000)
+        } else {
+            compare(dart.eulerRotation.y, 0)
+            return
+        }
+        compare(dart.eulerRotation.y, data.roll)
+        fuzzyCompare(dart.eulerRotation.x, data.at === "update" ? 0.2 : 0.1, 1e-5)
+    }
+
     function test_iconHeading_data() {
         return [
             { tag: "north, map turned", heading: 0, cameraHeading: 30, rotation: 30 },
