@@ -29,6 +29,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #endif
 
@@ -581,6 +582,8 @@ int UDPWorker::_followTransfer()
     const qint64 until = lastStepNs + qint64(followTransferMaxMs) * 1000000;
     qint64 lastBurstReadNs = 0;  // the last read that brought a burst's packets, 0: none
     qint64 burstGapNs = 0;       // the time between the last two such reads
+    qint64 lastAnsweredNs = 0;   // the last read the rules answered (a step sent), 0: none
+    qint64 stepGapNs = 0;        // the time between the last two such reads
     while (_connected && !directReads() && (_readDescriptor >= 0)) {
         const qint64 waitedNs = UDPSender::steadyNowNs() - lastStepNs;
         pollfd readable{_readDescriptor, POLLIN, 0};
@@ -590,6 +593,20 @@ int UDPWorker::_followTransfer()
             const qint64 spinUntil = lastBurstReadNs + 2 * burstGapNs;
             do {
                 ready = ::poll(&readable, 1, 0) > 0;
+            } while (!ready && (UDPSender::steadyNowNs() < spinUntil));
+        } else if ((lastAnsweredNs > 0) && (stepGapNs > 0) && (stepGapNs <= spinMaxNs)) {
+            // A step just sent to a vehicle that answers within microseconds: its answer is looked
+            // for without sleeping, for twice the last step's time. Asleep, this thread was woken
+            // onto the core the GUI thread had taken meanwhile, and waited there for the GUI
+            // thread's turn to end (a millisecond) while the other core idled. The core is
+            // offered to whoever waits for it (the vehicle on this host, woken by the step) at
+            // each look.
+            const qint64 spinUntil = lastAnsweredNs + 2 * stepGapNs;
+            do {
+                ready = ::poll(&readable, 1, 0) > 0;
+                if (!ready) {
+                    (void) ::sched_yield();
+                }
             } while (!ready && (UDPSender::steadyNowNs() < spinUntil));
         }
         if (!ready && ((waitedNs >= waitNs) || (::poll(&readable, 1, int((waitNs - waitedNs + 999999) / 1000000)) <= 0))) {
@@ -604,6 +621,10 @@ int UDPWorker::_followTransfer()
         const qint64 now = UDPSender::steadyNowNs();
         if (answered > 0) {
             lastStepNs = now;
+            if (insideBurst == 0) {
+                stepGapNs = (lastAnsweredNs > 0) ? (now - lastAnsweredNs) : 0;
+                lastAnsweredNs = now;
+            }
         }
         if ((insideBurst > 0) && (answered == 0)) {
             burstGapNs = (lastBurstReadNs > 0) ? (now - lastBurstReadNs) : 0;
