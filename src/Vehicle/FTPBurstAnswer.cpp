@@ -149,9 +149,12 @@ QByteArray FTPBurstAnswer::_answerEndOfFileLocked(const MavlinkFTP::RequestHeade
     const QByteArray bytes = _frameLocked(request);
     if (_gapRead && (request.hdr.opcode == MavlinkFTP::kCmdReadFile)) {
         // Armed before the request leaves: its reply may be read before the send returns.
-        _gapRead->arm(FTPGapReadAnswer::Download{download.vehicleId, download.ftpCompId, download.stationId, download.stationCompId,
-                                                 download.channel, download.session, download.chunkSize},
-                      download.gaps, FTPGapReadAnswer::Read{request.hdr.offset, request.hdr.size, request.hdr.seqNumber});
+        FTPGapReadAnswer::Download gapReads{download.vehicleId, download.ftpCompId, download.stationId, download.stationCompId,
+                                            download.channel, download.session, download.chunkSize};
+        gapReads.fileSize = download.fileSize;
+        gapReads.checksize = download.checksize;
+        gapReads.bytesWritten = download.bytesWritten;
+        _gapRead->arm(gapReads, download.gaps, FTPGapReadAnswer::Read{request.hdr.offset, request.hdr.size, request.hdr.seqNumber});
     }
     _stepsSent.push_back(StepSent{header.seqNumber, header.offset, request});
     ++_sentCount;

@@ -592,6 +592,9 @@ void FTPManager::_takeReply(const MavlinkFTP::Request &request)
     if (!_askedAsRead) {
         _askedAsRead = _burstAnswer->takeStepSent(request.hdr.seqNumber, request.hdr.offset);
     }
+    if (!_askedAsRead) {
+        _askedAsRead = _gapReadAnswer->takeStepSent(request.hdr.seqNumber, request.hdr.offset);
+    }
     if (_askedAsRead) {
         _vehicle->countMessagesSentByLink(1);
     }

@@ -543,7 +543,8 @@ void tst_FTPManager::oneOffStepsAnsweredWhileTheGuiThreadIsBusy_data()
 
 // The download's one-off steps leave as the reply before is read, the GUI thread held all the
 // while: the open after the reset, the first burst after the open's acknowledgement, and what
-// follows the end of the file (and the gap reads after the first). When the GUI thread runs again
+// follows the end of the file (and the gap reads after the first, and the reset after the last).
+// When the GUI thread runs again
 // the download takes each of them in
 // without sending it again, and ends with the file whole.
 void tst_FTPManager::oneOffStepsAnsweredWhileTheGuiThreadIsBusy()
@@ -595,12 +596,17 @@ void tst_FTPManager::oneOffStepsAnsweredWhileTheGuiThreadIsBusy()
         QCOMPARE(afterEnd.hdr.size, uint8_t(239));
     }
 
+    // Each gap's reply is answered with the next gap's read, the last with the session's reset.
     MavlinkFTP::Request request = afterEnd;
-    for (qsizetype gap = 1; gap < lost.count(); ++gap) {
+    for (qsizetype gap = 1; (afterEndOfFile == MavlinkFTP::kCmdReadFile) && (gap <= lost.count()); ++gap) {
         server.reply(request, HandFtpServer::ack(7, request.hdr.offset, content.mid(int(request.hdr.offset), request.hdr.size)));
         request = server.next(2000, false);
-        QCOMPARE(request.hdr.opcode, uint8_t(MavlinkFTP::kCmdReadFile));
-        QCOMPARE(request.hdr.offset, uint32_t(239 * lost.at(gap)));
+        if (gap < lost.count()) {
+            QCOMPARE(request.hdr.opcode, uint8_t(MavlinkFTP::kCmdReadFile));
+            QCOMPARE(request.hdr.offset, uint32_t(239 * lost.at(gap)));
+        } else {
+            QCOMPARE(request.hdr.opcode, uint8_t(MavlinkFTP::kCmdResetSessions));
+        }
     }
 
     // The GUI thread runs again: the rest is served as it asks.
