@@ -1,16 +1,20 @@
 // libFuzzer target for the rules a link's reading thread runs on what the vehicle sends: the
-// next burst of an FTP download, the next gap read, the next parameter read by index, and a
+// next burst of an FTP download and what follows the file's end (the datagram also shown as a
+// burst packet the rules are not offered), a download's first steps (the open after the reset,
+// the first burst after the open), the next gap read, the next parameter read by index, and a
 // mission download's next item request (a fence upload's requested item). The input is either a
 // raw datagram or a list of records the target packs into sound frames (so the rules' own checks
 // are reached behind the checksum), each an FTP reply or a PARAM_VALUE, or each a mission item or
 // request, with fields from the input, some bytes of the datagram then flipped. Every answer must
 // be whole MAVLink frames from the station to the vehicle, one per request a rule noted; a gap
-// read stays inside the gaps it was given and asks no more than a chunk; a parameter read asks an
+// read stays inside the file and asks no more than a chunk (the gap read rule's inside the gaps it
+// was given); the open names the file it was given, once; a parameter read asks an
 // index of the plan, each once; a mission download asks the items after the one in flight in
 // order, then acknowledges once; an upload sends only items of its list, the one asked for.
 
 #include "FTPBurstAnswer.h"
 #include "FTPGapReadAnswer.h"
+#include "FTPStepAnswer.h"
 #include "LinkWorkerAnswers.h"
 #include "ParamReReadAnswer.h"
 #include "PlanTransferAnswer.h"
@@ -106,6 +110,16 @@ QByteArray packedRecords(Input &input, bool mission)
             reply.hdr.session = (kind & 0x04) ? input.byte() : session;
             reply.hdr.opcode = (kind & 0x08) ? MavlinkFTP::kRspNak : MavlinkFTP::kRspAck;
             reply.hdr.req_opcode = (kind & 0x01) ? MavlinkFTP::kCmdReadFile : MavlinkFTP::kCmdBurstReadFile;
+            if ((kind & 0x0A) == 0x02) {
+                // A reset's or an open's acknowledgement.
+                reply.hdr.req_opcode = (kind & 0x01) ? MavlinkFTP::kCmdOpenFileRO : MavlinkFTP::kCmdResetSessions;
+            }
+            if (reply.hdr.opcode == MavlinkFTP::kRspNak) {
+                reply.data[0] = (kind & 0x02) ? MavlinkFTP::kErrEOF : input.byte();
+            } else if (reply.hdr.req_opcode == MavlinkFTP::kCmdOpenFileRO) {
+                const uint32_t length = fileSize - input.byte();
+                std::memcpy(reply.data, &length, sizeof(length));
+            }
             reply.hdr.burstComplete = (kind & 0x10) ? 1 : 0;
             reply.hdr.size = input.byte();
             reply.hdr.offset = uint32_t(input.u16()) * ((kind & 0x20) ? 1 : chunkSize);
@@ -139,7 +153,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     FTPBurstAnswer burst;
     FTPBurstAnswer::Download download{vehicleId, MAV_COMP_ID_AUTOPILOT1, stationId, stationCompId, 0, session, chunkSize, fileSize, true, 0};
+    download.gaps = {{0, chunkSize}};
+    download.expectedOffset = chunkSize * 2;
+    download.expectedSeqNumber = uint16_t(data[0] >> 2);
     burst.arm(download);
+
+    // The first steps, answered with a burst rule of their own.
+    const auto stepBurst = std::make_shared<FTPBurstAnswer>();
+    FTPStepAnswer steps(stepBurst);
+    FTPStepAnswer::Plan plan;
+    plan.awaiting = (data[0] & 4) ? FTPStepAnswer::Plan::Awaiting::Open : FTPStepAnswer::Plan::Awaiting::Reset;
+    plan.inFlightSeqNumber = uint16_t(data[0] >> 3);
+    plan.open.hdr.opcode = MavlinkFTP::kCmdOpenFileRO;
+    plan.open.hdr.size = 6;
+    std::memcpy(plan.open.data, "a.file", 6);
+    plan.thenBurst = true;
+    plan.burst = download;
+    plan.resume = (data[0] & 8) != 0;
+    steps.arm(plan);
 
     FTPGapReadAnswer gapRead;
     const QList<FTPReplyRules::Gap> gaps{{chunkSize * 3, chunkSize}, {chunkSize * 10, 500}, {chunkSize * 40, 17}};
@@ -175,13 +206,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     rallyDownload.armList(rallyIds);
 
     LinkWorkerAnswers answers;
-    int owners[6] = {};
-    answers.set(&owners[0], [&burst](const mavlink_message_t &message) { return burst.answer(message); });
+    int owners[7] = {};
+    answers.set(
+        &owners[0], [&burst](const mavlink_message_t &message) { return burst.answer(message); },
+        [&burst](const char *datagramBytes, qsizetype datagramSize) { burst.burstPacketSeen(datagramBytes, datagramSize); });
+    answers.set(&owners[6], [&steps](const mavlink_message_t &message) { return steps.answer(message); });
     answers.set(&owners[1], [&gapRead](const mavlink_message_t &message) { return gapRead.answer(message); });
     answers.set(&owners[2], [&params](const mavlink_message_t &message) { return params.answer(message); });
     answers.set(&owners[3], [&missionDownload](const mavlink_message_t &message) { return missionDownload.answer(message); });
     answers.set(&owners[4], [&fenceUpload](const mavlink_message_t &message) { return fenceUpload.answer(message); });
     answers.set(&owners[5], [&rallyDownload](const mavlink_message_t &message) { return rallyDownload.answer(message); });
+    answers.showBurstPacket(bytes.data(), qsizetype(bytes.size()));
     const QByteArray sent = answers.offer(bytes.data(), qsizetype(bytes.size()));
 
     int frames = 0;
@@ -191,6 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool acknowledged = false;
     int fenceItems = 0;
     int rallySteps = 0;
+    int opens = 0;
+    int firstBursts = 0;
     int rallyNextAsked = 0;
     bool rallyAcknowledged = false;
     std::set<int> askedIndexes;
@@ -257,14 +294,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(ftp.target_system == vehicleId);
         MavlinkFTP::Request request;
         std::memcpy(&request, ftp.payload, sizeof(request));
-        check(request.hdr.session == session);
-        if (request.hdr.opcode == MavlinkFTP::kCmdReadFile) {
-            check((request.hdr.size > 0) && (request.hdr.size <= chunkSize));
-            bool inside = false;
-            for (const FTPReplyRules::Gap &gap : gaps) {
-                inside = inside || ((request.hdr.offset >= gap.offset) && (request.hdr.offset + request.hdr.size <= gap.offset + gap.cBytesMissing));
+        if ((request.hdr.opcode == MavlinkFTP::kCmdResetSessions) || (request.hdr.opcode == MavlinkFTP::kCmdOpenFileRO)) {
+            check(request.hdr.session == 0);
+            if (request.hdr.opcode == MavlinkFTP::kCmdOpenFileRO) {
+                check((request.hdr.size == 6) && (std::memcmp(request.data, "a.file", 6) == 0) && (++opens == 1));
             }
-            check(inside);
+            continue;
+        }
+        if ((request.hdr.opcode == MavlinkFTP::kCmdBurstReadFile) && (request.hdr.session != session)) {
+            // The first burst, in the session the open's acknowledgement gave.
+            check((request.hdr.offset == download.expectedOffset) && (++firstBursts == 1));
+        }
+        check((request.hdr.session == session) || (request.hdr.opcode == MavlinkFTP::kCmdBurstReadFile));
+        if (request.hdr.opcode == MavlinkFTP::kCmdReadFile) {
+            check((request.hdr.size > 0) && (request.hdr.size <= chunkSize) && (uint64_t(request.hdr.offset) + request.hdr.size <= fileSize));
         } else {
             check((request.hdr.opcode == MavlinkFTP::kCmdBurstReadFile) && (request.hdr.size == chunkSize));
             check(request.hdr.offset <= fileSize);
@@ -272,7 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // No bytes but whole frames, one for each request noted.
     check(wholeUpTo == sent.size());
-    check(frames == burst.sentCount() + gapRead.sentCount() + paramReads + missionSteps + fenceItems + rallySteps);
+    check(frames == burst.sentCount() + gapRead.sentCount() + paramReads + missionSteps + fenceItems + rallySteps + steps.sentCount());
     check((missionSteps == missionDownload.sentCount()) && (fenceItems == fenceUpload.sentCount()) && (rallySteps == rallyDownload.sentCount()));
     check(paramReads == params.sentCount());
     return 0;

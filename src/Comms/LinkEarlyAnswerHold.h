@@ -33,7 +33,7 @@ public:
 
     /// Takes a rule set before off its link, then sets `answer` on `link`; false when the link
     /// took no rule (none, or it does not answer on a reading thread).
-    bool hold(const std::shared_ptr<LinkInterface> &link, LinkWorkerAnswers::Answer answer);
+    bool hold(const std::shared_ptr<LinkInterface> &link, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen = {});
     void release();
     bool isHeld() const { return !_link.expired(); }
 

@@ -4,25 +4,51 @@
 
 #include <algorithm>
 
-void LinkWorkerAnswers::set(const void *owner, Answer answer)
+void LinkWorkerAnswers::set(const void *owner, Answer answer, BurstPacketSeen seen)
 {
     auto shared = std::make_shared<Answer>(std::move(answer));
+    auto sharedSeen = seen ? std::make_shared<BurstPacketSeen>(std::move(seen)) : std::shared_ptr<BurstPacketSeen>();
     QMutexLocker locker(&_mutex);
+    bool replaced = false;
     for (Rule &rule : _rules) {
         if (rule.owner == owner) {
             rule.answer = std::move(shared);
-            return;
+            rule.seen = std::move(sharedSeen);
+            replaced = true;
+            break;
         }
     }
-    _rules.push_back(Rule{owner, std::move(shared)});
-    _count.store(int(_rules.size()), std::memory_order_release);
+    if (!replaced) {
+        _rules.push_back(Rule{owner, std::move(shared), std::move(sharedSeen)});
+    }
+    _countLocked();
 }
 
 void LinkWorkerAnswers::clear(const void *owner)
 {
     QMutexLocker locker(&_mutex);
     std::erase_if(_rules, [owner](const Rule &rule) { return rule.owner == owner; });
+    _countLocked();
+}
+
+void LinkWorkerAnswers::_countLocked()
+{
+    _followers.store(int(std::count_if(_rules.cbegin(), _rules.cend(), [](const Rule &rule) { return bool(rule.seen); })),
+                     std::memory_order_release);
     _count.store(int(_rules.size()), std::memory_order_release);
+}
+
+void LinkWorkerAnswers::showBurstPacket(const char *data, qsizetype size)
+{
+    if (!followsBurstPackets()) {
+        return;
+    }
+    QMutexLocker locker(&_mutex);
+    for (const Rule &rule : _rules) {
+        if (rule.seen) {
+            (*rule.seen)(data, size);
+        }
+    }
 }
 
 QByteArray LinkWorkerAnswers::offer(const char *data, qsizetype size)

@@ -10,6 +10,8 @@
 //
 // The frames offered are those LinkEarlyAnswers offers: whole unsigned MAVLink 2 frames of a
 // transfer's answer with a good checksum, up to the first frame that is not whole and sound.
+// A file burst's packets before its end are not offered (they are never answered); a rule that
+// needs to follow them (to know what the burst left out) asks to be shown them as they are read.
 
 #include "MAVLinkLib.h"
 
@@ -26,22 +28,32 @@ class LinkWorkerAnswers
 public:
     /// Reading thread: the bytes to send for the message (empty: not answered).
     using Answer = std::function<QByteArray(const mavlink_message_t &message)>;
+    /// Reading thread: a datagram that is one file burst packet before the burst's end, as read
+    /// (its checksum not checked).
+    using BurstPacketSeen = std::function<void(const char *data, qsizetype size)>;
 
-    /// Any thread: the owner's rule, replacing one it set before.
-    void set(const void *owner, Answer answer);
+    /// Any thread: the owner's rule, replacing one it set before; `seen` (may be empty) is shown
+    /// the burst packets the rules are not offered.
+    void set(const void *owner, Answer answer, BurstPacketSeen seen = {});
     void clear(const void *owner);
     bool isEmpty() const { return _count.load(std::memory_order_acquire) == 0; }
+    bool followsBurstPackets() const { return _followers.load(std::memory_order_acquire) > 0; }
 
     /// Reading thread: the bytes the rules send for the frames of one received datagram, one
     /// after another (empty: none answered). A rule may not set or clear rules.
     QByteArray offer(const char *data, qsizetype size);
+    /// Reading thread: shows a burst packet before the burst's end to the rules that follow them.
+    void showBurstPacket(const char *data, qsizetype size);
 
 private:
     struct Rule {
         const void *owner = nullptr;
         std::shared_ptr<Answer> answer;
+        std::shared_ptr<BurstPacketSeen> seen;
     };
+    void _countLocked();
     mutable QMutex _mutex;
     std::vector<Rule> _rules;
     std::atomic<int> _count{0};
+    std::atomic<int> _followers{0};
 };

@@ -787,6 +787,9 @@ bool UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress 
     if (!answeredAhead && kinds.transferAnswer && !kinds.insideFileBurst && _workerAnswers && !_workerAnswers->isEmpty()) {
         // The next step leaves before the answer is queued for the GUI thread.
         answered = _answer(data, size);
+    } else if (kinds.insideFileBurst && _workerAnswers) {
+        // Only shown to a rule that follows what the burst brings (a header read, no copy).
+        _workerAnswers->showBurstPacket(data, size);
     }
     if (answered) {
         ++outcome.answered;

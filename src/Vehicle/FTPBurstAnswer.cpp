@@ -2,14 +2,14 @@
 
 #include "FTPWorkerFrames.h"
 
-#include "FTPReplyRules.h"
-
+#include <algorithm>
 
 void FTPBurstAnswer::arm(const Download &download)
 {
     QMutexLocker locker(&_mutex);
     if (!_download) {
         _sent.clear();
+        _stepsSent.clear();
         _sentCount = 0;
     }
     _download = download;
@@ -21,14 +21,25 @@ void FTPBurstAnswer::disarm()
     _download.reset();
 }
 
+void FTPBurstAnswer::setGapReadAnswer(std::shared_ptr<FTPGapReadAnswer> gapRead)
+{
+    QMutexLocker locker(&_mutex);
+    _gapRead = std::move(gapRead);
+}
+
+bool FTPBurstAnswer::isArmed() const
+{
+    QMutexLocker locker(&_mutex);
+    return _download.has_value();
+}
+
 QByteArray FTPBurstAnswer::answer(const mavlink_message_t &message)
 {
     if (message.msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) {
         return {};
     }
     QMutexLocker locker(&_mutex);
-    if (!_download || (message.sysid != _download->vehicleId) || (message.compid != _download->ftpCompId)
-        || (_sent.size() >= maxSent)) {
+    if (!_download || (message.sysid != _download->vehicleId) || (message.compid != _download->ftpCompId)) {
         return {};
     }
     Download &download = *_download;
@@ -37,9 +48,18 @@ QByteArray FTPBurstAnswer::answer(const mavlink_message_t &message)
         return {};
     }
     const MavlinkFTP::RequestHeader &header = reply->hdr;
-    if ((header.opcode != MavlinkFTP::kRspAck) || (header.req_opcode != MavlinkFTP::kCmdBurstReadFile) || !header.burstComplete
-        || (header.session != download.session) || (header.size > sizeof(reply->data)) || (header.offset < download.burstOffset)
-        || !FTPReplyRules::dataInBounds(header.offset, header.size, download.fileSize, download.checksize)) {
+    if ((header.req_opcode != MavlinkFTP::kCmdBurstReadFile) || (header.session != download.session) || (header.size > sizeof(reply->data))) {
+        return {};
+    }
+    if (header.opcode == MavlinkFTP::kRspNak) {
+        return ((header.size >= 1) && (reply->data[0] == MavlinkFTP::kErrEOF)) ? _answerEndOfFileLocked(header) : QByteArray();
+    }
+    if ((header.opcode != MavlinkFTP::kRspAck) || !FTPReplyRules::dataInBounds(header.offset, header.size, download.fileSize, download.checksize)) {
+        return {};
+    }
+    const bool late = header.offset < download.expectedOffset;
+    _followLocked(header);
+    if (!header.burstComplete || late || (header.offset < download.burstOffset) || (_sent.size() >= maxSent)) {
         return {};
     }
 
@@ -49,12 +69,110 @@ QByteArray FTPBurstAnswer::answer(const mavlink_message_t &message)
     request.hdr.offset = header.offset + header.size;
     request.hdr.size = download.chunkSize;
     request.hdr.seqNumber = static_cast<uint16_t>(header.seqNumber + 1);
-    const QByteArray bytes = FTPWorkerFrames::requestFrame(request, download.stationId, download.stationCompId, download.channel,
-                                                           download.vehicleId, download.ftpCompId);
+    const QByteArray bytes = _frameLocked(request);
     download.burstOffset = request.hdr.offset;
+    download.expectedSeqNumber = static_cast<uint16_t>(request.hdr.seqNumber + 1);
     _sent.push_back(Sent{header.seqNumber, header.offset, request.hdr.offset, request.hdr.seqNumber});
     ++_sentCount;
     return bytes;
+}
+
+void FTPBurstAnswer::burstPacketSeen(const char *data, qsizetype size)
+{
+    QMutexLocker locker(&_mutex);
+    if (!_download) {
+        return;
+    }
+    const Download &download = *_download;
+    const std::optional<FTPWorkerFrames::RawReply> reply = FTPWorkerFrames::rawReplyTo(data, size, download.stationId);
+    if (!reply || (reply->sysid != download.vehicleId) || (reply->compid != download.ftpCompId)) {
+        return;
+    }
+    const MavlinkFTP::RequestHeader &header = reply->hdr;
+    if ((header.opcode != MavlinkFTP::kRspAck) || (header.req_opcode != MavlinkFTP::kCmdBurstReadFile) || header.burstComplete
+        || (header.session != download.session) || (header.size > sizeof(MavlinkFTP::Request::data))
+        || !FTPReplyRules::dataInBounds(header.offset, header.size, download.fileSize, download.checksize)) {
+        return;
+    }
+    _followLocked(header);
+}
+
+void FTPBurstAnswer::_followLocked(const MavlinkFTP::RequestHeader &header)
+{
+    // As the download takes a packet in: a late one fills the gap it belongs to; one past the
+    // data so far leaves a gap before it.
+    Download &download = *_download;
+    if (header.offset < download.expectedOffset) {
+        if (FTPReplyRules::fillGap(download.gaps, header.offset, header.size)) {
+            download.bytesWritten += header.size;
+        }
+        return;
+    }
+    if (header.offset > download.expectedOffset) {
+        download.gaps.append(FTPReplyRules::Gap{download.expectedOffset, header.offset - download.expectedOffset});
+    }
+    download.expectedOffset = header.offset + header.size;
+    download.bytesWritten += header.size;
+    download.expectedSeqNumber = header.burstComplete ? header.seqNumber : static_cast<uint16_t>(header.seqNumber + 1);
+}
+
+QByteArray FTPBurstAnswer::_answerEndOfFileLocked(const MavlinkFTP::RequestHeader &header)
+{
+    Download &download = *_download;
+    // The download drops a reply older than the one it waits for.
+    if ((static_cast<uint16_t>(header.seqNumber - download.expectedSeqNumber) > 32768) || (_stepsSent.size() >= maxSent)) {
+        return {};
+    }
+    MavlinkFTP::Request request{};
+    request.hdr.seqNumber = static_cast<uint16_t>(header.seqNumber + 1);
+    bool bursts = false;
+    if (header.seqNumber != download.expectedSeqNumber) {
+        // Packets were lost at the end of the file: a burst from where the data stopped.
+        request.hdr.session = download.session;
+        request.hdr.opcode = MavlinkFTP::kCmdBurstReadFile;
+        request.hdr.offset = download.expectedOffset;
+        request.hdr.size = download.chunkSize;
+        bursts = true;
+    } else if (!download.gaps.isEmpty()) {
+        const FTPReplyRules::Gap &gap = download.gaps.constFirst();
+        request.hdr.session = download.session;
+        request.hdr.opcode = MavlinkFTP::kCmdReadFile;
+        request.hdr.offset = gap.offset;
+        request.hdr.size = static_cast<uint8_t>(std::min<uint32_t>(download.chunkSize, gap.cBytesMissing));
+    } else if (!download.checksize || (download.bytesWritten == download.fileSize)) {
+        // Nothing missing: the session is reset before the download ends.
+        request.hdr.opcode = MavlinkFTP::kCmdResetSessions;
+    } else {
+        // The download fails; nothing to ask.
+        return {};
+    }
+    const QByteArray bytes = _frameLocked(request);
+    if (_gapRead && (request.hdr.opcode == MavlinkFTP::kCmdReadFile)) {
+        // Armed before the request leaves: its reply may be read before the send returns.
+        FTPGapReadAnswer::Download gapReads{download.vehicleId, download.ftpCompId, download.stationId, download.stationCompId,
+                                            download.channel, download.session, download.chunkSize};
+        gapReads.fileSize = download.fileSize;
+        gapReads.checksize = download.checksize;
+        gapReads.bytesWritten = download.bytesWritten;
+        _gapRead->arm(gapReads, download.gaps, FTPGapReadAnswer::Read{request.hdr.offset, request.hdr.size, request.hdr.seqNumber});
+    }
+    _stepsSent.push_back(StepSent{header.seqNumber, header.offset, request});
+    ++_sentCount;
+    if (bursts) {
+        download.burstOffset = request.hdr.offset;
+        download.expectedSeqNumber = static_cast<uint16_t>(request.hdr.seqNumber + 1);
+    } else {
+        // The bursts are over.
+        _download.reset();
+    }
+    return bytes;
+}
+
+QByteArray FTPBurstAnswer::_frameLocked(const MavlinkFTP::Request &request) const
+{
+    const Download &download = *_download;
+    return FTPWorkerFrames::requestFrame(request, download.stationId, download.stationCompId, download.channel, download.vehicleId,
+                                         download.ftpCompId);
 }
 
 std::optional<FTPBurstAnswer::Sent> FTPBurstAnswer::takeSent(uint16_t replySeqNumber, uint32_t replyOffset)
@@ -65,6 +183,19 @@ std::optional<FTPBurstAnswer::Sent> FTPBurstAnswer::takeSent(uint16_t replySeqNu
             const Sent sent = *it;
             (void) _sent.erase(_sent.begin(), it + 1);
             return sent;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<MavlinkFTP::Request> FTPBurstAnswer::takeStepSent(uint16_t replySeqNumber, uint32_t replyOffset)
+{
+    QMutexLocker locker(&_mutex);
+    for (auto it = _stepsSent.begin(); it != _stepsSent.end(); ++it) {
+        if ((it->replySeqNumber == replySeqNumber) && (it->replyOffset == replyOffset)) {
+            const MavlinkFTP::Request request = it->request;
+            (void) _stepsSent.erase(_stepsSent.begin(), it + 1);
+            return request;
         }
     }
     return std::nullopt;

@@ -11,6 +11,7 @@ void FTPGapReadAnswer::arm(const Download &download, const QList<FTPReplyRules::
     QMutexLocker locker(&_mutex);
     if (!_download) {
         _sent.clear();
+        _stepSent.reset();
         _sentCount = 0;
     }
     _download = download;
@@ -35,7 +36,7 @@ QByteArray FTPGapReadAnswer::answer(const mavlink_message_t &message)
         || (_sent.size() >= maxSent)) {
         return {};
     }
-    const Download &download = *_download;
+    Download &download = *_download;
     const std::optional<MavlinkFTP::Request> reply = FTPWorkerFrames::replyTo(message, download.stationId);
     if (!reply) {
         return {};
@@ -53,9 +54,23 @@ QByteArray FTPGapReadAnswer::answer(const mavlink_message_t &message)
     if (gap.cBytesMissing == 0) {
         _gaps.removeFirst();
     }
+    if (download.bytesWritten) {
+        *download.bytesWritten += header.size;
+    }
     if (_gaps.isEmpty()) {
-        // The last gap's data ends the download: nothing to ask.
-        return {};
+        // The last gap's data ends the download: the session is reset when the file is whole.
+        if (!download.bytesWritten || (download.checksize && (*download.bytesWritten != download.fileSize))) {
+            return {};
+        }
+        MavlinkFTP::Request reset{};
+        reset.hdr.opcode = MavlinkFTP::kCmdResetSessions;
+        reset.hdr.seqNumber = static_cast<uint16_t>(header.seqNumber + 1);
+        const QByteArray bytes = FTPWorkerFrames::requestFrame(reset, download.stationId, download.stationCompId, download.channel,
+                                                               download.vehicleId, download.ftpCompId);
+        _stepSent = StepSent{header.seqNumber, header.offset, reset};
+        ++_sentCount;
+        _download.reset();
+        return bytes;
     }
 
     const FTPReplyRules::Gap &next = _gaps.constFirst();
@@ -84,6 +99,17 @@ std::optional<FTPGapReadAnswer::Sent> FTPGapReadAnswer::takeSent(uint16_t replyS
         }
     }
     return std::nullopt;
+}
+
+std::optional<MavlinkFTP::Request> FTPGapReadAnswer::takeStepSent(uint16_t replySeqNumber, uint32_t replyOffset)
+{
+    QMutexLocker locker(&_mutex);
+    if (!_stepSent || (_stepSent->replySeqNumber != replySeqNumber) || (_stepSent->replyOffset != replyOffset)) {
+        return std::nullopt;
+    }
+    const MavlinkFTP::Request request = _stepSent->request;
+    _stepSent.reset();
+    return request;
 }
 
 int FTPGapReadAnswer::sentCount() const

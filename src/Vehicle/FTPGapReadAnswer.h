@@ -7,10 +7,13 @@
 // download does, so both agree on the chunk that follows. Each request sent is noted; the
 // download takes it in when the reply comes the usual way (timer, sequence numbers, the chunk
 // asked) instead of asking again. Retries, timeouts and giving up stay with the download: a
-// reply the rule does not answer goes the usual way alone.
+// reply the rule does not answer goes the usual way alone. When the rule knows the bytes the
+// download has taken (armed at the end of the bursts, on this thread), the last gap's reply is
+// answered with the session's reset that ends the download, when the file is then whole.
 
 #include "FTPReplyRules.h"
 #include "MAVLinkLib.h"
+#include "MOXMAVLink.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
@@ -31,6 +34,11 @@ public:
         uint8_t channel = 0;
         uint8_t session = 0;
         uint8_t chunkSize = 0;
+        uint32_t fileSize = 0;
+        bool checksize = true;
+        /// The bytes the download has taken, the reply to the read in flight not among them;
+        /// none: not known (the last gap's reply is not answered).
+        std::optional<uint32_t> bytesWritten;
     };
     /// A chunk asked for.
     struct Read {
@@ -44,7 +52,10 @@ public:
         uint32_t replyOffset = 0;
         Read asked;
     };
-    static constexpr size_t maxSent = 64;
+    /// Requests noted before the download takes them in: its gap reads are started on this
+    /// thread at the end of the file, while the GUI thread may still be milliseconds behind with
+    /// the last bursts, and go on without it; a bound only against a GUI thread that stopped.
+    static constexpr size_t maxSent = 4096;
 
     /// GUI thread: `inFlight` was asked for, the first chunk of `gaps`; its reply is answered
     /// with the chunk after it, and so on while gaps are left.
@@ -58,6 +69,9 @@ public:
     /// GUI thread: the request sent for the reply with this header, forgetting it and the ones
     /// noted before it; nothing when none was sent for it.
     std::optional<Sent> takeSent(uint16_t replySeqNumber, uint32_t replyOffset);
+    /// GUI thread: the session's reset sent for the last gap's reply with this header; nothing
+    /// when none was sent for it.
+    std::optional<MavlinkFTP::Request> takeStepSent(uint16_t replySeqNumber, uint32_t replyOffset);
     /// Requests sent since armed from idle.
     int sentCount() const;
 
@@ -67,5 +81,11 @@ private:
     QList<FTPReplyRules::Gap> _gaps;
     Read _inFlight;
     std::deque<Sent> _sent;
+    struct StepSent {
+        uint16_t replySeqNumber = 0;
+        uint32_t replyOffset = 0;
+        MavlinkFTP::Request request{};
+    };
+    std::optional<StepSent> _stepSent;
     int _sentCount = 0;
 };

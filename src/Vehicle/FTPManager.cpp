@@ -78,6 +78,7 @@ FTPManager::FTPManager(Vehicle *vehicle)
     : QObject(vehicle)
     , _vehicle(vehicle)
 {
+    _burstAnswer->setGapReadAnswer(_gapReadAnswer);
     _ackTimer.setSingleShot(true);
     _ackTimer.setInterval(ackTimeoutMs);
     (void) connect(&_ackTimer, &QTimer::timeout, this, &FTPManager::_ackOrNakTimeout);
@@ -300,7 +301,13 @@ void FTPManager::_startStateMachine(const QList<Step> &steps)
 
 void FTPManager::_advanceStateMachine()
 {
-    _disarmBurstAnswer();
+    // The rules the reading thread answers a download's first steps with go on into the steps
+    // after them, and the gap reads it started at the end of the file into the gap reads.
+    if (_currentStepIs(&FTPManager::_burstReadFileAckOrNak)) {
+        _disarmBurstAnswer(true);
+    } else if (!_currentStepIs(&FTPManager::_clearStaleSessionsAckOrNak) && !_currentStepIs(&FTPManager::_openFileROAckOrNak)) {
+        _disarmBurstAnswer();
+    }
     ++_currentStep;
     if ((_currentStep < 0) || (_currentStep >= _steps.count())) {
         qCWarning(FTPManagerLog) << "_advanceStateMachine: no step" << _currentStep;
@@ -344,13 +351,8 @@ bool FTPManager::_answerEarly(const mavlink_message_t &message)
     return true;
 }
 
-void FTPManager::_armBurstAnswer(uint32_t burstOffset, uint8_t chunkSize)
+FTPBurstAnswer::Download FTPManager::_burstAnswerDownload(uint32_t burstOffset, uint8_t chunkSize, const SharedLinkInterfacePtr &link) const
 {
-    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
-    if (!link) {
-        _disarmBurstAnswer();
-        return;
-    }
     FTPBurstAnswer::Download download;
     download.vehicleId = _vehicle->id();
     download.ftpCompId = _ftpCompId;
@@ -362,21 +364,92 @@ void FTPManager::_armBurstAnswer(uint32_t burstOffset, uint8_t chunkSize)
     download.fileSize = _downloadState.fileSize;
     download.checksize = _downloadState.checksize;
     download.burstOffset = burstOffset;
+    download.expectedOffset = _downloadState.expectedOffset;
+    download.gaps = _downloadState.rgMissingData;
+    download.bytesWritten = _downloadState.bytesWritten;
+    return download;
+}
+
+bool FTPManager::_holdBurstAnswer(const SharedLinkInterfacePtr &link)
+{
+    if (_burstAnswerHold.isHeld()) {
+        return true;
+    }
+    if (!_gapReadAnswerHold.isHeld()) {
+        const std::shared_ptr<FTPGapReadAnswer> gapRead = _gapReadAnswer;
+        (void) _gapReadAnswerHold.hold(link, [gapRead](const mavlink_message_t &message) { return gapRead->answer(message); });
+    }
+    const std::shared_ptr<FTPBurstAnswer> answer = _burstAnswer;
+    return _burstAnswerHold.hold(
+        link, [answer](const mavlink_message_t &message) { return answer->answer(message); },
+        [answer](const char *data, qsizetype size) { answer->burstPacketSeen(data, size); });
+}
+
+void FTPManager::_armBurstAnswer(uint32_t burstOffset, uint8_t chunkSize, uint16_t expectedSeqNumber)
+{
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+    if (!link) {
+        _disarmBurstAnswer();
+        return;
+    }
+    FTPBurstAnswer::Download download = _burstAnswerDownload(burstOffset, chunkSize, link);
+    download.expectedSeqNumber = expectedSeqNumber;
     _burstAnswer->arm(download);
-    if (!_burstAnswerHold.isHeld()) {
-        const std::shared_ptr<FTPBurstAnswer> answer = _burstAnswer;
-        if (!_burstAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
-            _burstAnswer->disarm();
+    if (!_holdBurstAnswer(link)) {
+        _burstAnswer->disarm();
+    }
+}
+
+void FTPManager::_armStepAnswer(FTPStepAnswer::Plan::Awaiting awaiting, uint16_t inFlightSeqNumber)
+{
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+    if (!link) {
+        return;
+    }
+    FTPStepAnswer::Plan plan;
+    plan.awaiting = awaiting;
+    plan.inFlightSeqNumber = inFlightSeqNumber;
+    plan.open = _makeRequest(MavlinkFTP::kCmdOpenFileRO);
+    _fillRequestDataWithString(&plan.open, _downloadState.fullPathOnVehicle);
+    plan.resume = _downloadState.resumeStep >= 0;
+    // A re-open carries on with the step that lost the session: a burst from where the data
+    // stopped, or the gap reads (those the download asks for itself).
+    plan.thenBurst = !plan.resume || (_steps.at(_downloadState.resumeStep).begin == &FTPManager::_burstReadFileBegin);
+    plan.burst = _burstAnswerDownload(_downloadState.expectedOffset, static_cast<uint8_t>(_currentChunkSize()), link);
+    if (!_holdBurstAnswer(link)) {
+        return;
+    }
+    _stepAnswer->arm(plan);
+    if (!_stepAnswerHold.isHeld()) {
+        const std::shared_ptr<FTPStepAnswer> answer = _stepAnswer;
+        if (!_stepAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
+            _stepAnswer->disarm();
         }
     }
 }
 
-void FTPManager::_disarmBurstAnswer()
+bool FTPManager::_askedAsReadIs(const MavlinkFTP::Request &request, uint16_t seqNumber) const
 {
+    if (!_askedAsRead) {
+        return false;
+    }
+    const MavlinkFTP::RequestHeader &sent = _askedAsRead->hdr;
+    const MavlinkFTP::RequestHeader &own = request.hdr;
+    return (sent.seqNumber == seqNumber) && (sent.session == own.session) && (sent.opcode == own.opcode) && (sent.size == own.size)
+           && (sent.req_opcode == own.req_opcode) && (sent.burstComplete == own.burstComplete) && (sent.offset == own.offset)
+           && (own.size <= sizeof(request.data)) && (std::memcmp(_askedAsRead->data, request.data, own.size) == 0);
+}
+
+void FTPManager::_disarmBurstAnswer(bool keepGapReads)
+{
+    _stepAnswerHold.release();
+    _stepAnswer->disarm();
     _burstAnswerHold.release();
     _burstAnswer->disarm();
-    _gapReadAnswerHold.release();
-    _gapReadAnswer->disarm();
+    if (!keepGapReads) {
+        _gapReadAnswerHold.release();
+        _gapReadAnswer->disarm();
+    }
 }
 
 void FTPManager::_armGapReadAnswer(const MavlinkFTP::Request &request, uint16_t seqNumber)
@@ -514,9 +587,21 @@ void FTPManager::_takeReply(const MavlinkFTP::Request &request)
             return;
         }
     }
+    // A step the reading thread sent for this reply already: the handler's own send takes it in.
+    _askedAsRead = _stepAnswer->takeSent(request.hdr.seqNumber, request.hdr.offset);
+    if (!_askedAsRead) {
+        _askedAsRead = _burstAnswer->takeStepSent(request.hdr.seqNumber, request.hdr.offset);
+    }
+    if (!_askedAsRead) {
+        _askedAsRead = _gapReadAnswer->takeStepSent(request.hdr.seqNumber, request.hdr.offset);
+    }
+    if (_askedAsRead) {
+        _vehicle->countMessagesSentByLink(1);
+    }
     if (const AckNakFn handler = _steps.at(_currentStep).ackOrNak) {
         (this->*handler)(&request);
     }
+    _askedAsRead.reset();
 }
 
 void FTPManager::_sendRequestExpectAck(MavlinkFTP::Request *request)
@@ -530,6 +615,14 @@ void FTPManager::_sendRequestExpectAck(MavlinkFTP::Request *request)
     }
     request->hdr.seqNumber = static_cast<uint16_t>(_expectedIncomingSeqNumber + 1);
     _expectedIncomingSeqNumber = static_cast<uint16_t>(_expectedIncomingSeqNumber + 2);
+    if (_askedAsReadIs(*request, request->hdr.seqNumber)) {
+        // Sent already by the link's reading thread as the reply before was read.
+        _askedAsRead.reset();
+        ++_stepsAskedAsRead;
+        qCDebug(FTPManagerLog) << "_sendRequestExpectAck asked as read opcode:" << MavlinkFTP::opCodeToString(request->hdr.opcode)
+                               << "seqNumber:" << request->hdr.seqNumber << "offset:" << request->hdr.offset;
+        return;
+    }
     qCDebug(FTPManagerLog) << "_sendRequestExpectAck opcode:" << MavlinkFTP::opCodeToString(request->hdr.opcode)
                            << "seqNumber:" << request->hdr.seqNumber << "offset:" << request->hdr.offset << "size:" << request->hdr.size;
 
@@ -676,10 +769,18 @@ QString FTPManager::_errorMsgFromNak(const MavlinkFTP::Request *nak)
 // ---------------------------------------------------------------------------------------------
 // Clear stale sessions
 
+bool FTPManager::_opensNext() const
+{
+    return _downloadState.inProgress && (_currentStep == 0) && (_steps.count() > 1) && (_steps.at(1).begin == &FTPManager::_openFileROBegin);
+}
+
 void FTPManager::_clearStaleSessionsBegin()
 {
     _clearStaleRetryCount = 0;
     MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdResetSessions);
+    if (_opensNext()) {
+        _armStepAnswer(FTPStepAnswer::Plan::Awaiting::Reset, static_cast<uint16_t>(_expectedIncomingSeqNumber + 1));
+    }
     _sendRequestExpectAck(&request);
 }
 
@@ -698,6 +799,9 @@ void FTPManager::_clearStaleSessionsTimeout()
 {
     if (++_clearStaleRetryCount < 2) {
         MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdResetSessions);
+        if (_opensNext()) {
+            _armStepAnswer(FTPStepAnswer::Plan::Awaiting::Reset, static_cast<uint16_t>(_expectedIncomingSeqNumber + 1));
+        }
         _sendRequestExpectAck(&request);
         return;
     }
@@ -710,7 +814,14 @@ void FTPManager::_clearStaleSessionsTimeout()
 
 void FTPManager::_openFileROBegin()
 {
-    _sendPathRequest(MavlinkFTP::kCmdOpenFileRO, _downloadState.fullPathOnVehicle);
+    MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdOpenFileRO);
+    _fillRequestDataWithString(&request, _downloadState.fullPathOnVehicle);
+    const uint16_t seqNumber = static_cast<uint16_t>(_expectedIncomingSeqNumber + 1);
+    if (!_askedAsReadIs(request, seqNumber)) {
+        // Sent here: its acknowledgement is answered with the first burst as it is read.
+        _armStepAnswer(FTPStepAnswer::Plan::Awaiting::Open, seqNumber);
+    }
+    _sendRequestExpectAck(&request);
 }
 
 void FTPManager::_openFileROAckOrNak(const MavlinkFTP::Request *ackOrNak)
@@ -777,7 +888,13 @@ void FTPManager::_burstReadFileWorker(bool firstRequest)
     _downloadState.burstPackets = 0;
     _downloadState.burstLongestGapMs = 0;
     _downloadState.burstClock.invalidate();
-    _armBurstAnswer(request.hdr.offset, request.hdr.size);
+    // Armed before the request leaves (its packets may be read before the send returns), with
+    // the download's account as it stands; not when the reading thread asked for this burst
+    // itself (its rule follows the burst already).
+    const uint16_t seqNumber = static_cast<uint16_t>(firstRequest ? _expectedIncomingSeqNumber + 1 : _expectedIncomingSeqNumber - 1);
+    if (!_askedAsReadIs(request, seqNumber)) {
+        _armBurstAnswer(request.hdr.offset, request.hdr.size, static_cast<uint16_t>(seqNumber + 1));
+    }
     _sendOrResend(&request, firstRequest, _downloadState.retryCount);
 }
 
@@ -962,8 +1079,12 @@ void FTPManager::_fillMissingBlocksWorker(bool firstRequest)
     _downloadState.expectedOffset = block.offset;
     _downloadState.lastRequestSize = request.hdr.size;
     // Armed before the request leaves: its reply may be read before the send returns. A resend
-    // goes with the sequence number of the request it repeats.
-    _armGapReadAnswer(request, static_cast<uint16_t>(firstRequest ? _expectedIncomingSeqNumber + 1 : _expectedIncomingSeqNumber - 1));
+    // goes with the sequence number of the request it repeats. Not when the reading thread asked
+    // for this read itself (it armed the rule with it).
+    const uint16_t seqNumber = static_cast<uint16_t>(firstRequest ? _expectedIncomingSeqNumber + 1 : _expectedIncomingSeqNumber - 1);
+    if (!_askedAsReadIs(request, seqNumber)) {
+        _armGapReadAnswer(request, seqNumber);
+    }
     _sendOrResend(&request, firstRequest, _downloadState.retryCount);
 }
 

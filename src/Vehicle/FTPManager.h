@@ -17,6 +17,7 @@
 #include "FTPBurstAnswer.h"
 #include "FTPGapReadAnswer.h"
 #include "FTPReplyRules.h"
+#include "FTPStepAnswer.h"
 #include "LinkEarlyAnswers.h"
 #include "LinkEarlyAnswerHold.h"
 #include "MAVLinkLib.h"
@@ -33,6 +34,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 
 class LinkInterface;
 class QSaveFile;
@@ -93,6 +95,9 @@ public:
     int burstsAskedAsRead() const { return _burstsAskedAsRead; }
     /// Gap reads asked for on the link's reading thread as the read before was answered.
     int gapsAskedAsRead() const { return _gapsAskedAsRead; }
+    /// The one-off steps of the downloads (the open, the first burst, what follows the end of
+    /// the file) asked for on the link's reading thread as the reply before was read.
+    int stepsAskedAsRead() const { return _stepsAskedAsRead; }
 
     /// Every message the vehicle accepts.
     void _mavlinkMessageReceived(const mavlink_message_t &message);
@@ -204,8 +209,8 @@ private:
     // During a download's bursts, the next burst is asked for on the link's reading thread as a
     // burst's last packet is read (FTPBurstAnswer); the packet coming the usual way then takes in
     // the request sent (_takeBurstAskedAsRead) instead of sending it.
-    void _armBurstAnswer(uint32_t burstOffset, uint8_t chunkSize);
-    void _disarmBurstAnswer();
+    void _armBurstAnswer(uint32_t burstOffset, uint8_t chunkSize, uint16_t expectedSeqNumber);
+    void _disarmBurstAnswer(bool keepGapReads = false);
     bool _takeBurstAskedAsRead(const MavlinkFTP::Request *lastPacket);
     std::shared_ptr<FTPBurstAnswer> _burstAnswer = std::make_shared<FTPBurstAnswer>();
     LinkWorkerAnswerHold _burstAnswerHold{this};
@@ -221,6 +226,20 @@ private:
     std::shared_ptr<FTPGapReadAnswer> _gapReadAnswer = std::make_shared<FTPGapReadAnswer>();
     LinkWorkerAnswerHold _gapReadAnswerHold{_gapReadAnswer.get()};
     int _gapsAskedAsRead = 0;
+    // The one-off steps: the open and the first burst are asked for on the reading thread as the
+    // reply before is read (FTPStepAnswer), and what follows the file's end by the burst rule.
+    // The reply coming the usual way finds the request sent (_askedAsRead), and the step's own
+    // send takes it in instead of sending (_sendRequestExpectAck).
+    FTPBurstAnswer::Download _burstAnswerDownload(uint32_t burstOffset, uint8_t chunkSize, const std::shared_ptr<LinkInterface> &link) const;
+    bool _holdBurstAnswer(const std::shared_ptr<LinkInterface> &link);
+    void _armStepAnswer(FTPStepAnswer::Plan::Awaiting awaiting, uint16_t inFlightSeqNumber);
+    /// Whether `request`, sent with seqNumber now, is the one the reading thread sent for the
+    /// reply being taken.
+    bool _askedAsReadIs(const MavlinkFTP::Request &request, uint16_t seqNumber) const;
+    std::shared_ptr<FTPStepAnswer> _stepAnswer = std::make_shared<FTPStepAnswer>(_burstAnswer);
+    LinkWorkerAnswerHold _stepAnswerHold{_stepAnswer.get()};
+    std::optional<MavlinkFTP::Request> _askedAsRead;
+    int _stepsAskedAsRead = 0;
 
     void _startStateMachine(const QList<Step> &steps);
     void _advanceStateMachine();
@@ -240,6 +259,8 @@ private:
     bool _currentStepIs(AckNakFn ackOrNak) const;
 
     // Shared first step of every operation.
+    /// Whether the step running is the reset before a download's open.
+    bool _opensNext() const;
     void _clearStaleSessionsBegin();
     void _clearStaleSessionsAckOrNak(const MavlinkFTP::Request *ackOrNak);
     void _clearStaleSessionsTimeout();

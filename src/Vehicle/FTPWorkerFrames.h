@@ -3,10 +3,12 @@
 // The frame work the MAVLink FTP rules of the link's reading thread share: reading an FTP reply
 // addressed to the station out of a frame, and packing the request they answer with.
 
+#include "MAVLinkFrameKinds.h"
 #include "MOXMAVLink.h"
 
 #include <QtCore/QByteArray>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -24,6 +26,36 @@ inline std::optional<MavlinkFTP::Request> replyTo(const mavlink_message_t &messa
     MavlinkFTP::Request reply;
     static_assert(sizeof(reply) == sizeof(frame.payload));
     std::memcpy(&reply, frame.payload, sizeof(reply));
+    return reply;
+}
+
+/// A reply's header read straight from a datagram of one FILE_TRANSFER_PROTOCOL frame (a file
+/// burst's packet, not copied out or decoded), with its sender: none when the datagram is not one
+/// whole such frame with a good checksum, plainly addressed to stationId.
+struct RawReply {
+    uint8_t sysid = 0;
+    uint8_t compid = 0;
+    MavlinkFTP::RequestHeader hdr{};
+};
+inline std::optional<RawReply> rawReplyTo(const char *data, qsizetype size, uint32_t stationId)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data);
+    const std::optional<MAVLinkFrameKinds::FrameHeader> header = MAVLinkFrameKinds::readFrameHeader(bytes, size);
+    if (!header || (header->frameBytes != size) || (header->msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) || !header->plainAddressing
+        || (header->payloadLength > MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL_LEN) || !MAVLinkFrameKinds::hasGoodChecksum(bytes, *header)) {
+        return std::nullopt;
+    }
+    // Target network, system and component, then the transfer's header; the trailing zeros a
+    // MAVLink 2 payload drops read as zeros.
+    uint8_t head[3 + sizeof(MavlinkFTP::RequestHeader)] = {};
+    std::memcpy(head, bytes + header->payloadStart, std::min<size_t>(header->payloadLength, sizeof(head)));
+    if (head[1] != stationId) {
+        return std::nullopt;
+    }
+    RawReply reply;
+    reply.sysid = header->sysid;
+    reply.compid = header->compid;
+    std::memcpy(&reply.hdr, head + 3, sizeof(reply.hdr));
     return reply;
 }
 

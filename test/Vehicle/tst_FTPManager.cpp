@@ -15,6 +15,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QUdpSocket>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -38,6 +39,8 @@ private slots:
     void burstEndAnsweredAsRead();
     void gapReadAnsweredAsRead_data();
     void gapReadAnsweredAsRead();
+    void oneOffStepsAnsweredWhileTheGuiThreadIsBusy_data();
+    void oneOffStepsAnsweredWhileTheGuiThreadIsBusy();
     void unsafeNamesRefused_data();
     void unsafeNamesRefused();
     void uploadListRemove();
@@ -416,6 +419,234 @@ void tst_FTPManager::gapReadAnsweredAsRead()
     QCOMPARE(noted->asked.seqNumber, uint16_t(42));
     QVERIFY(!rule.takeSent(41, 239 * 3));
     QCOMPARE(rule.sentCount(), 1);
+}
+
+namespace {
+
+// The vehicle's file server played by hand on a socket of its own (the scripted vehicle stays
+// silent), read without the event loop: while the test waits here for a request, the station's
+// GUI thread runs nothing, so whatever arrives was sent by the link's reading thread.
+class HandFtpServer
+{
+public:
+    explicit HandFtpServer(quint16 stationPort) : _stationPort(stationPort) { (void) _socket.bind(QHostAddress::LocalHost, 0); }
+
+    /// A heartbeat as vehicle 12's autopilot, so the station's link sends it vehicle 12's requests.
+    void introduce()
+    {
+        mavlink_message_t message{};
+        (void) mavlink_msg_heartbeat_pack_chan(12, MAV_COMP_ID_AUTOPILOT1, channel, &message, MAV_TYPE_QUADROTOR, MAV_AUTOPILOT_GENERIC, 0, 0,
+                                               MAV_STATE_STANDBY);
+        send(message);
+    }
+
+    /// The next FTP request of the station; with `eventLoop` false the GUI thread is held
+    /// meanwhile. A request with msgid 0 when none came in time.
+    MavlinkFTP::Request next(int timeoutMs, bool eventLoop)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            while (_socket.hasPendingDatagrams()) {
+                QByteArray datagram(int(_socket.pendingDatagramSize()), Qt::Uninitialized);
+                (void) _socket.readDatagram(datagram.data(), datagram.size());
+                for (const char byte : datagram) {
+                    mavlink_message_t message{};
+                    if ((mavlink_frame_char_buffer(&_buffer, &_status, uint8_t(byte), &message, &_status) == MAVLINK_FRAMING_OK)
+                        && (message.msgid == MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL)) {
+                        mavlink_file_transfer_protocol_t data;
+                        mavlink_msg_file_transfer_protocol_decode(&message, &data);
+                        MavlinkFTP::Request request;
+                        std::memcpy(&request, data.payload, sizeof(request));
+                        _pending.append(request);
+                        received.append(request);
+                    }
+                }
+            }
+            if (!_pending.isEmpty()) {
+                return _pending.takeFirst();
+            }
+            if (eventLoop) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            (void) _socket.waitForReadyRead(eventLoop ? 1 : 20);
+        }
+        return MavlinkFTP::Request{};
+    }
+
+    /// Replies to `request`: `reply`'s sequence number is set (`after` more than the request's).
+    void reply(const MavlinkFTP::Request &request, MavlinkFTP::Request reply, int after = 0)
+    {
+        reply.hdr.seqNumber = static_cast<uint16_t>(request.hdr.seqNumber + 1 + after);
+        reply.hdr.req_opcode = request.hdr.opcode;
+        if (reply.hdr.session == 0) {
+            reply.hdr.session = request.hdr.session;
+        }
+        mavlink_message_t message{};
+        (void) mavlink_msg_file_transfer_protocol_pack_chan(12, MAV_COMP_ID_AUTOPILOT1, channel, &message, 0, 255, MAV_COMP_ID_MISSIONPLANNER,
+                                                            reinterpret_cast<const uint8_t *>(&reply));
+        send(message);
+    }
+    static MavlinkFTP::Request ack(uint8_t session = 0, uint32_t offset = 0, const QByteArray &data = QByteArray())
+    {
+        MavlinkFTP::Request reply{};
+        reply.hdr.opcode = MavlinkFTP::kRspAck;
+        reply.hdr.session = session;
+        reply.hdr.offset = offset;
+        reply.hdr.size = static_cast<uint8_t>(data.size());
+        std::memcpy(reply.data, data.constData(), size_t(data.size()));
+        return reply;
+    }
+    static MavlinkFTP::Request nak(uint8_t error)
+    {
+        MavlinkFTP::Request reply{};
+        reply.hdr.opcode = MavlinkFTP::kRspNak;
+        reply.hdr.size = 1;
+        reply.data[0] = error;
+        return reply;
+    }
+
+    QList<MavlinkFTP::Request> received;
+
+private:
+    static constexpr uint8_t channel = MAVLINK_COMM_NUM_BUFFERS - 1;
+    void send(const mavlink_message_t &message)
+    {
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
+        (void) _socket.writeDatagram(reinterpret_cast<const char *>(buffer), length, QHostAddress::LocalHost, _stationPort);
+    }
+
+    QUdpSocket _socket;
+    quint16 _stationPort = 0;
+    QList<MavlinkFTP::Request> _pending;
+    mavlink_status_t _status{};
+    mavlink_message_t _buffer{};
+};
+
+} // namespace
+
+void tst_FTPManager::oneOffStepsAnsweredWhileTheGuiThreadIsBusy_data()
+{
+    // A file of five packets, read in one burst that ends with the server's Nak EOF; `lost`: the
+    // burst's packets not sent. What the end of the file is answered with follows.
+    QTest::addColumn<QList<int>>("lost");
+    QTest::addColumn<int>("afterEndOfFile");
+    QTest::addColumn<uint32_t>("afterEndOffset");
+    QTest::addColumn<bool>("heldFromReset");  // false: from the open's acknowledgement on
+    QTest::newRow("nothing lost: the session's reset") << QList<int>() << int(MavlinkFTP::kCmdResetSessions) << uint32_t(0) << true;
+    QTest::newRow("a gap: its ReadFile") << QList<int>{2} << int(MavlinkFTP::kCmdReadFile) << uint32_t(239 * 2) << true;
+    QTest::newRow("two gaps: the second read follows the first") << QList<int>{1, 3} << int(MavlinkFTP::kCmdReadFile) << uint32_t(239) << true;
+    QTest::newRow("the last packet lost: a burst from there") << QList<int>{4} << int(MavlinkFTP::kCmdBurstReadFile) << uint32_t(239 * 4) << true;
+    QTest::newRow("a gap, held from the open on") << QList<int>{2} << int(MavlinkFTP::kCmdReadFile) << uint32_t(239 * 2) << false;
+}
+
+// The download's one-off steps leave as the reply before is read, the GUI thread held all the
+// while: the open after the reset, the first burst after the open's acknowledgement, and what
+// follows the end of the file (and the gap reads after the first, and the reset after the last).
+// When the GUI thread runs again
+// the download takes each of them in
+// without sending it again, and ends with the file whole.
+void tst_FTPManager::oneOffStepsAnsweredWhileTheGuiThreadIsBusy()
+{
+    QFETCH(QList<int>, lost);
+    QFETCH(int, afterEndOfFile);
+    QFETCH(uint32_t, afterEndOffset);
+    QFETCH(bool, heldFromReset);
+    _ftp->silent = true;
+    const QByteArray content = randomBytes(239 * 5);
+    HandFtpServer server(static_cast<UDPConfiguration *>(_linked.config.get())->localPort());
+    server.introduce();
+    QTest::qWait(200);
+
+    QTemporaryDir dir;
+    QSignalSpy complete(_client, &FTPManager::downloadComplete);
+    QVERIFY(_client->download(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("mftp://logs/five.bin"), dir.path()));
+    const MavlinkFTP::Request reset = server.next(3000, true);
+    QCOMPARE(reset.hdr.opcode, uint8_t(MavlinkFTP::kCmdResetSessions));
+
+    // From here the GUI thread is held until the end of the file is answered.
+    server.reply(reset, HandFtpServer::ack());
+    const MavlinkFTP::Request open = server.next(2000, !heldFromReset);
+    QCOMPARE(open.hdr.opcode, uint8_t(MavlinkFTP::kCmdOpenFileRO));
+    QCOMPARE(open.hdr.seqNumber, uint16_t(reset.hdr.seqNumber + 2));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(open.data), open.hdr.size), QByteArray("logs/five.bin"));
+
+    const uint32_t length = uint32_t(content.size());
+    server.reply(open, HandFtpServer::ack(7, 0, QByteArray(reinterpret_cast<const char *>(&length), sizeof(length))));
+    const MavlinkFTP::Request burst = server.next(2000, false);
+    QCOMPARE(burst.hdr.opcode, uint8_t(MavlinkFTP::kCmdBurstReadFile));
+    QCOMPARE(burst.hdr.session, uint8_t(7));
+    QCOMPARE(burst.hdr.offset, uint32_t(0));
+    QCOMPARE(burst.hdr.size, uint8_t(239));
+    QCOMPARE(burst.hdr.seqNumber, uint16_t(open.hdr.seqNumber + 2));
+
+    for (int packet = 0; packet < 5; ++packet) {
+        if (!lost.contains(packet)) {
+            server.reply(burst, HandFtpServer::ack(7, uint32_t(239 * packet), content.mid(239 * packet, 239)), packet);
+        }
+    }
+    server.reply(burst, HandFtpServer::nak(MavlinkFTP::kErrEOF), 5);
+    const MavlinkFTP::Request afterEnd = server.next(2000, false);
+    QCOMPARE(int(afterEnd.hdr.opcode), afterEndOfFile);
+    QCOMPARE(afterEnd.hdr.offset, afterEndOffset);
+    QCOMPARE(afterEnd.hdr.seqNumber, uint16_t(burst.hdr.seqNumber + 7));
+    if (afterEndOfFile != MavlinkFTP::kCmdResetSessions) {
+        QCOMPARE(afterEnd.hdr.session, uint8_t(7));
+        QCOMPARE(afterEnd.hdr.size, uint8_t(239));
+    }
+
+    // Each gap's reply is answered with the next gap's read, the last with the session's reset.
+    MavlinkFTP::Request request = afterEnd;
+    for (qsizetype gap = 1; (afterEndOfFile == MavlinkFTP::kCmdReadFile) && (gap <= lost.count()); ++gap) {
+        server.reply(request, HandFtpServer::ack(7, request.hdr.offset, content.mid(int(request.hdr.offset), request.hdr.size)));
+        request = server.next(2000, false);
+        if (gap < lost.count()) {
+            QCOMPARE(request.hdr.opcode, uint8_t(MavlinkFTP::kCmdReadFile));
+            QCOMPARE(request.hdr.offset, uint32_t(239 * lost.at(gap)));
+        } else {
+            QCOMPARE(request.hdr.opcode, uint8_t(MavlinkFTP::kCmdResetSessions));
+        }
+    }
+
+    // The GUI thread runs again: the rest is served as it asks.
+    QElapsedTimer clock;
+    clock.start();
+    while ((complete.count() == 0) && (clock.elapsed() < 10000)) {
+        if (request.hdr.opcode == MavlinkFTP::kCmdResetSessions) {
+            server.reply(request, HandFtpServer::ack());
+        } else if (request.hdr.opcode == MavlinkFTP::kCmdReadFile) {
+            server.reply(request, HandFtpServer::ack(7, request.hdr.offset, content.mid(int(request.hdr.offset), request.hdr.size)));
+        } else if (request.hdr.opcode == MavlinkFTP::kCmdBurstReadFile) {
+            int packet = 0;
+            for (uint32_t offset = request.hdr.offset; offset < length; offset += 239, ++packet) {
+                server.reply(request, HandFtpServer::ack(7, offset, content.mid(int(offset), 239)), packet);
+            }
+            server.reply(request, HandFtpServer::nak(MavlinkFTP::kErrEOF), packet);
+        }
+        request = server.next(200, true);
+        if (request.hdr.opcode == 0) {
+            QTest::qWait(10);
+        }
+    }
+    QCOMPARE(complete.count(), 1);
+    QCOMPARE(complete.first().at(1).toString(), QString());
+    QFile file(complete.first().at(0).toString());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
+    QVERIFY(!_client->operationInProgress());
+
+    // Each request once: their sequence numbers only climb.
+    QStringList asked;
+    for (const MavlinkFTP::Request &each : std::as_const(server.received)) {
+        asked.append(QStringLiteral("%1:%2@%3").arg(each.hdr.seqNumber).arg(MavlinkFTP::opCodeToString(each.hdr.opcode)).arg(each.hdr.offset));
+    }
+    for (qsizetype i = 1; i < server.received.count(); ++i) {
+        QVERIFY2(server.received.at(i).hdr.seqNumber > server.received.at(i - 1).hdr.seqNumber, qPrintable(asked.join(' ')));
+    }
+    // The reset, the open, the burst, then the ReadFiles or the burst after the end, and the reset.
+    const qsizetype expected = (afterEndOfFile == MavlinkFTP::kCmdResetSessions) ? 4 : 4 + std::max<qsizetype>(1, lost.count());
+    QVERIFY2(server.received.count() == expected, qPrintable(asked.join(' ')));
 }
 
 void tst_FTPManager::failedDownloadKeepsExistingFile()

@@ -1,0 +1,107 @@
+#include "FTPStepAnswer.h"
+
+#include "FTPWorkerFrames.h"
+
+#include <cstring>
+
+void FTPStepAnswer::arm(const Plan &plan)
+{
+    QMutexLocker locker(&_mutex);
+    if (plan.awaiting == Plan::Awaiting::Reset) {
+        // A download (or its re-open) starts: what was sent for an earlier one is not taken in now.
+        _sent.clear();
+    }
+    _plan = plan;
+}
+
+void FTPStepAnswer::disarm()
+{
+    QMutexLocker locker(&_mutex);
+    _plan.reset();
+}
+
+QByteArray FTPStepAnswer::answer(const mavlink_message_t &message)
+{
+    if (message.msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) {
+        return {};
+    }
+    QMutexLocker locker(&_mutex);
+    if (!_plan || (message.sysid != _plan->burst.vehicleId) || (message.compid != _plan->burst.ftpCompId) || (_sent.size() >= maxSent)) {
+        return {};
+    }
+    Plan &plan = *_plan;
+    const std::optional<MavlinkFTP::Request> reply = FTPWorkerFrames::replyTo(message, plan.burst.stationId);
+    if (!reply) {
+        return {};
+    }
+    const MavlinkFTP::RequestHeader &header = reply->hdr;
+    if ((header.seqNumber != static_cast<uint16_t>(plan.inFlightSeqNumber + 1)) || (header.size > sizeof(reply->data))) {
+        return {};
+    }
+
+    if (plan.awaiting == Plan::Awaiting::Reset) {
+        // Acknowledged or refused, the download goes on with the open.
+        if ((header.req_opcode != MavlinkFTP::kCmdResetSessions) || ((header.opcode != MavlinkFTP::kRspAck) && (header.opcode != MavlinkFTP::kRspNak))) {
+            return {};
+        }
+        const QByteArray bytes = _sendLocked(header, plan.open);
+        plan.awaiting = Plan::Awaiting::Open;
+        plan.inFlightSeqNumber = static_cast<uint16_t>(header.seqNumber + 1);
+        return bytes;
+    }
+
+    if ((header.req_opcode != MavlinkFTP::kCmdOpenFileRO) || (header.opcode != MavlinkFTP::kRspAck) || (header.size != sizeof(uint32_t))) {
+        return {};
+    }
+    uint32_t fileLength = 0;
+    std::memcpy(&fileLength, reply->data, sizeof(fileLength));
+    if (!plan.thenBurst || (plan.resume && plan.burst.checksize && (fileLength != plan.burst.fileSize))) {
+        _plan.reset();
+        return {};
+    }
+    MavlinkFTP::Request request{};
+    request.hdr.session = header.session;
+    request.hdr.opcode = MavlinkFTP::kCmdBurstReadFile;
+    request.hdr.offset = plan.burst.expectedOffset;
+    request.hdr.size = plan.burst.chunkSize;
+    FTPBurstAnswer::Download burst = plan.burst;
+    burst.session = header.session;
+    if (!plan.resume) {
+        burst.fileSize = fileLength;
+    }
+    burst.burstOffset = request.hdr.offset;
+    burst.expectedSeqNumber = static_cast<uint16_t>(header.seqNumber + 2);
+    // Armed before the request leaves: the burst's packets may be read before the send returns.
+    _burstAnswer->arm(burst);
+    const QByteArray bytes = _sendLocked(header, request);
+    _plan.reset();
+    return bytes;
+}
+
+QByteArray FTPStepAnswer::_sendLocked(const MavlinkFTP::RequestHeader &reply, MavlinkFTP::Request request)
+{
+    const FTPBurstAnswer::Download &ids = _plan->burst;
+    request.hdr.seqNumber = static_cast<uint16_t>(reply.seqNumber + 1);
+    _sent.push_back(Sent{reply.seqNumber, reply.offset, request});
+    ++_sentCount;
+    return FTPWorkerFrames::requestFrame(request, ids.stationId, ids.stationCompId, ids.channel, ids.vehicleId, ids.ftpCompId);
+}
+
+std::optional<MavlinkFTP::Request> FTPStepAnswer::takeSent(uint16_t replySeqNumber, uint32_t replyOffset)
+{
+    QMutexLocker locker(&_mutex);
+    for (auto it = _sent.begin(); it != _sent.end(); ++it) {
+        if ((it->replySeqNumber == replySeqNumber) && (it->replyOffset == replyOffset)) {
+            const MavlinkFTP::Request request = it->request;
+            (void) _sent.erase(_sent.begin(), it + 1);
+            return request;
+        }
+    }
+    return std::nullopt;
+}
+
+int FTPStepAnswer::sentCount() const
+{
+    QMutexLocker locker(&_mutex);
+    return _sentCount;
+}

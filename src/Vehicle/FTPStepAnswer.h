@@ -1,0 +1,73 @@
+#pragma once
+
+// The first steps of a MAVLink FTP download, asked for on the link's reading thread the moment
+// the reply before is read (a LinkWorkerAnswers rule): the file's OpenFileRO once the stale
+// sessions are reset, and the first BurstReadFile once the open is acknowledged, so that the
+// download starts while the GUI thread is busy (a vehicle's connect sequence asks for its
+// parameter pack while the views are still being built). Each request is what the download would
+// send itself at that point, with the FTP sequence number after the reply's; with the first burst
+// the rule arms the download's burst rule (FTPBurstAnswer), so the bursts go on from there.
+// Each request sent is noted; the download takes it in when the reply comes the usual way
+// (timer, sequence numbers) instead of asking again. Timeouts and retries stay with the download.
+
+#include "FTPBurstAnswer.h"
+#include "MOXMAVLink.h"
+#include "MAVLinkLib.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QMutex>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+class FTPStepAnswer
+{
+public:
+    /// The reply awaited and what follows it.
+    struct Plan {
+        enum class Awaiting { Reset, Open };
+        Awaiting awaiting = Awaiting::Reset;
+        uint16_t inFlightSeqNumber = 0;  ///< the request whose reply is awaited
+        /// The open request (its path filled in, no sequence number).
+        MavlinkFTP::Request open{};
+        /// Whether the open's acknowledgement is answered with a burst; `burst` then holds what
+        /// the burst rule is armed with, all but the session (the acknowledgement's), the file's
+        /// size (the acknowledgement's, unless `resume`) and the sequence numbers.
+        bool thenBurst = false;
+        FTPBurstAnswer::Download burst;
+        /// A re-open after a lost session: the size must be the one known (when it is checked).
+        bool resume = false;
+    };
+    static constexpr size_t maxSent = 8;
+
+    explicit FTPStepAnswer(std::shared_ptr<FTPBurstAnswer> burstAnswer) : _burstAnswer(std::move(burstAnswer)) {}
+
+    /// GUI thread: the reply to the request in flight is answered as `plan` says.
+    void arm(const Plan &plan);
+    void disarm();
+
+    /// Reading thread: the frame of the next step's request when `message` is the reply awaited;
+    /// empty otherwise.
+    QByteArray answer(const mavlink_message_t &message);
+
+    /// GUI thread: the request sent for the reply with this header, forgetting it and the ones
+    /// noted before it; nothing when none was sent for it.
+    std::optional<MavlinkFTP::Request> takeSent(uint16_t replySeqNumber, uint32_t replyOffset);
+    /// Requests sent since the rule was made.
+    int sentCount() const;
+
+private:
+    struct Sent {
+        uint16_t replySeqNumber = 0;
+        uint32_t replyOffset = 0;
+        MavlinkFTP::Request request{};
+    };
+    QByteArray _sendLocked(const MavlinkFTP::RequestHeader &reply, MavlinkFTP::Request request);
+
+    const std::shared_ptr<FTPBurstAnswer> _burstAnswer;
+    mutable QMutex _mutex;
+    std::optional<Plan> _plan;
+    std::deque<Sent> _sent;
+    int _sentCount = 0;
+};
