@@ -176,9 +176,9 @@ void JoystickManager::_pump()
 
 void JoystickManager::_updatePollingTimer()
 {
-    // Without the device watch (other systems, or SDL not started) the pump also finds new
-    // devices, so it runs throughout.
-    const bool needed = !_deviceWatch || !_name2JoystickMap.isEmpty();
+    // Without the device watch (other systems, SDL not started, or no directory could be
+    // watched) the pump also finds new devices, so it runs throughout.
+    const bool needed = !_deviceWatch || _deviceWatch->watched().isEmpty() || !_name2JoystickMap.isEmpty();
     if (needed && !_pollingTimer.isActive()) {
         qCDebug(JoystickManagerLog) << "Starting SDL event pump timer";
         _pollingTimer.start();

@@ -4,6 +4,7 @@
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "JoystickConfigController.h"
+#include "JoystickDeviceWatch.h"
 #include "JoystickManager.h"
 #include "JoystickManagerSettings.h"
 #include "JoystickSDL.h"
@@ -50,6 +51,7 @@ private slots:
     void cleanup();
     void sdlFailureLeavesManagerInert();
     void pumpedOnlyWhileListedOrNodesChange();
+    void deviceWatchTakesInNewDirectories();
     void namesAndSuffixes();
     void storedActiveJoystickAndReplug();
     void enableList();
@@ -135,6 +137,29 @@ void tst_JoystickManager::pumpedOnlyWhileListedOrNodesChange()
     QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 1, 10000);
     QVERIFY(push());
     QTRY_COMPARE_WITH_TIMEOUT(queued(), 0, 2000);
+}
+
+void tst_JoystickManager::deviceWatchTakesInNewDirectories()
+{
+    // The input directory is made after the watch started (a system whose first input device
+    // comes later): watched from when its parent shows it, and its nodes are seen.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString input = QDir(root.path()).filePath(QStringLiteral("input"));
+    JoystickDeviceWatch watch({root.path(), input});
+    QCOMPARE(watch.watched(), QStringList{root.path()});
+    QSignalSpy changed(&watch, &JoystickDeviceWatch::changed);
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("input")));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.watched().contains(input), 5000);
+    const int before = int(changed.count());
+    QFile node(QDir(input).filePath(QStringLiteral("event3")));
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    node.close();
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() > before, 5000);
+
+    // Nothing that exists: nothing watched (the manager then keeps pumping).
+    const JoystickDeviceWatch none({QDir(root.path()).filePath(QStringLiteral("absent"))});
+    QVERIFY(none.watched().isEmpty());
 }
 
 void tst_JoystickManager::namesAndSuffixes()
