@@ -1,6 +1,7 @@
 #include "JoystickManager.h"
 
 #include "Joystick.h"
+#include "JoystickDeviceWatch.h"
 #include "JoystickManagerSettings.h"
 #include "JoystickSDL.h"
 #include "MOXBootSteps.h"
@@ -14,6 +15,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
 #include <QtCore/QThread>
+
+#include <iterator>
 
 #include <SDL2/SDL.h>
 
@@ -37,6 +40,10 @@ std::mutex instanceMutex;
 JoystickManager *instance = nullptr;
 std::atomic<JoystickManager *> published{nullptr};
 constexpr int pumpIntervalMs = 500;
+// After a device node came or went: the pumps that follow the first, each this long after the
+// one before (udev names the device and sets its permissions a moment after the node appears).
+constexpr int settlePumpDelaysMs[] = {250, 750, 2000};
+QStringList deviceDirectories = JoystickDeviceWatch::defaultDirectories();
 
 } // namespace JoystickManagerDetail
 
@@ -64,6 +71,11 @@ JoystickManager *JoystickManager::instanceIfExists()
     return JoystickManagerDetail::published.load();
 }
 
+void JoystickManager::setDeviceDirectories(const QStringList &directories)
+{
+    JoystickManagerDetail::deviceDirectories = directories;
+}
+
 JoystickManager::JoystickManager(QObject *parent)
     : QObject(parent)
 {
@@ -72,6 +84,8 @@ JoystickManager::JoystickManager(QObject *parent)
     _settings = settingsManager ? settingsManager->joystickManagerSettings() : nullptr;
     _pollingTimer.setInterval(JoystickManagerDetail::pumpIntervalMs);
     (void) connect(&_pollingTimer, &QTimer::timeout, this, &JoystickManager::_pump);
+    _settleTimer.setSingleShot(true);
+    (void) connect(&_settleTimer, &QTimer::timeout, this, &JoystickManager::_settlePump);
 
     if (_settings) {
         (void) connect(_settings->activeJoystickName(), &Fact::rawValueChanged, this, [this](const QVariant &value) {
@@ -111,6 +125,7 @@ JoystickManager::JoystickManager(QObject *parent)
 JoystickManager::~JoystickManager()
 {
     _pollingTimer.stop();
+    _settleTimer.stop();
     for (auto it = _name2JoystickMap.cbegin(); it != _name2JoystickMap.cend(); ++it) {
         qCDebug(JoystickManagerLog) << "Releasing joystick:" << it.key();
         it.value()->_stopAllPollingForVehicle();
@@ -139,6 +154,11 @@ bool JoystickManager::init()
         SDL_AddEventWatch(&SDLJoystick::sdlEventWatcher, nullptr);
     }
     _started = true;
+#ifdef Q_OS_LINUX
+    delete _deviceWatch;
+    _deviceWatch = new JoystickDeviceWatch(JoystickManagerDetail::deviceDirectories, this);
+    (void) connect(_deviceWatch, &JoystickDeviceWatch::changed, this, &JoystickManager::_deviceNodesChanged);
+#endif
     emit sdlAvailableChanged();
     _checkForAddedOrRemovedJoysticks();
     _updatePollingTimer();
@@ -156,11 +176,32 @@ void JoystickManager::_pump()
 
 void JoystickManager::_updatePollingTimer()
 {
-    if (_pollingTimer.isActive()) {
-        return;
+    // Without the device watch (other systems, SDL not started, or no directory could be
+    // watched) the pump also finds new devices, so it runs throughout.
+    const bool needed = !_deviceWatch || _deviceWatch->watched().isEmpty() || !_name2JoystickMap.isEmpty();
+    if (needed && !_pollingTimer.isActive()) {
+        qCDebug(JoystickManagerLog) << "Starting SDL event pump timer";
+        _pollingTimer.start();
+    } else if (!needed && _pollingTimer.isActive()) {
+        qCDebug(JoystickManagerLog) << "No joystick listed: SDL events pumped only when device nodes change";
+        _pollingTimer.stop();
     }
-    qCDebug(JoystickManagerLog) << "Starting SDL event pump timer";
-    _pollingTimer.start();
+}
+
+void JoystickManager::_deviceNodesChanged()
+{
+    _pump();
+    _settleStep = 0;
+    _settleTimer.start(JoystickManagerDetail::settlePumpDelaysMs[0]);
+}
+
+void JoystickManager::_settlePump()
+{
+    _pump();
+    ++_settleStep;
+    if (_settleStep < int(std::size(JoystickManagerDetail::settlePumpDelaysMs))) {
+        _settleTimer.start(JoystickManagerDetail::settlePumpDelaysMs[_settleStep]);
+    }
 }
 
 void JoystickManager::_checkForAddedOrRemovedJoysticks()

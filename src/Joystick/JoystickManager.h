@@ -10,6 +10,7 @@
 #include "MOXLoggingCategory.h"
 
 class Joystick;
+class JoystickDeviceWatch;
 class JoystickManagerSettings;
 class Vehicle;
 
@@ -21,6 +22,11 @@ MOX_DECLARE_LOGGING_CATEGORY(JoystickManagerLog)
 /// object per device under a unique name, chooses the active one (remembered by name), keeps
 /// the list of vehicles joystick control is enabled for, and starts or stops the active
 /// joystick's polling for the active vehicle.
+///
+/// SDL learns of devices plugged in or out when its events are pumped. While a joystick is
+/// listed they are pumped twice a second; on Linux, while none is, they are pumped only when a
+/// device node appears or vanishes (and a few times over the next seconds, while the system
+/// sets the new node up), so that a station without joysticks does not wake up for them.
 class JoystickManager : public QObject
 {
     Q_OBJECT
@@ -38,6 +44,9 @@ public:
     static JoystickManager *instance();
     /// The manager when it exists, without creating it (the SDL event watcher uses this).
     static JoystickManager *instanceIfExists();
+    /// The directories whose device nodes are watched for joysticks plugged in while none is
+    /// listed (Linux); takes effect at the next init(). The system's directories by default.
+    static void setDeviceDirectories(const QStringList &directories);
 
     QStringList availableJoystickNames() const { return _name2JoystickMap.keys(); }
     Joystick *activeJoystick() const { return _activeJoystick.load(); }
@@ -78,6 +87,9 @@ private:
     void _setActiveJoystick(Joystick *joystick);
     void _updatePollingTimer();
     void _pump();
+    /// A device node came or went: pumps now and again while the system sets the device up.
+    void _deviceNodesChanged();
+    void _settlePump();
     Joystick *_findJoystickByInstanceId(int instanceId) const;
     QStringList _enabledIds() const;
     void _publishJoystickActive();
@@ -89,5 +101,8 @@ private:
     std::atomic<bool> _enabledSnapshot{false};
     bool _computeEnabledForActiveVehicle() const;
     QTimer _pollingTimer;
+    JoystickDeviceWatch *_deviceWatch = nullptr;
+    QTimer _settleTimer;
+    int _settleStep = 0;
     bool _started = false;
 };

@@ -4,6 +4,7 @@
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "JoystickConfigController.h"
+#include "JoystickDeviceWatch.h"
 #include "JoystickManager.h"
 #include "JoystickManagerSettings.h"
 #include "JoystickSDL.h"
@@ -21,8 +22,13 @@
 #include "VirtualJoystickDevice.h"
 #include "VehicleReadiness.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <SDL2/SDL.h>
 
 #include <cmath>
 #include <functional>
@@ -44,6 +50,8 @@ private slots:
     void initTestCase();
     void cleanup();
     void sdlFailureLeavesManagerInert();
+    void pumpedOnlyWhileListedOrNodesChange();
+    void deviceWatchTakesInNewDirectories();
     void namesAndSuffixes();
     void storedActiveJoystickAndReplug();
     void enableList();
@@ -54,6 +62,8 @@ private slots:
 
 private:
     JoystickManager *_manager = nullptr;
+    /// Stands for the system's device directories.
+    QTemporaryDir _deviceNodes;
 };
 
 void tst_JoystickManager::initTestCase()
@@ -61,6 +71,8 @@ void tst_JoystickManager::initTestCase()
     VehicleTestSupport::initApplication("tst_JoystickManager");
     // Device events only reach the watcher; the virtual devices need no hot-plug thread.
     qputenv("SDL_JOYSTICK_DISABLE_UDEV", "1");
+    QVERIFY(_deviceNodes.isValid());
+    JoystickManager::setDeviceDirectories({_deviceNodes.path()});
 }
 
 void tst_JoystickManager::cleanup()
@@ -89,6 +101,65 @@ void tst_JoystickManager::sdlFailureLeavesManagerInert()
     SDLJoystick::setSubsystemStarter(nullptr);
     _manager = JoystickManager::instance();
     QVERIFY(_manager->init());
+}
+
+void tst_JoystickManager::pumpedOnlyWhileListedOrNodesChange()
+{
+    // The pump empties SDL's event queue: an event of the test's own shows whether it ran.
+    const auto push = []() {
+        QMutexLocker locker(&SDLJoystick::lock());
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        return SDL_PushEvent(&event) == 1;
+    };
+    const auto queued = []() {
+        QMutexLocker locker(&SDLJoystick::lock());
+        SDL_Event event;
+        return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT);
+    };
+
+    // No joystick listed: nothing pumped while no device node comes or goes.
+    QCOMPARE(_manager->joystickCount(), 0);
+    QVERIFY(push());
+    QTest::qWait(1500);
+    QCOMPARE(queued(), 1);
+
+    // A device node appears: pumped (a real device would be found now).
+    QFile node(QDir(_deviceNodes.path()).filePath(QStringLiteral("event7")));
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    node.close();
+    QTRY_COMPARE_WITH_TIMEOUT(queued(), 0, 5000);
+    // The pumps that follow it are over within three seconds.
+    QTest::qWait(3500);
+
+    // A joystick listed: pumped twice a second.
+    VirtualJoystickDevice stick("Pumped Stick", 2, 2, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 1, 10000);
+    QVERIFY(push());
+    QTRY_COMPARE_WITH_TIMEOUT(queued(), 0, 2000);
+}
+
+void tst_JoystickManager::deviceWatchTakesInNewDirectories()
+{
+    // The input directory is made after the watch started (a system whose first input device
+    // comes later): watched from when its parent shows it, and its nodes are seen.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString input = QDir(root.path()).filePath(QStringLiteral("input"));
+    JoystickDeviceWatch watch({root.path(), input});
+    QCOMPARE(watch.watched(), QStringList{root.path()});
+    QSignalSpy changed(&watch, &JoystickDeviceWatch::changed);
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("input")));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.watched().contains(input), 5000);
+    const int before = int(changed.count());
+    QFile node(QDir(input).filePath(QStringLiteral("event3")));
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    node.close();
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() > before, 5000);
+
+    // Nothing that exists: nothing watched (the manager then keeps pumping).
+    const JoystickDeviceWatch none({QDir(root.path()).filePath(QStringLiteral("absent"))});
+    QVERIFY(none.watched().isEmpty());
 }
 
 void tst_JoystickManager::namesAndSuffixes()

@@ -375,6 +375,19 @@ Item {
             return tick.mapToItem(slider, 0, 0).y - (pointer.y + pointer.height / 2)
         }
 
+        function test_hiddenTapeBuildsNoTicks() {
+            const wasVisible = slider.visible
+            slider.setupSlider(slider.sliderTypeAltitude, 2, 120, 30, "Alt (rel)")
+            slider.visible = false
+            compare(_tapeItem("guidedValueSlider_tick_30"), null)
+            compare(_tapeItem("guidedValueSlider_tick_" + slider.tapeTopValue), null)
+            // Shown: the whole tape is there at once.
+            slider.visible = true
+            verify(_tapeItem("guidedValueSlider_tick_30") !== null)
+            verify(_tapeItem("guidedValueSlider_tick_" + slider.tapeTopValue) !== null)
+            slider.visible = wasVisible
+        }
+
         function test_tapeScale() {
             slider.unitsConversion = metricUnits
             slider.setupSlider(slider.sliderTypeAltitude, 2, 120, 30, "Alt (rel)")

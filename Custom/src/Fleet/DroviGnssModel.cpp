@@ -109,8 +109,8 @@ DroviGnssModel::DroviGnssModel(MultiVehicleManager *manager, QObject *parent, Ru
             }
         }
     }
+    _tickOriginUs = _nowUs();
     _refresh();
-    (void) _refreshTask.scheduleRepeating(std::chrono::milliseconds(kRefreshIntervalMs), [this]() { _refresh(); });
 }
 
 DroviGnssModel::~DroviGnssModel() = default;
@@ -129,6 +129,7 @@ QVariant DroviGnssModel::data(const QModelIndex &index, int role) const
     if (name.isEmpty()) {
         return {};
     }
+    const_cast<DroviGnssModel *>(this)->_refreshUnlessTicking();
     Entry *const entry = _entries.at(index.row());
     if (entry->rowStale) {
         entry->row = _rowMap(*entry);
@@ -397,6 +398,65 @@ bool DroviGnssModel::_rowsWatched() const
 {
     static const QMetaMethod rowsChanged = QMetaMethod::fromSignal(&QAbstractItemModel::dataChanged);
     return isSignalConnected(rowsChanged);
+}
+
+bool DroviGnssModel::_watched() const
+{
+    static const QMetaMethod summaryChanged = QMetaMethod::fromSignal(&DroviGnssModel::summaryChanged);
+    return _rowsWatched() || isSignalConnected(summaryChanged);
+}
+
+QVariantMap DroviGnssModel::summary() const
+{
+    // Reading refreshes nothing that a listener sees: without a tick there is no listener.
+    const_cast<DroviGnssModel *>(this)->_refreshUnlessTicking();
+    return _summary;
+}
+
+void DroviGnssModel::connectNotify(const QMetaMethod &signal)
+{
+    QAbstractListModel::connectNotify(signal);
+    if ((signal == QMetaMethod::fromSignal(&QAbstractItemModel::dataChanged)) || (signal == QMetaMethod::fromSignal(&DroviGnssModel::summaryChanged))) {
+        _updateRefreshTick();
+    }
+}
+
+void DroviGnssModel::_updateRefreshTick()
+{
+    const bool watched = _watched();
+    if (watched && !_ticking) {
+        // A first refresh at once (on the next turn, not inside the new connection), then on the
+        // tick's phase.
+        _ticking = true;
+        _armRefresh(std::chrono::microseconds(0));
+    } else if (!watched && _ticking) {
+        _refreshTask.cancel();
+        _ticking = false;
+    }
+}
+
+void DroviGnssModel::_armRefresh(std::chrono::microseconds delay)
+{
+    (void) _refreshTask.schedule(delay, [this]() {
+        _refresh();
+        if (_watched()) {
+            // The ticks keep the phase they had from the start, whenever a listener came: a
+            // receiver turns stale at the first tick past its freshness.
+            const qint64 periodUs = qint64(kRefreshIntervalMs) * 1000;
+            const qint64 sinceOriginUs = std::max<qint64>(0, _nowUs() - _tickOriginUs);
+            _armRefresh(std::chrono::microseconds(periodUs - (sinceOriginUs % periodUs)));
+        } else {
+            _ticking = false;
+        }
+    });
+}
+
+void DroviGnssModel::_refreshUnlessTicking()
+{
+    // A read from a view answering this refresh's own changes takes the rows as they are.
+    if (!_ticking && !_refreshing) {
+        _refresh();
+    }
 }
 
 qint64 DroviGnssModel::_nowUs() const

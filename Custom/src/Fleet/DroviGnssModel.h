@@ -6,10 +6,12 @@
 //
 // The model reads the vehicles' GNSS telemetry groups and ages every receiver's position
 // reports itself on the scheduler's monotonic clock: a receiver is fresh while its last report
-// is at most 5000 ms old. Everything is recomputed once a second, after an aircraft joins or
-// leaves and when an aircraft's link is lost or regained; a row or the summary is published
-// only when it changed. While no view listens to the rows, a refresh works out only what the
-// summary needs and a row is made when it is read. GUI thread only.
+// is at most 5000 ms old. While something listens to the rows or the summary, everything is
+// recomputed once a second, after an aircraft joins or leaves and when an aircraft's link is
+// lost or regained; a row or the summary is published only when it changed. While no view
+// listens to the rows, a refresh works out only what the summary needs and a row is made when
+// it is read. While nothing listens at all, the once-a-second refresh does not run: the
+// summary and the rows are worked out when read. GUI thread only.
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QList>
@@ -18,6 +20,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <chrono>
 
 #include "MOXLoggingCategory.h"
 #include "ScheduledTask.h"
@@ -73,13 +76,16 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    QVariantMap summary() const { return _summary; }
+    QVariantMap summary() const;
 
     /// The translated text of a MAVLink GPS_FIX_TYPE ("Unknown fix (%1)" for any other value).
     static QString fixText(int fixType);
 
 signals:
     void summaryChanged();
+
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
     void _vehicleAdded(Vehicle *vehicle);
@@ -95,6 +101,13 @@ private:
     QString _primaryState(const Entry &entry, bool online) const;
     /// Whether a view listens to row changes (else rows are made when read).
     bool _rowsWatched() const;
+    /// Whether anything listens to the rows or the summary (else nothing needs the tick).
+    bool _watched() const;
+    /// Starts the once-a-second refresh when watched, stops it when not.
+    void _updateRefreshTick();
+    void _armRefresh(std::chrono::microseconds delay);
+    /// Refreshes now when the tick is not running, so that a read sees the present state.
+    void _refreshUnlessTicking();
     qint64 _nowUs() const;
 
     QPointer<MultiVehicleManager> _manager;
@@ -102,6 +115,10 @@ private:
     QVariantMap _summary;
     RuntimeScheduler *_scheduler = nullptr;
     ScheduledTask _refreshTask;
+    /// Scheduler time (µs) the refresh ticks are counted from.
+    qint64 _tickOriginUs = 0;
     bool _refreshing = false;
+    /// The once-a-second refresh runs (something listens).
+    bool _ticking = false;
     bool _refreshAgain = false;
 };

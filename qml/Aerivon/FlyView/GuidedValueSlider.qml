@@ -164,8 +164,9 @@ Rectangle {
             height: tape.contentHeight
 
             Repeater {
-                // Every 5 display units from the bottom of the tape to its top.
-                model: Math.max(0, Math.round((control.tapeTopValue - control.tapeBottomValue) / 5) + 1)
+                // Every 5 display units from the bottom of the tape to its top; none while the
+                // slider is hidden (most of the time), so that it builds and updates no ticks then.
+                model: control.visible ? Math.max(0, Math.round((control.tapeTopValue - control.tapeBottomValue) / 5) + 1) : 0
 
                 delegate: Item {
                     required property int index

@@ -144,7 +144,6 @@ GPSCorrectionManager::GPSCorrectionManager(QObject *parent, RuntimeScheduler *sc
         }
     });
     (void) connect(_udpInput, &RTCMUdpInput::sendersChanged, this, &GPSCorrectionManager::udpInputChanged);
-    (void) _tickTask.scheduleRepeating(std::chrono::microseconds(kTickUs), [this]() { _tick(); });
     _updateState();
 }
 
@@ -259,6 +258,14 @@ void GPSCorrectionManager::_updateState()
     const bool changed = (state != _state) || !(stream == _stream);
     _state = state;
     _stream = stream;
+    // The tick ages the stream, measures its rate and retries a UDP input that could not open:
+    // with no source, no stream and no UDP input there is nothing for it to do.
+    const bool tickNeeded = !_shutDown && ((state != State::Inactive) || (_configuration && _configuration->udpInputEnabled));
+    if (tickNeeded && !_tickTask.isValid()) {
+        (void) _tickTask.scheduleRepeating(std::chrono::microseconds(kTickUs), [this]() { _tick(); });
+    } else if (!tickNeeded && _tickTask.isValid()) {
+        _tickTask.cancel();
+    }
     if (changed) {
         emit stateChanged();
     }

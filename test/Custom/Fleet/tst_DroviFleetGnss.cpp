@@ -61,6 +61,7 @@ private slots:
     void wireValuesOutOfRange();
     void readingsOutOfRangeAreEmpty_data();
     void readingsOutOfRangeAreEmpty();
+    void refreshTicksOnlyWhileWatched();
     void lostLinkShowsOffline();
     void streamedFixThenSilence();
     void sameVehicleAddedTwice();
@@ -420,6 +421,42 @@ void DroviFleetGnssTest::readingsOutOfRangeAreEmpty()
     QVERIFY(first.contains(fact));
     QVERIFY2(!first.value(fact).isValid(), qPrintable(first.value(fact).toString()));
     QCOMPARE(first.value("state").toString(), QStringLiteral("float"));
+}
+
+void DroviFleetGnssTest::refreshTicksOnlyWhileWatched()
+{
+    // A table nobody shows (the fleet pages closed) keeps no clock running, yet what is read of
+    // it is the present state.
+    ManualRuntimeScheduler clock;
+    DroviGnssModel model(MultiVehicleManager::instance(), nullptr, &clock);
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(clock.pendingTasks(), 0);
+    RawReport report;
+    report.fixType = 6;
+    QVERIFY(_report(_alpha, report));
+    QCOMPARE(model.summary(), summaryOf(2, 2, 1, 0, 0));
+    clock.advanceMs(DroviGnssModel::kFreshMs + 1);
+    QCOMPARE(clock.ranTasks(), 0);
+    QCOMPARE(model.summary(), summaryOf(2, 2, 0, 0, 1));
+    QCOMPARE(model.data(model.index(0), DroviGnssModel::PrimaryStateRole).toString(), QStringLiteral("stale"));
+
+    {
+        // Shown: refreshed once a second, a change published by the tick that sees it.
+        QSignalSpy summary(&model, &DroviGnssModel::summaryChanged);
+        QCOMPARE(clock.pendingTasks(), 1);
+        QVERIFY(_report(_alpha, report));
+        clock.advanceMs(DroviGnssModel::kRefreshIntervalMs);
+        QCOMPARE(summary.count(), 1);
+        QCOMPARE(model.summary(), summaryOf(2, 2, 1, 0, 0));
+        clock.advanceMs(DroviGnssModel::kFreshMs + DroviGnssModel::kRefreshIntervalMs);
+        QCOMPARE(summary.count(), 2);
+        QCOMPARE(clock.pendingTasks(), 1);
+    }
+    // No longer shown: the tick after the last listener left is the last.
+    clock.advanceMs(DroviGnssModel::kRefreshIntervalMs);
+    QCOMPARE(clock.pendingTasks(), 0);
+    QVERIFY(_report(_alpha, report));
+    QCOMPARE(model.summary(), summaryOf(2, 2, 1, 0, 0));
 }
 
 void DroviFleetGnssTest::lostLinkShowsOffline()

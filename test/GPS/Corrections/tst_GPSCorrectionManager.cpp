@@ -54,6 +54,7 @@ private slots:
     void selectorTable_data();
     void selectorTable();
     void upgradeIsHeldButFallbackIsImmediate();
+    void tickOnlyWithSomethingToFollow();
     void chosenSourceExcludesOthers();
     void secondUdpSenderTakesOverAfterSilence();
     void statePublishedAtMostEvery100ms();
@@ -156,6 +157,38 @@ void GPSCorrectionManagerTest::upgradeIsHeldButFallbackIsImmediate()
     _scheduler->advanceMs(1);
     udp->submit(correctionFrame(20, 3), now(), QStringLiteral("10.0.0.5:4000"));
     QCOMPARE(_vehicleFrames, (QList<int>{3, 3, 2, 3}));
+}
+
+void GPSCorrectionManagerTest::tickOnlyWithSomethingToFollow()
+{
+    // No source, no stream, no UDP input: nothing to age or measure, no clock running.
+    QCOMPARE(_manager->state(), GPSCorrectionManager::State::Inactive);
+    QCOMPARE(_scheduler->pendingTasks(), 0);
+
+    // A source comes: waited for, its stream aged once it flows, until it goes stale.
+    auto ntrip = _manager->registerSource(GPSCorrectionSettings::Ntrip, QStringLiteral("ntrip://caster:2101/MP"));
+    _scheduler->advanceMs(100);
+    QCOMPARE(_manager->state(), GPSCorrectionManager::State::Waiting);
+    QVERIFY(_scheduler->pendingTasks() > 0);
+    ntrip->submit(correctionFrame(20, 2), _scheduler->nowUs() / 1000);
+    _scheduler->advanceMs(100);
+    QCOMPARE(_manager->state(), GPSCorrectionManager::State::Fresh);
+    _scheduler->advanceMs(GPSCorrectionSelector::kFreshMs + 1000);
+    QCOMPARE(_manager->state(), GPSCorrectionManager::State::Waiting);
+
+    // The source goes: the clock stops.
+    ntrip.reset();
+    _scheduler->advanceMs(100);
+    QCOMPARE(_manager->state(), GPSCorrectionManager::State::Inactive);
+    QCOMPARE(_scheduler->pendingTasks(), 0);
+
+    // A UDP input is listened on (and retried while its port is taken): the clock runs again.
+    GPSCorrectionManager::Configuration configuration;
+    configuration.udpInputEnabled = true;
+    configuration.udpInputPort = 0;
+    _manager->setConfiguration(configuration);
+    _scheduler->advanceMs(100);
+    QVERIFY(_scheduler->pendingTasks() > 0);
 }
 
 void GPSCorrectionManagerTest::chosenSourceExcludesOthers()
