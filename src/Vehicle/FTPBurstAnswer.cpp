@@ -156,7 +156,7 @@ QByteArray FTPBurstAnswer::_answerEndOfFileLocked(const MavlinkFTP::RequestHeade
         gapReads.bytesWritten = download.bytesWritten;
         _gapRead->arm(gapReads, download.gaps, FTPGapReadAnswer::Read{request.hdr.offset, request.hdr.size, request.hdr.seqNumber});
     }
-    _stepsSent.push_back(StepSent{header.seqNumber, header.offset, request});
+    _stepsSent.record(header.seqNumber, header.offset, request);
     ++_sentCount;
     if (bursts) {
         download.burstOffset = request.hdr.offset;
@@ -191,14 +191,7 @@ std::optional<FTPBurstAnswer::Sent> FTPBurstAnswer::takeSent(uint16_t replySeqNu
 std::optional<MavlinkFTP::Request> FTPBurstAnswer::takeStepSent(uint16_t replySeqNumber, uint32_t replyOffset)
 {
     QMutexLocker locker(&_mutex);
-    for (auto it = _stepsSent.begin(); it != _stepsSent.end(); ++it) {
-        if ((it->replySeqNumber == replySeqNumber) && (it->replyOffset == replyOffset)) {
-            const MavlinkFTP::Request request = it->request;
-            (void) _stepsSent.erase(_stepsSent.begin(), it + 1);
-            return request;
-        }
-    }
-    return std::nullopt;
+    return _stepsSent.take(replySeqNumber, replyOffset);
 }
 
 int FTPBurstAnswer::sentCount() const

@@ -18,6 +18,7 @@
 
 #include "FTPGapReadAnswer.h"
 #include "FTPReplyRules.h"
+#include "FTPSentRequests.h"
 #include "MOXMAVLink.h"
 #include "MAVLinkLib.h"
 
@@ -58,12 +59,6 @@ public:
         uint32_t offset = 0;          ///< the next burst's
         uint16_t seqNumber = 0;
     };
-    /// A request sent for the end of the file: the reply's header, the request whole.
-    struct StepSent {
-        uint16_t replySeqNumber = 0;
-        uint32_t replyOffset = 0;
-        MavlinkFTP::Request request{};
-    };
     static constexpr size_t maxSent = 64;
 
     /// Any thread: burst ends of `download` from its burst offset on are answered; the account
@@ -100,6 +95,6 @@ private:
     std::optional<Download> _download;
     std::shared_ptr<FTPGapReadAnswer> _gapRead;
     std::deque<Sent> _sent;
-    std::deque<StepSent> _stepsSent;
+    FTPSentRequests _stepsSent; ///< the requests sent for the end of the file
     int _sentCount = 0;
 };

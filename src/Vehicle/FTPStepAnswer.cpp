@@ -82,7 +82,7 @@ QByteArray FTPStepAnswer::_sendLocked(const MavlinkFTP::RequestHeader &reply, Ma
 {
     const FTPBurstAnswer::Download &ids = _plan->burst;
     request.hdr.seqNumber = static_cast<uint16_t>(reply.seqNumber + 1);
-    _sent.push_back(Sent{reply.seqNumber, reply.offset, request});
+    _sent.record(reply.seqNumber, reply.offset, request);
     ++_sentCount;
     return FTPWorkerFrames::requestFrame(request, ids.stationId, ids.stationCompId, ids.channel, ids.vehicleId, ids.ftpCompId);
 }
@@ -90,14 +90,7 @@ QByteArray FTPStepAnswer::_sendLocked(const MavlinkFTP::RequestHeader &reply, Ma
 std::optional<MavlinkFTP::Request> FTPStepAnswer::takeSent(uint16_t replySeqNumber, uint32_t replyOffset)
 {
     QMutexLocker locker(&_mutex);
-    for (auto it = _sent.begin(); it != _sent.end(); ++it) {
-        if ((it->replySeqNumber == replySeqNumber) && (it->replyOffset == replyOffset)) {
-            const MavlinkFTP::Request request = it->request;
-            (void) _sent.erase(_sent.begin(), it + 1);
-            return request;
-        }
-    }
-    return std::nullopt;
+    return _sent.take(replySeqNumber, replyOffset);
 }
 
 int FTPStepAnswer::sentCount() const

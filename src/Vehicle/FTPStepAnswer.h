@@ -11,6 +11,7 @@
 // (timer, sequence numbers) instead of asking again. Timeouts and retries stay with the download.
 
 #include "FTPBurstAnswer.h"
+#include "FTPSentRequests.h"
 #include "MOXMAVLink.h"
 #include "MAVLinkLib.h"
 
@@ -58,16 +59,11 @@ public:
     int sentCount() const;
 
 private:
-    struct Sent {
-        uint16_t replySeqNumber = 0;
-        uint32_t replyOffset = 0;
-        MavlinkFTP::Request request{};
-    };
     QByteArray _sendLocked(const MavlinkFTP::RequestHeader &reply, MavlinkFTP::Request request);
 
     const std::shared_ptr<FTPBurstAnswer> _burstAnswer;
     mutable QMutex _mutex;
     std::optional<Plan> _plan;
-    std::deque<Sent> _sent;
+    FTPSentRequests _sent;
     int _sentCount = 0;
 };

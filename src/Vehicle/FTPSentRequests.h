@@ -1,0 +1,43 @@
+#pragma once
+
+#include "MOXMAVLink.h"
+
+#include <deque>
+#include <optional>
+
+// The requests a rule of the link's reading thread sent, each under the reply it answered, kept
+// until the FTP manager reaches that reply and takes the request as its own step. Not locked:
+// the rule that holds it guards it with its own lock.
+class FTPSentRequests
+{
+public:
+    void record(uint16_t replySeqNumber, uint32_t replyOffset, const MavlinkFTP::Request &request)
+    {
+        _sent.push_back(Sent{replySeqNumber, replyOffset, request});
+    }
+
+    // The request sent for that reply, and every one noted before it dropped; nothing when none
+    // was sent for it.
+    std::optional<MavlinkFTP::Request> take(uint16_t replySeqNumber, uint32_t replyOffset)
+    {
+        for (auto it = _sent.begin(); it != _sent.end(); ++it) {
+            if ((it->replySeqNumber == replySeqNumber) && (it->replyOffset == replyOffset)) {
+                const MavlinkFTP::Request request = it->request;
+                (void) _sent.erase(_sent.begin(), it + 1);
+                return request;
+            }
+        }
+        return std::nullopt;
+    }
+
+    size_t size() const { return _sent.size(); }
+    void clear() { _sent.clear(); }
+
+private:
+    struct Sent {
+        uint16_t replySeqNumber = 0;
+        uint32_t replyOffset = 0;
+        MavlinkFTP::Request request{};
+    };
+    std::deque<Sent> _sent;
+};
