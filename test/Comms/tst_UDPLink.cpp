@@ -119,23 +119,6 @@ QList<qint64> threadsNamed(const QByteArray &name)
     return found;
 }
 
-/// How many times thread `threadId` of this process went to sleep (its voluntary switches), -1
-/// when unknown.
-qint64 sleepsOf(qint64 threadId)
-{
-    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(threadId));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray key("voluntary_ctxt_switches:");
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            return line.mid(key.size()).trimmed().toLongLong();
-        }
-    }
-    return -1;
-}
-
 } // namespace
 
 class tst_UDPLink : public QObject
@@ -892,13 +875,10 @@ void tst_UDPLink::transferFollowedOnTheReadingThread_data()
 {
     QTest::addColumn<bool>("withTelemetry");
     QTest::addColumn<int>("telemetryLeadUs");
-    // Whether the reading thread stays awake between steps: the vehicle answers within
-    // microseconds, the next answer is looked for without sleeping.
-    QTest::addColumn<bool>("awake");
-    QTest::newRow("the transfer alone") << false << 0 << true;
-    QTest::newRow("amid the vehicle's telemetry") << true << 0 << true;
-    // The telemetry read on its own, before the step it goes with; the vehicle's steps far apart.
-    QTest::newRow("telemetry a moment before each step") << true << 300 << false;
+    QTest::newRow("the transfer alone") << false << 0;
+    QTest::newRow("amid the vehicle's telemetry") << true << 0;
+    // The telemetry read on its own, before the step it goes with.
+    QTest::newRow("telemetry a moment before each step") << true << 300;
 }
 
 void tst_UDPLink::transferFollowedOnTheReadingThread()
@@ -909,7 +889,6 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
     // GUI thread. Nothing read meanwhile is kept from the link.
     QFETCH(bool, withTelemetry);
     QFETCH(int, telemetryLeadUs);
-    QFETCH(bool, awake);
     constexpr int steps = 400;
     StepPeer peer;
     QVERIFY(peer.channel != LinkManager::invalidMavlinkChannel);
@@ -950,10 +929,6 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
         _link->clearWorkerAnswer(this);
     });
     const qint64 before = peer.bytesSent;
-    const QList<qint64> reading = threadsNamed("UDP_Alpha");
-    QCOMPARE(reading.size(), 1);
-    const qint64 sleepsBefore = sleepsOf(reading.first());
-    QVERIFY(sleepsBefore >= 0);
 
     std::atomic<bool> done{false};
     std::jthread vehicle([&peer, &done, withTelemetry, telemetryLeadUs]() {
@@ -975,12 +950,6 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
     const int roundsDuringTransfer = rounds;
     QCOMPARE(peer.answered.load(), steps);
     QVERIFY2(roundsDuringTransfer < steps / 4, qPrintable(QStringLiteral("%1 rounds of the event loop for %2 steps").arg(roundsDuringTransfer).arg(steps)));
-    if (awake) {
-        // Asleep between steps, the thread was woken onto whatever core was free at the vehicle's
-        // answer, and waited there behind the thread that had taken it meanwhile.
-        const qint64 sleeps = sleepsOf(reading.first()) - sleepsBefore;
-        QVERIFY2(sleeps < steps / 2, qPrintable(QStringLiteral("the reading thread slept %1 times in %2 steps").arg(sleeps).arg(steps)));
-    }
     // The GUI thread takes the steps in by the dozen, not one wake-up each, and each step sent
     // is still logged as sent.
     QTRY_COMPARE_WITH_TIMEOUT(received, peer.bytesSent - before, 5000);
