@@ -201,11 +201,12 @@ const char *const names[] = {
     "GPS.Protocols.UBX",
     "GPS.NTRIP.NTRIPHttpSession",
     "GPS.Protocols.GPSCommandChannel",
-    // Joystick (4)
+    // Joystick (5)
     "Joystick.Joystick",
     "Joystick.Joystick:verbose",
     "Joystick.JoystickManager",
     "Joystick.JoystickSDL",
+    "Joystick.JoystickDeviceWatch",
     // Main (1)
     "Main",
     // MAVLink (14)
