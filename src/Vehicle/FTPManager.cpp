@@ -387,7 +387,7 @@ bool FTPManager::_holdBurstAnswer(const SharedLinkInterfacePtr &link)
 
 void FTPManager::_armBurstAnswer(uint32_t burstOffset, uint8_t chunkSize, uint16_t expectedSeqNumber)
 {
-    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+    const SharedLinkInterfacePtr link = _primaryLink();
     if (!link) {
         _disarmBurstAnswer();
         return;
@@ -402,15 +402,14 @@ void FTPManager::_armBurstAnswer(uint32_t burstOffset, uint8_t chunkSize, uint16
 
 void FTPManager::_armStepAnswer(FTPStepAnswer::Plan::Awaiting awaiting, uint16_t inFlightSeqNumber)
 {
-    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+    const SharedLinkInterfacePtr link = _primaryLink();
     if (!link) {
         return;
     }
     FTPStepAnswer::Plan plan;
     plan.awaiting = awaiting;
     plan.inFlightSeqNumber = inFlightSeqNumber;
-    plan.open = _makeRequest(MavlinkFTP::kCmdOpenFileRO);
-    _fillRequestDataWithString(&plan.open, _downloadState.fullPathOnVehicle);
+    plan.open = _openFileRORequest();
     plan.resume = _downloadState.resumeStep >= 0;
     // A re-open carries on with the step that lost the session: a burst from where the data
     // stopped, or the gap reads (those the download asks for itself).
@@ -454,7 +453,7 @@ void FTPManager::_disarmBurstAnswer(bool keepGapReads)
 
 void FTPManager::_armGapReadAnswer(const MavlinkFTP::Request &request, uint16_t seqNumber)
 {
-    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+    const SharedLinkInterfacePtr link = _primaryLink();
     if (!link) {
         _disarmBurstAnswer();
         return;
@@ -608,7 +607,7 @@ void FTPManager::_sendRequestExpectAck(MavlinkFTP::Request *request)
 {
     _ackTimer.start(_ackTimeoutMs);
     ++_requestsSent;
-    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+    const SharedLinkInterfacePtr link = _primaryLink();
     if (!link) {
         qCDebug(FTPManagerLog) << "_sendRequestExpectAck No primary link. Allowing timeout to fail sequence.";
         return;
@@ -675,9 +674,14 @@ bool FTPManager::_acceptReply(const MavlinkFTP::Request *reply, uint8_t requestO
     return true;
 }
 
+SharedLinkInterfacePtr FTPManager::_primaryLink() const
+{
+    return _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+}
+
 uint32_t FTPManager::_currentChunkSize() const
 {
-    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+    const SharedLinkInterfacePtr link = _primaryLink();
     if (!link || !link->isRadioLink()) {
         return chunkSize;
     }
@@ -812,10 +816,16 @@ void FTPManager::_clearStaleSessionsTimeout()
 // ---------------------------------------------------------------------------------------------
 // Download
 
-void FTPManager::_openFileROBegin()
+MavlinkFTP::Request FTPManager::_openFileRORequest() const
 {
     MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdOpenFileRO);
     _fillRequestDataWithString(&request, _downloadState.fullPathOnVehicle);
+    return request;
+}
+
+void FTPManager::_openFileROBegin()
+{
+    MavlinkFTP::Request request = _openFileRORequest();
     const uint16_t seqNumber = static_cast<uint16_t>(_expectedIncomingSeqNumber + 1);
     if (!_askedAsReadIs(request, seqNumber)) {
         // Sent here: its acknowledgement is answered with the first burst as it is read.

@@ -249,6 +249,10 @@ private:
     static MavlinkFTP::Request _makeRequest(uint8_t opcode, uint8_t session = 0, uint32_t offset = 0);
     /// Sends a session-less request that carries a remote path.
     void _sendPathRequest(uint8_t opcode, const QString &path, uint32_t offset = 0);
+    /// The download's OpenFileRO, as this manager and the reading thread's rule send it.
+    MavlinkFTP::Request _openFileRORequest() const;
+    /// The vehicle's primary link, null without one.
+    std::shared_ptr<LinkInterface> _primaryLink() const;
     /// A first request starts the step's retry count anew; a repeated one keeps its sequence number.
     void _sendOrResend(MavlinkFTP::Request *request, bool firstRequest, int &retryCount);
     /// True (and the reply timer stopped) when the reply answers the request in flight: the
