@@ -7,6 +7,7 @@
 // being opened.
 
 #include "QuickItemProperty.h"
+#include "QuickSettledClick.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "AutoPilotPlugin.h"
 #include "Fact.h"
@@ -106,11 +107,9 @@ bool tst_APMEquipmentPagesOnScreen::_clickItem(QQuickItem *item)
     if (!item) {
         return false;
     }
-    QSignalSpy frame(_window, &QQuickWindow::frameSwapped);
-    _window->update();
-    (void) frame.wait(5000);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    // Click where the item is drawn, not where it was before the last change (the sidebar is
+    // rebuilt when the active vehicle changes; rows come and go with their parameters).
+    QuickSettledClick::clickCentre(_window, item);
     return true;
 }
 

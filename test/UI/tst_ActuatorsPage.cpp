@@ -5,6 +5,7 @@
 // in <build>/screenshots.
 
 #include "../Vehicle/VehicleTestSupport.h"
+#include "QuickSettledClick.h"
 #include "ComponentInformationManager.h"
 #include "FTPManager.h"
 #include "MOXCrc32.h"
@@ -82,11 +83,9 @@ bool tst_ActuatorsPage::_click(QQuickItem *item)
     if (!item || !QTest::qWaitFor([item]() { return item->isEnabled() && item->width() > 0; }, 10000)) {
         return false;
     }
-    QSignalSpy frame(_window, &QQuickWindow::frameSwapped);
-    _window->update();
-    (void) frame.wait(5000);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    // Click where the item is drawn, not where it was before the last change (the sidebar is
+    // rebuilt when the active vehicle changes; rows come and go with their parameters).
+    QuickSettledClick::clickCentre(_window, item);
     return true;
 }
 

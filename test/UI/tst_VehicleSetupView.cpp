@@ -8,6 +8,7 @@
 // are kept in <build>/screenshots.
 
 #include "QuickItemProperty.h"
+#include "QuickSettledClick.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "AutoPilotPlugin.h"
 #include "Fact.h"
@@ -114,12 +115,9 @@ bool tst_VehicleSetupView::_clickItem(QQuickItem *item)
     if (!item) {
         return false;
     }
-    // Layouts settle when a frame is made: click where the item is drawn, not where it was.
-    QSignalSpy frame(_window, &QQuickWindow::frameSwapped);
-    _window->update();
-    (void) frame.wait(5000);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    // Click where the item is drawn, not where it was before the last change (the sidebar is
+    // rebuilt when the active vehicle changes; rows come and go with their parameters).
+    QuickSettledClick::clickCentre(_window, item);
     return true;
 }
 
