@@ -324,7 +324,9 @@ void tst_MultiVehicleManager::messagesReachOnlyTheirVehicles()
 
 namespace {
 
-/// The timers of one interval that fire in the application while it is installed.
+/// The repeating timers of one interval that fire in the application while it is installed. A
+/// one-off timer is left out: a deadline another part of the program computes (the display
+/// updates' next frame, say) can come out at the same interval by chance.
 class FiringTimers : public QObject
 {
 public:
@@ -336,7 +338,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Timer) {
-            if (const auto *timer = qobject_cast<QTimer *>(watched); timer && timer->interval() == _intervalMs) {
+            if (const auto *timer = qobject_cast<QTimer *>(watched); timer && !timer->isSingleShot() && (timer->interval() == _intervalMs)) {
                 _timers.insert(timer);
             }
         }
@@ -352,7 +354,7 @@ private:
 
 void tst_MultiVehicleManager::linkLossChecksShareOneTimer()
 {
-    // An interval no other timer of the test uses.
+    // An interval no other repeating timer of the test uses.
     constexpr int checkIntervalMs = 37;
     ScriptedVehicle::Options options;
     options.heartbeatIntervalMs = 50;
