@@ -39,6 +39,8 @@ TelemetryLogFile::TelemetryLogFile(QObject *parent)
     : QObject(parent)
     , _writer(new TelemetryLogWriter())
 {
+    _flushTimer.setObjectName(QStringLiteral("telemetryLogFlushTimer"));
+    _flushTimer.setSingleShot(true);
     _flushTimer.setInterval(flushIntervalMs);
     (void) connect(&_flushTimer, &QTimer::timeout, this, &TelemetryLogFile::_onFlushTimer);
     _writerThread.setObjectName(QStringLiteral("TelemetryLogWriter"));
@@ -73,7 +75,6 @@ bool TelemetryLogFile::create(const QString &folder, const QString &nameTemplate
             if (!_writerThread.isRunning()) {
                 _writerThread.start();
             }
-            _flushTimer.start();
             return true;
         }
         if (_file.error() != QFileDevice::OpenError || !QFileInfo::exists(_file.fileName())) {
@@ -103,12 +104,16 @@ bool TelemetryLogFile::commitRecord(qsizetype length)
         return false;
     }
     _block.resize(_recordStart + 8 + length);
+    const bool first = _recordStart == 0;
     _recordStart = -1;
     if (_failed) {
         _block.clear();
         return false;
     }
-    if (_block.size() >= blockBytes) {
+    if (first) {
+        _blockAge.start();
+        _flushTimer.start();
+    } else if (_block.size() >= blockBytes || _blockAge.elapsed() >= handOverAgeMs) {
         _handOver();
     }
     return true;
@@ -132,6 +137,7 @@ bool TelemetryLogFile::flush()
 
 void TelemetryLogFile::_handOver()
 {
+    _flushTimer.stop();
     if (_block.isEmpty() || _failed || !_file.isOpen()) {
         return;
     }

@@ -4,14 +4,17 @@
 // file, owner-only, never an existing one), locked while this station writes it (so that
 // another running station does not take it for the log of a crashed run), and written in
 // blocks: records collect in memory and are handed to a writer thread of the log's own when a
-// block is full and at least every half second, so a crash or a kill loses at most the last
-// moment of the flight, and the thread that takes the records never waits for the disk. A log
-// left behind is found by its name and saved at the next start.
+// block is full and no record waits longer than half a second, so a crash or a kill loses at
+// most the last moment of the flight, and the thread that takes the records never waits for
+// the disk. While records keep coming, the records themselves hand the block over once its
+// oldest has waited a while; a timer runs only while records wait, for a stream that stops.
+// A log left behind is found by its name and saved at the next start.
 //
 // Records are the telemetry log's: an 8-byte big-endian timestamp in microseconds, then the
 // MAVLink bytes.
 
 #include <QtCore/QByteArray>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -25,8 +28,10 @@ class TelemetryLogFile : public QObject
     Q_OBJECT
 
 public:
-    /// Buffered records go to the writer at this interval (and whenever a block is full).
+    /// No buffered record waits longer than this for the writer (a full block goes at once).
     static constexpr int flushIntervalMs = 500;
+    /// A record appended to a block whose oldest record has waited this long hands it over.
+    static constexpr int handOverAgeMs = flushIntervalMs * 3 / 4;
     static constexpr qsizetype blockBytes = 64 * 1024;
     /// The largest record: a timestamp and the longest MAVLink frame.
     static constexpr qsizetype maxFrameRecordBytes = 8 + 287;
@@ -82,7 +87,10 @@ private:
     qsizetype _recordStart = -1;
     bool _failed = false;
     QString _errorString;
+    /// Single shot, running while records wait: started by the first record of a block.
     QTimer _flushTimer;
+    /// Since the first record of the buffered block.
+    QElapsedTimer _blockAge;
     /// Counts the files made, so that the writer tells a failure of this file from an earlier one's.
     quint64 _generation = 0;
     QThread _writerThread;

@@ -58,6 +58,7 @@ void MapPositionTracker::_evaluateGCSOneShot()
 void MapPositionTracker::_followPauseEnded()
 {
     qCDebug(MapPositionTrackerLog) << "following resumed after pause";
+    emit followPausedChanged();
     if (_followingAllowed()) {
         emit centerMap(_vehicleCoordinate, false);
     }
@@ -150,10 +151,13 @@ void MapPositionTracker::setUserInteracting(bool interacting)
     _userInteracting = interacting;
     emit userInteractingChanged();
     if (_userInteracting) {
-        _followPauseTimer.stop();
+        if (_followPauseTimer.isActive()) {
+            _followPauseTimer.stop();
+            emit followPausedChanged();
+        }
         qCDebug(MapPositionTrackerLog) << "user interaction started, following paused";
     } else {
-        _followPauseTimer.start();
+        _startFollowPause();
     }
 }
 
@@ -177,7 +181,16 @@ void MapPositionTracker::setFirstVehiclePositionReceived(bool received)
 
 void MapPositionTracker::pauseFollowing()
 {
+    _startFollowPause();
+}
+
+void MapPositionTracker::_startFollowPause()
+{
+    const bool wasPaused = _followPauseTimer.isActive();
     _followPauseTimer.start();
+    if (!wasPaused) {
+        emit followPausedChanged();
+    }
 }
 
 void MapPositionTracker::evaluateOccluderFollow(const QPointF &vehicleScreenPoint, const QRectF &viewportRect, const QVariantList &occluderRects)

@@ -31,6 +31,7 @@ class MapPositionTracker : public QObject
     Q_PROPERTY(bool userInteracting READ userInteracting WRITE setUserInteracting NOTIFY userInteractingChanged)
     Q_PROPERTY(bool animating READ animating WRITE setAnimating NOTIFY animatingChanged)
     Q_PROPERTY(bool firstVehiclePositionReceived READ firstVehiclePositionReceived WRITE setFirstVehiclePositionReceived NOTIFY firstVehiclePositionReceivedChanged)
+    Q_PROPERTY(bool followPaused READ followPaused NOTIFY followPausedChanged)
 
 public:
     static constexpr int kFollowPauseMs = 10000;
@@ -81,6 +82,7 @@ signals:
     void userInteractingChanged();
     void animatingChanged();
     void firstVehiclePositionReceivedChanged();
+    void followPausedChanged();
 
     void centerMap(const QGeoCoordinate &coordinate, bool firstPosition);
     void recenterVehicleTo(const QPointF &screenPoint);
@@ -90,6 +92,8 @@ private:
     bool _evaluateVehicleOneShot();
     void _evaluateGCSOneShot();
     void _followPauseEnded();
+    /// (Re)starts the follow pause, telling when it was not running.
+    void _startFollowPause();
 
     bool _active = true;
     QGeoCoordinate _gcsPosition;

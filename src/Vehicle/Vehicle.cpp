@@ -119,6 +119,8 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
         _firmwarePlugin->tailorFactMetaData(static_cast<uint8_t>(_vehicleType), fact->metaData());
     }
 
+    // Named, so that a look at what wakes the program tells them apart.
+    _sendMultipleTimer.setObjectName(QStringLiteral("vehicleSendMultipleTimer"));
     _sendMultipleTimer.setInterval(sendMessageMultipleIntervalMs);
     (void) connect(&_sendMultipleTimer, &QTimer::timeout, this, &Vehicle::_sendMessageMultipleNext);
     // Started by sendMessageMultiple: the timer ticks only while messages are left to repeat.
@@ -333,6 +335,8 @@ void Vehicle::_commonInit(LinkInterface *link)
         }
     }
 
+    // Ticks while armed: the flight time shown counts seconds.
+    _flightTimeUpdater.setObjectName(QStringLiteral("vehicleFlightTimeTimer"));
     _flightTimeUpdater.setInterval(1000);
     _flightTimeUpdater.setSingleShot(false);
     (void) connect(&_flightTimeUpdater, &QTimer::timeout, this, &Vehicle::_updateFlightTime);

@@ -1,6 +1,6 @@
 // The telemetry log file and its writer thread: every record reaches the file once and in
-// order, whole blocks and timed hand-overs mixed; the file fills without anybody asking; a
-// failed write is reported once, ends that log, and leaves the next log unharmed.
+// order, whole blocks and timed hand-overs mixed; the file fills without anybody asking, and
+// a steady stream reaches it even while its thread stays busy; a failed write is reported once, ends that log, and leaves the next log unharmed.
 //
 // Records here carry their own length and number (the file itself does not look into them),
 // so the file can be split back into records and checked one by one.
@@ -87,6 +87,7 @@ private slots:
     void recordsArriveOnceInOrder_data();
     void recordsArriveOnceInOrder();
     void writtenWithoutBeingAsked();
+    void steadyStreamHandsItselfOver();
     void failedWriteEndsOnlyThatLog();
 
 private:
@@ -166,6 +167,33 @@ void tst_TelemetryLogFile::writtenWithoutBeingAsked()
     QVERIFY(parsed.whole);
     QCOMPARE(parsed.numbers, (QList<quint32>{0, 1, 2, 3}));
     QVERIFY(log.close());
+}
+
+void tst_TelemetryLogFile::steadyStreamHandsItselfOver()
+{
+    // Small records keep coming for three seconds while the thread that takes them never
+    // returns to its event loop, far fewer than a block holds: they reach the disk all the
+    // same, since a record appended to a block that has waited long enough hands it over.
+    constexpr quint32 records = 300;
+    TelemetryLogFile log;
+    QVERIFY(log.create(_folder.path(), QStringLiteral("StreamXXXXXX.mavlink")));
+    const QString path = log.fileName();
+    for (quint32 i = 0; i < records; ++i) {
+        const QByteArray record = numberedRecord(i);
+        QVERIFY(log.appendRecord(i, record.constData(), record.size()));
+        QThread::msleep(10);
+    }
+    QVERIFY(log.size() < TelemetryLogFile::blockBytes);
+    QElapsedTimer waited;
+    waited.start();
+    while (sizeOnDisk(path) == 0 && waited.elapsed() < 20000) {
+        QThread::msleep(20);
+    }
+    QVERIFY2(sizeOnDisk(path) > 0, "nothing written while the records kept coming");
+    QVERIFY(log.close());
+    const ParsedLog parsed = parseNumberedLog(logFileBytes(path));
+    QVERIFY(parsed.whole);
+    QCOMPARE(parsed.numbers.size(), int(records));
 }
 
 void tst_TelemetryLogFile::failedWriteEndsOnlyThatLog()

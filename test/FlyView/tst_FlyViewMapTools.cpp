@@ -318,12 +318,20 @@ void tst_FlyViewMapTools::vehicleIsBroughtOutFromUnderAWidget()
     QVERIFY(tracker);
     // Let any follow pause of the previous steps run out.
     QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<MapPositionTracker *>(tracker)->followPaused(), 15000);
+    // With the vehicle (holding its altitude) and the map standing still, nothing checks whether
+    // the vehicle is in view.
+    ScriptedVehicle::FlightState &flight = _linked.scripted->flightState();
+    flight.targetRelativeAltitude = flight.relativeAltitude;
+    QObject *followCheck = _map->findChild<QObject *>(QStringLiteral("flyViewMap_followCheck"));
+    QVERIFY(followCheck);
+    QTRY_VERIFY_WITH_TIMEOUT(!followCheck->property("running").toBool(), 30000);
 
-    // Put the vehicle under the bottom-right instruments.
+    // Put the vehicle under the bottom-right instruments: moving the map makes the check run.
     QObject *occluders = _layer->property("occluders").value<QObject *>();
     const QRectF bottomRight = occluders->property("bottomRight").toRectF().translated(_layer->x(), _layer->y());
     QVERIFY(bottomRight.width() > 0);
     _map->alignCoordinateToPoint(MultiVehicleManager::instance()->activeVehicle()->coordinate(), bottomRight.center());
+    QVERIFY(followCheck->property("running").toBool());
     auto covered = [&]() {
         const QPointF point = _vehiclePoint();
         for (const QVariant &rect : _map->property("occluders").toList()) {

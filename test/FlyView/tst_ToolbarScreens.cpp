@@ -26,6 +26,7 @@
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
 #include "SettingsManager.h"
+#include "TelemetryListModels.h"
 #include "Vehicle.h"
 
 #include <QtCore/QDir>
@@ -548,6 +549,16 @@ void tst_ToolbarScreens::batteryAndGpsPages()
         l.scripted->sendTelemetry();
         QTRY_VERIFY_WITH_TIMEOUT(_shownBatteryVoltage() == 14.9, 10000);
         QCOMPARE(_item("batteryIndicator_percent"), shownPercent.data());
+        // The indicator's once-a-second tick reads the batteries there and then.
+        QObject *readTick = _item("toolbar_batteryIndicator")->findChild<QObject *>(QStringLiteral("batteryIndicator_readTick"));
+        QVERIFY(readTick);
+        auto *firstBattery = qobject_cast<FactGroup *>(static_cast<QmlObjectListModel *>(l.vehicle->batteries())->get(0));
+        QVERIFY(firstBattery);
+        l.scripted->flightState().batteryVoltage = 14.6;
+        l.scripted->sendTelemetry();
+        QTRY_VERIFY_WITH_TIMEOUT(qRound(firstBattery->getFact(QStringLiteral("voltage"))->rawValue().toDouble() * 100) == 1460, 10000);
+        QVERIFY(QMetaObject::invokeMethod(readTick, "triggered"));
+        QCOMPARE(_shownBatteryVoltage(), 14.6);
 
         _click("toolbar_batteryIndicator");
         QTRY_VERIFY(_item("batteryIndicatorPage"));

@@ -150,15 +150,25 @@ void MapPositionTrackerTest::userInteractionPausesFollowing()
 void MapPositionTrackerTest::pauseFollowingRestartsThePause()
 {
     MapPositionTracker tracker;
+    QSignalSpy paused(&tracker, &MapPositionTracker::followPausedChanged);
     QVERIFY(!tracker.followPaused());
     tracker.pauseFollowing();
     QVERIFY(tracker.followPaused());
+    QCOMPARE(paused.count(), 1);
     // Without keepVehicleCentered the end of the pause centres nothing.
     QSignalSpy centre(&tracker, &MapPositionTracker::centerMap);
     tracker.setFollowPauseInterval(10);
     tracker.pauseFollowing();
+    QCOMPARE(paused.count(), 1);  // restarted, still paused
     QTRY_VERIFY_WITH_TIMEOUT(!tracker.followPaused(), 5000);
+    QCOMPARE(paused.count(), 2);
     QCOMPARE(centre.count(), 0);
+    // A gesture ends the pause at once (following waits for the gesture's own end).
+    tracker.pauseFollowing();
+    QCOMPARE(paused.count(), 3);
+    tracker.setUserInteracting(true);
+    QVERIFY(!tracker.followPaused());
+    QCOMPARE(paused.count(), 4);
 }
 
 void MapPositionTrackerTest::occluderFollow_data()

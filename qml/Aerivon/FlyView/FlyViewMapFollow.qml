@@ -4,8 +4,8 @@ import MOX
 
 // Keeps the active vehicle in view on the fly view's tile map: hard-centred when the setting
 // asks for it or the map is the small picture, otherwise brought back (with a 1 s animation)
-// whenever it leaves the viewport or hides under one of the widgets over the map. While the
-// map is measuring, following is off.
+// whenever it leaves the viewport or hides under one of the widgets over the map (looked at
+// after a change, not on a clock). While the map is measuring, following is off.
 Item {
     id: root
 
@@ -76,10 +76,26 @@ Item {
         restoreMode: Binding.RestoreBindingOrValue
     }
 
+    // Whether the vehicle is kept in view: the check runs half a second after something it looks
+    // at has changed (the vehicle's position, the map's camera or size, the viewport, the widgets
+    // over the map, the tracker's state: a gesture, an animation, a pause that ends). While they
+    // keep changing it runs twice a second; while everything stands still nothing runs.
+    readonly property bool _following: map !== null && map.visible && _vehicle !== null && !measuring
+    function _followInputChanged() {
+        if (_following && !followCheck.running) {
+            followCheck.start()
+        }
+    }
+    on_FollowingChanged: _following ? followCheck.start() : followCheck.stop()
+    Component.onCompleted: _followInputChanged()
+    on_VehicleChanged: _followInputChanged()
+    onViewportRectChanged: _followInputChanged()
+    onOccludersChanged: _followInputChanged()
+
     Timer {
+        id: followCheck
+        objectName: "flyViewMap_followCheck"
         interval: 500
-        repeat: true
-        running: root.map !== null && root.map.visible && root._vehicle !== null && !root.measuring
         onTriggered: {
             const vehicle = root._vehicle
             if (!vehicle || !vehicle.coordinate.isValid || !root._tracker) {
@@ -93,7 +109,26 @@ Item {
     }
 
     Connections {
+        target: root._vehicle
+        function onDisplayedCoordinateChanged() { root._followInputChanged() }
+    }
+    Connections {
+        target: root.map
+        function onCenterChanged() { root._followInputChanged() }
+        function onZoomLevelChanged() { root._followInputChanged() }
+        function onBearingChanged() { root._followInputChanged() }
+        function onTiltChanged() { root._followInputChanged() }
+        function onWidthChanged() { root._followInputChanged() }
+        function onHeightChanged() { root._followInputChanged() }
+    }
+    Connections {
         target: root._tracker
         function onRecenterVehicleTo(screenPoint) { root.recenterVehicleTo(screenPoint) }
+        function onActiveChanged() { root._followInputChanged() }
+        function onKeepVehicleCenteredChanged() { root._followInputChanged() }
+        function onUserInteractingChanged() { root._followInputChanged() }
+        function onAnimatingChanged() { root._followInputChanged() }
+        function onFollowPausedChanged() { root._followInputChanged() }
+        function onFirstVehiclePositionReceivedChanged() { root._followInputChanged() }
     }
 }

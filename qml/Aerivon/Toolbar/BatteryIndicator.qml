@@ -60,18 +60,15 @@ RowLayout {
         }
     }
 
+    // Battery values change many times a second; the icons and texts follow once a second,
+    // read on the tick itself.
     Timer {
-        id: readTimer
-        interval: 50
-        onTriggered: control._read()
-    }
-    // Battery values change many times a second; the icons follow at most every 50 ms.
-    Timer {
+        objectName: "batteryIndicator_readTick"
         interval: 1000
         running: control.showIndicator
         repeat: true
         triggeredOnStart: true
-        onTriggered: readTimer.restart()
+        onTriggered: control._read()
     }
     on_BatteryModelChanged: _read()
     Connections {
