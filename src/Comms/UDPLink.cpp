@@ -759,7 +759,8 @@ bool UDPWorker::_answer(const char *data, qint64 size)
         return false;
     }
     QMutexLocker locker(&_answersSentMutex);
-    _answersSent.append(answer);
+    _answersSentBytes.append(answer.constData(), answer.size());
+    _answersSentLengths.append(answer.size());
     return true;
 }
 
@@ -812,8 +813,21 @@ bool UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress 
 
 QList<QByteArray> UDPWorker::takeAnswersSent()
 {
-    QMutexLocker locker(&_answersSentMutex);
-    return std::exchange(_answersSent, QList<QByteArray>());
+    QByteArray bytes;
+    QList<qsizetype> lengths;
+    {
+        QMutexLocker locker(&_answersSentMutex);
+        bytes = std::exchange(_answersSentBytes, QByteArray());
+        lengths = std::exchange(_answersSentLengths, QList<qsizetype>());
+    }
+    QList<QByteArray> sent;
+    sent.reserve(lengths.size());
+    qsizetype at = 0;
+    for (const qsizetype length : std::as_const(lengths)) {
+        sent.append(bytes.mid(at, length));
+        at += length;
+    }
+    return sent;
 }
 
 #ifdef Q_OS_LINUX

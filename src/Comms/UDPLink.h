@@ -330,7 +330,10 @@ private:
     std::shared_ptr<UDPSender> _sender;
     std::shared_ptr<LinkWorkerAnswers> _workerAnswers;
     QMutex _answersSentMutex;
-    QList<QByteArray> _answersSent;  ///< the rules' steps sent, until the link takes them
+    /// The rules' steps sent, until the link takes them: their bytes one after another and each
+    /// one's length. Copied in, so that a rule may write its next step over the buffer it sent.
+    QByteArray _answersSentBytes;
+    QList<qsizetype> _answersSentLengths;
     QByteArray _datagramBuffer;     ///< one datagram as read from the socket
 #ifdef Q_OS_LINUX
     QSocketNotifier *_readNotifier = nullptr;  ///< wakes the worker for the descriptor's datagrams
