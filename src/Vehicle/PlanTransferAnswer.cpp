@@ -87,10 +87,13 @@ bool PlanTransferAnswer::_prepareUploadFrames()
             == 0) {
             return false;
         }
-        _preparedLengths[seq] = uint8_t(mavlink_msg_to_send_buffer(&_prepared[seq * preparedStride], &outgoing));
-        if (_preparedLengths[seq] == 0) {
+        uint8_t frame[MAVLINK_MAX_PACKET_LEN];
+        const uint16_t length = mavlink_msg_to_send_buffer(frame, &outgoing);
+        if ((length == 0) || (length > preparedStride)) {
             return false;
         }
+        std::memcpy(&_prepared[seq * preparedStride], frame, length);
+        _preparedLengths[seq] = uint8_t(length);
     }
     _reply.reserve(qsizetype(preparedStride));
     return true;

@@ -104,7 +104,7 @@ private:
     std::vector<mavlink_mission_item_int_t> _items;
     /// One packed frame per item, preparedStride bytes apart, and each one's length (none: not
     /// prepared) and the offset of its sequence number.
-    static constexpr size_t preparedStride = MAVLINK_MAX_PACKET_LEN;
+    static constexpr size_t preparedStride = MAVLINK_MAX_HEADER_LEN + MAVLINK_MSG_ID_MISSION_ITEM_INT_LEN + MAVLINK_NUM_CHECKSUM_BYTES;
     std::vector<uint8_t> _prepared;
     std::vector<uint8_t> _preparedLengths;
     uint8_t _preparedSeqOffset = 0;
