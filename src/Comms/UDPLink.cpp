@@ -584,6 +584,7 @@ int UDPWorker::_followTransfer()
     qint64 burstGapNs = 0;       // the time between the last two such reads
     qint64 lastAnsweredNs = 0;   // the last read the rules answered (a step sent), 0: none
     qint64 stepGapNs = 0;        // the time between the last two such reads
+    bool coreTaken = false;      // a look between steps gave the core away for long
     while (_connected && !directReads() && (_readDescriptor >= 0)) {
         const qint64 waitedNs = UDPSender::steadyNowNs() - lastStepNs;
         pollfd readable{_readDescriptor, POLLIN, 0};
@@ -594,18 +595,28 @@ int UDPWorker::_followTransfer()
             do {
                 ready = ::poll(&readable, 1, 0) > 0;
             } while (!ready && (UDPSender::steadyNowNs() < spinUntil));
-        } else if ((lastAnsweredNs > 0) && (stepGapNs > 0) && (stepGapNs <= spinMaxNs)) {
+        } else if (!coreTaken && (lastAnsweredNs > 0) && (stepGapNs > 0) && (stepGapNs <= spinMaxNs)) {
             // A step just sent to a vehicle that answers within microseconds: its answer is looked
             // for without sleeping, for twice the last step's time. Asleep, this thread was woken
             // onto the core the GUI thread had taken meanwhile, and waited there for the GUI
             // thread's turn to end (a millisecond) while the other core idled. The core is
             // offered to whoever waits for it (the vehicle on this host, woken by the step) at
             // each look.
+            // A look that gave the core away for longer than the vehicle takes to answer ran
+            // someone else's turn (the GUI's, or the threads drawing the window on the processor):
+            // each further offer would lose the core for as long again, and this thread, always
+            // offering, is the last to get it back. Asleep it is woken by the answer: the looks
+            // stop until this follow of the transfer ends.
             const qint64 spinUntil = lastAnsweredNs + 2 * stepGapNs;
             do {
                 ready = ::poll(&readable, 1, 0) > 0;
                 if (!ready) {
+                    const qint64 offeredNs = UDPSender::steadyNowNs();
                     (void) ::sched_yield();
+                    if ((UDPSender::steadyNowNs() - offeredNs) > stepGapNs) {
+                        coreTaken = true;
+                        break;
+                    }
                 }
             } while (!ready && (UDPSender::steadyNowNs() < spinUntil));
         }
@@ -759,7 +770,8 @@ bool UDPWorker::_answer(const char *data, qint64 size)
         return false;
     }
     QMutexLocker locker(&_answersSentMutex);
-    _answersSent.append(answer);
+    _answersSentBytes.append(answer.constData(), answer.size());
+    _answersSentLengths.append(answer.size());
     return true;
 }
 
@@ -812,8 +824,21 @@ bool UDPWorker::_takeDatagram(const char *data, qint64 size, const QHostAddress 
 
 QList<QByteArray> UDPWorker::takeAnswersSent()
 {
-    QMutexLocker locker(&_answersSentMutex);
-    return std::exchange(_answersSent, QList<QByteArray>());
+    QByteArray bytes;
+    QList<qsizetype> lengths;
+    {
+        QMutexLocker locker(&_answersSentMutex);
+        bytes = std::exchange(_answersSentBytes, QByteArray());
+        lengths = std::exchange(_answersSentLengths, QList<qsizetype>());
+    }
+    QList<QByteArray> sent;
+    sent.reserve(lengths.size());
+    qsizetype at = 0;
+    for (const qsizetype length : std::as_const(lengths)) {
+        sent.append(bytes.mid(at, length));
+        at += length;
+    }
+    return sent;
 }
 
 #ifdef Q_OS_LINUX

@@ -227,7 +227,8 @@ public:
     /// gap, when the gap is no longer than this. Woken from sleep on a core gone idle, the
     /// thread took longer to come back than the vehicle took to send the packet.
     /// The same bound holds between a transfer's steps: while each answer came within it after
-    /// the step before, the next is looked for without sleeping for twice that time.
+    /// the step before, the next is looked for without sleeping for twice that time, until a look
+    /// gave the core away for longer than the last step took.
     static constexpr int burstSpinMaxUs = 50;
 #ifdef Q_OS_LINUX
     /// Any thread: while on, the link reads the socket itself (readDirect) and the worker leaves
@@ -330,7 +331,10 @@ private:
     std::shared_ptr<UDPSender> _sender;
     std::shared_ptr<LinkWorkerAnswers> _workerAnswers;
     QMutex _answersSentMutex;
-    QList<QByteArray> _answersSent;  ///< the rules' steps sent, until the link takes them
+    /// The rules' steps sent, until the link takes them: their bytes one after another and each
+    /// one's length. Copied in, so that a rule may write its next step over the buffer it sent.
+    QByteArray _answersSentBytes;
+    QList<qsizetype> _answersSentLengths;
     QByteArray _datagramBuffer;     ///< one datagram as read from the socket
 #ifdef Q_OS_LINUX
     QSocketNotifier *_readNotifier = nullptr;  ///< wakes the worker for the descriptor's datagrams

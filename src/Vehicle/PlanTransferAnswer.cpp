@@ -1,6 +1,8 @@
 #include "PlanTransferAnswer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +21,8 @@ void PlanTransferAnswer::armList(const Ids &ids)
     _itemNotes.clear();
     _requestNotes.clear();
     _items.clear();
+    _prepared.clear();
+    _preparedLengths.clear();
     _countNote.reset();
     _mode = Mode::List;
     _ids = ids;
@@ -33,6 +37,8 @@ void PlanTransferAnswer::armDownload(const Ids &ids, int inFlight, int count)
         _itemNotes.clear();
         _requestNotes.clear();
         _items.clear();
+        _prepared.clear();
+        _preparedLengths.clear();
         _countNote.reset();
     }
     _mode = Mode::Download;
@@ -52,6 +58,72 @@ void PlanTransferAnswer::armUpload(const Ids &ids, std::vector<mavlink_mission_i
     _items = std::move(items);
     _count = int(_items.size());
     _inFlight = -1;
+    if (!_prepareUploadFrames()) {
+        _prepared.clear();
+        _preparedLengths.clear();
+    }
+}
+
+bool PlanTransferAnswer::_prepareUploadFrames()
+{
+    const mavlink_status_t *status = mavlink_get_channel_status(_ids.channel);
+    if (!status || !_preparedFitChannel(false)) {
+        return false;
+    }
+    // Packed with a copy of the channel's state, so that the channel's sequence numbers are
+    // taken only as frames leave.
+    mavlink_status_t packing = *status;
+    const bool mavlink1 = (packing.flags & MAVLINK_STATUS_FLAG_OUT_MAVLINK1) != 0;
+    _prepared.assign(_items.size() * preparedStride, 0);
+    _preparedLengths.assign(_items.size(), 0);
+    _preparedMavlink1 = mavlink1;
+    _preparedSeqOffset = mavlink1 ? 2 : 4;
+    for (size_t seq = 0; seq < _items.size(); ++seq) {
+        mavlink_message_t outgoing{};
+        std::memcpy(_MAV_PAYLOAD_NON_CONST(&outgoing), &_items[seq], MAVLINK_MSG_ID_MISSION_ITEM_INT_LEN);
+        outgoing.msgid = MAVLINK_MSG_ID_MISSION_ITEM_INT;
+        if (mavlink_finalize_message_buffer(&outgoing, _ids.stationId, _ids.stationCompId, &packing, MAVLINK_MSG_ID_MISSION_ITEM_INT_MIN_LEN,
+                                            MAVLINK_MSG_ID_MISSION_ITEM_INT_LEN, MAVLINK_MSG_ID_MISSION_ITEM_INT_CRC, _items[seq].target_system)
+            == 0) {
+            return false;
+        }
+        uint8_t frame[MAVLINK_MAX_PACKET_LEN];
+        const uint16_t length = mavlink_msg_to_send_buffer(frame, &outgoing);
+        if ((length == 0) || (length > preparedStride)) {
+            return false;
+        }
+        std::memcpy(&_prepared[seq * preparedStride], frame, length);
+        _preparedLengths[seq] = uint8_t(length);
+    }
+    _reply.reserve(qsizetype(preparedStride));
+    return true;
+}
+
+bool PlanTransferAnswer::_preparedFitChannel(bool sameVersion) const
+{
+    // The channel may have begun signing, or turned to the other MAVLink version, since.
+    const mavlink_status_t *status = mavlink_get_channel_status(_ids.channel);
+    return status && !std::atomic_ref<mavlink_signing_t *>(const_cast<mavlink_status_t *>(status)->signing).load(std::memory_order_acquire)
+           && (!sameVersion || (((status->flags & MAVLINK_STATUS_FLAG_OUT_MAVLINK1) != 0) == _preparedMavlink1));
+}
+
+const QByteArray &PlanTransferAnswer::_preparedFrame(int seq)
+{
+    const uint8_t *frame = &_prepared[size_t(seq) * preparedStride];
+    const uint8_t length = _preparedLengths[size_t(seq)];
+    _reply.resize(length);
+    auto *bytes = reinterpret_cast<uint8_t *>(_reply.data());
+    std::memcpy(bytes, frame, length);
+    mavlink_status_t *status = mavlink_get_channel_status(_ids.channel);
+    bytes[_preparedSeqOffset] = std::atomic_ref<uint8_t>(status->current_tx_seq).fetch_add(1, std::memory_order_relaxed);
+    // The checksum covers the header after the start marker and the payload, then CRC_EXTRA.
+    const uint8_t covered = uint8_t(length - MAVLINK_NUM_CHECKSUM_BYTES);
+    uint16_t checksum = X25_INIT_CRC;
+    crc_accumulate_buffer(&checksum, reinterpret_cast<const char *>(bytes + 1), covered - 1);
+    crc_accumulate(MAVLINK_MSG_ID_MISSION_ITEM_INT_CRC, &checksum);
+    bytes[covered] = uint8_t(checksum & 0xFF);
+    bytes[covered + 1] = uint8_t(checksum >> 8);
+    return _reply;
 }
 
 void PlanTransferAnswer::disarm()
@@ -59,6 +131,8 @@ void PlanTransferAnswer::disarm()
     QMutexLocker locker(&_mutex);
     _mode = Mode::Idle;
     _items.clear();
+    _prepared.clear();
+    _preparedLengths.clear();
     _itemNotes.clear();
     _requestNotes.clear();
     _countNote.reset();
@@ -180,10 +254,13 @@ QByteArray PlanTransferAnswer::_answerRequest(const mavlink_message_t &message)
     if (!_addressedToStation(message, request.targetSystem, request.targetComponent) || (request.missionType != _ids.planType) || (seq >= _count)) {
         return {};
     }
-    mavlink_message_t outgoing{};
-    (void) mavlink_msg_mission_item_int_encode_chan(_ids.stationId, _ids.stationCompId, _ids.channel, &outgoing, &_items[size_t(seq)]);
     _requestNotes.push_back(LinkEarlyAnswers::FrameKey::of(message));
     ++_sentCount;
+    if (!_preparedLengths.empty() && _preparedFitChannel()) {
+        return _preparedFrame(seq);
+    }
+    mavlink_message_t outgoing{};
+    (void) mavlink_msg_mission_item_int_encode_chan(_ids.stationId, _ids.stationCompId, _ids.channel, &outgoing, &_items[size_t(seq)]);
     return frameBytes(outgoing);
 }
 

@@ -60,7 +60,9 @@ public:
     /// GUI thread: the download asked for `inFlight` of `count` items; its item is answered with
     /// the request for the next one, and so on.
     void armDownload(const Ids &ids, int inFlight, int count);
-    /// GUI thread: the upload's items in order, as they are sent.
+    /// GUI thread: the upload's items in order, as they are sent. Each is packed into its frame
+    /// here, once: a request is answered with a copy of that frame given the channel's next
+    /// sequence number and its checksum, without packing or allocating anything.
     void armUpload(const Ids &ids, std::vector<mavlink_mission_item_int_t> items);
     void disarm();
 
@@ -85,6 +87,14 @@ private:
     QByteArray _answerCount(const mavlink_message_t &message);
     QByteArray _answerItem(const mavlink_message_t &message);
     QByteArray _answerRequest(const mavlink_message_t &message);
+    /// The upload's frames packed as the channel sends now; false (nothing prepared) when the
+    /// channel signs its frames, which are then packed one by one as asked for.
+    bool _prepareUploadFrames();
+    /// Whether the channel does not sign its frames and (`sameVersion`) still sends the MAVLink
+    /// version the frames were prepared in.
+    bool _preparedFitChannel(bool sameVersion = true) const;
+    /// The prepared frame of item `seq` with the channel's next sequence number, in _reply.
+    const QByteArray &_preparedFrame(int seq);
 
     mutable QMutex _mutex;
     Mode _mode = Mode::Idle;
@@ -92,6 +102,15 @@ private:
     int _inFlight = -1;
     int _count = 0;
     std::vector<mavlink_mission_item_int_t> _items;
+    /// One packed frame per item, preparedStride bytes apart, and each one's length (none: not
+    /// prepared) and the offset of its sequence number.
+    static constexpr size_t preparedStride = MAVLINK_MAX_HEADER_LEN + MAVLINK_MSG_ID_MISSION_ITEM_INT_LEN + MAVLINK_NUM_CHECKSUM_BYTES;
+    std::vector<uint8_t> _prepared;
+    std::vector<uint8_t> _preparedLengths;
+    uint8_t _preparedSeqOffset = 0;
+    bool _preparedMavlink1 = false;
+    /// The bytes of the last answer, written over for the next (shared only until it is sent).
+    QByteArray _reply;
     struct ItemNote {
         int answered = 0;
         int asked = 0;

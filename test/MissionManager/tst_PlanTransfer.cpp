@@ -1691,7 +1691,21 @@ void tst_PlanTransfer::readingThreadRule()
     QVERIFY(!rule.takeSentForRequest(LinkEarlyAnswers::FrameKey::of(frame)));
     QCOMPARE(rule.sentCount(), 1);
     // A download asks each item once; an upload answers each request the vehicle repeats.
-    QCOMPARE(!rule.answer(frame).isEmpty(), again);
+    const QByteArray repeated = rule.answer(frame);
+    QCOMPARE(!repeated.isEmpty(), again);
+    if (again && (answerId == MAVLINK_MSG_ID_MISSION_ITEM_INT)) {
+        // The item asked for again leaves whole, the same, with the channel's next sequence number.
+        mavlink_message_t second{};
+        int repeatedFrames = 0;
+        for (const char byte : repeated) {
+            if (mavlink_frame_char_buffer(&answer, &status, uint8_t(byte), &second, &status) == MAVLINK_FRAMING_OK) {
+                ++repeatedFrames;
+            }
+        }
+        QCOMPARE(repeatedFrames, 1);
+        QCOMPARE(int(second.seq), (parsed.seq + 1) % 256);
+        QCOMPARE(QByteArray(_MAV_PAYLOAD(&second), second.len), QByteArray(_MAV_PAYLOAD(&parsed), parsed.len));
+    }
     if ((msgid == MAVLINK_MSG_ID_MISSION_COUNT) && (seq > 0)) {
         // The download goes on from the first item, as the count announced it.
         mavlink_mission_item_int_t first = items.front();
