@@ -333,6 +333,7 @@ public:
     explicit FiringTimers(int intervalMs) : _intervalMs(intervalMs) { QCoreApplication::instance()->installEventFilter(this); }
     ~FiringTimers() override { QCoreApplication::instance()->removeEventFilter(this); }
     qsizetype count() const { return _timers.size(); }
+    int firings() const { return _firings; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -340,6 +341,7 @@ protected:
         if (event->type() == QEvent::Timer) {
             if (const auto *timer = qobject_cast<QTimer *>(watched); timer && !timer->isSingleShot() && (timer->interval() == _intervalMs)) {
                 _timers.insert(timer);
+                ++_firings;
             }
         }
         return false;
@@ -348,6 +350,7 @@ protected:
 private:
     int _intervalMs;
     QSet<const QTimer *> _timers;
+    int _firings = 0;
 };
 
 } // namespace
@@ -372,7 +375,9 @@ void tst_MultiVehicleManager::linkLossChecksShareOneTimer()
     // Both vehicles' links are checked on one timer: the fleet wakes once an interval.
     {
         FiringTimers firing(checkIntervalMs);
-        QTest::qWait(10 * checkIntervalMs);
+        // Ten firings of the interval, however long a loaded machine takes for them: timers of
+        // each vehicle would take turns among them.
+        QTRY_VERIFY_WITH_TIMEOUT(firing.firings() >= 10, 20000);
         QCOMPARE(firing.count(), 1);
     }
     QVERIFY(!firstLinks->communicationLost());
