@@ -20,6 +20,23 @@ Item {
         ToolStripDropPanel { id: dropPanel }
     }
     DropPanel { id: panel; dropViewPort: Qt.rect(0, 0, 800, 600) }
+    // A toolbar above a view with a tool strip, as in the fly view.
+    Item {
+        width: 600; height: 400
+        MouseArea {
+            id: toolbarStandIn
+            width: 600; height: 40
+            property int clicks: 0
+            onClicked: clicks++
+        }
+        Item {
+            id: viewStandIn
+            y: 40; width: 600; height: 360
+            Item { id: stripStandIn; width: 40; height: 100 }
+            ToolStripDropPanel { id: outsidePanel; toolStrip: stripStandIn }
+        }
+    }
+    Component { id: panelContent; Rectangle { width: 100; height: 60 } }
     Item {
         width: 600; height: 400
         DropButton { id: dropButton; x: 10; y: 200; topMargin: 0 }
@@ -117,6 +134,24 @@ Item {
             const tall = dropPanel.computePosition(Qt.point(50, 100), 100, 1000, 0, 300)
             compare(tall.y, 0)
             compare(tall.height, 300)
+        }
+
+        // A press on the toolbar above the view closes the panel and still reaches the toolbar; a
+        // press inside the panel keeps it; a press on the view closes it as before.
+        function test_toolStripPanelClosesOnPressOutsideItsView() {
+            outsidePanel.show(Qt.point(40, 0), panelContent, null)
+            verify(outsidePanel.visible)
+            mouseClick(outsidePanel, outsidePanel.width - 5, 10)
+            verify(outsidePanel.visible)
+            const before = toolbarStandIn.clicks
+            mouseClick(toolbarStandIn, 300, 20)
+            tryVerify(function() { return !outsidePanel.visible })
+            compare(toolbarStandIn.clicks, before + 1)
+            outsidePanel.show(Qt.point(40, 0), panelContent, null)
+            verify(outsidePanel.visible)
+            mouseClick(viewStandIn, 500, 300)
+            tryVerify(function() { return !outsidePanel.visible })
+            compare(toolbarStandIn.clicks, before + 1)
         }
 
         function test_dropPanelDropsLeftAtRightEdge() {

@@ -18,6 +18,7 @@ Item {
     property point _panelEdgeTopPoint: Qt.point(0, 0)
     property var _parentButton: null
     property var _clickCatcher: null
+    property var _outsidePressWatch: null
     property real arrowTipY: 0
 
     MOXPalette { id: dropPalette }
@@ -58,9 +59,29 @@ Item {
         if (!_clickCatcher && toolStrip && toolStrip.parent) {
             _clickCatcher = clickCatcherComponent.createObject(toolStrip.parent, { z: toolStrip.z - 1 })
         }
+        if (!_outsidePressWatch && _clickCatcher && control.Window.contentItem) {
+            _outsidePressWatch = outsidePressWatchComponent.createObject(control.Window.contentItem)
+        }
+    }
+
+    // A press outside the view the strip stands in (on the toolbar above it, say) closes the panel
+    // as well, so that the menu it opens is not drawn over this one.
+    function _pressedAt(scenePoint) {
+        if (!toolStrip || !toolStrip.parent) {
+            return
+        }
+        const view = toolStrip.parent
+        const p = view.mapFromItem(null, scenePoint.x, scenePoint.y)
+        if ((p.x < 0) || (p.y < 0) || (p.x > view.width) || (p.y > view.height)) {
+            hide()
+        }
     }
 
     function hide() {
+        if (_outsidePressWatch) {
+            _outsidePressWatch.destroy()
+            _outsidePressWatch = null
+        }
         if (_clickCatcher) {
             _clickCatcher.destroy()
             _clickCatcher = null
@@ -69,6 +90,19 @@ Item {
             }
             visible = false
             panelLoader.sourceComponent = undefined
+        }
+    }
+
+    // Sees every press in the window without taking it: the press still reaches what is under it.
+    Component {
+        id: outsidePressWatchComponent
+        MouseArea {
+            anchors.fill: parent
+            z: 1000000
+            onPressed: function(mouse) {
+                mouse.accepted = false
+                control._pressedAt(mapToItem(null, mouse.x, mouse.y))
+            }
         }
     }
 
