@@ -52,6 +52,11 @@ void checkRedacted(const QString &text, const VideoSourceAddress &address)
     if ((password.size() < 8) || (text.count(password, Qt::CaseInsensitive) != 1)) {
         return;
     }
+    // A host with letters beyond ASCII is shown in its ASCII form, which spells the host's ASCII
+    // letters first ("xn--10secretpass1-..."): a password found there is the host's, not a leak.
+    if (url.host(QUrl::FullyEncoded).contains(password, Qt::CaseInsensitive)) {
+        return;
+    }
     for (const QChar c : password) {
         if ((c.unicode() > 127) || !c.isLetterOrNumber()) {
             return;
