@@ -1643,14 +1643,18 @@ void tst_PlanTransfer::readingThreadRule()
     // One whole frame from the station to the vehicle's autopilot.
     mavlink_status_t status{};
     mavlink_message_t answer{};
-    mavlink_message_t parsed{};
-    int frames = 0;
-    for (const char byte : bytes) {
-        if (mavlink_frame_char_buffer(&answer, &status, uint8_t(byte), &parsed, &status) == MAVLINK_FRAMING_OK) {
-            ++frames;
+    // The whole frames in `sent`, the last one left in `into`.
+    const auto framesIn = [&status, &answer](const QByteArray &sent, mavlink_message_t &into) {
+        int count = 0;
+        for (const char byte : sent) {
+            if (mavlink_frame_char_buffer(&answer, &status, uint8_t(byte), &into, &status) == MAVLINK_FRAMING_OK) {
+                ++count;
+            }
         }
-    }
-    QCOMPARE(frames, 1);
+        return count;
+    };
+    mavlink_message_t parsed{};
+    QCOMPARE(framesIn(bytes, parsed), 1);
     QCOMPARE(int(parsed.msgid), answerId);
     QCOMPARE(int(parsed.sysid), 255);
     QCOMPARE(int(parsed.compid), int(MAV_COMP_ID_MISSIONPLANNER));
@@ -1696,13 +1700,7 @@ void tst_PlanTransfer::readingThreadRule()
     if (again && (answerId == MAVLINK_MSG_ID_MISSION_ITEM_INT)) {
         // The item asked for again leaves whole, the same, with the channel's next sequence number.
         mavlink_message_t second{};
-        int repeatedFrames = 0;
-        for (const char byte : repeated) {
-            if (mavlink_frame_char_buffer(&answer, &status, uint8_t(byte), &second, &status) == MAVLINK_FRAMING_OK) {
-                ++repeatedFrames;
-            }
-        }
-        QCOMPARE(repeatedFrames, 1);
+        QCOMPARE(framesIn(repeated, second), 1);
         QCOMPARE(int(second.seq), (parsed.seq + 1) % 256);
         QCOMPARE(QByteArray(_MAV_PAYLOAD(&second), second.len), QByteArray(_MAV_PAYLOAD(&parsed), parsed.len));
     }
