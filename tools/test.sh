@@ -5,7 +5,15 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MOX_BUILD_DIR:-$here/build}"
 "$here/tools/build.sh"
 cd "$build"
-ctest --output-on-failure --parallel "${MOX_JOBS:-$(nproc)}" "$@"
+status=0
+ctest --output-on-failure --parallel "${MOX_JOBS:-$(nproc)}" "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  # The failing checks again, last, so that a log cut to its head and tail still names them.
+  echo "== failed checks =="
+  grep -E '^(FAIL!|XPASS|QFATAL)|^   Loc: |Received signal|^[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*' \
+    Testing/Temporary/LastTest.log 2>/dev/null | tail -n 80 || true
+  exit "$status"
+fi
 if [ -x "$here/tools/fuzz.sh" ]; then
   "$here/tools/fuzz.sh"
 fi
