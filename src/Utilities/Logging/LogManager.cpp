@@ -202,9 +202,12 @@ LogManager::LogManager(QObject *parent)
     connect(_writer, &MOXFileWriter::errorOccurred, this, &LogManager::_writerError);
     connect(_writer, &MOXFileWriter::fileSizeChanged, this, &LogManager::_writerFileSize);
     connect(_writer, &MOXFileWriter::blocksDropped, this, &LogManager::_writerDropped);
+    // Started by the first entry queued for the disk, so that an idle station is not woken
+    // every second for nothing to write.
+    _flushTimer.setObjectName(QStringLiteral("logManager_diskFlush"));
+    _flushTimer.setSingleShot(true);
     _flushTimer.setInterval(flushIntervalMs);
     connect(&_flushTimer, &QTimer::timeout, this, &LogManager::_flushToDisk);
-    _flushTimer.start();
     // Drops counted before this manager existed were reported by an earlier one.
     _reportedQueueDrops = moxLogDroppedEntries.load();
     moxLogManagerInstance.store(this);
@@ -281,6 +284,9 @@ void LogManager::_appendDiskEntry(const LogEntry &entry)
         return;
     }
     _diskQueue.append(entry);
+    if (!_flushTimer.isActive()) {
+        _flushTimer.start();
+    }
 }
 
 void LogManager::_flushToDisk()
@@ -320,6 +326,9 @@ void LogManager::setLogDirectory(const QString &directory)
         (void) QDir().mkpath(directory);
     }
     _writer->setFilePath(directory.isEmpty() ? QString() : QDir(directory).absoluteFilePath(QStringLiteral("AppLog.log")));
+    if (!_diskQueue.isEmpty() && !_flushTimer.isActive()) {
+        _flushTimer.start();
+    }
 }
 
 void LogManager::setDiskLoggingEnabled(bool enabled)
@@ -417,6 +426,9 @@ void LogManager::clearError()
     _lastError.clear();
     emit hasErrorChanged();
     emit lastErrorChanged();
+    if (!_diskQueue.isEmpty() && !_flushTimer.isActive()) {
+        _flushTimer.start();
+    }
 }
 
 void LogManager::_writerFileSize(qlonglong size)

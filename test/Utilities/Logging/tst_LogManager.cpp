@@ -50,6 +50,7 @@ private slots:
     void diskLogAndRotation();
     void diskToggle();
     void logFolderIsMade();
+    void idleDiskLogSleeps();
     void settingsBinding();
     void settingsBindingWritesEarlierEntries();
     void errorSuspendsThenResumes();
@@ -252,6 +253,50 @@ void tst_LogManager::logFolderIsMade()
     manager.flush();
     QTRY_VERIFY(readAll(logDir + "/AppLog.log").contains("into a new folder"));
     QVERIFY(!manager.hasError());
+}
+
+namespace {
+
+// Counts the firings of timers of the disk log's flush interval, whoever owns them.
+class FlushTimerFirings : public QObject
+{
+public:
+    FlushTimerFirings() { QCoreApplication::instance()->installEventFilter(this); }
+    ~FlushTimerFirings() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count() const { return _count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (const auto *timer = qobject_cast<QTimer *>(watched);
+            timer && event->type() == QEvent::Timer && timer->interval() == LogManager::flushIntervalMs) {
+            ++_count;
+        }
+        return false;
+    }
+
+private:
+    int _count = 0;
+};
+
+} // namespace
+
+void tst_LogManager::idleDiskLogSleeps()
+{
+    // With nothing to write the disk log wakes nobody; an entry still reaches the file on its own.
+    QTemporaryDir dir;
+    LogManager manager;
+    manager.setLogDirectory(dir.path());
+    manager.setDiskLoggingEnabled(true);
+    qCWarning(TstLogManagerLog) << "before the quiet";
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(dir.filePath("AppLog.log")).contains("before the quiet"), 10000);
+    {
+        FlushTimerFirings firings;
+        QTest::qWait(int(LogManager::flushIntervalMs * 2.5));
+        QCOMPARE(firings.count(), 0);
+    }
+    qCWarning(TstLogManagerLog) << "after the quiet";
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(dir.filePath("AppLog.log")).contains("after the quiet"), 10000);
 }
 
 void tst_LogManager::settingsBinding()
