@@ -970,46 +970,57 @@ void tst_PlanViewGeoMap::planOverTheHillFromViewToVehicle()
     QTRY_VERIFY(vehicle->property("projected").toBool());
     QTRY_COMPARE(vehicle->property("contentOpacity2D").toDouble(), 0.0);
     QVERIFY(QTest::qWaitForWindowExposed(_window));
-    const QImage shown = _window->grabWindow();
-    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QVERIFY(QDir().mkpath(outputDir));
-    QVERIFY(shown.save(outputDir + QStringLiteral("/planview_geomap_hill_3d.png")));
 
-    // The ribbon, the dart and the wall, seen against a picture without them.
-    const qreal ratio = shown.devicePixelRatio();
-    const qreal dartSize = vehicle->property("size").toReal() * ratio;
-    const QPointF dartAt = vehicle->mapToScene(vehicle->property("anchorPoint").toPointF()) * ratio;
+    // The ribbon, the dart and the wall, seen against a picture without them. Both pictures are
+    // taken again until they show all three: a change of the scene the window has not drawn yet
+    // (the dart's last move, a patch's new mesh) would show as one of them missing.
     QQuickItem *fence = _named(QStringLiteral("planViewGeoMap_geoFence"), _geoMap);
     QVERIFY(fence);
-    for (QQuickItem *item : {vehicle, fence, path}) {
-        item->setVisible(false);
-    }
-    QVERIFY(QTest::qWaitForWindowExposed(_window));
-    const QImage bare = _window->grabWindow();
-    for (QQuickItem *item : {vehicle, fence, path}) {
-        item->setVisible(true);
-    }
-    const QRect mapArea = QRectF(_geoMap->mapToScene(QPointF(0, 0)) * ratio, _geoMap->size() * ratio).toRect();
-    const int red = differingPixels(shown, bare, mapArea, isRed);
-    QVERIFY2(red > 150, qPrintable(QStringLiteral("%1 red pixels of the ribbon").arg(red)));
-    const QRect dartBox = QRectF(dartAt - QPointF(dartSize, dartSize), QSizeF(2 * dartSize, 2 * dartSize)).toAlignedRect();
-    const int dart = differingPixels(shown, bare, dartBox, [](const QColor &) { return true; });
-    QVERIFY2(dart > dartSize * dartSize / 8, qPrintable(QStringLiteral("%1 pixels of the dart").arg(dart)));
-    // Translucent orange over the ground: redder than it was, and never the opaque orange.
-    const auto wallPixels = [&]() {
-        int count = 0;
+    QImage shown;
+    QString missing;
+    const auto allDrawn = [&]() {
+        shown = _window->grabWindow();
+        const qreal ratio = shown.devicePixelRatio();
+        const qreal dartSize = vehicle->property("size").toReal() * ratio;
+        const QPointF dartAt = vehicle->mapToScene(vehicle->property("anchorPoint").toPointF()) * ratio;
+        for (QQuickItem *item : {vehicle, fence, path}) {
+            item->setVisible(false);
+        }
+        const QImage bare = _window->grabWindow();
+        for (QQuickItem *item : {vehicle, fence, path}) {
+            item->setVisible(true);
+        }
+        const QRect mapArea = QRectF(_geoMap->mapToScene(QPointF(0, 0)) * ratio, _geoMap->size() * ratio).toRect();
+        const int red = differingPixels(shown, bare, mapArea, isRed);
+        const QRect dartBox = QRectF(dartAt - QPointF(dartSize, dartSize), QSizeF(2 * dartSize, 2 * dartSize)).toAlignedRect();
+        const int dart = differingPixels(shown, bare, dartBox, [](const QColor &) { return true; });
+        // Translucent orange over the ground: redder than it was, and never the opaque orange.
+        int wall = 0;
         const QRect inside = mapArea.intersected(shown.rect());
         for (int y = inside.top(); y <= inside.bottom(); y += 2) {
             for (int x = inside.left(); x <= inside.right(); x += 2) {
                 const QColor a = shown.pixelColor(x, y);
                 const QColor b = bare.pixelColor(x, y);
                 const bool tinted = (a.red() - b.red() > 15) && (a.blue() < b.blue() || b.blue() < 20) && !(a.red() > 240 && a.green() > 150 && a.blue() < 20);
-                count += tinted && !isRed(a) ? 1 : 0;
+                wall += tinted && !isRed(a) ? 1 : 0;
             }
         }
-        return count;
+        missing.clear();
+        if (red <= 150) {
+            missing += QStringLiteral("%1 red pixels of the ribbon; ").arg(red);
+        }
+        if (dart <= dartSize * dartSize / 8) {
+            missing += QStringLiteral("%1 pixels of the dart; ").arg(dart);
+        }
+        if (wall <= 500) {
+            missing += QStringLiteral("%1 pixels of the fence wall").arg(wall);
+        }
+        return missing.isEmpty();
     };
-    QVERIFY2(wallPixels() > 500, qPrintable(QStringLiteral("%1 pixels of the fence wall").arg(wallPixels())));
+    QTRY_VERIFY2_WITH_TIMEOUT(allDrawn(), qPrintable(missing), 10000);
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    QVERIFY(shown.save(outputDir + QStringLiteral("/planview_geomap_hill_3d.png")));
     _setMode3D(false);
 
     // ---- edits in 2D ----
