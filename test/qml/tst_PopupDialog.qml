@@ -141,6 +141,25 @@ Item {
             compare(globals.validationErrorCount, 2)
         }
 
+        function test_escapeKey_data() {
+            return [
+                { tag: "a notice: dismissed as by its Ok", buttons: Dialog.Ok, accepts: 1, closes: true },
+                { tag: "Save and Cancel: cancelled", buttons: Dialog.Save | Dialog.Cancel, accepts: 0, closes: true },
+            ]
+        }
+
+        function test_escapeKey(data) {
+            const dialog = factory.open({ buttons: data.buttons })
+            tryCompare(dialog, "opened", true)
+            let accepts = 0
+            let closes = 0
+            dialog.accepted.connect(() => ++accepts)
+            dialog.closed.connect(() => ++closes)
+            keyClick(Qt.Key_Escape)
+            compare(accepts, data.accepts)
+            tryVerify(function() { return closes === (data.closes ? 1 : 0) })
+        }
+
         function test_dialogClosesWhenOpenerGoes() {
             const opener = Qt.createQmlObject("import QtQuick\nItem {}", harness)
             const dialog = dialogComponent.createObject(opener)

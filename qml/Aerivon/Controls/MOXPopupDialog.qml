@@ -116,6 +116,16 @@ Popup {
         }
     }
 
+    // Escape rejects; a notice with nothing to reject (its only button "Ok") is dismissed by it
+    // as by its button.
+    function _escape() {
+        if (!_showReject && _showAccept && buttons === Dialog.Ok) {
+            _accept()
+        } else {
+            _reject()
+        }
+    }
+
     function _reject() {
         if (!_showReject) {
             return
@@ -178,7 +188,7 @@ Popup {
     contentItem: Item {
         // The keyboard answers as the buttons do: Escape rejects, Return or Enter accepts.
         focus: true
-        Keys.onEscapePressed: root._reject()
+        Keys.onEscapePressed: root._escape()
         Keys.onReturnPressed: root._accept()
         Keys.onEnterPressed: root._accept()
 
