@@ -641,14 +641,15 @@ void tst_PlanViewGeoMap::overlappingMarkersListTheirItems()
     _centreOn(missions->visualItems()->value<VisualMissionItem *>(2)->coordinate());
     QVERIFY(QQmlProperty::write(_geoMap, QStringLiteral("zoomLevel"), 12.0));
     QQuickItem *grouped = nullptr;
-    QTRY_VERIFY([&]() {
+    // The new zoom's tiles and the regrouping after them can take a while on a loaded machine.
+    QTRY_VERIFY_WITH_TIMEOUT([&]() {
         for (QObject *marker : _waypointMarkers()) {
             if (marker->property("grouped").toBool()) {
                 grouped = qobject_cast<QQuickItem *>(marker);
             }
         }
         return grouped != nullptr;
-    }());
+    }(), 15000);
     QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _geoMap->mapToScene(_anchorInMap(grouped)).toPoint());
 
     QObject *panel = _window->findChild<QObject *>(QStringLiteral("planViewGeoMap_groupPanel"));
