@@ -723,6 +723,13 @@ quint16 freeUdpPort()
     return probe.localPort();
 }
 
+/// Whether no socket is bound to the UDP port (a bind that shares no address fails beside any).
+bool udpPortFree(quint16 port)
+{
+    QUdpSocket probe;
+    return probe.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress);
+}
+
 /// The bare client's port: MOX_BARE_UDP_PORT when set (a packet capture of its transfer beside
 /// the program's), else a free one.
 quint16 bareClientPort()
@@ -739,6 +746,13 @@ public:
     {
         // MOX_PROGRAM_UDP_PORT fixes the program's port (for a packet capture beside the run).
         port = qEnvironmentVariableIsSet("MOX_PROGRAM_UDP_PORT") ? quint16(qEnvironmentVariableIntValue("MOX_PROGRAM_UDP_PORT")) : freeUdpPort();
+        // The program shares its port (as its UDP links do): a program still bound to it, one left
+        // from an earlier run or another capture's, would take some of the vehicle's datagrams and
+        // hold a conversation of its own with the vehicle.
+        if (!udpPortFree(port)) {
+            failure = QStringLiteral("the program's UDP port %1 is bound already (a program left from an earlier run?)").arg(port);
+            return false;
+        }
         const QString ini = _home.path() + QStringLiteral("/.config/Reruzaraz/DroviStation Daily.ini");
         if (!QDir().mkpath(QFileInfo(ini).path())) {
             return false;
@@ -809,6 +823,13 @@ public:
         });
         // MOX_PROGRAM names another build of the program (an earlier one, to compare with).
         const QString program = qEnvironmentVariable("MOX_PROGRAM", QStringLiteral(MOX_PROGRAM_PATH));
+        // The program leads a process group of its own, ended whole with it: one started through
+        // a wrapper script would outlive the script's end and stay bound to the port. Out of the
+        // terminal's group, it is ended with the benchmark too (an interrupted run).
+        _process.setChildProcessModifier([]() {
+            (void) ::setpgid(0, 0);
+            (void) ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        });
         // The one log line the benchmark waits for: a vehicle's connect sequence has finished.
         _process.start(program, QStringList{QStringLiteral("--allow-multiple"),
                                             QStringLiteral("--logging:%1").arg((QStringList{QStringLiteral("Vehicle.InitialConnectStateMachine")} + extraLogging).join(QLatin1Char(',')))}
@@ -819,6 +840,9 @@ public:
     void stop()
     {
         if (_process.state() != QProcess::NotRunning) {
+            if (const qint64 pid = _process.processId(); pid > 0) {
+                (void) ::kill(-pid_t(pid), SIGKILL);
+            }
             _process.kill();
             (void) _process.waitForFinished(10000);
         }
@@ -829,6 +853,8 @@ public:
     bool running() const { return _process.state() == QProcess::Running; }
 
     quint16 port = 0;
+    /// Why the program was not started, where it was not for a reason of the benchmark's.
+    QString failure;
     int connectsFinished = 0;
     /// Each frame's time in milliseconds as Qt's render loop logs it, where its timing is logged.
     std::vector<double> frameMs;
@@ -882,7 +908,8 @@ using BenchStatistics::median;
 bool startProgram(benchmark::State &state, Program &program)
 {
     if (!program.start()) {
-        state.SkipWithError("the program did not start");
+        const std::string why = program.failure.isEmpty() ? std::string("the program did not start") : program.failure.toStdString();
+        state.SkipWithError(why.c_str());
         return false;
     }
     return true;

@@ -124,6 +124,21 @@ UDPSender::Result UDPSender::send(const QByteArray &data)
         return Result::Disconnected;
     }
     bool sentAny = false;
+    if (awaitsAnswer(data)) {
+        // A heartbeat, a stream rate request and the like are sent all the time and answered
+        // by nobody: with many vehicles, counting them would keep the worker reading every
+        // datagram as it comes instead of a busy stream's in one go.
+        // The worker learns of the question before it leaves: the answer may come within
+        // microseconds, and a worker told only after the send would find it waiting (or, holding
+        // its reads back, not be woken by it at all) and take it only once this thread's turn
+        // on the core ended.
+        _lastQuestionNs.store(UDPSender::steadyNowNs(), std::memory_order_release);
+        _questionsSent.fetch_add(1, std::memory_order_acq_rel);
+        // The worker is holding its reads back: the answer to this block is read at once.
+        if (_readsHeld.exchange(false, std::memory_order_acq_rel) && _resumeReads) {
+            _resumeReads();
+        }
+    }
     const qint64 signingTarget = signingSetupTarget(data);
     if (signingTarget >= 0) {
         // A signing key goes to the vehicle's own established endpoint and nowhere else.
@@ -149,17 +164,6 @@ UDPSender::Result UDPSender::send(const QByteArray &data)
         }
         for (const UDPEndpoint &peer : peers) {
             sentAny = _sendDatagram(data, peer.address, peer.port) || sentAny;
-        }
-    }
-    if (sentAny && awaitsAnswer(data)) {
-        // A heartbeat, a stream rate request and the like are sent all the time and answered
-        // by nobody: with many vehicles, counting them would keep the worker reading every
-        // datagram as it comes instead of a busy stream's in one go.
-        _lastQuestionNs.store(UDPSender::steadyNowNs(), std::memory_order_release);
-        _questionsSent.fetch_add(1, std::memory_order_acq_rel);
-        // The worker is holding its reads back: the answer to this block is read at once.
-        if (_readsHeld.exchange(false, std::memory_order_acq_rel) && _resumeReads) {
-            _resumeReads();
         }
     }
     return sentAny ? Result::Sent : Result::NotSent;

@@ -44,9 +44,10 @@ public:
     /// send in progress to finish).
     void setDescriptor(int descriptor);
 
-    /// How many sent blocks a vehicle may answer there have been (any thread): a reader that
-    /// sees the count change knows that the station has asked something and an answer may be
-    /// on its way. Blocks nobody answers (awaitsAnswer) are not counted.
+    /// How many sent blocks a vehicle may answer there have been (any thread), each counted just
+    /// before it leaves: a reader that sees the count change knows that the station has asked
+    /// something and an answer may be on its way. Blocks nobody answers (awaitsAnswer) are not
+    /// counted.
     quint64 questionsSent() const { return _questionsSent.load(std::memory_order_acquire); }
     /// When the last of those was sent (steadyNowNs); 0 before any.
     qint64 lastQuestionNs() const { return _lastQuestionNs.load(std::memory_order_acquire); }
@@ -56,8 +57,8 @@ public:
         return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
     /// Worker thread: the worker holds its reads back for a moment (a busy stream). The next
-    /// send of a question calls `resumeReads` (from the sending thread) so that its answer is
-    /// read at once.
+    /// send of a question calls `resumeReads` (from the sending thread, before the question
+    /// leaves) so that its answer is read at once.
     void setReadsHeld(bool held) { _readsHeld.store(held, std::memory_order_release); }
     /// Worker thread: what a send calls while reads are held (nothing once it is cleared).
     void setResumeReads(const std::function<void()> &resumeReads);

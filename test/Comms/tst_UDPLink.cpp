@@ -691,7 +691,13 @@ void tst_UDPLink::onlyQuestionsReleaseHeldReads()
     UDPSender sender(config, std::make_shared<UDPPeerTable>());
     sender.setDescriptor(int(own.socketDescriptor()));
     int resumed = 0;
-    sender.setResumeReads([&resumed]() { ++resumed; });
+    // The worker is told before the question leaves: an answer that comes at once finds it
+    // reading.
+    bool resumedAfterTheSend = false;
+    sender.setResumeReads([&]() {
+        ++resumed;
+        resumedAfterTheSend = resumedAfterTheSend || target.hasPendingDatagrams();
+    });
 
     struct Step {
         const char *kind;
@@ -701,14 +707,17 @@ void tst_UDPLink::onlyQuestionsReleaseHeldReads()
     const Step steps[] = {
         {"heartbeat", 0, 0}, {"stream rate", 0, 0}, {"command", 1, 1}, {"heartbeat", 1, 1}, {"mission item", 2, 2},
     };
+    QList<mavlink_message_t> frames;
     for (const Step &step : steps) {
+        // What the steps before sent is taken first.
+        QTRY_VERIFY_WITH_TIMEOUT((frames += readFrames(target), !target.hasPendingDatagrams() && (frames.count() == int(&step - steps))), 5000);
         sender.setReadsHeld(true);
         QCOMPARE(sender.send(stationFrame(QLatin1String(step.kind))), UDPSender::Result::Sent);
         QVERIFY2(sender.questionsSent() == step.questions, step.kind);
         QVERIFY2(resumed == step.resumed, step.kind);
+        QVERIFY2(!resumedAfterTheSend, step.kind);
     }
     QVERIFY(sender.lastQuestionNs() > 0);
-    QList<mavlink_message_t> frames;
     QTRY_VERIFY_WITH_TIMEOUT((frames += readFrames(target), frames.count() == int(std::size(steps))), 5000);
     sender.setDescriptor(-1);
 }
