@@ -24,7 +24,9 @@ Model {
     // The meshes and materials that mission markers draw their 3D form with, made once for all the
     // markers of one map: markers differ only in where they stand, their scale and their colour, so
     // they share one sphere, one drop line and one material per colour. All the markers that share
-    // these parts must stand in the same 3D view. A node that draws nothing.
+    // these parts must stand in the same 3D view, and the parts themselves in that view's scene: the
+    // materials are its children, so that they stay in the scene for as long as the parts do, however
+    // many of the models that use them come and go. A node that draws nothing.
     component MarkerParts: Node {
         id: root
 
@@ -48,10 +50,12 @@ Model {
             const key = String(color)
             let material = materials[key]
             if (!material) {
-                // Without a parent: a material with no parent in the 3D scene takes the scene of the
-                // models that use it (one held by a node outside the scene would never be drawn). The
-                // table keeps it.
-                material = component.createObject(null, { baseColor: color })
+                // Owned by the parts, not by the models: a material without a parent would belong to
+                // the scene only through the models that use it, and Qt Quick 3D counts those wrongly
+                // when a model enters the scene with the material already set (the way a marker's 3D
+                // form is made), so the last model it did count would free the material's render node
+                // while the others still drew with it.
+                material = component.createObject(root, { baseColor: color })
                 materials[key] = material
             }
             return material

@@ -143,9 +143,11 @@ Item {
         onChanged: root._scheduleRegroup()
     }
 
-    // One sphere, one drop line and a material per colour for all the waypoint markers.
+    // One sphere, one drop line and a material per colour for all the waypoint markers, in the 3D
+    // scene that their forms stand in.
     GeoMapDropLine.MarkerParts {
         id: markerParts
+        parent: root.scene ? root.scene.content3D : null
     }
 
     Repeater {

@@ -153,7 +153,7 @@ GeoMapItem {
         Node {
             id: labelForm
 
-            readonly property Node parts: GeoMapDropLine.MarkerParts {}
+            readonly property Node parts: labelParts
 
             Node {
                 scale: Qt.vector3d(root._modelScale, root._modelScale, root._modelScale)
@@ -170,6 +170,12 @@ GeoMapItem {
                 dropLength: dropShadow.dropLength
                 lineScale: dropShadow.dropLineScale
                 lineColor: root._markerColor
+            }
+
+            // The parts stand in the form, so in the scene with its models (after them: the form's
+            // first children are the sphere and the drop line).
+            GeoMapDropLine.MarkerParts {
+                id: labelParts
             }
         }
     }

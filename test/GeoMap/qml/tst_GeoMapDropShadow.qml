@@ -32,7 +32,7 @@ TestCase {
                 Node {
                     id: form
 
-                    readonly property Node parts: GeoMapDropLine.MarkerParts {}
+                    readonly property Node parts: formParts
 
                     GeoMapDropLine {
                         objectName: "dropLine"
@@ -40,6 +40,10 @@ TestCase {
                         dropLength: shadow.dropLength
                         lineScale: shadow.dropLineScale
                         lineColor: "green"
+                    }
+
+                    GeoMapDropLine.MarkerParts {
+                        id: formParts
                     }
                 }
             }

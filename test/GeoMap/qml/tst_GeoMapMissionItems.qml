@@ -430,24 +430,25 @@ TestCase {
 
     // Pixels about a marker's point that carry a colour (the sphere; the number is white and the
     // shadow and the background dark).
-    function colouredPixelsAt(image, view, marker) {
+    function colouredPixelsAt(image, view, marker, accepts) {
         const point = marker.mapToItem(view, marker.anchorPoint.x, marker.anchorPoint.y)
         const reach = Math.ceil(marker.smallIndicatorSize / 2)
-        let coloured = 0
+        const coloured = accepts || ((c) => Math.max(c.r, c.g, c.b) - Math.min(c.r, c.g, c.b) > 0.15)
+        let count = 0
         for (let y = Math.round(point.y) - reach; y <= Math.round(point.y) + reach; ++y) {
             for (let x = Math.round(point.x) - reach; x <= Math.round(point.x) + reach; ++x) {
-                const c = image.pixel(x, y)
-                if (Math.max(c.r, c.g, c.b) - Math.min(c.r, c.g, c.b) > 0.15) {
-                    ++coloured
+                if (coloured(image.pixel(x, y))) {
+                    ++count
                 }
             }
         }
-        return coloured
+        return count
     }
 
     // The overlay's markers draw their spheres and drop lines with one mesh each and one material
-    // a colour; each sphere is drawn, still so once another marker has let them go, and again after
-    // the flat map has done without them all.
+    // a colour; each sphere is drawn, still so once another marker has let them go (with the very
+    // material they shared, which a change still reaches), and again after the flat map has done
+    // without them all.
     function test_markersShareTheirMeshes() {
         const view = createScene()
         view.camera.mode = GeoMapCamera.Mode3D
@@ -484,6 +485,22 @@ TestCase {
         const left = markers.slice(1)
         wait(50)
         verify(allDrawn(left), "the others' spheres are still drawn")
+
+        // The material two markers share stays in the scene while either of them is left, whichever
+        // of them leaves and comes back first: a change to it is drawn on the other.
+        const red = (c) => c.r > 0.25 && c.r > 2 * c.g && c.r > 2 * c.b
+        markers[0].shown3D = true
+        for (const [leaving, staying] of [[markers[0], markers[1]], [markers[1], markers[0]]]) {
+            tryVerify(() => allDrawn([leaving, staying]), 5000, "both spheres are drawn")
+            const shared = sphereOf(staying).materials[0]
+            const before = shared.baseColor
+            leaving.shown3D = false
+            shared.baseColor = "red"
+            tryVerify(() => colouredPixelsAt(grabImage(view), view, staying, red) > 4, 5000, "the shared material is drawn red")
+            shared.baseColor = before
+            leaving.shown3D = Qt.binding(() => overlay._shown3D)
+        }
+        markers[0].shown3D = false
 
         view.camera.mode = GeoMapCamera.Mode2D
         view.scene.terrainScale = 0
