@@ -92,10 +92,11 @@ Item {
             fuzzyCompare(vehicleItem.node3D.opacity, t, 1e-6)
             tryCompare(map.scene, "terrainScale", 1, 10000)
             map.cameraAnimationMs = 500
-            compare(icon.opacity, 0)
-            compare(vehicleItem.node3D.opacity, 1)
-            compare(wall.node3D.scale.z, 1)
-            compare(trail.node3D.scale.z, 1)
+            // The forms take the animation's last step with their next update.
+            tryVerify(() => icon.opacity === 0 && vehicleItem.node3D.opacity === 1
+                            && wall.node3D.scale.z === 1 && trail.node3D.scale.z === 1, 5000,
+                      "icon " + icon.opacity + ", dart " + vehicleItem.node3D.opacity + ", wall " + wall.node3D.scale.z
+                      + ", trail " + trail.node3D.scale.z)
             verify(trail.node3D.visible)
 
             map.camera.mode = GeoMapCamera.Mode2D
