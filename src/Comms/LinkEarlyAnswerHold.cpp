@@ -19,11 +19,10 @@ void LinkEarlyAnswerHold::release()
     _link.reset();
 }
 
-bool LinkWorkerAnswerHold::hold(const SharedLinkInterfacePtr &link, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen,
-                                LinkWorkerAnswers::Due due)
+bool LinkWorkerAnswerHold::hold(const SharedLinkInterfacePtr &link, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen)
 {
     release();
-    if (!link || !link->setWorkerAnswer(_owner, std::move(answer), std::move(seen), std::move(due))) {
+    if (!link || !link->setWorkerAnswer(_owner, std::move(answer), std::move(seen))) {
         return false;
     }
     _link = link;

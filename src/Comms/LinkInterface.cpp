@@ -113,14 +113,13 @@ bool LinkInterface::writeMessageThreadSafe(const mavlink_message_t &message)
     return length > 0;
 }
 
-bool LinkInterface::setWorkerAnswer(const void *owner, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen,
-                                    LinkWorkerAnswers::Due due)
+bool LinkInterface::setWorkerAnswer(const void *owner, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen)
 {
     if (!_answersOnReadingThread() || (_signingController && (_signingController->state() != SigningStatus::Off))) {
         clearWorkerAnswer(owner);
         return false;
     }
-    _workerAnswerRules->set(owner, std::move(answer), std::move(seen), std::move(due));
+    _workerAnswerRules->set(owner, std::move(answer), std::move(seen));
     _workerAnswersChanged();
     return true;
 }
