@@ -328,9 +328,12 @@ TestCase {
                                { kind: "wp", at: c }, { kind: "wp", at: d }],
                               { surfaceModel: view.surfaceModel, scene: view.scene }, view.overlay)
         tryVerify(() => path._geometry !== null)
-        // Elevation data may still be arriving: every leg checked first, then the ridge leg alone.
-        tryCompare(path, "_legUnchecked", [false, false, false, false])
-        tryCompare(path, "_legCollisions", [false, false, true, false])
+        // Elevation data may still be arriving (and a leg checked may be unchecked again by it):
+        // every leg checked and the ridge leg alone below the terrain, both at once, and the path
+        // read in that same state.
+        const checkedAsExpected = () => JSON.stringify(path._legUnchecked) === JSON.stringify([false, false, false, false])
+                                        && JSON.stringify(path._legCollisions) === JSON.stringify([false, false, true, false])
+        tryVerify(checkedAsExpected, 10000, "unchecked " + JSON.stringify(path._legUnchecked) + ", below " + JSON.stringify(path._legCollisions))
 
         // b is repeated where the colour changes, and c where it changes back.
         const expanded = path._expandedPath()
