@@ -119,7 +119,7 @@ Popup {
     // Escape rejects; a notice with nothing to reject (its only button "Ok") is dismissed by it
     // as by its button.
     function _escape() {
-        if (!_showReject && _showAccept && buttons === Dialog.Ok) {
+        if (buttons === Dialog.Ok) {
             _accept()
         } else {
             _reject()

@@ -284,7 +284,12 @@ void LogManager::_appendDiskEntry(const LogEntry &entry)
         return;
     }
     _diskQueue.append(entry);
-    if (!_flushTimer.isActive()) {
+    _scheduleFlush();
+}
+
+void LogManager::_scheduleFlush()
+{
+    if (!_diskQueue.isEmpty() && !_flushTimer.isActive()) {
         _flushTimer.start();
     }
 }
@@ -326,9 +331,7 @@ void LogManager::setLogDirectory(const QString &directory)
         (void) QDir().mkpath(directory);
     }
     _writer->setFilePath(directory.isEmpty() ? QString() : QDir(directory).absoluteFilePath(QStringLiteral("AppLog.log")));
-    if (!_diskQueue.isEmpty() && !_flushTimer.isActive()) {
-        _flushTimer.start();
-    }
+    _scheduleFlush();
 }
 
 void LogManager::setDiskLoggingEnabled(bool enabled)
@@ -426,9 +429,7 @@ void LogManager::clearError()
     _lastError.clear();
     emit hasErrorChanged();
     emit lastErrorChanged();
-    if (!_diskQueue.isEmpty() && !_flushTimer.isActive()) {
-        _flushTimer.start();
-    }
+    _scheduleFlush();
 }
 
 void LogManager::_writerFileSize(qlonglong size)

@@ -101,6 +101,8 @@ signals:
 
 private slots:
     void _flushToDisk();
+    /// Entries wait for the disk: the flush comes within flushIntervalMs.
+    void _scheduleFlush();
 
 private:
     void _drainQueue();
