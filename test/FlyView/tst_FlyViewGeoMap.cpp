@@ -7,6 +7,7 @@
 // server's terrain and imagery are kept in <build>/screenshots.
 
 #include "ScreenshotTestSupport.h"
+#include "../GeoMap/GeoMapSurfaceSettled.h"
 #include "../GeoMap/GeoMapTileServer.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
@@ -107,7 +108,7 @@ private:
     static double _shareDrawnAlong(const QImage &picture, QPointF from, QPointF to, const QList<QColor> &colours);
     static QList<QObject *> _markers(QQuickItem *overlay);
     bool _save(const QString &name, QImage *image = nullptr);
-    bool _showsServedImagery(const QImage &picture, const QPointF &mapPoint) const;
+    bool _showsServedImagery(const QImage &picture, const QPointF &mapPoint, QString *shownInstead) const;
     /// The colour the tile server gives the tile of that zoom level at the coordinate.
     static QColor _servedColour(const QGeoCoordinate &coordinate, int zoom);
 
@@ -169,7 +170,7 @@ QColor tst_FlyViewGeoMap::_servedColour(const QGeoCoordinate &coordinate, int zo
 
 // The picture shows, at that point of the map, the colour the tile server gave the tile there (at
 // whichever zoom the surface chose).
-bool tst_FlyViewGeoMap::_showsServedImagery(const QImage &picture, const QPointF &mapPoint) const
+bool tst_FlyViewGeoMap::_showsServedImagery(const QImage &picture, const QPointF &mapPoint, QString *shownInstead) const
 {
     QVariant result;
     if (!QMetaObject::invokeMethod(_adapter, "toCoordinate", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, mapPoint), Q_ARG(QVariant, false))) {
@@ -187,7 +188,7 @@ bool tst_FlyViewGeoMap::_showsServedImagery(const QImage &picture, const QPointF
             return true;
         }
     }
-    qWarning() << "shown" << shown << "at" << coordinate << "is no served tile colour";
+    *shownInstead = QStringLiteral("%1 shown at %2 is no served tile colour").arg(shown.name(), coordinate.toString());
     return false;
 }
 
@@ -610,12 +611,16 @@ void tst_FlyViewGeoMap::unusableAttitudeKeepsTheMapRunning()
 void tst_FlyViewGeoMap::screenshotsIn2DAnd3D()
 {
     auto *surface = _geoMap->property("surfaceModel").value<SurfacePatchModel *>();
-    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0 && surface->property("patchCount").toInt() > 0, 15000);
-    QImage flat;
-    QVERIFY(_save(QStringLiteral("flyview_geomap_2d.png"), &flat));
-    // Away from the vehicle marker and the widgets: the imagery.
+    QTRY_VERIFY_WITH_TIMEOUT(geoMapSurfaceSettled(surface), 15000);
+    // Away from the vehicle marker and the widgets: the imagery. A tile's texture reaches the
+    // scene a frame or more after the model has it: pictures are taken until it shows.
     const QPointF imageryPoint(_adapter->width() * 0.6, _adapter->height() * 0.3);
-    QVERIFY(_showsServedImagery(flat, imageryPoint));
+    QString shownInstead;
+    const auto showsImagery = [&](const QString &name, QImage *picture) {
+        return _save(name, picture) && _showsServedImagery(*picture, imageryPoint, &shownInstead);
+    };
+    QImage flat;
+    QTRY_VERIFY2_WITH_TIMEOUT(showsImagery(QStringLiteral("flyview_geomap_2d.png"), &flat), qPrintable(shownInstead), 10000);
 
     QQuickItem *modeButton = _item("geoMapModeButton");
     QVERIFY(modeButton);
@@ -623,10 +628,9 @@ void tst_FlyViewGeoMap::screenshotsIn2DAnd3D()
     _click(modeButton);
     QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), _camera()->default3DTilt(), 5000);
     QCOMPARE(modeButton->property("text").toString(), QStringLiteral("2D"));
-    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(geoMapSurfaceSettled(surface), 15000);
     QImage tilted;
-    QVERIFY(_save(QStringLiteral("flyview_geomap_3d.png"), &tilted));
-    QVERIFY(_showsServedImagery(tilted, imageryPoint));
+    QTRY_VERIFY2_WITH_TIMEOUT(showsImagery(QStringLiteral("flyview_geomap_3d.png"), &tilted), qPrintable(shownInstead), 10000);
     QVERIFY(tilted != flat);
 }
 
@@ -777,7 +781,7 @@ void tst_FlyViewGeoMap::trafficFromTheFeedAndTheVehicle()
     // Home 20 m above the elevation data under it.
     auto *surface = _geoMap->property("surfaceModel").value<SurfacePatchModel *>();
     QVERIFY(surface);
-    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(geoMapSurfaceSettled(surface), 15000);
     ScriptedVehicle &scripted = *_linked.scripted;
     const double savedHomeAltitude = scripted.flightState().homeAltitudeAmsl;
     const auto biasIsMinus20 = [&]() {
@@ -979,7 +983,7 @@ void tst_FlyViewGeoMap::missionDrawnIn3D()
     // Over the tile server's terrain the mission's 30 m above home lie below the ground: each
     // item raised to 40 m above the terrain under it, so that no hill hides it.
     auto *surface = _geoMap->property("surfaceModel").value<SurfacePatchModel *>();
-    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0 && surface->property("patchCount").toInt() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(geoMapSurfaceSettled(surface), 15000);
     for (QQuickItem *marker : markers) {
         QObject *item = marker->property("item").value<QObject *>();
         const QGeoCoordinate at = item->property("coordinate").value<QGeoCoordinate>();
@@ -1005,7 +1009,7 @@ void tst_FlyViewGeoMap::missionDrawnIn3D()
     _camera()->setMode(GeoMapCamera::Mode3D);
     QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), _camera()->default3DTilt(), 5000);
     _camera()->lookAt(region.center(), 0.0, _camera()->default3DTilt(), 500.0);
-    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0 && surface->property("patchCount").toInt() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(geoMapSurfaceSettled(surface), 15000);
     // Settled: the markers crossfaded to their spheres, each inside the view.
     const QRectF viewRect = _adapter->mapRectToScene(QRectF(0, 0, _adapter->width(), _adapter->height()));
     // The takeoff's marker stands grouped with the vehicle's at home: the waypoints after it.
@@ -1436,7 +1440,7 @@ void tst_FlyViewGeoMap::flownRouteOnTheMap()
                                       Q_ARG(QVariant, QVariant::fromValue(bounds.center()))));
     QVERIFY(accepted.toBool());
     QVERIFY(_adapter->setProperty("zoomLevel", 18.5));
-    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(geoMapSurfaceSettled(surface), 15000);
     const auto onScreen = [&](const QGeoCoordinate &coordinate) {
         const QVariant point = scene->screenPositionFor(coordinate);
         return point.isValid() ? _geoMap->mapToScene(point.toPointF()) : QPointF(-1e6, -1e6);
@@ -1487,7 +1491,7 @@ void tst_FlyViewGeoMap::flownRouteOnTheMap()
     _click(modeButton);
     QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), _camera()->default3DTilt(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(scene->terrainScale(), 1.0, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(geoMapSurfaceSettled(surface), 15000);
     QCOMPARE(marker->property("contentOpacity2D").toDouble(), 0.0);
     QVERIFY(marker->property("node3D").value<QObject *>());
     const double heading = marker->property("_heading").toDouble();

@@ -12,6 +12,7 @@
 // elevation tiles come from the GeoMap tests' loopback tile server.
 
 #include "ScreenshotTestSupport.h"
+#include "../GeoMap/GeoMapSurfaceSettled.h"
 #include "../GeoMap/GeoMapTileServer.h"
 #include "../Terrain/TerrainTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
@@ -32,6 +33,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -925,11 +927,18 @@ void tst_PlanViewGeoMap::fenceVertexDragGoesUpToTheVehicle()
 void tst_PlanViewGeoMap::planOverTheHillFromViewToVehicle()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("^(qrc|file):.*\\.qml")));
+    // The hill is the tile server's; the elevation service's ground lies hundreds of metres away
+    // from it. With the service unavailable the plan keeps its home's altitude from the file, so
+    // the legs stand where the file puts them against the hill for the whole test, however late
+    // an answer of the service would have come.
+    _elevation->fault = [](const HttpTestServer::Request &) { return HttpTestServer::Response::withStatus(503); };
+    const auto serviceBack = qScopeGuard([this]() { _elevation->fault = nullptr; });
     const QString fixture = qEnvironmentVariable("MOX_TEST_SOURCE_DIR") + QStringLiteral("/test/PlanView/data/geomap_hill_plan.plan");
     QVERIFY(QMetaObject::invokeMethod(_planView, "loadPlanOrKml", Q_ARG(QVariant, fixture)));
     MissionController *missions = _master->missionController();
     QmlObjectListModel *items = missions->visualItems();
     QCOMPARE(items->count(), 5);
+    const double homeAltitude = items->value<VisualMissionItem *>(0)->coordinate().altitude();
     auto *waypoint2 = items->value<VisualMissionItem *>(2);
     QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerMission));
     // The vehicle reports where it flies: over the hill's northern slope (so that the map, which
@@ -951,7 +960,7 @@ void tst_PlanViewGeoMap::planOverTheHillFromViewToVehicle()
     // The leg into waypoint 2 runs below the terrain, once the hill's elevation tiles are in.
     QQuickItem *path = _named(QStringLiteral("planViewGeoMap_missionPath"));
     QVERIFY(path);
-    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0 && surface->property("patchCount").toInt() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(geoMapSurfaceSettled(surface), 15000);
     QTRY_VERIFY_WITH_TIMEOUT([&]() {
         const QVariantList unchecked = plain(path->property("_legUnchecked")).toList();
         const QVariantList below = plain(path->property("_legCollisions")).toList();
@@ -966,8 +975,9 @@ void tst_PlanViewGeoMap::planOverTheHillFromViewToVehicle()
 
     // ---- 3D ----
     _setMode3D(true);
-    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0 && surface->property("patchCount").toInt() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(geoMapSurfaceSettled(surface), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(plain(path->property("_legCollisions")).toList().value(1).toBool(), 10000);
+    QCOMPARE(items->value<VisualMissionItem *>(0)->coordinate().altitude(), homeAltitude);
     QTRY_VERIFY(vehicle->property("projected").toBool());
     QTRY_COMPARE(vehicle->property("contentOpacity2D").toDouble(), 0.0);
     QVERIFY(QTest::qWaitForWindowExposed(_window));
