@@ -10,8 +10,18 @@ ctest --output-on-failure --parallel "${MOX_JOBS:-$(nproc)}" "$@" || status=$?
 if [ "$status" -ne 0 ]; then
   # The failing checks again, last, so that a log cut to its head and tail still names them.
   echo "== failed checks =="
-  grep -E '^(FAIL!|XPASS|QFATAL)|^   Loc: |Received signal|^[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*' \
-    Testing/Temporary/LastTest.log 2>/dev/null | tail -n 80 || true
+  # Each failed check with its location and the last warnings of the same test function before it.
+  awk '
+    /^QWARN / { warn[n++ % 4] = $0; next }
+    /^(PASS|SKIP|XFAIL) / { n = 0; next }
+    /^(FAIL!|XPASS|QFATAL)/ {
+      for (i = (n > 4 ? n - 4 : 0); i < n; ++i) print warn[i % 4]
+      n = 0; print; loc = 1; next
+    }
+    loc && /^   Loc: / { print; loc = 0; next }
+    { loc = 0 }
+    /Received signal/ { print }
+  ' Testing/Temporary/LastTest.log 2>/dev/null | tail -n 80 || true
   exit "$status"
 fi
 if [ -x "$here/tools/fuzz.sh" ]; then
