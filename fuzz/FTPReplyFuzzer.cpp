@@ -88,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const QString &entry : entries) {
             check(!entry.isEmpty());
         }
+        // The count the reading thread's rule moves a listing on by is the listing's own.
+        check(FTPReplyRules::directoryEntryCount(reinterpret_cast<const char *>(data + pos), pageSize) == entries.count());
     }
     return 0;
 }

@@ -26,6 +26,12 @@
 # node-mavlink, node and test/npm's node modules needed): its connect sequence reads that many
 # parameters, every <lost>th of them again by index after the list, then downloads a mission of
 # <items> items, the vehicle streaming telemetry all the while; the peer runs on the same cores,
+# or "ftp-upload/<bytes>", "ftp-list/<entries>": bench_ParameterDownload's BM_FtpUpload (a file of that
+# many bytes written to the scripted vehicle over MAVLink FTP: CreateFile, then WriteFile chunk
+# after chunk; the reactions of interest are Ack(WriteFile) -> WriteFile) and BM_FtpListing (a
+# folder of that many entries listed page after page: Ack(ListDirectoryWithTime) -> the next
+# page's request), the FTP client and the scripted vehicle in one process, its station link on
+# <port>, not the whole program,
 # or "program-logs/<lost percent>": BM_ProgramLogDownload, the whole program downloading an
 # onboard log from its log page; it needs an X server (MOX_PROGRAM_DISPLAY, e.g. an Xvfb of
 # 1600x900) and the clicks that start the download (MOX_PROGRAM_CLICK; by default: the menu,
@@ -53,6 +59,11 @@ case "$what" in
   program-logs/*)
     filter="BM_ProgramLogDownload/${what#program-logs/}/"
     export MOX_PROGRAM_CLICK="${MOX_PROGRAM_CLICK:-22,23;96,420;88,117;800,700;1396,135;1396,170;972,260}"
+    tool_options=(--station-sysid 255)
+    ;;
+  ftp-upload/* | ftp-list/*)
+    if [ "${what%%/*}" = ftp-upload ]; then filter="BM_FtpUpload/${what#ftp-upload/}/"; else filter="BM_FtpListing/${what#ftp-list/}/"; fi
+    bench="$build/bench/Vehicle/bench_ParameterDownload"
     tool_options=(--station-sysid 255)
     ;;
   logs/*)

@@ -1,7 +1,8 @@
 // Parameter download of a vehicle with 1,000 parameters over UDP on the loopback interface, from
 // the first request until parametersReady: by the parameter protocol (PARAM_REQUEST_LIST and
 // PARAM_VALUE, the scripted vehicle streaming 50 values per millisecond tick) and by the
-// parameter pack over MAVLink FTP; the MAVLink FTP read throughput of a 1 MB file; and one
+// parameter pack over MAVLink FTP; the MAVLink FTP read throughput of a 1 MB file, an FTP upload
+// (CreateFile, then WriteFile chunk after chunk) and an FTP folder listing of many pages; and one
 // command's round trip (COMMAND_LONG sent until its COMMAND_ACK has reached the caller). The
 // vehicle is the scripted test vehicle in the same process, so its own work is included.
 
@@ -23,9 +24,11 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QUdpSocket>
 
+#include <functional>
 #include <memory>
 
 namespace bench_ParameterDownload_detail {
@@ -156,6 +159,87 @@ void BM_FtpReadThroughput(benchmark::State &state)
     setup.stop();
 }
 
+/// Runs `start` on the FTP client until `complete` reports, once per iteration; false (the
+/// benchmark skipped) when an operation did not start or failed.
+template<typename Signal>
+bool runFtpOperations(benchmark::State &state, FTPManager *ftp, Signal complete, const std::function<bool()> &start)
+{
+    for (auto _ : state) {
+        QString error = QStringLiteral("no reply");
+        bool done = false;
+        const QMetaObject::Connection connection = QObject::connect(ftp, complete, [&](const auto &, const QString &errorMsg) {
+            error = errorMsg;
+            done = true;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        if (!start()) {
+            QObject::disconnect(connection);
+            state.SkipWithError("operation did not start");
+            return false;
+        }
+        (void) waitFor([&done]() { return done; }, 60000);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        QObject::disconnect(connection);
+        if (!error.isEmpty()) {
+            state.SkipWithError("operation failed");
+            return false;
+        }
+    }
+    return true;
+}
+
+void BM_FtpUpload(benchmark::State &state)
+{
+    const int size = static_cast<int>(state.range(0));
+    Setup setup;
+    if (!setup.start(MAV_AUTOPILOT_GENERIC, 0, true)) {
+        state.SkipWithError("vehicle did not start");
+        setup.stop();
+        return;
+    }
+    QTemporaryDir dir;
+    const QString local = dir.filePath(QStringLiteral("upload.bin"));
+    {
+        QByteArray content(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i) {
+            content[i] = static_cast<char>((i * 131) ^ (i >> 8));
+        }
+        QFile file(local);
+        if (!file.open(QIODevice::WriteOnly) || (file.write(content) != size)) {
+            state.SkipWithError("no local file");
+            setup.stop();
+            return;
+        }
+    }
+    FTPManager *ftp = setup.vehicle->ftpManager();
+    if (runFtpOperations(state, ftp, &FTPManager::uploadComplete,
+                         [&]() { return ftp->upload(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs/upload.bin"), local); })) {
+        state.SetBytesProcessed(state.iterations() * size);
+        state.counters["vehicle_bytes"] = static_cast<double>(setup.ftp->files.value(QStringLiteral("/fs/upload.bin")).size());
+    }
+    setup.stop();
+}
+
+void BM_FtpListing(benchmark::State &state)
+{
+    const int entries = static_cast<int>(state.range(0));
+    Setup setup;
+    if (!setup.start(MAV_AUTOPILOT_GENERIC, 0, true)) {
+        state.SkipWithError("vehicle did not start");
+        setup.stop();
+        return;
+    }
+    for (int i = 0; i < entries; ++i) {
+        setup.ftp->files.insert(QStringLiteral("/fs/terrain_%1.dat").arg(i, 5, 10, QLatin1Char('0')), QByteArray(i % 7, 'y'));
+    }
+    FTPManager *ftp = setup.vehicle->ftpManager();
+    (void) runFtpOperations(state, ftp, &FTPManager::listDirectoryComplete,
+                            [&]() { return ftp->listDirectory(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs")); });
+    state.counters["entries"] = entries;
+    setup.stop();
+}
+
 void BM_CommandRoundTrip(benchmark::State &state)
 {
     Setup setup;
@@ -199,6 +283,8 @@ void BM_CommandRoundTrip(benchmark::State &state)
 BENCHMARK(bench_ParameterDownload_detail::BM_ParameterDownloadList)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(bench_ParameterDownload_detail::BM_ParameterDownloadFtp)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(bench_ParameterDownload_detail::BM_FtpReadThroughput)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bench_ParameterDownload_detail::BM_FtpUpload)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bench_ParameterDownload_detail::BM_FtpListing)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bench_ParameterDownload_detail::BM_CommandRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 int main(int argc, char **argv)

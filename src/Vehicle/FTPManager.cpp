@@ -55,6 +55,7 @@ void FTPManager::UploadState::reset()
     bytesWritten = 0;
     fileSize = 0;
     lastChunkSize = 0;
+    handedAheadTo = 0;
     if (file.isOpen()) {
         file.close();
     }
@@ -332,6 +333,7 @@ void FTPManager::_ackOrNakTimeout()
 void FTPManager::_setEarlyAnswers(bool on)
 {
     _disarmBurstAnswer();
+    _disarmSeriesAnswers();
     _earlyAnswerHold.release();
     if (!on || !_vehicle->vehicleLinkManager()) {
         return;
@@ -425,6 +427,102 @@ void FTPManager::_armStepAnswer(FTPStepAnswer::Plan::Awaiting awaiting, uint16_t
             _stepAnswer->disarm();
         }
     }
+}
+
+void FTPManager::_armUploadAnswer(const MavlinkFTP::Request &request, uint16_t seqNumber)
+{
+    const SharedLinkInterfacePtr link = _primaryLink();
+    if (!link) {
+        return;
+    }
+    if (!_uploadAnswerHold.isHeld()) {
+        // Set first (it answers nothing until armed): a link that takes no rule of its reading
+        // thread is not handed the file's bytes for each chunk the manager sends.
+        const std::shared_ptr<FTPUploadAnswer> answer = _uploadAnswer;
+        if (!_uploadAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
+            return;
+        }
+    }
+    const bool create = request.hdr.opcode == MavlinkFTP::kCmdCreateFile;
+    FTPUploadAnswer::Upload upload;
+    upload.vehicleId = _vehicle->id();
+    upload.ftpCompId = _ftpCompId;
+    upload.stationId = MAVLinkProtocol::getSystemId();
+    upload.stationCompId = MAVLinkProtocol::getComponentId();
+    upload.channel = link->mavlinkChannel();
+    upload.chunkSize = static_cast<uint8_t>(chunkSize);
+    upload.fileSize = _uploadState.fileSize;
+    const FTPUploadAnswer::InFlight inFlight{create, request.hdr.session, request.hdr.offset, create ? uint8_t(0) : request.hdr.size, seqNumber};
+    // The bytes from the chunk in flight on (from the file's start while it is created).
+    const uint32_t from = create ? 0 : request.hdr.offset;
+    const uint32_t length = std::min<uint32_t>(_uploadState.fileSize - std::min(from, _uploadState.fileSize), uploadWindowBytes);
+    QByteArray bytes;
+    if (length > 0) {
+        if (!_uploadState.file.seek(from)) {
+            _disarmSeriesAnswers();
+            return;
+        }
+        bytes = _uploadState.file.read(length);
+        if (bytes.size() != static_cast<qsizetype>(length)) {
+            _disarmSeriesAnswers();
+            return;
+        }
+    }
+    _uploadState.handedAheadTo = from + length;
+    _uploadAnswer->arm(upload, inFlight, from, bytes);
+}
+
+void FTPManager::_handUploadBytesAhead(uint32_t offset)
+{
+    // The rule runs ahead of this thread by up to a window from the chunk taken in last: topped up
+    // an eighth of a window at a time (the rule is already further on than this thread knows).
+    constexpr uint32_t step = uploadWindowBytes / 8;
+    const uint32_t end = _uploadState.handedAheadTo;
+    if ((end >= _uploadState.fileSize) || (end < offset) || ((end - offset) > uploadWindowBytes - step) || !_uploadAnswer->isArmed()) {
+        return;
+    }
+    const uint32_t length = std::min<uint32_t>(_uploadState.fileSize - end, step);
+    if (!_uploadState.file.seek(end)) {
+        return;
+    }
+    const QByteArray bytes = _uploadState.file.read(length);
+    if (bytes.size() != static_cast<qsizetype>(length)) {
+        return;
+    }
+    _uploadAnswer->feed(end, bytes);
+    _uploadState.handedAheadTo = end + length;
+}
+
+void FTPManager::_armListAnswer(const MavlinkFTP::Request &request, uint16_t seqNumber)
+{
+    const SharedLinkInterfacePtr link = _primaryLink();
+    if (!link) {
+        return;
+    }
+    FTPListAnswer::Listing listing;
+    listing.vehicleId = _vehicle->id();
+    listing.ftpCompId = _ftpCompId;
+    listing.stationId = MAVLinkProtocol::getSystemId();
+    listing.stationCompId = MAVLinkProtocol::getComponentId();
+    listing.channel = link->mavlinkChannel();
+    listing.inFlight = request;
+    listing.inFlight.hdr.seqNumber = seqNumber;
+    listing.entriesLeft = std::max(0, FTPManagerDetail::maxDirectoryEntries - static_cast<int>(_listDirectoryState.rgDirectoryList.count()));
+    _listAnswer->arm(listing);
+    if (!_listAnswerHold.isHeld()) {
+        const std::shared_ptr<FTPListAnswer> answer = _listAnswer;
+        if (!_listAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
+            _listAnswer->disarm();
+        }
+    }
+}
+
+void FTPManager::_disarmSeriesAnswers()
+{
+    _uploadAnswerHold.release();
+    _uploadAnswer->disarm();
+    _listAnswerHold.release();
+    _listAnswer->disarm();
 }
 
 bool FTPManager::_askedAsReadIs(const MavlinkFTP::Request &request, uint16_t seqNumber) const
@@ -593,6 +691,12 @@ void FTPManager::_takeReply(const MavlinkFTP::Request &request)
     }
     if (!_askedAsRead) {
         _askedAsRead = _gapReadAnswer->takeStepSent(request.hdr.seqNumber, request.hdr.offset);
+    }
+    if (!_askedAsRead) {
+        _askedAsRead = _uploadAnswer->takeSent(request.hdr.seqNumber, request.hdr.offset);
+    }
+    if (!_askedAsRead) {
+        _askedAsRead = _listAnswer->takeSent(request.hdr.seqNumber, request.hdr.offset);
     }
     if (_askedAsRead) {
         _vehicle->countMessagesSentByLink(1);
@@ -1246,7 +1350,11 @@ void FTPManager::_downloadComplete(const QString &errorMsg)
 
 void FTPManager::_createFileBegin()
 {
-    _sendPathRequest(MavlinkFTP::kCmdCreateFile, _uploadState.fullPathOnVehicle);
+    MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdCreateFile);
+    _fillRequestDataWithString(&request, _uploadState.fullPathOnVehicle);
+    // Armed before the request leaves: its acknowledgement may be read before the send returns.
+    _armUploadAnswer(request, static_cast<uint16_t>(_expectedIncomingSeqNumber + 1));
+    _sendRequestExpectAck(&request);
 }
 
 void FTPManager::_createFileAckOrNak(const MavlinkFTP::Request *ackOrNak)
@@ -1291,6 +1399,15 @@ void FTPManager::_writeFileWorker(bool firstRequest)
         return;
     }
     _uploadState.lastChunkSize = chunk;
+    // A resend goes with the sequence number of the request it repeats. A chunk the reading
+    // thread sent itself (as the one before was acknowledged) is taken in, and its rule given
+    // the bytes it will need next; any other is sent here and the rule armed with it.
+    const uint16_t seqNumber = static_cast<uint16_t>(firstRequest ? _expectedIncomingSeqNumber + 1 : _expectedIncomingSeqNumber - 1);
+    if (_askedAsReadIs(request, seqNumber)) {
+        _handUploadBytesAhead(request.hdr.offset);
+    } else {
+        _armUploadAnswer(request, seqNumber);
+    }
     _sendOrResend(&request, firstRequest, _uploadState.retryCount);
 }
 
@@ -1392,6 +1509,11 @@ void FTPManager::_listDirectoryWorker(bool firstRequest)
 {
     MavlinkFTP::Request request = _makeRequest(_listDirectoryState.listOpcode, 0, _listDirectoryState.expectedOffset);
     _fillRequestDataWithString(&request, _listDirectoryState.fullPathOnVehicle);
+    const uint16_t seqNumber = static_cast<uint16_t>(firstRequest ? _expectedIncomingSeqNumber + 1 : _expectedIncomingSeqNumber - 1);
+    if (!_askedAsReadIs(request, seqNumber)) {
+        // Sent here: its page is answered with the next one's request as it is read.
+        _armListAnswer(request, seqNumber);
+    }
     _sendOrResend(&request, firstRequest, _listDirectoryState.retryCount);
 }
 

@@ -16,8 +16,10 @@
 
 #include "FTPBurstAnswer.h"
 #include "FTPGapReadAnswer.h"
+#include "FTPListAnswer.h"
 #include "FTPReplyRules.h"
 #include "FTPStepAnswer.h"
+#include "FTPUploadAnswer.h"
 #include "LinkEarlyAnswers.h"
 #include "LinkEarlyAnswerHold.h"
 #include "MAVLinkLib.h"
@@ -59,6 +61,12 @@ public:
     static constexpr uint32_t chunkSize = sizeof(MavlinkFTP::Request::data);  ///< 239
     static constexpr uint32_t radioChunkSize = 91;
     static constexpr uint32_t radioSignedChunkSize = 78;
+    /// Bytes of an upload's file handed ahead to the link's reading thread, which sends the
+    /// chunks cut from them as the ones before are acknowledged. The reading thread wakes this
+    /// thread for the acknowledgements it answered only after a while (UDPWorker::answerWindowMs,
+    /// or when the transfer pauses): the bytes last for that while at the loopback's pace, or the
+    /// upload would pause at their end until this thread takes in what was sent.
+    static constexpr uint32_t uploadWindowBytes = 256 * 1024;
     /// How far past its announced size a download may grow when the size is not enforced.
     static constexpr quint64 uncheckedSizeAllowance = FTPReplyRules::uncheckedSizeAllowance;
 
@@ -96,7 +104,8 @@ public:
     /// Gap reads asked for on the link's reading thread as the read before was answered.
     int gapsAskedAsRead() const { return _gapsAskedAsRead; }
     /// The one-off steps of the downloads (the open, the first burst, what follows the end of
-    /// the file) asked for on the link's reading thread as the reply before was read.
+    /// the file), the chunks of the uploads and the pages of the listings after their first,
+    /// asked for on the link's reading thread as the reply before was read.
     int stepsAskedAsRead() const { return _stepsAskedAsRead; }
 
     /// Every message the vehicle accepts.
@@ -165,6 +174,7 @@ private:
         uint32_t bytesWritten = 0;
         uint32_t fileSize = 0;
         uint32_t lastChunkSize = 0;
+        uint32_t handedAheadTo = 0;  ///< the end of the bytes handed to the reading thread's rule
         QFile file;
         QString fullPathOnVehicle;
         QString localPath;
@@ -240,6 +250,18 @@ private:
     LinkWorkerAnswerHold _stepAnswerHold{_stepAnswer.get()};
     std::optional<MavlinkFTP::Request> _askedAsRead;
     int _stepsAskedAsRead = 0;
+    // The long series: an upload's chunks (FTPUploadAnswer) and a listing's pages (FTPListAnswer)
+    // are asked for on the reading thread as the one before is acknowledged, and taken in the
+    // same way (_askedAsRead). Armed when the manager sends a request of the series itself.
+    void _armUploadAnswer(const MavlinkFTP::Request &request, uint16_t seqNumber);
+    /// More of the file for the upload's rule once the chunk at `offset` leaves.
+    void _handUploadBytesAhead(uint32_t offset);
+    void _armListAnswer(const MavlinkFTP::Request &request, uint16_t seqNumber);
+    void _disarmSeriesAnswers();
+    std::shared_ptr<FTPUploadAnswer> _uploadAnswer = std::make_shared<FTPUploadAnswer>();
+    LinkWorkerAnswerHold _uploadAnswerHold{_uploadAnswer.get()};
+    std::shared_ptr<FTPListAnswer> _listAnswer = std::make_shared<FTPListAnswer>();
+    LinkWorkerAnswerHold _listAnswerHold{_listAnswer.get()};
 
     void _startStateMachine(const QList<Step> &steps);
     void _advanceStateMachine();

@@ -51,3 +51,18 @@ QStringList FTPReplyRules::directoryEntries(const char *data, int size)
     }
     return entries;
 }
+
+int FTPReplyRules::directoryEntryCount(const char *data, int size)
+{
+    int count = 0;
+    int start = 0;
+    for (int i = 0; i <= size; ++i) {
+        if ((i == size) || (data[i] == '\0')) {
+            if (i > start) {
+                ++count;
+            }
+            start = i + 1;
+        }
+    }
+    return count;
+}

@@ -31,5 +31,7 @@ bool fillGap(QList<Gap> &gaps, uint32_t offset, uint32_t size);
 
 /// The entries of one ListDirectory reply page: NUL-separated, empty ones skipped.
 QStringList directoryEntries(const char *data, int size);
+/// How many entries directoryEntries finds in the page, without making them.
+int directoryEntryCount(const char *data, int size);
 
 } // namespace FTPReplyRules

@@ -7,6 +7,7 @@
 #include "FTPController.h"
 #include "FTPGapReadAnswer.h"
 #include "FTPManager.h"
+#include "FTPUploadAnswer.h"
 #include "MOXArchiveModel.h"
 #include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleSamples.h"
@@ -39,8 +40,12 @@ private slots:
     void burstEndAnsweredAsRead();
     void gapReadAnsweredAsRead_data();
     void gapReadAnsweredAsRead();
+    void uploadChunkAnsweredAsRead_data();
+    void uploadChunkAnsweredAsRead();
     void oneOffStepsAnsweredWhileTheGuiThreadIsBusy_data();
     void oneOffStepsAnsweredWhileTheGuiThreadIsBusy();
+    void seriesAnsweredWhileTheGuiThreadIsBusy_data();
+    void seriesAnsweredWhileTheGuiThreadIsBusy();
     void unsafeNamesRefused_data();
     void unsafeNamesRefused();
     void uploadListRemove();
@@ -421,6 +426,106 @@ void tst_FTPManager::gapReadAnsweredAsRead()
     QCOMPARE(rule.sentCount(), 1);
 }
 
+void tst_FTPManager::uploadChunkAnsweredAsRead_data()
+{
+    // What differs from the acknowledgement of the chunk in flight (vehicle 12's autopilot,
+    // session 3, seqNumber 40 wrote 239 bytes at 239 of a 1000-byte file; the bytes from 239 to
+    // 900 handed ahead).
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("nextOpcode");  // 0: not answered
+    QTest::addColumn<uint32_t>("nextOffset");
+    QTest::addColumn<int>("nextSize");
+    QTest::newRow("the chunk in flight acknowledged") << QString() << int(MavlinkFTP::kCmdWriteFile) << uint32_t(478) << 239;
+    QTest::newRow("the create acknowledged: the first chunk, its session") << QStringLiteral("create") << int(MavlinkFTP::kCmdWriteFile)
+                                                                            << uint32_t(0) << 239;
+    QTest::newRow("the last chunk acknowledged: the reset") << QStringLiteral("last") << int(MavlinkFTP::kCmdResetSessions) << uint32_t(0) << 0;
+    QTest::newRow("the next chunk past the bytes handed ahead") << QStringLiteral("window") << 0 << uint32_t(0) << 0;
+    QTest::newRow("a Nak") << QStringLiteral("nak") << 0 << uint32_t(0) << 0;
+    QTest::newRow("an older sequence number") << QStringLiteral("seq") << 0 << uint32_t(0) << 0;
+    QTest::newRow("another session") << QStringLiteral("session") << 0 << uint32_t(0) << 0;
+    QTest::newRow("another request's acknowledgement") << QStringLiteral("read") << 0 << uint32_t(0) << 0;
+    QTest::newRow("another vehicle") << QStringLiteral("vehicle") << 0 << uint32_t(0) << 0;
+    QTest::newRow("to another station") << QStringLiteral("station") << 0 << uint32_t(0) << 0;
+    QTest::newRow("not armed") << QStringLiteral("disarmed") << 0 << uint32_t(0) << 0;
+}
+
+// The rule the link's worker runs during an upload: the acknowledgement of the request in flight
+// is answered with the chunk the upload sends next (its bytes those of the file), or the reset
+// after the last; that acknowledgement once; the request noted for the upload.
+void tst_FTPManager::uploadChunkAnsweredAsRead()
+{
+    QFETCH(QString, change);
+    QFETCH(int, nextOpcode);
+    QFETCH(uint32_t, nextOffset);
+    QFETCH(int, nextSize);
+    const uint8_t channel = _linked.config->link()->mavlinkChannel();
+    const QByteArray content = randomBytes(1000);
+    FTPUploadAnswer rule;
+    FTPUploadAnswer::Upload upload;
+    upload.vehicleId = 12;
+    upload.ftpCompId = MAV_COMP_ID_AUTOPILOT1;
+    upload.stationId = 255;
+    upload.stationCompId = MAV_COMP_ID_MISSIONPLANNER;
+    upload.channel = channel;
+    upload.chunkSize = 239;
+    upload.fileSize = 1000;
+    const bool create = change == QLatin1String("create");
+    const uint32_t inFlight = (change == QLatin1String("last")) ? 956 : (change == QLatin1String("window")) ? 717 : 239;
+    const uint32_t from = create ? 0 : 239;
+    if (change != QLatin1String("disarmed")) {
+        rule.arm(upload, FTPUploadAnswer::InFlight{create, 3, inFlight, uint8_t(create ? 0 : std::min<uint32_t>(239, 1000 - inFlight)), 40},
+                 from, content.mid(int(from), 900 - int(from)));
+        if (change == QLatin1String("last")) {
+            // What follows the window is handed on as the upload goes.
+            rule.feed(900, content.mid(900));
+        }
+    }
+
+    MavlinkFTP::Request reply{};
+    reply.hdr.seqNumber = (change == QLatin1String("seq")) ? 39 : 41;
+    reply.hdr.session = (change == QLatin1String("session")) ? 4 : (create ? 6 : 3);
+    reply.hdr.opcode = (change == QLatin1String("nak")) ? MavlinkFTP::kRspNak : MavlinkFTP::kRspAck;
+    reply.hdr.req_opcode = create ? MavlinkFTP::kCmdCreateFile : (change == QLatin1String("read")) ? MavlinkFTP::kCmdReadFile : MavlinkFTP::kCmdWriteFile;
+    reply.hdr.offset = inFlight;
+    mavlink_message_t message{};
+    (void) mavlink_msg_file_transfer_protocol_pack_chan((change == QLatin1String("vehicle")) ? 13 : 12, MAV_COMP_ID_AUTOPILOT1, channel, &message, 0,
+                                                        (change == QLatin1String("station")) ? 254 : 255, MAV_COMP_ID_MISSIONPLANNER,
+                                                        reinterpret_cast<const uint8_t *>(&reply));
+
+    const QByteArray sent = rule.answer(message);
+    QCOMPARE(!sent.isEmpty(), nextOpcode != 0);
+    if (nextOpcode == 0) {
+        QVERIFY(!rule.takeSent(reply.hdr.seqNumber, reply.hdr.offset));
+        QCOMPARE(rule.sentCount(), 0);
+        return;
+    }
+    mavlink_message_t request{};
+    const MavlinkFTP::Request asked = decodeRequest(sent, request);
+    QCOMPARE(request.msgid, uint32_t(MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL));
+    QCOMPARE(request.sysid, 255u);
+    mavlink_file_transfer_protocol_t next;
+    mavlink_msg_file_transfer_protocol_decode(&request, &next);
+    QCOMPARE(next.target_system, uint8_t(12));
+    QCOMPARE(next.target_component, uint8_t(MAV_COMP_ID_AUTOPILOT1));
+    QCOMPARE(int(asked.hdr.opcode), nextOpcode);
+    QCOMPARE(asked.hdr.offset, nextOffset);
+    QCOMPARE(int(asked.hdr.size), nextSize);
+    QCOMPARE(asked.hdr.seqNumber, uint16_t(42));
+    if (nextOpcode == MavlinkFTP::kCmdWriteFile) {
+        QCOMPARE(asked.hdr.session, uint8_t(create ? 6 : 3));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(asked.data), nextSize), content.mid(int(nextOffset), nextSize));
+    }
+
+    // The same acknowledgement again answers nothing: the request in flight is the one just sent.
+    QVERIFY(rule.answer(message).isEmpty());
+    const std::optional<MavlinkFTP::Request> noted = rule.takeSent(41, reply.hdr.offset);
+    QVERIFY(noted);
+    QCOMPARE(noted->hdr.offset, nextOffset);
+    QCOMPARE(noted->hdr.seqNumber, uint16_t(42));
+    QVERIFY(!rule.takeSent(41, reply.hdr.offset));
+    QCOMPARE(rule.sentCount(), 1);
+}
+
 namespace {
 
 // The vehicle's file server played by hand on a socket of its own (the scripted vehicle stays
@@ -646,6 +751,120 @@ void tst_FTPManager::oneOffStepsAnsweredWhileTheGuiThreadIsBusy()
     }
     // The reset, the open, the burst, then the ReadFiles or the burst after the end, and the reset.
     const qsizetype expected = (afterEndOfFile == MavlinkFTP::kCmdResetSessions) ? 4 : 4 + std::max<qsizetype>(1, lost.count());
+    QVERIFY2(server.received.count() == expected, qPrintable(asked.join(' ')));
+}
+
+void tst_FTPManager::seriesAnsweredWhileTheGuiThreadIsBusy_data()
+{
+    QTest::addColumn<bool>("listing");
+    QTest::newRow("upload past the bytes handed ahead") << false;
+    QTest::newRow("listing of three pages") << true;
+}
+
+// An upload's chunks and a listing's pages leave as the vehicle's reply to the one before is
+// read, the GUI thread held all the while: the first chunk after the CreateFile's acknowledgement,
+// each chunk after the last one's, and the reset after the last chunk (while the file's bytes
+// handed to the reading thread last); each page's request after the page before. When the GUI
+// thread runs again it takes each of them in without sending it again: the file arrives whole,
+// the listing has every entry once, progress is reported to the end.
+void tst_FTPManager::seriesAnsweredWhileTheGuiThreadIsBusy()
+{
+    QFETCH(bool, listing);
+    _ftp->silent = true;
+    HandFtpServer server(static_cast<UDPConfiguration *>(_linked.config.get())->localPort());
+    server.introduce();
+    QTest::qWait(200);
+
+    QTemporaryDir dir;
+    const QByteArray content = randomBytes(int(FTPManager::uploadWindowBytes) + 239 * 2 + 50);
+    const QString local = dir.filePath(QStringLiteral("big.txt"));
+    QSignalSpy uploaded(_client, &FTPManager::uploadComplete);
+    QSignalSpy listed(_client, &FTPManager::listDirectoryComplete);
+    QSignalSpy progress(_client, &FTPManager::commandProgress);
+    if (listing) {
+        QVERIFY(_client->listDirectory(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs")));
+    } else {
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+        file.close();
+        QVERIFY(_client->upload(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs/big.txt"), local));
+    }
+    const MavlinkFTP::Request reset = server.next(3000, true);
+    QCOMPARE(reset.hdr.opcode, uint8_t(MavlinkFTP::kCmdResetSessions));
+    server.reply(reset, HandFtpServer::ack());
+    MavlinkFTP::Request request = server.next(3000, true);
+    QByteArray written;
+
+    if (listing) {
+        QCOMPARE(request.hdr.opcode, uint8_t(MavlinkFTP::kCmdListDirectoryWithTime));
+        // From here the GUI thread is held until the end of the folder.
+        const auto bytes = []<size_t size>(const char (&text)[size]) { return QByteArray(text, size - 1); };
+        // Entries end with a NUL, an empty one is skipped.
+        const QList<QByteArray> pages{bytes("Fa\t1\0Fb\t2\0Dc"), bytes("Fd\t4\0\0Fe\t5"), bytes("Ff\t6")};
+        for (qsizetype page = 0; page < pages.count(); ++page) {
+            QCOMPARE(request.hdr.offset, uint32_t(QList<uint32_t>{0, 3, 5}.at(page)));
+            server.reply(request, HandFtpServer::ack(0, request.hdr.offset, pages.at(page)));
+            const MavlinkFTP::Request next = server.next(5000, false);
+            QCOMPARE(next.hdr.opcode, uint8_t(MavlinkFTP::kCmdListDirectoryWithTime));
+            QCOMPARE(next.hdr.seqNumber, uint16_t(request.hdr.seqNumber + 2));
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(next.data), next.hdr.size), QByteArray("/fs"));
+            request = next;
+        }
+        QCOMPARE(request.hdr.offset, uint32_t(6));
+        server.reply(request, HandFtpServer::nak(MavlinkFTP::kErrEOF));
+        QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, 10000);
+        QCOMPARE(listed.first().at(1).toString(), QString());
+        QCOMPARE(listed.first().at(0).toStringList(),
+                 QStringList({"Fa\t1", "Fb\t2", "Dc", "Fd\t4", "Fe\t5", "Ff\t6"}));
+    } else {
+        QCOMPARE(request.hdr.opcode, uint8_t(MavlinkFTP::kCmdCreateFile));
+        // From here the GUI thread is held for as many chunks as the bytes handed ahead hold.
+        server.reply(request, HandFtpServer::ack(9));
+        const int heldChunks = int(FTPManager::uploadWindowBytes / 239);
+        for (int chunk = 0; chunk < heldChunks; ++chunk) {
+            const MavlinkFTP::Request next = server.next(5000, false);
+            QCOMPARE(next.hdr.opcode, uint8_t(MavlinkFTP::kCmdWriteFile));
+            QCOMPARE(next.hdr.session, uint8_t(9));
+            QCOMPARE(next.hdr.seqNumber, uint16_t(request.hdr.seqNumber + 2));
+            QCOMPARE(next.hdr.offset, uint32_t(239 * chunk));
+            QCOMPARE(next.hdr.size, uint8_t(239));
+            written.append(reinterpret_cast<const char *>(next.data), next.hdr.size);
+            server.reply(next, HandFtpServer::ack(9, next.hdr.offset));
+            request = next;
+        }
+        // The GUI thread runs again: the rest is served as it asks.
+        QElapsedTimer clock;
+        clock.start();
+        while ((uploaded.count() == 0) && (clock.elapsed() < 20000)) {
+            request = server.next(200, true);
+            if (request.hdr.opcode == MavlinkFTP::kCmdWriteFile) {
+                QCOMPARE(request.hdr.offset, uint32_t(written.size()));
+                written.append(reinterpret_cast<const char *>(request.data), request.hdr.size);
+                server.reply(request, HandFtpServer::ack(9, request.hdr.offset));
+            } else if (request.hdr.opcode == MavlinkFTP::kCmdResetSessions) {
+                server.reply(request, HandFtpServer::ack());
+            }
+        }
+        QCOMPARE(uploaded.count(), 1);
+        QCOMPARE(uploaded.first().at(1).toString(), QString());
+        QCOMPARE(written, content);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(0).toFloat(), 1.0f);
+    }
+    QVERIFY(!_client->operationInProgress());
+
+    // Each request once: their sequence numbers only climb.
+    QStringList asked;
+    for (const MavlinkFTP::Request &each : std::as_const(server.received)) {
+        asked.append(QStringLiteral("%1:%2@%3").arg(each.hdr.seqNumber).arg(MavlinkFTP::opCodeToString(each.hdr.opcode)).arg(each.hdr.offset));
+    }
+    for (qsizetype i = 1; i < server.received.count(); ++i) {
+        QVERIFY2(server.received.at(i).hdr.seqNumber > server.received.at(i - 1).hdr.seqNumber, qPrintable(asked.join(' ')));
+    }
+    // The resets, the create and every chunk; or the reset and the four pages' requests.
+    const qsizetype chunks = (content.size() + 238) / 239;
+    const qsizetype expected = listing ? 5 : 3 + chunks;
     QVERIFY2(server.received.count() == expected, qPrintable(asked.join(' ')));
 }
 
