@@ -709,6 +709,12 @@ Item {
         }
     }
 
+    // The view's texture in the window's own pixel order, which a software rasteriser draws again
+    // with every frame far more cheaply.
+    GeoMapSceneTextureOrder {
+        view: viewport
+    }
+
     // The window's frames and the view's scene renders; with GeoMap.FrameChanges on, what changed
     // before each frame.
     GeoMapFrameTrace {
