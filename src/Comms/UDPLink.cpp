@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #ifdef Q_OS_LINUX
@@ -765,7 +766,45 @@ void UDPWorker::_watchDescriptor()
 
 bool UDPWorker::_answer(const char *data, qint64 size)
 {
-    const QByteArray answer = _workerAnswers->offer(data, size);
+    return _sendAnswer(_workerAnswers->offer(data, size));
+}
+
+void UDPWorker::runDueAnswers()
+{
+    if (!_workerAnswers || !_workerAnswers->hasDue()) {
+        if (_dueTimer) {
+            _dueTimer->stop();
+        }
+        return;
+    }
+    qint64 now = UDPSender::steadyNowNs();
+    qint64 next = -1;
+    QByteArray due = _workerAnswers->runDue(now, next);
+    if (due.isEmpty() && (next >= 0) && (next - now <= dueSleepMaxNs)) {
+        // A timer ends on a whole millisecond: the last stretch is slept to the moment itself.
+        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next)));
+        now = UDPSender::steadyNowNs();
+        due = _workerAnswers->runDue(now, next);
+    }
+    // Taken in by the link with the next datagrams it is handed (the answers to these).
+    (void) _sendAnswer(due);
+    if (!_dueTimer) {
+        _dueTimer = new QTimer(this);
+        _dueTimer->setSingleShot(true);
+        _dueTimer->setTimerType(Qt::PreciseTimer);
+        (void) connect(_dueTimer, &QTimer::timeout, this, &UDPWorker::runDueAnswers);
+    }
+    if (next < 0) {
+        _dueTimer->stop();
+        return;
+    }
+    // Woken a little early, the rest slept (above).
+    const qint64 waitNs = std::max<qint64>(0, next - UDPSender::steadyNowNs() - dueSleepMaxNs / 2);
+    _dueTimer->start(int(std::min<qint64>(waitNs / 1000000, 60 * 60 * 1000)));
+}
+
+bool UDPWorker::_sendAnswer(const QByteArray &answer)
+{
     if (answer.isEmpty() || (_sender->send(answer) != UDPSender::Result::Sent)) {
         return false;
     }
@@ -1326,6 +1365,10 @@ void UDPLink::_workerAnswersChanged()
         _stopDirectReads();
     }
 #endif
+    if (_workerAnswers()->hasDue() || _workerHadDue) {
+        (void) QMetaObject::invokeMethod(_worker, &UDPWorker::runDueAnswers, Qt::QueuedConnection);
+    }
+    _workerHadDue = _workerAnswers()->hasDue();
 }
 
 void UDPLink::_onConnected()
