@@ -1362,7 +1362,20 @@ void UDPLink::_workerAnswersChanged()
 {
 #ifdef Q_OS_LINUX
     if (_hasWorkerAnswers()) {
+        // The rules answer on the worker's thread, which reads the socket while they are set.
+        if (!_directReadsBeforeRules) {
+            _directReadsBeforeRules = readsDirectly();
+        }
         _stopDirectReads();
+    } else if (_directReadsBeforeRules) {
+        // The reads go back to where they were: a rule set and taken off within a transfer (a
+        // short parameter list) would otherwise leave every later answer, a command's as well,
+        // to wait for the worker's hand-over to the GUI thread.
+        const bool resume = *_directReadsBeforeRules;
+        _directReadsBeforeRules.reset();
+        if (resume) {
+            _startDirectReads();
+        }
     }
 #endif
     if (_workerAnswers()->hasDue() || _workerHadDue) {
@@ -1408,6 +1421,11 @@ bool UDPLink::readsDirectly() const
 void UDPLink::_noteTransferStep()
 {
     _lastTransferActivityNs = UDPSender::steadyNowNs();
+    _startDirectReads();
+}
+
+void UDPLink::_startDirectReads()
+{
     if (!_directNotifier || _directNotifier->isEnabled() || _hasWorkerAnswers()) {
         return;
     }
@@ -1475,6 +1493,10 @@ void UDPLink::_stopDirectReads()
 void UDPLink::_dropDirectNotifier()
 {
     _stopDirectReads();
+    if (_directReadsBeforeRules) {
+        // A new connection starts with the worker's reads.
+        _directReadsBeforeRules = false;
+    }
     delete _directNotifier;
     _directNotifier = nullptr;
 }

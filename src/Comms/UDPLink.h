@@ -36,6 +36,7 @@
 #include <bitset>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -459,6 +460,7 @@ private:
     // itself and handles each answer as it is read, so the next step goes out without a
     // hand-over from the worker's thread: the worker steps aside until the transfer falls quiet.
     void _noteTransferStep();
+    void _startDirectReads();
     void _onDirectReadable();
     void _checkDirectReads();
     void _stopDirectReads();
@@ -466,6 +468,8 @@ private:
     QSocketNotifier *_directNotifier = nullptr;  ///< the socket, for the GUI thread's own reads
     QTimer *_directReadsTimer = nullptr;         ///< ends the GUI thread's reads once quiet
     qint64 _lastTransferActivityNs = 0;          ///< the last transfer step sent or answer read
+    /// While reading-thread rules are set: whether the GUI thread read the socket when they came.
+    std::optional<bool> _directReadsBeforeRules;
     QByteArray _earlyAnswerDatagrams;            ///< transfer answers of the last direct read, one after another
     std::vector<qint64> _earlyAnswerSizes;       ///< ... and their sizes
 #endif
