@@ -133,6 +133,8 @@ public:
     bool setWorkerAnswer(const void *owner, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen = {},
                          LinkWorkerAnswers::Due due = {});
     void clearWorkerAnswer(const void *owner);
+    /// Whether any owner's rule answers on the reading thread now (a link then reads through it).
+    bool hasWorkerAnswers() const { return _hasWorkerAnswers(); }
 
     static constexpr uint8_t invalidChannel = 255;
     /// How long a worker thread is given to stop before it is left to end on its own.

@@ -380,8 +380,13 @@ void ParameterManager::_handleParamValue(int componentId, const QString &paramNa
             waiting[index] = 0;
         }
         qCDebug(ParameterManagerLog) << _logPrefix(componentId) << "Seeing component for first time - paramcount:" << paramCount;
-        // The wait for what the list leaves out may end on the link's reading thread.
-        _holdReReadRule(_waitLink());
+        // The wait for what the list leaves out may end on the link's reading thread. Values
+        // taken from the cache leave nothing to wait for: a rule set for them would only take the
+        // link off its direct reads (answers to other requests would then wait for a turn of the
+        // GUI thread's event loop).
+        if (!_loadingFromCache) {
+            _holdReReadRule(_waitLink());
+        }
     }
 
     QMap<int, int> &waiting = _waitingReadParamIndexMap[componentId];

@@ -275,6 +275,7 @@ private:
     bool _onLogReplayLink = false;
     bool _hashCheckHandled = false;
     bool _cacheOnlyCheck = false;
+    bool _loadingFromCache = false;  ///< the values handled now come from the cache file
     int _rebootMessageSuppressCount = 0;
     QMap<int, bool> _cacheDebugCrcFailed;
     QMap<int, CacheMap> _cacheDebugValues;

@@ -7,10 +7,12 @@
 #include "EarlyAnswerCount.h"
 #include "Fact.h"
 #include "FTPManager.h"
+#include "LinkInterface.h"
 #include "ParamReReadAnswer.h"
 #include "ParameterManager.h"
 #include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleParameters.h"
+#include "VehicleLinkManager.h"
 #include "VehicleTestSupport.h"
 
 #include <QtCore/QDir>
@@ -492,8 +494,22 @@ void tst_ParameterManager::hashCacheOnSecondConnect()
     manager = _start(MAV_AUTOPILOT_PX4, 120);
     QVERIFY(manager);
     manager->setHashCheckTimeout(5000);
+    // Nothing is missing from a cache load: no rule goes onto the link's reading thread for it
+    // (it would take the link off its direct reads, and a command's answer would then wait for a
+    // turn of the event loop).
+    const SharedLinkInterfacePtr link = _linked.vehicle->vehicleLinkManager()->primaryLink();
+    QVERIFY(link);
+    int progressSteps = 0;
+    int stepsWithRule = 0;
+    const QMetaObject::Connection progress = connect(manager, &ParameterManager::loadProgressChanged, this, [&](float) {
+        ++progressSteps;
+        stepsWithRule += link->hasWorkerAnswers() ? 1 : 0;
+    });
     manager->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 45000);
+    (void) disconnect(progress);
+    QVERIFY(progressSteps > 0);
+    QCOMPARE(stepsWithRule, 0);
     QCOMPARE(_params->listRequests, 0);
     QCOMPARE(manager->parameterNames(-1).count(), 120);
     QCOMPARE(manager->getParameter(-1, QStringLiteral("MPC_XY_VEL_MAX"))->rawValue().toFloat(), 12.0f);
