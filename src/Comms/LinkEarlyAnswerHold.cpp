@@ -19,10 +19,11 @@ void LinkEarlyAnswerHold::release()
     _link.reset();
 }
 
-bool LinkWorkerAnswerHold::hold(const SharedLinkInterfacePtr &link, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen)
+bool LinkWorkerAnswerHold::hold(const SharedLinkInterfacePtr &link, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen,
+                                LinkWorkerAnswers::Due due)
 {
     release();
-    if (!link || !link->setWorkerAnswer(_owner, std::move(answer), std::move(seen))) {
+    if (!link || !link->setWorkerAnswer(_owner, std::move(answer), std::move(seen), std::move(due))) {
         return false;
     }
     _link = link;

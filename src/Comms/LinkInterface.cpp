@@ -113,13 +113,14 @@ bool LinkInterface::writeMessageThreadSafe(const mavlink_message_t &message)
     return length > 0;
 }
 
-bool LinkInterface::setWorkerAnswer(const void *owner, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen)
+bool LinkInterface::setWorkerAnswer(const void *owner, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen,
+                                    LinkWorkerAnswers::Due due)
 {
     if (!_answersOnReadingThread() || (_signingController && (_signingController->state() != SigningStatus::Off))) {
         clearWorkerAnswer(owner);
         return false;
     }
-    _workerAnswerRules->set(owner, std::move(answer), std::move(seen));
+    _workerAnswerRules->set(owner, std::move(answer), std::move(seen), std::move(due));
     _workerAnswersChanged();
     return true;
 }

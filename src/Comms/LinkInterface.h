@@ -128,9 +128,13 @@ public:
     /// reads them off the transport (see LinkWorkerAnswers), replacing one it set before. False,
     /// and nothing set, when this link has no such thread or the channel signs or checks
     /// signatures (the rule's frames are sent unsigned): the owner answers as before. `seen`
-    /// follows the file burst packets the rule is not offered (LinkWorkerAnswers::set).
-    bool setWorkerAnswer(const void *owner, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen = {});
+    /// follows the file burst packets the rule is not offered, `due` sends by time
+    /// (LinkWorkerAnswers::set).
+    bool setWorkerAnswer(const void *owner, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen = {},
+                         LinkWorkerAnswers::Due due = {});
     void clearWorkerAnswer(const void *owner);
+    /// Whether any owner's rule answers on the reading thread now (a link then reads through it).
+    bool hasWorkerAnswers() const { return _hasWorkerAnswers(); }
 
     static constexpr uint8_t invalidChannel = 255;
     /// How long a worker thread is given to stop before it is left to end on its own.

@@ -4,22 +4,24 @@
 
 #include <algorithm>
 
-void LinkWorkerAnswers::set(const void *owner, Answer answer, BurstPacketSeen seen)
+void LinkWorkerAnswers::set(const void *owner, Answer answer, BurstPacketSeen seen, Due due)
 {
     auto shared = std::make_shared<Answer>(std::move(answer));
     auto sharedSeen = seen ? std::make_shared<BurstPacketSeen>(std::move(seen)) : std::shared_ptr<BurstPacketSeen>();
+    auto sharedDue = due ? std::make_shared<Due>(std::move(due)) : std::shared_ptr<Due>();
     QMutexLocker locker(&_mutex);
     bool replaced = false;
     for (Rule &rule : _rules) {
         if (rule.owner == owner) {
             rule.answer = std::move(shared);
             rule.seen = std::move(sharedSeen);
+            rule.due = std::move(sharedDue);
             replaced = true;
             break;
         }
     }
     if (!replaced) {
-        _rules.push_back(Rule{owner, std::move(shared), std::move(sharedSeen)});
+        _rules.push_back(Rule{owner, std::move(shared), std::move(sharedSeen), std::move(sharedDue)});
     }
     _countLocked();
 }
@@ -35,7 +37,29 @@ void LinkWorkerAnswers::_countLocked()
 {
     _followers.store(int(std::count_if(_rules.cbegin(), _rules.cend(), [](const Rule &rule) { return bool(rule.seen); })),
                      std::memory_order_release);
+    _timed.store(int(std::count_if(_rules.cbegin(), _rules.cend(), [](const Rule &rule) { return bool(rule.due); })), std::memory_order_release);
     _count.store(int(_rules.size()), std::memory_order_release);
+}
+
+QByteArray LinkWorkerAnswers::runDue(qint64 nowNs, qint64 &nextDueNs)
+{
+    nextDueNs = -1;
+    QByteArray sent;
+    if (!hasDue()) {
+        return sent;
+    }
+    QMutexLocker locker(&_mutex);
+    for (const Rule &rule : _rules) {
+        if (!rule.due) {
+            continue;
+        }
+        qint64 next = -1;
+        sent.append((*rule.due)(nowNs, next));
+        if ((next >= 0) && ((nextDueNs < 0) || (next < nextDueNs))) {
+            nextDueNs = next;
+        }
+    }
+    return sent;
 }
 
 void LinkWorkerAnswers::showBurstPacket(const char *data, qsizetype size)

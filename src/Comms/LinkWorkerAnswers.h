@@ -12,6 +12,10 @@
 // transfer's answer with a good checksum, up to the first frame that is not whole and sound.
 // A file burst's packets before its end are not offered (they are never answered); a rule that
 // needs to follow them (to know what the burst left out) asks to be shown them as they are read.
+//
+// A step that follows a silence rather than a frame (the end of a protocol's wait, its timer
+// kept by the rule from the frames it reads) is asked for by time: the reading thread calls the
+// rule's due function when the rule's time has come, and sends what it returns.
 
 #include "MAVLinkLib.h"
 
@@ -31,29 +35,38 @@ public:
     /// Reading thread: a datagram that is one file burst packet before the burst's end, as read
     /// (its checksum not checked).
     using BurstPacketSeen = std::function<void(const char *data, qsizetype size)>;
+    /// Reading thread: the bytes to send at `nowNs` (UDPSender's steady clock; empty: nothing
+    /// yet) and, in `nextDueNs`, when to ask again (-1: no more).
+    using Due = std::function<QByteArray(qint64 nowNs, qint64 &nextDueNs)>;
 
     /// Any thread: the owner's rule, replacing one it set before; `seen` (may be empty) is shown
-    /// the burst packets the rules are not offered.
-    void set(const void *owner, Answer answer, BurstPacketSeen seen = {});
+    /// the burst packets the rules are not offered; `due` (may be empty) sends by time.
+    void set(const void *owner, Answer answer, BurstPacketSeen seen = {}, Due due = {});
     void clear(const void *owner);
     bool isEmpty() const { return _count.load(std::memory_order_acquire) == 0; }
     bool followsBurstPackets() const { return _followers.load(std::memory_order_acquire) > 0; }
+    bool hasDue() const { return _timed.load(std::memory_order_acquire) > 0; }
 
     /// Reading thread: the bytes the rules send for the frames of one received datagram, one
     /// after another (empty: none answered). A rule may not set or clear rules.
     QByteArray offer(const char *data, qsizetype size);
     /// Reading thread: shows a burst packet before the burst's end to the rules that follow them.
     void showBurstPacket(const char *data, qsizetype size);
+    /// Reading thread: what the rules' due functions send at `nowNs`, one after another, and the
+    /// earliest time one of them asks again (-1: none).
+    QByteArray runDue(qint64 nowNs, qint64 &nextDueNs);
 
 private:
     struct Rule {
         const void *owner = nullptr;
         std::shared_ptr<Answer> answer;
         std::shared_ptr<BurstPacketSeen> seen;
+        std::shared_ptr<Due> due;
     };
     void _countLocked();
     mutable QMutex _mutex;
     std::vector<Rule> _rules;
     std::atomic<int> _count{0};
     std::atomic<int> _followers{0};
+    std::atomic<int> _timed{0};
 };

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #ifdef Q_OS_LINUX
@@ -765,7 +766,45 @@ void UDPWorker::_watchDescriptor()
 
 bool UDPWorker::_answer(const char *data, qint64 size)
 {
-    const QByteArray answer = _workerAnswers->offer(data, size);
+    return _sendAnswer(_workerAnswers->offer(data, size));
+}
+
+void UDPWorker::runDueAnswers()
+{
+    if (!_workerAnswers || !_workerAnswers->hasDue()) {
+        if (_dueTimer) {
+            _dueTimer->stop();
+        }
+        return;
+    }
+    qint64 now = UDPSender::steadyNowNs();
+    qint64 next = -1;
+    QByteArray due = _workerAnswers->runDue(now, next);
+    if (due.isEmpty() && (next >= 0) && (next - now <= dueSleepMaxNs)) {
+        // A timer ends on a whole millisecond: the last stretch is slept to the moment itself.
+        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next)));
+        now = UDPSender::steadyNowNs();
+        due = _workerAnswers->runDue(now, next);
+    }
+    // Taken in by the link with the next datagrams it is handed (the answers to these).
+    (void) _sendAnswer(due);
+    if (!_dueTimer) {
+        _dueTimer = new QTimer(this);
+        _dueTimer->setSingleShot(true);
+        _dueTimer->setTimerType(Qt::PreciseTimer);
+        (void) connect(_dueTimer, &QTimer::timeout, this, &UDPWorker::runDueAnswers);
+    }
+    if (next < 0) {
+        _dueTimer->stop();
+        return;
+    }
+    // Woken a little early, the rest slept (above).
+    const qint64 waitNs = std::max<qint64>(0, next - UDPSender::steadyNowNs() - dueSleepMaxNs / 2);
+    _dueTimer->start(int(std::min<qint64>(waitNs / 1000000, 60 * 60 * 1000)));
+}
+
+bool UDPWorker::_sendAnswer(const QByteArray &answer)
+{
     if (answer.isEmpty() || (_sender->send(answer) != UDPSender::Result::Sent)) {
         return false;
     }
@@ -1323,9 +1362,26 @@ void UDPLink::_workerAnswersChanged()
 {
 #ifdef Q_OS_LINUX
     if (_hasWorkerAnswers()) {
+        // The rules answer on the worker's thread, which reads the socket while they are set.
+        if (!_directReadsBeforeRules) {
+            _directReadsBeforeRules = readsDirectly();
+        }
         _stopDirectReads();
+    } else if (_directReadsBeforeRules) {
+        // The reads go back to where they were: a rule set and taken off within a transfer (a
+        // short parameter list) would otherwise leave every later answer, a command's as well,
+        // to wait for the worker's hand-over to the GUI thread.
+        const bool resume = *_directReadsBeforeRules;
+        _directReadsBeforeRules.reset();
+        if (resume) {
+            _startDirectReads();
+        }
     }
 #endif
+    if (_workerAnswers()->hasDue() || _workerHadDue) {
+        (void) QMetaObject::invokeMethod(_worker, &UDPWorker::runDueAnswers, Qt::QueuedConnection);
+    }
+    _workerHadDue = _workerAnswers()->hasDue();
 }
 
 void UDPLink::_onConnected()
@@ -1365,6 +1421,11 @@ bool UDPLink::readsDirectly() const
 void UDPLink::_noteTransferStep()
 {
     _lastTransferActivityNs = UDPSender::steadyNowNs();
+    _startDirectReads();
+}
+
+void UDPLink::_startDirectReads()
+{
     if (!_directNotifier || _directNotifier->isEnabled() || _hasWorkerAnswers()) {
         return;
     }
@@ -1432,6 +1493,10 @@ void UDPLink::_stopDirectReads()
 void UDPLink::_dropDirectNotifier()
 {
     _stopDirectReads();
+    if (_directReadsBeforeRules) {
+        // A new connection starts with the worker's reads.
+        _directReadsBeforeRules = false;
+    }
     delete _directNotifier;
     _directNotifier = nullptr;
 }

@@ -36,6 +36,7 @@
 #include <bitset>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -230,6 +231,9 @@ public:
     /// the step before, the next is looked for without sleeping for twice that time, until a look
     /// gave the core away for longer than the last step took.
     static constexpr int burstSpinMaxUs = 50;
+    /// A rule's step due by time this soon is slept for rather than left to a timer, whose
+    /// end falls on a whole millisecond.
+    static constexpr qint64 dueSleepMaxNs = 2000000;
 #ifdef Q_OS_LINUX
     /// Any thread: while on, the link reads the socket itself (readDirect) and the worker leaves
     /// it alone, so that a transfer's answer is taken by the thread that answers it, without a
@@ -250,6 +254,9 @@ public slots:
     void setupSocket();
     void connectLink();
     void disconnectLink();
+    /// The rules' steps whose time has come sent, and the next such time waited for (queued
+    /// here whenever the rules change).
+    void runDueAnswers();
 
 signals:
     void connected();
@@ -289,6 +296,8 @@ private:
                        bool answeredAhead = false);
     /// The rules' answer to one datagram sent and noted; whether one was sent.
     bool _answer(const char *data, qint64 size);
+    /// A step of the rules sent and noted for the link; whether it was sent.
+    bool _sendAnswer(const QByteArray &answer);
 #ifdef Q_OS_LINUX
     void _watchDescriptor();
     /// After a read: when datagrams keep coming close together and the station awaits no
@@ -340,6 +349,9 @@ private:
     QSocketNotifier *_readNotifier = nullptr;  ///< wakes the worker for the descriptor's datagrams
     QTimer *_holdTimer = nullptr;   ///< ends a moment of held reads
     QTimer *_handOverTimer = nullptr;  ///< hands over telemetry held while an answer is awaited
+#endif
+    QTimer *_dueTimer = nullptr;    ///< the rules' next step sent by time (runDueAnswers)
+#ifdef Q_OS_LINUX
     qint64 _lastArrivalNs = 0;      ///< monotonic time of the last read that found datagrams
     int _filledHolds = 0;           ///< held reads in a row that found datagrams
     int _maxHeldDatagrams = minHeldDatagrams;  ///< room in the socket's receive buffer
@@ -448,6 +460,7 @@ private:
     // itself and handles each answer as it is read, so the next step goes out without a
     // hand-over from the worker's thread: the worker steps aside until the transfer falls quiet.
     void _noteTransferStep();
+    void _startDirectReads();
     void _onDirectReadable();
     void _checkDirectReads();
     void _stopDirectReads();
@@ -455,12 +468,15 @@ private:
     QSocketNotifier *_directNotifier = nullptr;  ///< the socket, for the GUI thread's own reads
     QTimer *_directReadsTimer = nullptr;         ///< ends the GUI thread's reads once quiet
     qint64 _lastTransferActivityNs = 0;          ///< the last transfer step sent or answer read
+    /// While reading-thread rules are set: whether the GUI thread read the socket when they came.
+    std::optional<bool> _directReadsBeforeRules;
     QByteArray _earlyAnswerDatagrams;            ///< transfer answers of the last direct read, one after another
     std::vector<qint64> _earlyAnswerSizes;       ///< ... and their sizes
 #endif
 
     std::shared_ptr<UDPConfiguration> _udpConfig;
     UDPWorker *_worker = nullptr;
+    bool _workerHadDue = false;  ///< a rule sending by time was set at the last change
     QThread *_workerThread = nullptr;
     std::shared_ptr<UDPPeerTable> _peers;
     std::shared_ptr<UDPSender> _sender;

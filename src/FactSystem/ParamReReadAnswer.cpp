@@ -1,12 +1,17 @@
 #include "ParamReReadAnswer.h"
 
+#include <algorithm>
+#include <chrono>
+
 void ParamReReadAnswer::arm(const Ids &ids)
 {
     QMutexLocker locker(&_mutex);
     _armed = true;
     _ids = ids;
+    _lastHeardNs = nowNs();
     _plan = Plan();
     _sent.clear();
+    _notes.store(false, std::memory_order_release);
 }
 
 void ParamReReadAnswer::disarm()
@@ -15,12 +20,14 @@ void ParamReReadAnswer::disarm()
     _armed = false;
     _plan = Plan();
     _sent.clear();
+    _notes.store(false, std::memory_order_release);
 }
 
 void ParamReReadAnswer::exchange(const std::function<void(const std::vector<Sent> &sent, Plan &plan)> &update)
 {
     QMutexLocker locker(&_mutex);
     const std::vector<Sent> sent = std::exchange(_sent, {});
+    _notes.store(false, std::memory_order_release);
     Plan plan;
     update(sent, plan);
     if (plan.next.size() > maxPlanned) {
@@ -35,13 +42,18 @@ QByteArray ParamReReadAnswer::answer(const mavlink_message_t &message)
         return {};
     }
     QMutexLocker locker(&_mutex);
-    if (!_armed || (message.sysid != _ids.vehicleId) || (int(message.compid) == _plan.ignoredComponent) || _plan.next.isEmpty()) {
+    if (!_armed || (message.sysid != _ids.vehicleId) || (int(message.compid) == _plan.ignoredComponent)) {
         return {};
     }
     mavlink_param_value_t value{};
     mavlink_msg_param_value_decode(&message, &value);
     // A value the manager cannot take in is no answer: the index stays in flight.
     if ((value.param_type < MAV_PARAM_TYPE_UINT8) || (value.param_type > MAV_PARAM_TYPE_REAL64)) {
+        return {};
+    }
+    // Any value the manager takes in starts its wait again.
+    _lastHeardNs = nowNs();
+    if (_plan.next.isEmpty()) {
         return {};
     }
     const Entry answered(message.compid, value.param_index);
@@ -53,19 +65,71 @@ QByteArray ParamReReadAnswer::answer(const mavlink_message_t &message)
     _plan.inFlight.removeAt(inFlight);
     _plan.inFlight.append(asked);
 
+    QByteArray bytes;
+    _appendRead(bytes, asked);
+    _sent.push_back(Sent{answered, asked});
+    _notes.store(true, std::memory_order_release);
+    ++_sentCount;
+    return bytes;
+}
+
+QByteArray ParamReReadAnswer::due(qint64 now, qint64 &nextDueNs)
+{
+    QMutexLocker locker(&_mutex);
+    nextDueNs = -1;
+    if (!_armed || (_ids.waitMs < 0)) {
+        return {};
+    }
+    const qint64 waitNs = qint64(_ids.waitMs) * 1000000;
+    const qint64 end = std::max(_lastHeardNs, _plan.waitStartedNs) + waitNs;
+    if (now < end) {
+        nextDueNs = end;
+        return {};
+    }
+    nextDueNs = now + waitNs;
+    if (_plan.atWaitEnd.isEmpty()) {
+        return {};
+    }
+    // What was in flight counts as unanswered: the planned reads go out anew, and the reads
+    // after them follow their answers.
+    ++_waitEnds;
+    QByteArray bytes;
+    for (const Entry &asked : std::as_const(_plan.atWaitEnd)) {
+        _appendRead(bytes, asked);
+        _sent.push_back(Sent{Entry(-1, -1), asked, _waitEnds});
+        ++_waitEndReads;
+    }
+    _notes.store(true, std::memory_order_release);
+    _plan.inFlight = std::exchange(_plan.atWaitEnd, {});
+    _plan.next = std::exchange(_plan.nextAfterWaitEnd, {});
+    _plan.waitStartedNs = now;
+    return bytes;
+}
+
+void ParamReReadAnswer::_appendRead(QByteArray &bytes, const Entry &asked) const
+{
     char paramId[MAVLINK_MSG_PARAM_REQUEST_READ_FIELD_PARAM_ID_LEN] = {};
     mavlink_message_t request{};
     (void) mavlink_msg_param_request_read_pack_chan(_ids.stationId, _ids.stationCompId, _ids.channel, &request, _ids.vehicleId,
                                                     static_cast<uint8_t>(asked.first), paramId, static_cast<int16_t>(asked.second));
     uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
     const uint16_t length = mavlink_msg_to_send_buffer(buffer, &request);
-    _sent.push_back(Sent{answered, asked});
-    ++_sentCount;
-    return QByteArray(reinterpret_cast<const char *>(buffer), length);
+    bytes.append(reinterpret_cast<const char *>(buffer), length);
 }
 
 int ParamReReadAnswer::sentCount() const
 {
     QMutexLocker locker(&_mutex);
     return _sentCount;
+}
+
+int ParamReReadAnswer::waitEndCount() const
+{
+    QMutexLocker locker(&_mutex);
+    return _waitEndReads;
+}
+
+qint64 ParamReReadAnswer::nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }

@@ -7,6 +7,12 @@
 // A read sent by the rule is noted; the manager takes the notes in (retry counts, reads in
 // flight) whenever it looks at the re-reads, under the rule's lock, so the two never ask for
 // the same index twice.
+//
+// The rule also ends the manager's wait for missing values on the reading thread: it keeps the
+// wait's time from the last PARAM_VALUE it read (or the manager's own start of the wait, when
+// later), and when the wait is over sends the reads the manager planned for its end. The
+// manager takes them in as the end of that wait, and its own timer, which follows the values
+// it has taken in, finds the wait over already.
 
 #include "MAVLinkLib.h"
 
@@ -15,6 +21,7 @@
 #include <QtCore/QMutex>
 #include <QtCore/QPair>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -28,17 +35,24 @@ public:
         uint32_t stationId = 0;
         uint8_t stationCompId = 0;
         uint8_t channel = 0;
+        int waitMs = -1;  ///< the wait after the last value before its end's reads (-1: not ended here)
     };
     /// The manager's re-reads, as the rule follows them.
     struct Plan {
         QList<Entry> inFlight;
         QList<Entry> next;
         int ignoredComponent = -1;  ///< a component whose answers are not answered (-1: none)
+        /// The reads the wait's end sends (everything in flight then counts as unanswered), and
+        /// the next ones to ask as their answers are read; none: the manager ends the wait.
+        QList<Entry> atWaitEnd;
+        QList<Entry> nextAfterWaitEnd;
+        qint64 waitStartedNs = 0;  ///< when the manager last started its wait (nowNs)
     };
     /// A read sent for an answer.
     struct Sent {
         Entry answered;
         Entry asked;
+        int waitEnd = 0;  ///< sent at the end of a wait: the count of wait ends so far (0: for an answer)
     };
     /// At most this many next reads are planned ahead.
     static constexpr int maxPlanned = 64;
@@ -55,8 +69,20 @@ public:
     /// otherwise.
     QByteArray answer(const mavlink_message_t &message);
 
-    /// Reads sent since the rule was made.
+    /// Reading thread: at the wait's end, the reads planned for it (empty: none, or not yet);
+    /// `nextDueNs`: when to ask again.
+    QByteArray due(qint64 nowNs, qint64 &nextDueNs);
+
+    /// Any thread: reads were sent since the last exchange (the manager has notes to take in).
+    bool hasNotes() const { return _notes.load(std::memory_order_acquire); }
+
+    /// Reads sent for answers since the rule was made.
     int sentCount() const;
+    /// Reads sent at a wait's end since the rule was made.
+    int waitEndCount() const;
+
+    /// The clock of the waits (steady, nanoseconds), the one links keep their times in.
+    static qint64 nowNs();
 
 private:
     mutable QMutex _mutex;
@@ -64,5 +90,11 @@ private:
     Ids _ids;
     Plan _plan;
     std::vector<Sent> _sent;
+    std::atomic<bool> _notes{false};
     int _sentCount = 0;
+    qint64 _lastHeardNs = 0;  ///< the last value of the vehicle read
+    int _waitEnds = 0;
+    int _waitEndReads = 0;
+
+    void _appendRead(QByteArray &bytes, const Entry &asked) const;
 };

@@ -23,6 +23,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 
 MOX_LOGGING_CATEGORY(ParameterManagerLog, "FactSystem.ParameterManager")
@@ -68,8 +69,14 @@ ParameterManager::ParameterManager(Vehicle *vehicle)
     (void) connect(&_requestListTimer, &QTimer::timeout, this, &ParameterManager::_paramRequestListTimeout);
     _waitingParamTimeoutTimer.setSingleShot(true);
     _waitingParamTimeoutTimer.setInterval(waitingParamTimeoutMs);
+    // Its end is told from the values taken in: a coarse timer's end came up to a twentieth of
+    // the wait early or late.
+    _waitingParamTimeoutTimer.setTimerType(Qt::PreciseTimer);
+    _waitEndGraceTimer.setSingleShot(true);
+    _waitEndGraceTimer.setTimerType(Qt::PreciseTimer);
     if (!_onLogReplayLink) {
         (void) connect(&_waitingParamTimeoutTimer, &QTimer::timeout, this, &ParameterManager::_waitingParamTimeout);
+        (void) connect(&_waitEndGraceTimer, &QTimer::timeout, this, &ParameterManager::_waitingParamTimeout);
     }
     (void) connect(this, &ParameterManager::_paramSetSuccess, this, [this](int componentId, const QString &paramName) {
         // Only a value the vehicle took asks for a reboot: a failed write changed nothing there.
@@ -290,8 +297,10 @@ void ParameterManager::mavlinkMessageReceived(const mavlink_message_t &message)
     if (message.msgid != MAVLINK_MSG_ID_PARAM_VALUE) {
         return;
     }
-    // Reads the worker sent for answers before this one are taken in first.
-    _syncReReadAnswer();
+    // Reads the worker sent for answers before this one (or for it) are taken in first.
+    if (_reReadAnswer->hasNotes()) {
+        _syncReReadAnswer();
+    }
     mavlink_param_value_t paramValue{};
     mavlink_msg_param_value_decode(&message, &paramValue);
     const QString name = ParameterManagerDetail::paramIdToString(paramValue.param_id);
@@ -356,7 +365,7 @@ void ParameterManager::_handleParamValue(int componentId, const QString &paramNa
         _cacheCompareValue(componentId, paramName, value);
     }
 
-    _waitingParamTimeoutTimer.stop();
+    _stopWait();
     _receivedThisCycle[componentId] += 1;
     _unresponsiveCycles.remove(componentId);
 
@@ -371,6 +380,13 @@ void ParameterManager::_handleParamValue(int componentId, const QString &paramNa
             waiting[index] = 0;
         }
         qCDebug(ParameterManagerLog) << _logPrefix(componentId) << "Seeing component for first time - paramcount:" << paramCount;
+        // The wait for what the list leaves out may end on the link's reading thread. Values
+        // taken from the cache leave nothing to wait for: a rule set for them would only take the
+        // link off its direct reads (answers to other requests would then wait for a turn of the
+        // GUI thread's event loop).
+        if (!_loadingFromCache) {
+            _holdReReadRule(_waitLink());
+        }
     }
 
     QMap<int, int> &waiting = _waitingReadParamIndexMap[componentId];
@@ -387,17 +403,17 @@ void ParameterManager::_handleParamValue(int componentId, const QString &paramNa
     }
 
     const int waitingCount = _waitingIndexCount();
-    if ((waitingCount == 0) && _earlyAnswerHold.isHeld()) {
+    if ((waitingCount == 0) && (_earlyAnswerHold.isHeld() || _reReadAnswerHold.isHeld())) {
         _setEarlyAnswers(false);
     }
     if (waitingCount > 0) {
         qCDebug(ParameterManagerVerbose1Log) << _logPrefix(componentId) << "waitingReadParamIndexCount:" << waitingCount;
         qCDebug(ParameterManagerVerbose1Log) << _logPrefix(componentId) << "Restarting _waitingParamTimeoutTimer: totalWaitingParamCount:"
                                              << waitingCount;
-        _waitingParamTimeoutTimer.start();
+        _startWait();
     } else if (!_factsByComponent.contains(_vehicle->defaultComponentId())) {
         qCDebug(ParameterManagerLog) << _logPrefix(componentId) << "Restarting _waitingParamTimeoutTimer (still waiting for default component params)";
-        _waitingParamTimeoutTimer.start();
+        _startWait();
     } else {
         qCDebug(ParameterManagerVerbose1Log) << _logPrefix(componentId) << "Not restarting _waitingParamTimeoutTimer (all requests satisfied)";
     }
@@ -503,7 +519,7 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
         FTPManager *ftp = _vehicle->ftpManager();
         _ftpCompleteConnection = connect(ftp, &FTPManager::downloadComplete, this, &ParameterManager::_ftpDownloadComplete);
         if (!_anyIndexWaiting()) {
-            _waitingParamTimeoutTimer.stop();
+            _stopWait();
         }
         const QString tempDir = _tempDirPath();
         if (!tempDir.isEmpty()
@@ -542,6 +558,9 @@ void ParameterManager::_startParamListProtocol(uint8_t componentId)
         for (int index = 0; index < it.value(); ++index) {
             waiting[index] = 0;
         }
+    }
+    if (_anyIndexWaiting()) {
+        _holdReReadRule(_waitLink());
     }
     _sendParamRequestList(componentId);
 }
@@ -666,6 +685,23 @@ bool ParameterManager::_anyIndexWaiting() const
 
 void ParameterManager::_waitingParamTimeout()
 {
+    // A wait the link's reading thread ended already: its reads are taken in now, and they
+    // started the next wait.
+    _waitEndTakenIn = false;
+    _syncReReadAnswer();
+    if (_waitEndTakenIn) {
+        return;
+    }
+    if (!_waitEndGraceTimer.isActive() && _waitEndPlanned && _reReadAnswerHold.isHeld() && (_waitEndGraceTimer.interval() == 0)) {
+        // The reading thread ends this wait (its time runs from the value's read, before this
+        // timer's start): a moment more for it, then this timer ends the wait itself.
+        _waitEndGraceTimer.start(std::max(waitEndGraceMinMs, _waitingParamTimeoutTimer.interval() / 10));
+        return;
+    }
+    _waitEndGraceTimer.stop();
+    _waitEndGraceTimer.setInterval(0);
+    // This wait ends here: the rule's next one starts now as well.
+    _waitStartedNs = ParamReReadAnswer::nowNs();
     qCDebug(ParameterManagerLog) << _logPrefix() << "_waitingParamTimeout after" << _waitingParamTimeoutTimer.interval() << "ms";
     _reRequestingEnabled = true;
     _giveUpOnUnresponsiveComponents();
@@ -675,7 +711,7 @@ void ParameterManager::_waitingParamTimeout()
     if (!reRequested && !_lastChanceWaitUsed && !defaultComponentSeen) {
         qCDebug(ParameterManagerLog) << _logPrefix() << "Restarting _waitingParamTimeoutTimer - still don't have default component params"
                                      << _vehicle->defaultComponentId();
-        _waitingParamTimeoutTimer.start();
+        _startWait();
         _lastChanceWaitUsed = true;
         return;
     }
@@ -686,7 +722,7 @@ void ParameterManager::_waitingParamTimeout()
     _updateLoadProgress();
     if (reRequested) {
         qCDebug(ParameterManagerLog) << _logPrefix() << "Restarting _waitingParamTimeoutTimer - re-request";
-        _waitingParamTimeoutTimer.start();
+        _startWait();
     } else if (lastChanceWasUsed && !_initialLoadDone && !defaultComponentSeen) {
         // Other components answered, the autopilot never did: end the initial load instead of
         // leaving the connect sequence waiting for good.
@@ -707,17 +743,29 @@ void ParameterManager::_giveUpSilentDefaultComponent()
 void ParameterManager::_setEarlyAnswers(bool on)
 {
     _earlyAnswerHold.release();
+    const SharedLinkInterfacePtr link = on ? _waitLink() : SharedLinkInterfacePtr();
+    if (link) {
+        _earlyAnswerHold.hold(link, [this](const mavlink_message_t &message) { return _answerEarly(message); });
+    }
+    _holdReReadRule(link);
+}
+
+SharedLinkInterfacePtr ParameterManager::_waitLink() const
+{
+    return _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+}
+
+void ParameterManager::_holdReReadRule(const SharedLinkInterfacePtr &link)
+{
+    if (link && _reReadAnswerHold.isHeldOn(link)) {
+        return;
+    }
     if (_reReadAnswerHold.isHeld()) {
         // What the worker sent is taken in before its rule goes.
         _syncReReadAnswer();
         _reReadAnswerHold.release();
     }
     _reReadAnswer->disarm();
-    if (!on || !_vehicle->vehicleLinkManager()) {
-        return;
-    }
-    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager()->primaryLink();
-    _earlyAnswerHold.hold(link, [this](const mavlink_message_t &message) { return _answerEarly(message); });
     if (!link) {
         return;
     }
@@ -726,13 +774,30 @@ void ParameterManager::_setEarlyAnswers(bool on)
     ids.stationId = MAVLinkProtocol::getSystemId();
     ids.stationCompId = MAVLinkProtocol::getComponentId();
     ids.channel = link->mavlinkChannel();
+    ids.waitMs = _onLogReplayLink ? -1 : _waitingParamTimeoutTimer.interval();
     _reReadAnswer->arm(ids);
     const std::shared_ptr<ParamReReadAnswer> answer = _reReadAnswer;
-    if (_reReadAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
+    if (_reReadAnswerHold.hold(
+            link, [answer](const mavlink_message_t &message) { return answer->answer(message); }, {},
+            [answer](qint64 nowNs, qint64 &nextDueNs) { return answer->due(nowNs, nextDueNs); })) {
         _syncReReadAnswer();
     } else {
         _reReadAnswer->disarm();
     }
+}
+
+void ParameterManager::_startWait()
+{
+    _stopWait();
+    _waitStartedNs = ParamReReadAnswer::nowNs();
+    _waitingParamTimeoutTimer.start();
+}
+
+void ParameterManager::_stopWait()
+{
+    _waitingParamTimeoutTimer.stop();
+    _waitEndGraceTimer.stop();
+    _waitEndGraceTimer.setInterval(0);
 }
 
 void ParameterManager::_syncReReadAnswer(const std::function<void()> &look)
@@ -758,30 +823,63 @@ void ParameterManager::_takeInReReadsSent(const std::vector<ParamReReadAnswer::S
 {
     // The same as an answer taken early here and the refill that followed it.
     _vehicle->countMessagesSentByLink(uint(sent.size()));
+    int waitEnd = 0;
     for (const ParamReReadAnswer::Sent &read : sent) {
+        if (read.waitEnd != waitEnd) {
+            waitEnd = read.waitEnd;
+            if (waitEnd != 0) {
+                _takeInWaitEnd();
+            }
+        }
+        if (waitEnd != 0) {
+            ++_reReadsAskedAtWaitEnd;
+            _takeInReReadSent(read.asked);
+            continue;
+        }
         (void) _reRequestQueue.removeOne(read.answered);
         if (_waitingReadParamIndexMap.value(read.answered.first).contains(read.answered.second)) {
             _answeredEarly.append(read.answered);
         }
         ++_reReadsAskedAsRead;
-        const auto component = _waitingReadParamIndexMap.find(read.asked.first);
-        if (component == _waitingReadParamIndexMap.end()) {
-            continue;
-        }
-        const auto asked = component.value().find(read.asked.second);
-        if (asked != component.value().end()) {
-            ++asked.value();
-            _reRequestQueue.append(read.asked);
-            qCDebug(ParameterManagerVerbose1Log) << _logPrefix(read.asked.first) << "Read re-request sent as read (paramIndex:"
-                                                 << read.asked.second << "retryCount:" << asked.value() << ")";
-        }
+        _takeInReReadSent(read.asked);
     }
+}
+
+void ParameterManager::_takeInReReadSent(const QPair<int, int> &read)
+{
+    const auto component = _waitingReadParamIndexMap.find(read.first);
+    if (component == _waitingReadParamIndexMap.end()) {
+        return;
+    }
+    const auto asked = component.value().find(read.second);
+    if (asked != component.value().end()) {
+        ++asked.value();
+        _reRequestQueue.append(read);
+        qCDebug(ParameterManagerVerbose1Log) << _logPrefix(read.first) << "Read re-request sent on the reading thread (paramIndex:" << read.second
+                                             << "retryCount:" << asked.value() << ")";
+    }
+}
+
+void ParameterManager::_takeInWaitEnd()
+{
+    // The wait timer's end as the reading thread ended it: the reads it sent are the refill's.
+    qCDebug(ParameterManagerLog) << _logPrefix() << "Wait for missing parameters ended on the link's reading thread";
+    _reRequestingEnabled = true;
+    _giveUpOnUnresponsiveComponents();
+    _reRequestQueue.clear();
+    _answeredEarly.clear();
+    _lastChanceWaitUsed = false;
+    _waitEndTakenIn = true;
+    _startWait();
 }
 
 void ParameterManager::_planReReads(ParamReReadAnswer::Plan &plan) const
 {
     plan.inFlight = _reRequestQueue;
     plan.ignoredComponent = (_ftpCapable && !_initialLoadDone) ? int(MAV_COMP_ID_AUTOPILOT1) : -1;
+    plan.waitStartedNs = _waitStartedNs;
+    _planWaitEnd(plan);
+    _waitEndPlanned = !plan.atWaitEnd.isEmpty();
     if (!_reRequestingEnabled) {
         return;
     }
@@ -795,6 +893,40 @@ void ParameterManager::_planReReads(ParamReReadAnswer::Plan &plan) const
             plan.next.append(entry);
             if (plan.next.size() >= ParamReReadAnswer::maxPlanned) {
                 return;
+            }
+        }
+    }
+}
+
+void ParameterManager::_planWaitEnd(ParamReReadAnswer::Plan &plan) const
+{
+    // Only a wait's end that gives no component up: the timer's own end decides that one.
+    for (auto it = _waitingReadParamIndexMap.cbegin(); it != _waitingReadParamIndexMap.cend(); ++it) {
+        if ((it.key() == _vehicle->defaultComponentId()) || it->isEmpty() || (_receivedThisCycle.value(it.key(), 0) != 0)
+            || (_unresponsiveCycles.value(it.key(), 0) + 1 < unresponsiveCyclesToGiveUp)) {
+            continue;
+        }
+        const auto queued = std::count_if(_reRequestQueue.cbegin(), _reRequestQueue.cend(),
+                                          [component = it.key()](const QPair<int, int> &entry) { return entry.first == component; });
+        if (queued >= unresponsiveQueueThreshold) {
+            return;
+        }
+    }
+    // The refill at the wait's end, in its order: everything in flight is asked for again, an
+    // index past its retries is left to the manager to give up.
+    for (auto componentIt = _waitingReadParamIndexMap.cbegin(); componentIt != _waitingReadParamIndexMap.cend(); ++componentIt) {
+        for (auto indexIt = componentIt.value().cbegin(); indexIt != componentIt.value().cend(); ++indexIt) {
+            if (indexIt.value() + 1 > maxIndexRetries) {
+                continue;
+            }
+            const QPair<int, int> entry(componentIt.key(), indexIt.key());
+            if (plan.atWaitEnd.size() < maxReRequestQueue) {
+                plan.atWaitEnd.append(entry);
+            } else {
+                plan.nextAfterWaitEnd.append(entry);
+                if (plan.nextAfterWaitEnd.size() >= ParamReReadAnswer::maxPlanned) {
+                    return;
+                }
             }
         }
     }
@@ -839,6 +971,10 @@ bool ParameterManager::_fillIndexBatchQueueNow(bool waitingParamTimeout)
 {
     if (!_reRequestingEnabled) {
         return false;
+    }
+    if (waitingParamTimeout && _waitEndTakenIn) {
+        // The reading thread's reads were this wait's refill (they came in with this look).
+        waitingParamTimeout = false;
     }
     if (waitingParamTimeout) {
         qCDebug(ParameterManagerLog) << _logPrefix() << "Refilling index based batch queue due to timeout";

@@ -72,6 +72,9 @@ public:
     static constexpr int unresponsiveQueueThreshold = 5;
     static constexpr int unresponsiveCyclesToGiveUp = 2;
     static constexpr int paramResponseTimeoutMs = 1000;
+    /// At least this long after the wait timer's end the reading thread may still end the wait
+    /// (a tenth of the wait, when longer) before the manager ends it itself.
+    static constexpr int waitEndGraceMinMs = 50;
     static constexpr int indexNotInDownload = 65535;
     /// The parameter pack on the vehicle.
     static constexpr const char *paramPackUri = "@PARAM/param.pck?withdefaults=1";
@@ -83,6 +86,9 @@ public:
     /// Reads by index sent on the link's reading thread (its worker) as the answer to one in
     /// flight was read, since the manager was made.
     int reReadsAskedAsRead() const { return _reReadsAskedAsRead; }
+    /// Reads by index sent on the link's reading thread as the wait for missing values ended
+    /// there, since the manager was made (the manager has taken them in).
+    int reReadsAskedAtWaitEnd() const { return _reReadsAskedAtWaitEnd; }
 
     bool parametersReady() const { return _parametersReady; }
     bool missingParameters() const { return _missingParameters; }
@@ -214,7 +220,17 @@ private:
     // the plan anew (_syncReReadAnswer, with the look inside it).
     void _syncReReadAnswer(const std::function<void()> &look = {});
     void _takeInReReadsSent(const std::vector<ParamReReadAnswer::Sent> &sent);
+    void _takeInReReadSent(const QPair<int, int> &read);
+    void _takeInWaitEnd();
     void _planReReads(ParamReReadAnswer::Plan &plan) const;
+    /// What the wait's end sends when the reading thread ends it (LinkWorkerAnswers' due).
+    void _planWaitEnd(ParamReReadAnswer::Plan &plan) const;
+    /// The re-read rule on `link` (kept when it is there already; null: taken off).
+    void _holdReReadRule(const std::shared_ptr<LinkInterface> &link);
+    std::shared_ptr<LinkInterface> _waitLink() const;
+    /// Starts the wait for missing values, noting when (the rule's wait follows it).
+    void _startWait();
+    void _stopWait();
     bool _fillIndexBatchQueueNow(bool waitingParamTimeout);
     void _giveUpOnUnresponsiveComponents();
     void _checkInitialLoadComplete();
@@ -259,6 +275,7 @@ private:
     bool _onLogReplayLink = false;
     bool _hashCheckHandled = false;
     bool _cacheOnlyCheck = false;
+    bool _loadingFromCache = false;  ///< the values handled now come from the cache file
     int _rebootMessageSuppressCount = 0;
     QMap<int, bool> _cacheDebugCrcFailed;
     QMap<int, CacheMap> _cacheDebugValues;
@@ -274,6 +291,13 @@ private:
     std::shared_ptr<ParamReReadAnswer> _reReadAnswer = std::make_shared<ParamReReadAnswer>();
     LinkWorkerAnswerHold _reReadAnswerHold{this};
     int _reReadsAskedAsRead = 0;
+    int _reReadsAskedAtWaitEnd = 0;
+    qint64 _waitStartedNs = 0;
+    bool _waitEndTakenIn = false;
+    mutable bool _waitEndPlanned = false;  ///< the rule has reads for the wait's end
+    /// After the wait timer's end, while the reading thread's rule would end the wait: the
+    /// moment it is given first (interval 0 while unused).
+    QTimer _waitEndGraceTimer;  ///< the reading thread's end of a wait was taken in (since the timer's end)
     bool _syncingReReads = false;
     /// Re-reads answered early whose answer has not come the usual way yet (component, index).
     QList<QPair<int, int>> _answeredEarly;

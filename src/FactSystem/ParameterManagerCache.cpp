@@ -15,6 +15,7 @@
 #include <QtCore/QDataStream>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QVariantAnimation>
 #include <QtCore/QtEndian>
@@ -168,6 +169,7 @@ void ParameterManager::_tryCacheHashLoad(uint vehicleId, int componentId, const 
             qCDebug(ParameterManagerLog) << _logPrefix(componentId) << "Parameters loaded from cache" << absolutePath;
             const int count = static_cast<int>(cacheMap.count());
             int index = 0;
+            const QScopedValueRollback<bool> fromCache(_loadingFromCache, true);
             for (auto it = cacheMap.cbegin(); it != cacheMap.cend(); ++it, ++index) {
                 _handleParamValue(componentId, it.key(), count, index, factTypeToMavType(static_cast<FactMetaData::ValueType_t>(it->first)),
                                   it->second);

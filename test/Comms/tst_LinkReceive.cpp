@@ -120,6 +120,8 @@ private slots:
     void telemetryWaitsForTheAnswer();
     void answersOfOneQuestionAreReadAsTheyCome();
     void transferReadsMoveToTheGuiThreadAndBack();
+    void readsGoBackWhenWorkerRulesGo_data();
+    void readsGoBackWhenWorkerRulesGo();
 };
 
 void tst_LinkReceive::queueTurns_data()
@@ -507,6 +509,54 @@ void tst_LinkReceive::transferReadsMoveToTheGuiThreadAndBack()
     for (int i = 0; i < received.numbers.size(); ++i) {
         QCOMPARE(received.numbers[i], uint32_t(i));
     }
+#endif
+}
+
+void tst_LinkReceive::readsGoBackWhenWorkerRulesGo_data()
+{
+    QTest::addColumn<bool>("stepFirst");
+    QTest::newRow("amid a transfer: the GUI thread reads again") << true;
+    QTest::newRow("no transfer: the worker goes on reading") << false;
+}
+
+void tst_LinkReceive::readsGoBackWhenWorkerRulesGo()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("The GUI thread reads the socket itself on Linux only");
+#else
+    // A rule answering on the worker's thread takes the socket back to the worker while it is
+    // set; once the last rule goes, the reads are where they were before it came, all within one
+    // turn (a short parameter list sets the rule at its first value and takes it off at its last).
+    QFETCH(bool, stepFirst);
+    NumberedFrames frames;
+    mavlink_message_t message;
+    mavlink_msg_param_request_read_pack_chan(255, 190, frames.channel(), &message, 1, 1, "", 3);
+    const QByteArray step = NumberedFrames::packed(message);
+
+    SharedLinkConfigurationPtr config = connectUdp(QStringLiteral("Rule reads"), freeUdpPort());
+    QVERIFY(config);
+    auto *const link = qobject_cast<UDPLink *>(config->link());
+    QVERIFY(link);
+    QUdpSocket vehicle;
+    QVERIFY(vehicle.bind(QHostAddress::LocalHost, 0));
+    ReceivedNumbers received(link);
+    // The vehicle's address becomes known with its first frames.
+    for (uint32_t number = 0; number < 5; ++number) {
+        const QByteArray frame = frames.frame(number);
+        QCOMPARE(vehicle.writeDatagram(frame, QHostAddress::LocalHost, udpLocalPort(config)), frame.size());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(received.numbers.size(), 5, 10000);
+    QVERIFY(!link->readsDirectly());
+
+    if (stepFirst) {
+        link->writeBytesThreadSafe(step);
+        QVERIFY(link->readsDirectly());
+    }
+    int owner = 0;
+    QVERIFY(link->setWorkerAnswer(&owner, [](const mavlink_message_t &) { return QByteArray(); }));
+    QVERIFY(!link->readsDirectly());
+    link->clearWorkerAnswer(&owner);
+    QCOMPARE(link->readsDirectly(), stepFirst);
 #endif
 }
 

@@ -7,10 +7,12 @@
 #include "EarlyAnswerCount.h"
 #include "Fact.h"
 #include "FTPManager.h"
+#include "LinkInterface.h"
 #include "ParamReReadAnswer.h"
 #include "ParameterManager.h"
 #include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleParameters.h"
+#include "VehicleLinkManager.h"
 #include "VehicleTestSupport.h"
 
 #include <QtCore/QDir>
@@ -77,6 +79,8 @@ private slots:
     void lostValuesReadAgainAsAnswersAreRead();
     void reReadAnswerRule_data();
     void reReadAnswerRule();
+    void reReadRuleEndsWait_data();
+    void reReadRuleEndsWait();
     void parameterPackOverFtp();
     void parameterPackFallsBackToList_data();
     void parameterPackFallsBackToList();
@@ -206,9 +210,9 @@ void tst_ParameterManager::lostValuesReadAgainAsAnswersAreRead_data()
     QTest::newRow("two left out of the list") << "unlisted";
 }
 
-// A third of the list lost: the station reads the lost ones again by index, ten in flight, each
-// next read sent by the link's worker as it reads an answer (before the answer reaches the GUI
-// thread), in index order, each once; a repeated answer asks for nothing more, a lost answer is
+// A third of the list lost: the station reads the lost ones again by index, ten in flight, the
+// first ten at the wait's end and each next read sent by the link's worker as it reads an answer
+// (before the answer reaches the GUI thread), in index order, each once; a repeated answer asks for nothing more, a lost answer is
 // asked for again at the wait's end, one never sent is given up after its retries.
 void tst_ParameterManager::lostValuesReadAgainAsAnswersAreRead()
 {
@@ -256,10 +260,11 @@ void tst_ParameterManager::lostValuesReadAgainAsAnswersAreRead()
     const int listed = (fault == QLatin1String("unlisted")) ? count - 2 : count;
     QCOMPARE(manager->parameterNames(-1).count(), oneGivenUp ? listed - 1 : listed);
     QCOMPARE(manager->getParameter(-1, QStringLiteral("TEST_P150"))->rawValue().toFloat(), 75.0f);
-    // Over UDP the link's worker sends the next read as it reads the answer (the first ten, and
-    // those of a refill, come from the manager itself).
+    // Over UDP the link's worker sends the next read as it reads the answer ...
     QVERIFY2(manager->reReadsAskedAsRead() * 2 > order.sent,
              qPrintable(QStringLiteral("%1 of %2 sent by the link's worker").arg(manager->reReadsAskedAsRead()).arg(order.sent)));
+    // ... and the reads at the end of the wait after the list: it keeps the wait's time.
+    QVERIFY(manager->reReadsAskedAtWaitEnd() >= ParameterManager::maxReRequestQueue);
 }
 
 void tst_ParameterManager::reReadAnswerRule_data()
@@ -337,6 +342,97 @@ void tst_ParameterManager::reReadAnswerRule()
     QCOMPARE(rule.sentCount(), 1);
 }
 
+void tst_ParameterManager::reReadRuleEndsWait_data()
+{
+    // The wait is 100 s from the rule's arming (its start counts as a value heard), or from the
+    // manager's later start of it; asked at `atS` seconds after the arming.
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<int>("startedS");
+    QTest::addColumn<int>("atS");
+    QTest::addColumn<bool>("planned");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("before the wait's end") << 100000 << 0 << 60 << true << false;
+    QTest::newRow("at the wait's end") << 100000 << 0 << 101 << true << true;
+    QTest::newRow("the manager started the wait later") << 100000 << 50 << 120 << true << false;
+    QTest::newRow("after the later start's end") << 100000 << 50 << 151 << true << true;
+    QTest::newRow("nothing planned for the end") << 100000 << 0 << 101 << false << false;
+    QTest::newRow("the wait not ended on this thread") << -1 << 0 << 101 << true << false;
+}
+
+// The wait for missing values ended on the reading thread: once it is over, the reads planned
+// for its end go out as one, they are in flight then (an answer to one sends the next planned),
+// and the manager learns them as the end of a wait.
+void tst_ParameterManager::reReadRuleEndsWait()
+{
+    QFETCH(int, waitMs);
+    QFETCH(int, startedS);
+    QFETCH(int, atS);
+    QFETCH(bool, planned);
+    QFETCH(bool, ends);
+    constexpr qint64 second = 1000000000;
+    ParamReReadAnswer rule;
+    ParamReReadAnswer::Ids ids;
+    ids.vehicleId = 7;
+    ids.stationId = 255;
+    ids.stationCompId = MAV_COMP_ID_MISSIONPLANNER;
+    ids.waitMs = waitMs;
+    const qint64 armed = ParamReReadAnswer::nowNs();
+    rule.arm(ids);
+    rule.exchange([&](const std::vector<ParamReReadAnswer::Sent> &, ParamReReadAnswer::Plan &plan) {
+        // Index 5 was asked for before the wait: at its end it counts as unanswered.
+        plan.inFlight = {{MAV_COMP_ID_AUTOPILOT1, 5}};
+        if (planned) {
+            plan.atWaitEnd = {{MAV_COMP_ID_AUTOPILOT1, 5}, {MAV_COMP_ID_AUTOPILOT1, 9}};
+            plan.nextAfterWaitEnd = {{MAV_COMP_ID_AUTOPILOT1, 12}};
+        }
+        plan.waitStartedNs = startedS ? armed + startedS * second : 0;
+    });
+    const qint64 at = armed + atS * second;
+    qint64 next = 0;
+    const QByteArray sent = rule.due(at, next);
+    QCOMPARE(!sent.isEmpty(), ends);
+    // Not over yet: asked again at the end; over: a wait later.
+    QVERIFY((waitMs < 0) ? (next == -1) : (next > at));
+    // The vehicle answers index 9: after the wait's end that answers a read in flight.
+    const char name[MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN] = "TEST_P009";
+    mavlink_message_t value{};
+    (void) mavlink_msg_param_value_pack_chan(7, MAV_COMP_ID_AUTOPILOT1, 0, &value, name, 9.0f, MAV_PARAM_TYPE_REAL32, 100, 9);
+    const QByteArray following = rule.answer(value);
+    QCOMPARE(!following.isEmpty(), ends);
+    std::vector<ParamReReadAnswer::Sent> noted;
+    rule.exchange([&](const std::vector<ParamReReadAnswer::Sent> &reads, ParamReReadAnswer::Plan &) { noted = reads; });
+    if (!ends) {
+        QVERIFY(noted.empty());
+        QCOMPARE(rule.waitEndCount(), 0);
+        return;
+    }
+    QList<int> asked;
+    mavlink_status_t status{};
+    mavlink_message_t buffer{};
+    mavlink_message_t request{};
+    QByteArray reads = sent;
+    reads.append(following);
+    for (const char byte : std::as_const(reads)) {
+        if (mavlink_frame_char_buffer(&buffer, &status, uint8_t(byte), &request, &status) == MAVLINK_FRAMING_OK) {
+            QCOMPARE(request.msgid, uint32_t(MAVLINK_MSG_ID_PARAM_REQUEST_READ));
+            mavlink_param_request_read_t read;
+            mavlink_msg_param_request_read_decode(&request, &read);
+            QCOMPARE(read.target_system, uint8_t(7));
+            asked << read.param_index;
+        }
+    }
+    QCOMPARE(asked, (QList<int>{5, 9, 12}));
+    QCOMPARE(noted.size(), size_t(3));
+    QCOMPARE(noted.at(0).waitEnd, 1);
+    QCOMPARE(noted.at(1).waitEnd, 1);
+    QCOMPARE(noted.at(2).waitEnd, 0);
+    QCOMPARE(noted.at(2).answered, qMakePair(int(MAV_COMP_ID_AUTOPILOT1), 9));
+    QCOMPARE(rule.waitEndCount(), 2);
+    QCOMPARE(rule.sentCount(), 1);
+    // A wait later the same reads would go out again only if the manager planned them again.
+    QVERIFY(rule.due(next, next).isEmpty());
+}
+
 void tst_ParameterManager::parameterPackOverFtp()
 {
     ParameterManager *manager = _start(MAV_AUTOPILOT_ARDUPILOTMEGA, 300, true);
@@ -398,8 +494,22 @@ void tst_ParameterManager::hashCacheOnSecondConnect()
     manager = _start(MAV_AUTOPILOT_PX4, 120);
     QVERIFY(manager);
     manager->setHashCheckTimeout(5000);
+    // Nothing is missing from a cache load: no rule goes onto the link's reading thread for it
+    // (it would take the link off its direct reads, and a command's answer would then wait for a
+    // turn of the event loop).
+    const SharedLinkInterfacePtr link = _linked.vehicle->vehicleLinkManager()->primaryLink();
+    QVERIFY(link);
+    int progressSteps = 0;
+    int stepsWithRule = 0;
+    const QMetaObject::Connection progress = connect(manager, &ParameterManager::loadProgressChanged, this, [&](float) {
+        ++progressSteps;
+        stepsWithRule += link->hasWorkerAnswers() ? 1 : 0;
+    });
     manager->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 45000);
+    (void) disconnect(progress);
+    QVERIFY(progressSteps > 0);
+    QCOMPARE(stepsWithRule, 0);
     QCOMPARE(_params->listRequests, 0);
     QCOMPARE(manager->parameterNames(-1).count(), 120);
     QCOMPARE(manager->getParameter(-1, QStringLiteral("MPC_XY_VEL_MAX"))->rawValue().toFloat(), 12.0f);
