@@ -13,6 +13,7 @@
 #include "../Vehicle/VehicleTestSupport.h"
 #include "MainWindowTestSupport.h"
 #include "MOXPalette.h"
+#include "FTPManager.h"
 #include "MOXTileNetworkAvailability.h"
 #include "ParameterManager.h"
 #include "ScreenshotTestSupport.h"
@@ -624,8 +625,23 @@ void tst_VehicleSetupPages::opticalFlowPage()
 void tst_VehicleSetupPages::filesPageArchive()
 {
     _makeActive(_copter);
+    // A vehicle that does not answer at first: the listing fails and says so.
+    auto *server = _copter.scripted->findChild<ScriptedVehicleFtp *>();
+    FTPManager *ftp = _copter.vehicle->ftpManager();
+    server->silent = true;
+    ftp->setAckTimeout(200);
+    const auto answering = qScopeGuard([server, ftp]() {
+        server->silent = false;
+        ftp->setAckTimeout(FTPManager::ackTimeoutMs);
+    });
     QVERIFY(_openPage(QStringLiteral("vehicleConfig_filesButton")));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleFiles_list")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_status")), "text").toString(),
+                              QStringLiteral("List directory failed"), 20000);
+    // Answering again: a refresh lists the folder, and the old failure is gone.
+    server->silent = false;
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleFiles_refresh"))->isEnabled(), 10000);
+    QVERIFY(_click(QStringLiteral("vehicleFiles_refresh")));
 
     // Into the logs folder, then the archive's Download button.
     const auto row = [this](const QString &text) -> QQuickItem * {
@@ -647,6 +663,7 @@ void tst_VehicleSetupPages::filesPageArchive()
         return list ? search(list) : nullptr;
     };
     QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("logs/")), 15000);
+    QCOMPARE(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_status")), "text").toString(), QString());
     QQuickItem *logs = row(QStringLiteral("logs/"));
     QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, logs->mapToScene(QPointF(logs->width() / 2, logs->height() / 2)).toPoint());
     QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_path")), "text").toString(), QStringLiteral("/logs"), 10000);

@@ -21,7 +21,12 @@ Item {
         return (path.endsWith("/") ? path : path + "/") + name
     }
 
-    function refresh() {
+    // A listing the operator asks for clears what an earlier one reported; one that follows an
+    // upload or a delete keeps that operation's message.
+    function refresh(keepStatus) {
+        if (!keepStatus) {
+            status = ""
+        }
         if (!ftp.listDirectory(path)) {
             status = ftp.errorString
         }
@@ -35,8 +40,8 @@ Item {
     FTPController {
         id: ftp
         onDownloadComplete: (filePath, error) => page.status = error === "" ? qsTr("Saved %1").arg(filePath) : error
-        onUploadComplete: (remotePath, error) => { page.status = error === "" ? qsTr("Uploaded %1").arg(remotePath) : error; page.refresh() }
-        onDeleteComplete: (remotePath, error) => { page.status = error === "" ? qsTr("Deleted %1").arg(remotePath) : error; page.refresh() }
+        onUploadComplete: (remotePath, error) => { page.status = error === "" ? qsTr("Uploaded %1").arg(remotePath) : error; page.refresh(true) }
+        onDeleteComplete: (remotePath, error) => { page.status = error === "" ? qsTr("Deleted %1").arg(remotePath) : error; page.refresh(true) }
         onErrorStringChanged: if (errorString !== "") page.status = errorString
         onExtractionComplete: (outputDir, error) => page.status = error === "" ? qsTr("Extracted into %1").arg(outputDir) : error
     }
