@@ -24,6 +24,7 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 
 #include <cmath>
@@ -491,6 +492,16 @@ void tst_FlyViewPanels::missionCompleteOnlyWithAPlan()
     }
     QTRY_COMPARE_WITH_TIMEOUT(missionController->property("containsItems").toBool(), waypoints > 0, 10000);
 
+    // In a window, so the dialog really opens and lays its content out.
+    QQuickWindow window;
+    window.resize(1280, 800);
+    auto *view = qobject_cast<QQuickItem *>(_view.get());
+    QVERIFY(view);
+    view->setParentItem(window.contentItem());
+    const auto unparent = qScopeGuard([view]() { view->setParentItem(nullptr); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
     // Armed in AUTO, then disarmed.
     scripted.setArmed(true);
     scripted.flightState().customMode = 3;
@@ -501,15 +512,24 @@ void tst_FlyViewPanels::missionCompleteOnlyWithAPlan()
     QTRY_VERIFY_WITH_TIMEOUT(!vehicle->armed(), 10000);
 
     if (dialogExpected) {
-        QTRY_VERIFY_WITH_TIMEOUT(_find(QStringLiteral("missionCompleteDialog")) != nullptr, 10000);
-        QObject *dialog = _find(QStringLiteral("missionCompleteDialog"));
+        const auto find = [&window](const QString &name) { return _findItem(window.contentItem(), name); };
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("missionCompleteDialog")) != nullptr, 10000);
+        QObject *dialog = find(QStringLiteral("missionCompleteDialog"));
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("Flight Plan complete"));
+        // The line above the resume choice goes with it: no stray line under the buttons.
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
+        QObject *separator = find(QStringLiteral("missionComplete_resumeSeparator"));
+        QObject *leave = find(QStringLiteral("missionComplete_leave"));
+        QVERIFY(separator && leave);
+        QVERIFY(leave->property("visible").toBool());
+        QVERIFY(!dialog->property("_showResume").toBool());
+        QCOMPARE(separator->property("visible").toBool(), false);
         QMetaObject::invokeMethod(dialog, "close");
         QMetaObject::invokeMethod(plan, "removeAll");
     } else {
         // Give a wrongly opening dialog the time it would need.
         QTest::qWait(1000);
-        QCOMPARE(_find(QStringLiteral("missionCompleteDialog")), nullptr);
+        QCOMPARE(_findItem(window.contentItem(), QStringLiteral("missionCompleteDialog")), nullptr);
     }
 }
 

@@ -89,9 +89,12 @@ Item {
                         text: qsTr("Leave plan on vehicle")
                         onClicked: dialog.close()
                     }
+                    // Sets the resume choice apart; without one it would only draw a stray line.
                     Rectangle {
+                        objectName: "missionComplete_resumeSeparator"
                         Layout.fillWidth: true
                         height: 1
+                        visible: dialog._showResume
                         color: missionPalette.borderSubtle
                     }
                     MOXButton {
