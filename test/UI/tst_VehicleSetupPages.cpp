@@ -636,6 +636,9 @@ void tst_VehicleSetupPages::filesPageArchive()
     });
     QVERIFY(_openPage(QStringLiteral("vehicleConfig_filesButton")));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleFiles_list")), 10000);
+    // Meanwhile the bar shows a wait, not an empty 0 %.
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleFiles_progress")) && _item(QStringLiteral("vehicleFiles_progress"))->isVisible(), 10000);
+    QVERIFY(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_progress")), "indeterminate").toBool());
     QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_status")), "text").toString(),
                               QStringLiteral("List directory failed"), 20000);
     // Answering again: a refresh lists the folder, and the old failure is gone.

@@ -27,11 +27,38 @@ ProgressBar {
 
         Rectangle {
             objectName: "moxProgressBar_fill"
-            width: control.indeterminate ? parent.width : control.visualPosition * parent.width
+            width: control.visualPosition * parent.width
             height: parent.height
             radius: height / 2
             color: _palette.accent
-            visible: control.indeterminate || control.visualPosition > 0
+            visible: !control.indeterminate && control.visualPosition > 0
+        }
+
+        // No known amount: a short segment runs along the track, so a wait does not read as an
+        // empty bar (nothing happening) or a full one (done).
+        Item {
+            anchors.fill: parent
+            clip: true
+            visible: control.indeterminate
+
+            Rectangle {
+                id: _runner
+                objectName: "moxProgressBar_runner"
+                width: parent.width / 4
+                height: parent.height
+                radius: height / 2
+                color: _palette.accent
+            }
+
+            NumberAnimation {
+                target: _runner
+                property: "x"
+                from: -_runner.width
+                to: _runner.parent.width
+                duration: 1500
+                loops: Animation.Infinite
+                running: control.indeterminate && control.visible
+            }
         }
     }
 }

@@ -79,9 +79,12 @@ Item {
             MOXButton { text: qsTr("Cancel"); visible: ftp.busy; onClicked: ftp.cancelActiveOperation() }
         }
 
+        // A listing or a delete has no size to count against: the bar shows the wait instead.
         MOXProgressBar {
+            objectName: "vehicleFiles_progress"
             Layout.fillWidth: true
             visible: ftp.busy
+            indeterminate: ftp.listInProgress || ftp.deleteInProgress
             value: ftp.progress
         }
 
