@@ -9,6 +9,7 @@
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "Fact.h"
+#include "MavCommandQueue.h"
 #include "ParameterManager.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleParameters.h"
@@ -146,6 +147,8 @@ void tst_PX4SensorsCalibration::startCommand()
     // Started but not yet announced by the vehicle: nothing is active.
     QCOMPARE(controller.activeCalibration(), SensorsComponentController::ActiveCalibrationNone);
     QCOMPARE(controller.calibrationResult(), SensorsComponentController::CalibrationResultNone);
+    // Its acknowledgement is taken in here, not by the next case's command.
+    QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->mavCommandQueue()->isPending(MAV_COMP_ID_AUTOPILOT1, MAV_CMD_PREFLIGHT_CALIBRATION), 10000);
 }
 
 void tst_PX4SensorsCalibration::refusedStartSaysWhatTheVehicleAnswered_data()
