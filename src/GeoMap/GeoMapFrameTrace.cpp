@@ -1,4 +1,5 @@
 #include "GeoMapFrameTrace.h"
+#include "GeoMapViewWindowFollower.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutexLocker>
@@ -50,7 +51,9 @@ const QObject *parentOf(const QObject *object)
 
 GeoMapFrameTrace::GeoMapFrameTrace(QObject *parent)
     : QObject(parent)
+    , _windowFollower(new GeoMapViewWindowFollower(this))
 {
+    (void) connect(_windowFollower, &GeoMapViewWindowFollower::windowChanged, this, &GeoMapFrameTrace::_attachWindow);
 }
 
 GeoMapFrameTrace::~GeoMapFrameTrace()
@@ -69,23 +72,12 @@ void GeoMapFrameTrace::setView(QQuickItem *view)
         return;
     }
     _view = view;
-    if (_view) {
-        // A 3D view does not announce its window itself: the item the trace belongs to does.
-        for (QQuickItem *item : {_view.data(), qobject_cast<QQuickItem *>(parent())}) {
-            if (item) {
-                (void) connect(item, &QQuickItem::windowChanged, this, [this]() { _attachWindow(_view ? _view->window() : nullptr); });
-            }
-        }
-        _attachWindow(_view->window());
-    }
+    _windowFollower->follow(_view, qobject_cast<QQuickItem *>(parent()));
     emit viewChanged();
 }
 
 void GeoMapFrameTrace::_attachWindow(QQuickWindow *window)
 {
-    if (window == _window && !_windowConnections.isEmpty()) {
-        return;
-    }
     for (const QMetaObject::Connection &connection : std::as_const(_windowConnections)) {
         QObject::disconnect(connection);
     }

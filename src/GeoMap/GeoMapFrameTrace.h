@@ -14,6 +14,8 @@
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGTextureProvider>
 
+class GeoMapViewWindowFollower;
+
 // What makes the map's window draw. It counts the window's frames and the frames in which the 3D
 // view drew its scene again (its texture changed). With the category GeoMap.Frames on it logs a
 // line a frame ("frame 12 scene drawn" or "scene kept"); with GeoMap.FrameChanges on, that line
@@ -54,6 +56,7 @@ private:
     void _report();
 
     QPointer<QQuickItem> _view;
+    GeoMapViewWindowFollower *_windowFollower = nullptr;
     QPointer<QQuickWindow> _window;
     QList<QMetaObject::Connection> _windowConnections;
     QMetaObject::Connection _providerConnection;

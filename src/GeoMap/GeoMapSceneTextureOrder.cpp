@@ -1,4 +1,5 @@
 #include "GeoMapSceneTextureOrder.h"
+#include "GeoMapViewWindowFollower.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtGui/QOpenGLContext>
@@ -80,7 +81,9 @@ bool copyTexture(QOpenGLExtraFunctions *f, const GLuint framebuffers[2], GLuint 
 
 GeoMapSceneTextureOrder::GeoMapSceneTextureOrder(QObject *parent)
     : QObject(parent)
+    , _windowFollower(new GeoMapViewWindowFollower(this))
 {
+    (void) connect(_windowFollower, &GeoMapViewWindowFollower::windowChanged, this, &GeoMapSceneTextureOrder::_attachWindow);
 }
 
 GeoMapSceneTextureOrder::~GeoMapSceneTextureOrder()
@@ -95,30 +98,13 @@ void GeoMapSceneTextureOrder::setView(QQuickItem *view)
     if (_view == view) {
         return;
     }
-    if (_view) {
-        (void) disconnect(_view, nullptr, this, nullptr);
-    }
-    if (auto *owner = qobject_cast<QQuickItem *>(parent())) {
-        (void) disconnect(owner, &QQuickItem::windowChanged, this, nullptr);
-    }
     _view = view;
-    if (_view) {
-        // A 3D view does not announce its window itself: the item this belongs to does.
-        for (QQuickItem *item : {_view.data(), qobject_cast<QQuickItem *>(parent())}) {
-            if (item) {
-                (void) connect(item, &QQuickItem::windowChanged, this, [this]() { _attachWindow(_view ? _view->window() : nullptr); });
-            }
-        }
-    }
-    _attachWindow(_view ? _view->window() : nullptr);
+    _windowFollower->follow(_view, qobject_cast<QQuickItem *>(parent()));
     emit viewChanged();
 }
 
 void GeoMapSceneTextureOrder::_attachWindow(QQuickWindow *window)
 {
-    if (window == _window && !_windowConnections.isEmpty()) {
-        return;
-    }
     for (const QMetaObject::Connection &connection : std::as_const(_windowConnections)) {
         QObject::disconnect(connection);
     }

@@ -10,6 +10,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+class GeoMapViewWindowFollower;
+
 // Keeps an offscreen 3D view's texture in the window's own pixel order (blue, green, red, alpha).
 // Qt Quick 3D draws its scene into a texture of red-first texels, which the window then draws
 // again in every frame; a software rasteriser draws a texture of the window's order on a far
@@ -45,6 +47,7 @@ private:
     void _setActive(bool active);
 
     QPointer<QQuickItem> _view;
+    GeoMapViewWindowFollower *_windowFollower = nullptr;
     QPointer<QQuickWindow> _window;
     QList<QMetaObject::Connection> _windowConnections;
     bool _active = false;
