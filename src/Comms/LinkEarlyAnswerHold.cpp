@@ -20,10 +20,10 @@ void LinkEarlyAnswerHold::release()
 }
 
 bool LinkWorkerAnswerHold::hold(const SharedLinkInterfacePtr &link, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen,
-                                LinkWorkerAnswers::Due due)
+                                LinkWorkerAnswers::Due due, LinkWorkerAnswers::Unsent unsent)
 {
     release();
-    if (!link || !link->setWorkerAnswer(_owner, std::move(answer), std::move(seen), std::move(due))) {
+    if (!link || !link->setWorkerAnswer(_owner, std::move(answer), std::move(seen), std::move(due), std::move(unsent))) {
         return false;
     }
     _link = link;

@@ -34,7 +34,7 @@ public:
     /// Takes a rule set before off its link, then sets `answer` on `link`; false when the link
     /// took no rule (none, or it does not answer on a reading thread).
     bool hold(const std::shared_ptr<LinkInterface> &link, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen = {},
-              LinkWorkerAnswers::Due due = {});
+              LinkWorkerAnswers::Due due = {}, LinkWorkerAnswers::Unsent unsent = {});
     void release();
     bool isHeld() const { return !_link.expired(); }
     bool isHeldOn(const std::shared_ptr<LinkInterface> &link) const { return link && (_link.lock() == link); }

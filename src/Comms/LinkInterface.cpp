@@ -114,13 +114,13 @@ bool LinkInterface::writeMessageThreadSafe(const mavlink_message_t &message)
 }
 
 bool LinkInterface::setWorkerAnswer(const void *owner, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen,
-                                    LinkWorkerAnswers::Due due)
+                                    LinkWorkerAnswers::Due due, LinkWorkerAnswers::Unsent unsent)
 {
     if (!_answersOnReadingThread() || (_signingController && (_signingController->state() != SigningStatus::Off))) {
         clearWorkerAnswer(owner);
         return false;
     }
-    _workerAnswerRules->set(owner, std::move(answer), std::move(seen), std::move(due));
+    _workerAnswerRules->set(owner, std::move(answer), std::move(seen), std::move(due), std::move(unsent));
     _workerAnswersChanged();
     return true;
 }

@@ -131,7 +131,7 @@ public:
     /// follows the file burst packets the rule is not offered, `due` sends by time
     /// (LinkWorkerAnswers::set).
     bool setWorkerAnswer(const void *owner, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen = {},
-                         LinkWorkerAnswers::Due due = {});
+                         LinkWorkerAnswers::Due due = {}, LinkWorkerAnswers::Unsent unsent = {});
     void clearWorkerAnswer(const void *owner);
     /// Whether any owner's rule answers on the reading thread now (a link then reads through it).
     bool hasWorkerAnswers() const { return _hasWorkerAnswers(); }

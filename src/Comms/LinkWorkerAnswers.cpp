@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-void LinkWorkerAnswers::set(const void *owner, Answer answer, BurstPacketSeen seen, Due due)
+void LinkWorkerAnswers::set(const void *owner, Answer answer, BurstPacketSeen seen, Due due, Unsent unsent)
 {
+    auto sharedUnsent = unsent ? std::make_shared<Unsent>(std::move(unsent)) : std::shared_ptr<Unsent>();
     auto shared = std::make_shared<Answer>(std::move(answer));
     auto sharedSeen = seen ? std::make_shared<BurstPacketSeen>(std::move(seen)) : std::shared_ptr<BurstPacketSeen>();
     auto sharedDue = due ? std::make_shared<Due>(std::move(due)) : std::shared_ptr<Due>();
@@ -16,12 +17,13 @@ void LinkWorkerAnswers::set(const void *owner, Answer answer, BurstPacketSeen se
             rule.answer = std::move(shared);
             rule.seen = std::move(sharedSeen);
             rule.due = std::move(sharedDue);
+            rule.unsent = std::move(sharedUnsent);
             replaced = true;
             break;
         }
     }
     if (!replaced) {
-        _rules.push_back(Rule{owner, std::move(shared), std::move(sharedSeen), std::move(sharedDue)});
+        _rules.push_back(Rule{owner, std::move(shared), std::move(sharedSeen), std::move(sharedDue), std::move(sharedUnsent)});
     }
     _countLocked();
 }
@@ -49,12 +51,17 @@ QByteArray LinkWorkerAnswers::runDue(qint64 nowNs, qint64 &nextDueNs)
         return sent;
     }
     QMutexLocker locker(&_mutex);
+    _lastAnswered.clear();
     for (const Rule &rule : _rules) {
         if (!rule.due) {
             continue;
         }
         qint64 next = -1;
-        sent.append((*rule.due)(nowNs, next));
+        const QByteArray bytes = (*rule.due)(nowNs, next);
+        if (!bytes.isEmpty()) {
+            sent.append(bytes);
+            _lastAnswered.push_back(rule.unsent);
+        }
         if ((next >= 0) && ((nextDueNs < 0) || (next < nextDueNs))) {
             nextDueNs = next;
         }
@@ -83,15 +90,31 @@ QByteArray LinkWorkerAnswers::offer(const char *data, qsizetype size)
     }
     // Held while the rules run: a rule cleared on another thread is not called afterwards.
     QMutexLocker locker(&_mutex);
+    _lastAnswered.clear();
     (void) LinkEarlyAnswers::forEachAnswer(data, size, [&](const mavlink_message_t &message) {
         for (const Rule &rule : _rules) {
             const QByteArray bytes = (*rule.answer)(message);
             if (!bytes.isEmpty()) {
                 sent.append(bytes);
+                _lastAnswered.push_back(rule.unsent);
                 return true;
             }
         }
         return false;
     });
     return sent;
+}
+
+void LinkWorkerAnswers::notSent()
+{
+    QMutexLocker locker(&_mutex);
+    for (auto it = _lastAnswered.crbegin(); it != _lastAnswered.crend(); ++it) {
+        const std::shared_ptr<Unsent> &unsent = *it;
+        // A rule cleared or set anew since has nothing of it noted any more.
+        const bool stillSet = unsent && std::any_of(_rules.cbegin(), _rules.cend(), [&unsent](const Rule &rule) { return rule.unsent == unsent; });
+        if (stillSet) {
+            (*unsent)();
+        }
+    }
+    _lastAnswered.clear();
 }

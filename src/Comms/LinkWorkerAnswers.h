@@ -13,6 +13,10 @@
 // A file burst's packets before its end are not offered (they are never answered); a rule that
 // needs to follow them (to know what the burst left out) asks to be shown them as they are read.
 //
+// A step whose send failed was not sent: the rules that returned it are told (their unsent
+// function), and forget what they noted of it, so the receiver sends the step itself when it
+// takes the answer in (or its timer asks again) instead of waiting for an answer to nothing.
+//
 // A step that follows a silence rather than a frame (the end of a protocol's wait, its timer
 // kept by the rule from the frames it reads) is asked for by time: the reading thread calls the
 // rule's due function when the rule's time has come, and sends what it returns.
@@ -38,10 +42,14 @@ public:
     /// Reading thread: the bytes to send at `nowNs` (UDPSender's steady clock; empty: nothing
     /// yet) and, in `nextDueNs`, when to ask again (-1: no more).
     using Due = std::function<QByteArray(qint64 nowNs, qint64 &nextDueNs)>;
+    /// Reading thread: the bytes the rule returned last (from its answer or its due function)
+    /// were not sent; what it noted of them is forgotten.
+    using Unsent = std::function<void()>;
 
     /// Any thread: the owner's rule, replacing one it set before; `seen` (may be empty) is shown
-    /// the burst packets the rules are not offered; `due` (may be empty) sends by time.
-    void set(const void *owner, Answer answer, BurstPacketSeen seen = {}, Due due = {});
+    /// the burst packets the rules are not offered; `due` (may be empty) sends by time; `unsent`
+    /// (may be empty) is told of a send that failed.
+    void set(const void *owner, Answer answer, BurstPacketSeen seen = {}, Due due = {}, Unsent unsent = {});
     void clear(const void *owner);
     bool isEmpty() const { return _count.load(std::memory_order_acquire) == 0; }
     bool followsBurstPackets() const { return _followers.load(std::memory_order_acquire) > 0; }
@@ -55,6 +63,9 @@ public:
     /// Reading thread: what the rules' due functions send at `nowNs`, one after another, and the
     /// earliest time one of them asks again (-1: none).
     QByteArray runDue(qint64 nowNs, qint64 &nextDueNs);
+    /// Reading thread: what the last offer or runDue returned could not be sent: each rule that
+    /// returned a part of it (and is still set) is told, the last one first.
+    void notSent();
 
 private:
     struct Rule {
@@ -62,10 +73,13 @@ private:
         std::shared_ptr<Answer> answer;
         std::shared_ptr<BurstPacketSeen> seen;
         std::shared_ptr<Due> due;
+        std::shared_ptr<Unsent> unsent;
     };
     void _countLocked();
     mutable QMutex _mutex;
     std::vector<Rule> _rules;
+    /// The rules that returned a part of the last offer or runDue, in order (reading thread).
+    std::vector<std::shared_ptr<Unsent>> _lastAnswered;
     std::atomic<int> _count{0};
     std::atomic<int> _followers{0};
     std::atomic<int> _timed{0};

@@ -805,7 +805,13 @@ void UDPWorker::runDueAnswers()
 
 bool UDPWorker::_sendAnswer(const QByteArray &answer)
 {
-    if (answer.isEmpty() || (_sender->send(answer) != UDPSender::Result::Sent)) {
+    if (answer.isEmpty()) {
+        return false;
+    }
+    if (_sender->send(answer) != UDPSender::Result::Sent) {
+        // Not sent: the rules forget it; their receiver sends the step itself when it takes the
+        // answer in.
+        _workerAnswers->notSent();
         return false;
     }
     QMutexLocker locker(&_answersSentMutex);

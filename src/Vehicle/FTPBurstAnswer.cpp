@@ -11,6 +11,7 @@ void FTPBurstAnswer::arm(const Download &download)
         _sent.clear();
         _stepsSent.clear();
         _sentCount = 0;
+        _notedLast = Noted::Nothing;
     }
     _download = download;
 }
@@ -74,6 +75,7 @@ QByteArray FTPBurstAnswer::answer(const mavlink_message_t &message)
     download.expectedSeqNumber = static_cast<uint16_t>(request.hdr.seqNumber + 1);
     _sent.push_back(Sent{header.seqNumber, header.offset, request.hdr.offset, request.hdr.seqNumber});
     ++_sentCount;
+    _notedLast = Noted::Burst;
     return bytes;
 }
 
@@ -158,6 +160,7 @@ QByteArray FTPBurstAnswer::_answerEndOfFileLocked(const MavlinkFTP::RequestHeade
     }
     _stepsSent.record(header.seqNumber, header.offset, request);
     ++_sentCount;
+    _notedLast = Noted::Step;
     if (bursts) {
         download.burstOffset = request.hdr.offset;
         download.expectedSeqNumber = static_cast<uint16_t>(request.hdr.seqNumber + 1);
@@ -198,4 +201,17 @@ int FTPBurstAnswer::sentCount() const
 {
     QMutexLocker locker(&_mutex);
     return _sentCount;
+}
+
+void FTPBurstAnswer::unsent()
+{
+    QMutexLocker locker(&_mutex);
+    if ((_notedLast == Noted::Burst) && !_sent.empty()) {
+        _sent.pop_back();
+        --_sentCount;
+    } else if ((_notedLast == Noted::Step) && (_stepsSent.size() > 0)) {
+        _stepsSent.dropLast();
+        --_sentCount;
+    }
+    _notedLast = Noted::Nothing;
 }

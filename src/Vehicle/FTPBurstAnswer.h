@@ -82,6 +82,9 @@ public:
     /// GUI thread: the request sent for the Nak with this header, forgetting it; nothing when
     /// none was sent for it.
     std::optional<MavlinkFTP::Request> takeStepSent(uint16_t replySeqNumber, uint32_t replyOffset);
+    /// Reading thread: the request returned last was not sent; its note is forgotten, so the
+    /// manager sends it itself when the reply comes the usual way.
+    void unsent();
     /// Requests sent since armed from idle.
     int sentCount() const;
 
@@ -97,4 +100,6 @@ private:
     std::deque<Sent> _sent;
     FTPSentRequests _stepsSent; ///< the requests sent for the end of the file
     int _sentCount = 0;
+    enum class Noted { Nothing, Burst, Step };
+    Noted _notedLast = Noted::Nothing;  ///< where the request returned last was noted
 };

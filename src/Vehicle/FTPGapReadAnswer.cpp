@@ -69,6 +69,7 @@ QByteArray FTPGapReadAnswer::answer(const mavlink_message_t &message)
                                                                download.vehicleId, download.ftpCompId);
         _stepSent = StepSent{header.seqNumber, header.offset, reset};
         ++_sentCount;
+        _stepNotedLast = true;
         _download.reset();
         return bytes;
     }
@@ -85,6 +86,7 @@ QByteArray FTPGapReadAnswer::answer(const mavlink_message_t &message)
     _inFlight = Read{request.hdr.offset, request.hdr.size, request.hdr.seqNumber};
     _sent.push_back(Sent{header.seqNumber, header.offset, _inFlight});
     ++_sentCount;
+    _stepNotedLast = false;
     return bytes;
 }
 
@@ -116,4 +118,16 @@ int FTPGapReadAnswer::sentCount() const
 {
     QMutexLocker locker(&_mutex);
     return _sentCount;
+}
+
+void FTPGapReadAnswer::unsent()
+{
+    QMutexLocker locker(&_mutex);
+    if (_stepNotedLast && _stepSent) {
+        _stepSent.reset();
+        --_sentCount;
+    } else if (!_stepNotedLast && !_sent.empty()) {
+        _sent.pop_back();
+        --_sentCount;
+    }
 }

@@ -72,6 +72,9 @@ public:
     /// GUI thread: the session's reset sent for the last gap's reply with this header; nothing
     /// when none was sent for it.
     std::optional<MavlinkFTP::Request> takeStepSent(uint16_t replySeqNumber, uint32_t replyOffset);
+    /// Reading thread: the request returned last was not sent; its note is forgotten, so the
+    /// manager sends it itself when the reply comes the usual way.
+    void unsent();
     /// Requests sent since armed from idle.
     int sentCount() const;
 
@@ -88,4 +91,5 @@ private:
     };
     std::optional<StepSent> _stepSent;
     int _sentCount = 0;
+    bool _stepNotedLast = false;  ///< the request returned last was the session's reset
 };

@@ -33,6 +33,15 @@ QByteArray FTPListAnswer::answer(const mavlink_message_t &message)
         return {};
     }
     const MavlinkFTP::RequestHeader &header = reply->hdr;
+    if (listing.afterReset) {
+        // The listing's own test of the reset's reply: either way it goes on with the first page.
+        if ((header.req_opcode != MavlinkFTP::kCmdResetSessions) || (header.seqNumber != static_cast<uint16_t>(listing.resetSeqNumber + 1))
+            || ((header.opcode != MavlinkFTP::kRspAck) && (header.opcode != MavlinkFTP::kRspNak))) {
+            return {};
+        }
+        listing.afterReset = false;
+        return _sendLocked(header, listing.inFlight);
+    }
     if ((header.opcode != MavlinkFTP::kRspAck) || (header.req_opcode != listing.inFlight.hdr.opcode)
         || (header.seqNumber != static_cast<uint16_t>(listing.inFlight.hdr.seqNumber + 1)) || (header.size > sizeof(reply->data))) {
         return {};
@@ -46,9 +55,15 @@ QByteArray FTPListAnswer::answer(const mavlink_message_t &message)
     listing.entriesLeft -= entries;
     MavlinkFTP::Request request = listing.inFlight;
     request.hdr.offset += static_cast<uint32_t>(entries);
-    request.hdr.seqNumber = static_cast<uint16_t>(header.seqNumber + 1);
+    return _sendLocked(header, request);
+}
+
+QByteArray FTPListAnswer::_sendLocked(const MavlinkFTP::RequestHeader &reply, MavlinkFTP::Request request)
+{
+    Listing &listing = *_listing;
+    request.hdr.seqNumber = static_cast<uint16_t>(reply.seqNumber + 1);
     listing.inFlight = request;
-    _sent.record(header.seqNumber, header.offset, request);
+    _sent.record(reply.seqNumber, reply.offset, request);
     ++_sentCount;
     return FTPWorkerFrames::requestFrame(request, listing.stationId, listing.stationCompId, listing.channel, listing.vehicleId,
                                          listing.ftpCompId);
@@ -64,4 +79,13 @@ int FTPListAnswer::sentCount() const
 {
     QMutexLocker locker(&_mutex);
     return _sentCount;
+}
+
+void FTPListAnswer::unsent()
+{
+    QMutexLocker locker(&_mutex);
+    if (_sent.size() > 0) {
+        _sent.dropLast();
+        --_sentCount;
+    }
 }

@@ -8,6 +8,8 @@
 // are not answered: the listing ends them. Each request sent is noted; the listing takes it in
 // when the page comes the usual way (timer, sequence numbers, the entries) instead of asking
 // again. Timeouts, retries and the fallback to the plain listing stay with the listing.
+// Armed while the stale sessions' reset that starts a listing is in flight, the rule answers the
+// reset's reply (acknowledged or refused, the listing goes on) with the first page's request.
 
 #include "FTPSentRequests.h"
 #include "MAVLinkLib.h"
@@ -28,8 +30,12 @@ public:
         uint32_t stationId = 0;
         uint8_t stationCompId = 0;
         uint8_t channel = 0;
-        /// The request in flight (its opcode, folder and offset), with its sequence number.
+        /// The request in flight (its opcode, folder and offset), with its sequence number; while
+        /// `afterReset`, the first page's request (its sequence number not set).
         MavlinkFTP::Request inFlight{};
+        /// The reset with this sequence number is in flight; its reply is answered with `inFlight`.
+        bool afterReset = false;
+        uint16_t resetSeqNumber = 0;
         /// Entries the listing may still take before it fails as too long.
         int entriesLeft = 0;
     };
@@ -48,10 +54,16 @@ public:
     /// GUI thread: the request sent for the reply with this header, forgetting it and the ones
     /// noted before it; nothing when none was sent for it.
     std::optional<MavlinkFTP::Request> takeSent(uint16_t replySeqNumber, uint32_t replyOffset);
+    /// Reading thread: the request returned last was not sent; its note is forgotten, so the
+    /// manager sends it itself when the reply comes the usual way.
+    void unsent();
     /// Requests sent since the rule was made.
     int sentCount() const;
 
 private:
+    /// Sends `request` for `reply` as the request in flight.
+    QByteArray _sendLocked(const MavlinkFTP::RequestHeader &reply, MavlinkFTP::Request request);
+
     mutable QMutex _mutex;
     std::optional<Listing> _listing;
     FTPSentRequests _sent;

@@ -379,12 +379,13 @@ bool FTPManager::_holdBurstAnswer(const SharedLinkInterfacePtr &link)
     }
     if (!_gapReadAnswerHold.isHeld()) {
         const std::shared_ptr<FTPGapReadAnswer> gapRead = _gapReadAnswer;
-        (void) _gapReadAnswerHold.hold(link, [gapRead](const mavlink_message_t &message) { return gapRead->answer(message); });
+        (void) _gapReadAnswerHold.hold(
+            link, [gapRead](const mavlink_message_t &message) { return gapRead->answer(message); }, {}, {}, [gapRead]() { gapRead->unsent(); });
     }
     const std::shared_ptr<FTPBurstAnswer> answer = _burstAnswer;
     return _burstAnswerHold.hold(
         link, [answer](const mavlink_message_t &message) { return answer->answer(message); },
-        [answer](const char *data, qsizetype size) { answer->burstPacketSeen(data, size); });
+        [answer](const char *data, qsizetype size) { answer->burstPacketSeen(data, size); }, {}, [answer]() { answer->unsent(); });
 }
 
 void FTPManager::_armBurstAnswer(uint32_t burstOffset, uint8_t chunkSize, uint16_t expectedSeqNumber)
@@ -420,13 +421,40 @@ void FTPManager::_armStepAnswer(FTPStepAnswer::Plan::Awaiting awaiting, uint16_t
     if (!_holdBurstAnswer(link)) {
         return;
     }
+    _holdStepAnswer(link, plan);
+}
+
+void FTPManager::_holdStepAnswer(const SharedLinkInterfacePtr &link, const FTPStepAnswer::Plan &plan)
+{
     _stepAnswer->arm(plan);
     if (!_stepAnswerHold.isHeld()) {
         const std::shared_ptr<FTPStepAnswer> answer = _stepAnswer;
-        if (!_stepAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
+        if (!_stepAnswerHold.hold(
+            link, [answer](const mavlink_message_t &message) { return answer->answer(message); }, {}, {}, [answer]() { answer->unsent(); })) {
             _stepAnswer->disarm();
         }
     }
+}
+
+void FTPManager::_armRemoveAnswer(uint16_t resetSeqNumber)
+{
+    const SharedLinkInterfacePtr link = _primaryLink();
+    if (!link) {
+        return;
+    }
+    FTPStepAnswer::Plan plan;
+    plan.awaiting = FTPStepAnswer::Plan::Awaiting::Reset;
+    plan.inFlightSeqNumber = resetSeqNumber;
+    // What _removeFileBegin sends.
+    plan.open = _makeRequest(MavlinkFTP::kCmdRemoveFile);
+    _fillRequestDataWithString(&plan.open, _deleteState.fullPathOnVehicle);
+    plan.thenBurst = false;
+    plan.burst.vehicleId = _vehicle->id();
+    plan.burst.ftpCompId = _ftpCompId;
+    plan.burst.stationId = MAVLinkProtocol::getSystemId();
+    plan.burst.stationCompId = MAVLinkProtocol::getComponentId();
+    plan.burst.channel = link->mavlinkChannel();
+    _holdStepAnswer(link, plan);
 }
 
 void FTPManager::_armUploadAnswer(const MavlinkFTP::Request &request, uint16_t seqNumber)
@@ -439,11 +467,13 @@ void FTPManager::_armUploadAnswer(const MavlinkFTP::Request &request, uint16_t s
         // Set first (it answers nothing until armed): a link that takes no rule of its reading
         // thread is not handed the file's bytes for each chunk the manager sends.
         const std::shared_ptr<FTPUploadAnswer> answer = _uploadAnswer;
-        if (!_uploadAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
+        if (!_uploadAnswerHold.hold(
+            link, [answer](const mavlink_message_t &message) { return answer->answer(message); }, {}, {}, [answer]() { answer->unsent(); })) {
             return;
         }
     }
     const bool create = request.hdr.opcode == MavlinkFTP::kCmdCreateFile;
+    const bool reset = request.hdr.opcode == MavlinkFTP::kCmdResetSessions;
     FTPUploadAnswer::Upload upload;
     upload.vehicleId = _vehicle->id();
     upload.ftpCompId = _ftpCompId;
@@ -452,9 +482,11 @@ void FTPManager::_armUploadAnswer(const MavlinkFTP::Request &request, uint16_t s
     upload.channel = link->mavlinkChannel();
     upload.chunkSize = static_cast<uint8_t>(chunkSize);
     upload.fileSize = _uploadState.fileSize;
-    const FTPUploadAnswer::InFlight inFlight{create, request.hdr.session, request.hdr.offset, create ? uint8_t(0) : request.hdr.size, seqNumber};
-    // The bytes from the chunk in flight on (from the file's start while it is created).
-    const uint32_t from = create ? 0 : request.hdr.offset;
+    upload.create = _createFileRequest();
+    const uint8_t size = (create || reset) ? uint8_t(0) : request.hdr.size;
+    const FTPUploadAnswer::InFlight inFlight{create, request.hdr.session, request.hdr.offset, size, seqNumber, reset};
+    // The bytes from the chunk in flight on (from the file's start until it is created).
+    const uint32_t from = (create || reset) ? 0 : request.hdr.offset;
     const uint32_t length = std::min<uint32_t>(_uploadState.fileSize - std::min(from, _uploadState.fileSize), uploadWindowBytes);
     QByteArray bytes;
     if (length > 0) {
@@ -507,11 +539,18 @@ void FTPManager::_armListAnswer(const MavlinkFTP::Request &request, uint16_t seq
     listing.channel = link->mavlinkChannel();
     listing.inFlight = request;
     listing.inFlight.hdr.seqNumber = seqNumber;
+    if (request.hdr.opcode == MavlinkFTP::kCmdResetSessions) {
+        // The reset before the first page is in flight: its reply is answered with that page's request.
+        listing.inFlight = _listRequest();
+        listing.afterReset = true;
+        listing.resetSeqNumber = seqNumber;
+    }
     listing.entriesLeft = std::max(0, FTPManagerDetail::maxDirectoryEntries - static_cast<int>(_listDirectoryState.rgDirectoryList.count()));
     _listAnswer->arm(listing);
     if (!_listAnswerHold.isHeld()) {
         const std::shared_ptr<FTPListAnswer> answer = _listAnswer;
-        if (!_listAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
+        if (!_listAnswerHold.hold(
+            link, [answer](const mavlink_message_t &message) { return answer->answer(message); }, {}, {}, [answer]() { answer->unsent(); })) {
             _listAnswer->disarm();
         }
     }
@@ -567,7 +606,8 @@ void FTPManager::_armGapReadAnswer(const MavlinkFTP::Request &request, uint16_t 
     _gapReadAnswer->arm(download, _downloadState.rgMissingData, FTPGapReadAnswer::Read{request.hdr.offset, request.hdr.size, seqNumber});
     if (!_gapReadAnswerHold.isHeld()) {
         const std::shared_ptr<FTPGapReadAnswer> answer = _gapReadAnswer;
-        if (!_gapReadAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
+        if (!_gapReadAnswerHold.hold(
+            link, [answer](const mavlink_message_t &message) { return answer->answer(message); }, {}, {}, [answer]() { answer->unsent(); })) {
             _gapReadAnswer->disarm();
         }
     }
@@ -886,10 +926,27 @@ void FTPManager::_clearStaleSessionsBegin()
 {
     _clearStaleRetryCount = 0;
     MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdResetSessions);
-    if (_opensNext()) {
-        _armStepAnswer(FTPStepAnswer::Plan::Awaiting::Reset, static_cast<uint16_t>(_expectedIncomingSeqNumber + 1));
-    }
+    _armAfterStaleSessionsReset(request, static_cast<uint16_t>(_expectedIncomingSeqNumber + 1));
     _sendRequestExpectAck(&request);
+}
+
+bool FTPManager::_resetComesBefore(BeginFn begin) const
+{
+    return (_currentStep == 0) && (_steps.count() > 1) && (_steps.at(1).begin == begin);
+}
+
+void FTPManager::_armAfterStaleSessionsReset(const MavlinkFTP::Request &reset, uint16_t seqNumber)
+{
+    // The reset's reply is answered on the reading thread with the operation's first request.
+    if (_opensNext()) {
+        _armStepAnswer(FTPStepAnswer::Plan::Awaiting::Reset, seqNumber);
+    } else if (_resetComesBefore(&FTPManager::_createFileBegin)) {
+        _armUploadAnswer(reset, seqNumber);
+    } else if (_resetComesBefore(&FTPManager::_listDirectoryBegin)) {
+        _armListAnswer(reset, seqNumber);
+    } else if (_resetComesBefore(&FTPManager::_removeFileBegin)) {
+        _armRemoveAnswer(seqNumber);
+    }
 }
 
 void FTPManager::_clearStaleSessionsAckOrNak(const MavlinkFTP::Request *ackOrNak)
@@ -907,9 +964,7 @@ void FTPManager::_clearStaleSessionsTimeout()
 {
     if (++_clearStaleRetryCount < 2) {
         MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdResetSessions);
-        if (_opensNext()) {
-            _armStepAnswer(FTPStepAnswer::Plan::Awaiting::Reset, static_cast<uint16_t>(_expectedIncomingSeqNumber + 1));
-        }
+        _armAfterStaleSessionsReset(request, static_cast<uint16_t>(_expectedIncomingSeqNumber + 1));
         _sendRequestExpectAck(&request);
         return;
     }
@@ -1348,12 +1403,22 @@ void FTPManager::_downloadComplete(const QString &errorMsg)
 // ---------------------------------------------------------------------------------------------
 // Upload
 
-void FTPManager::_createFileBegin()
+MavlinkFTP::Request FTPManager::_createFileRequest() const
 {
     MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdCreateFile);
     _fillRequestDataWithString(&request, _uploadState.fullPathOnVehicle);
-    // Armed before the request leaves: its acknowledgement may be read before the send returns.
-    _armUploadAnswer(request, static_cast<uint16_t>(_expectedIncomingSeqNumber + 1));
+    return request;
+}
+
+void FTPManager::_createFileBegin()
+{
+    MavlinkFTP::Request request = _createFileRequest();
+    const uint16_t seqNumber = static_cast<uint16_t>(_expectedIncomingSeqNumber + 1);
+    if (!_askedAsReadIs(request, seqNumber)) {
+        // Armed before the request leaves: its acknowledgement may be read before the send returns.
+        // (One the reading thread sent as the reset was answered left with its rule armed.)
+        _armUploadAnswer(request, seqNumber);
+    }
     _sendRequestExpectAck(&request);
 }
 
@@ -1505,10 +1570,16 @@ void FTPManager::_listDirectoryBegin()
     _listDirectoryWorker(true);
 }
 
-void FTPManager::_listDirectoryWorker(bool firstRequest)
+MavlinkFTP::Request FTPManager::_listRequest() const
 {
     MavlinkFTP::Request request = _makeRequest(_listDirectoryState.listOpcode, 0, _listDirectoryState.expectedOffset);
     _fillRequestDataWithString(&request, _listDirectoryState.fullPathOnVehicle);
+    return request;
+}
+
+void FTPManager::_listDirectoryWorker(bool firstRequest)
+{
+    MavlinkFTP::Request request = _listRequest();
     const uint16_t seqNumber = static_cast<uint16_t>(firstRequest ? _expectedIncomingSeqNumber + 1 : _expectedIncomingSeqNumber - 1);
     if (!_askedAsReadIs(request, seqNumber)) {
         // Sent here: its page is answered with the next one's request as it is read.

@@ -243,6 +243,9 @@ private:
     FTPBurstAnswer::Download _burstAnswerDownload(uint32_t burstOffset, uint8_t chunkSize, const std::shared_ptr<LinkInterface> &link) const;
     bool _holdBurstAnswer(const std::shared_ptr<LinkInterface> &link);
     void _armStepAnswer(FTPStepAnswer::Plan::Awaiting awaiting, uint16_t inFlightSeqNumber);
+    void _holdStepAnswer(const std::shared_ptr<LinkInterface> &link, const FTPStepAnswer::Plan &plan);
+    /// A removal's RemoveFile asked for as the reply to the reset with this sequence number is read.
+    void _armRemoveAnswer(uint16_t resetSeqNumber);
     /// Whether `request`, sent with seqNumber now, is the one the reading thread sent for the
     /// reply being taken.
     bool _askedAsReadIs(const MavlinkFTP::Request &request, uint16_t seqNumber) const;
@@ -258,6 +261,10 @@ private:
     void _handUploadBytesAhead(uint32_t offset);
     void _armListAnswer(const MavlinkFTP::Request &request, uint16_t seqNumber);
     void _disarmSeriesAnswers();
+    /// The upload's CreateFile and the listing's next request, as this manager and the reading
+    /// thread's rules send them.
+    MavlinkFTP::Request _createFileRequest() const;
+    MavlinkFTP::Request _listRequest() const;
     std::shared_ptr<FTPUploadAnswer> _uploadAnswer = std::make_shared<FTPUploadAnswer>();
     LinkWorkerAnswerHold _uploadAnswerHold{_uploadAnswer.get()};
     std::shared_ptr<FTPListAnswer> _listAnswer = std::make_shared<FTPListAnswer>();
@@ -287,6 +294,11 @@ private:
     // Shared first step of every operation.
     /// Whether the step running is the reset before a download's open.
     bool _opensNext() const;
+    /// Whether the step running is the reset before the step that begins so.
+    bool _resetComesBefore(BeginFn begin) const;
+    /// The rule of the operation's first request after the reset armed (the reset is `reset`, sent
+    /// with `seqNumber`).
+    void _armAfterStaleSessionsReset(const MavlinkFTP::Request &reset, uint16_t seqNumber);
     void _clearStaleSessionsBegin();
     void _clearStaleSessionsAckOrNak(const MavlinkFTP::Request *ackOrNak);
     void _clearStaleSessionsTimeout();

@@ -30,6 +30,14 @@ public:
         return std::nullopt;
     }
 
+    // The request noted last is forgotten (it was not sent after all).
+    void dropLast()
+    {
+        if (!_sent.empty()) {
+            _sent.pop_back();
+        }
+    }
+
     size_t size() const { return _sent.size(); }
     void clear() { _sent.clear(); }
 

@@ -98,3 +98,12 @@ int FTPStepAnswer::sentCount() const
     QMutexLocker locker(&_mutex);
     return _sentCount;
 }
+
+void FTPStepAnswer::unsent()
+{
+    QMutexLocker locker(&_mutex);
+    if (_sent.size() > 0) {
+        _sent.dropLast();
+        --_sentCount;
+    }
+}

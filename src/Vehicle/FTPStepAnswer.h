@@ -9,6 +9,8 @@
 // the rule arms the download's burst rule (FTPBurstAnswer), so the bursts go on from there.
 // Each request sent is noted; the download takes it in when the reply comes the usual way
 // (timer, sequence numbers) instead of asking again. Timeouts and retries stay with the download.
+// A removal uses the rule for its one step after the reset: the RemoveFile (as `open`, with no
+// burst after it).
 
 #include "FTPBurstAnswer.h"
 #include "FTPSentRequests.h"
@@ -30,7 +32,7 @@ public:
         enum class Awaiting { Reset, Open };
         Awaiting awaiting = Awaiting::Reset;
         uint16_t inFlightSeqNumber = 0;  ///< the request whose reply is awaited
-        /// The open request (its path filled in, no sequence number).
+        /// The open request (its path filled in, no sequence number), or a removal's RemoveFile.
         MavlinkFTP::Request open{};
         /// Whether the open's acknowledgement is answered with a burst; `burst` then holds what
         /// the burst rule is armed with, all but the session (the acknowledgement's), the file's
@@ -55,6 +57,9 @@ public:
     /// GUI thread: the request sent for the reply with this header, forgetting it and the ones
     /// noted before it; nothing when none was sent for it.
     std::optional<MavlinkFTP::Request> takeSent(uint16_t replySeqNumber, uint32_t replyOffset);
+    /// Reading thread: the request returned last was not sent; its note is forgotten, so the
+    /// manager sends it itself when the reply comes the usual way.
+    void unsent();
     /// Requests sent since the rule was made.
     int sentCount() const;
 

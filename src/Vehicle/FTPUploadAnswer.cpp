@@ -23,7 +23,7 @@ void FTPUploadAnswer::feed(uint32_t bytesOffset, const QByteArray &bytes)
     if (!_upload || (bytesOffset != _bytesOffset + static_cast<uint32_t>(_bytes.size()))) {
         return;
     }
-    if (!_inFlight.create && (_inFlight.offset > _bytesOffset)) {
+    if (!_inFlight.create && !_inFlight.reset && (_inFlight.offset > _bytesOffset)) {
         const qsizetype done = std::min<qsizetype>(_inFlight.offset - _bytesOffset, _bytes.size());
         _bytes.remove(0, done);
         _bytesOffset += static_cast<uint32_t>(done);
@@ -58,6 +58,16 @@ QByteArray FTPUploadAnswer::answer(const mavlink_message_t &message)
         return {};
     }
     const MavlinkFTP::RequestHeader &header = reply->hdr;
+    if (_inFlight.reset) {
+        // The upload's own test of the reset's reply: either way it goes on with the CreateFile.
+        if ((header.req_opcode != MavlinkFTP::kCmdResetSessions) || (header.seqNumber != static_cast<uint16_t>(_inFlight.seqNumber + 1))
+            || ((header.opcode != MavlinkFTP::kRspAck) && (header.opcode != MavlinkFTP::kRspNak))) {
+            return {};
+        }
+        const QByteArray bytes = _frameLocked(header, _upload->create);
+        _inFlight = InFlight{true, 0, 0, 0, static_cast<uint16_t>(header.seqNumber + 1)};
+        return bytes;
+    }
     const uint8_t asked = _inFlight.create ? MavlinkFTP::kCmdCreateFile : MavlinkFTP::kCmdWriteFile;
     // The upload's own test of an acknowledgement of the request in flight.
     if ((header.opcode != MavlinkFTP::kRspAck) || (header.req_opcode != asked) || (header.seqNumber != static_cast<uint16_t>(_inFlight.seqNumber + 1))
@@ -111,4 +121,13 @@ int FTPUploadAnswer::sentCount() const
 {
     QMutexLocker locker(&_mutex);
     return _sentCount;
+}
+
+void FTPUploadAnswer::unsent()
+{
+    QMutexLocker locker(&_mutex);
+    if (_sent.size() > 0) {
+        _sent.dropLast();
+        --_sentCount;
+    }
 }

@@ -9,7 +9,9 @@
 // past it the rule waits for the upload. Each request sent is noted; the upload takes it in when
 // the reply comes the usual way (timer, sequence numbers, progress) instead of sending it again.
 // Timeouts, retries and Naks stay with the upload: a reply the rule does not answer goes the
-// usual way alone.
+// usual way alone. Armed while the stale sessions' reset that starts the upload is in flight,
+// the rule answers the reset's reply (acknowledged or refused, the upload goes on) with the
+// CreateFile.
 
 #include "FTPSentRequests.h"
 #include "MAVLinkLib.h"
@@ -32,14 +34,18 @@ public:
         uint8_t channel = 0;
         uint8_t chunkSize = 0;
         uint32_t fileSize = 0;
+        /// The CreateFile (its path filled in), sent for the reply to the reset in flight.
+        MavlinkFTP::Request create{};
     };
-    /// The request whose reply is awaited: the CreateFile (its session not known yet) or a chunk.
+    /// The request whose reply is awaited: the CreateFile (its session not known yet), a chunk,
+    /// or the reset before the CreateFile (`reset`).
     struct InFlight {
         bool create = false;
         uint8_t session = 0;
         uint32_t offset = 0;
         uint8_t size = 0;
         uint16_t seqNumber = 0;
+        bool reset = false;
     };
     /// Requests noted before the upload takes them in: a bound only against a GUI thread that
     /// stopped (the window of bytes bounds the chunks already).
@@ -61,6 +67,9 @@ public:
     /// GUI thread: the request sent for the reply with this header, forgetting it and the ones
     /// noted before it; nothing when none was sent for it.
     std::optional<MavlinkFTP::Request> takeSent(uint16_t replySeqNumber, uint32_t replyOffset);
+    /// Reading thread: the request returned last was not sent; its note is forgotten, so the
+    /// manager sends it itself when the reply comes the usual way.
+    void unsent();
     /// Requests sent since the rule was made.
     int sentCount() const;
 

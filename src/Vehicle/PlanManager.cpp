@@ -250,7 +250,8 @@ void PlanManager::_setEarlyAnswers(bool on)
     }
     const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager()->primaryLink();
     const std::shared_ptr<PlanTransferAnswer> answer = _transferAnswer;
-    if (_transferAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
+    if (_transferAnswerHold.hold(
+            link, [answer](const mavlink_message_t &message) { return answer->answer(message); }, {}, {}, [answer]() { answer->unsent(); })) {
         return;
     }
     // A link that reads on this thread (or signs): answered as the frame is handed on.

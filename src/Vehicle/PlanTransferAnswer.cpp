@@ -188,6 +188,7 @@ QByteArray PlanTransferAnswer::_answerCount(const mavlink_message_t &message)
         _countNote = 0;
         _mode = Mode::Idle;
         ++_sentCount;
+        _notedLast = Noted::Count;
         return frameBytes(outgoing);
     }
     (void) mavlink_msg_mission_request_int_pack_chan(_ids.stationId, _ids.stationCompId, _ids.channel, &outgoing, targetSystem,
@@ -197,6 +198,7 @@ QByteArray PlanTransferAnswer::_answerCount(const mavlink_message_t &message)
     _inFlight = 0;
     _count = count.count;
     ++_sentCount;
+    _notedLast = Noted::Count;
     return frameBytes(outgoing);
 }
 
@@ -226,6 +228,7 @@ QByteArray PlanTransferAnswer::_answerItem(const mavlink_message_t &message)
         _inFlight = -1;
     }
     ++_sentCount;
+    _notedLast = Noted::Item;
     return frameBytes(outgoing);
 }
 
@@ -256,6 +259,7 @@ QByteArray PlanTransferAnswer::_answerRequest(const mavlink_message_t &message)
     }
     _requestNotes.push_back(LinkEarlyAnswers::FrameKey::of(message));
     ++_sentCount;
+    _notedLast = Noted::Request;
     if (!_preparedLengths.empty() && _preparedFitChannel()) {
         return _preparedFrame(seq);
     }
@@ -300,4 +304,34 @@ int PlanTransferAnswer::sentCount() const
 {
     QMutexLocker locker(&_mutex);
     return _sentCount;
+}
+
+void PlanTransferAnswer::unsent()
+{
+    QMutexLocker locker(&_mutex);
+    bool forgot = false;
+    switch (_notedLast) {
+    case Noted::Count:
+        forgot = _countNote.has_value();
+        _countNote.reset();
+        break;
+    case Noted::Item:
+        forgot = !_itemNotes.empty();
+        if (forgot) {
+            _itemNotes.pop_back();
+        }
+        break;
+    case Noted::Request:
+        forgot = !_requestNotes.empty();
+        if (forgot) {
+            _requestNotes.pop_back();
+        }
+        break;
+    case Noted::Nothing:
+        break;
+    }
+    if (forgot) {
+        --_sentCount;
+    }
+    _notedLast = Noted::Nothing;
 }

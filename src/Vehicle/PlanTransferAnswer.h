@@ -78,6 +78,10 @@ public:
     /// GUI thread, upload: whether the request was answered (forgetting it and the notes before).
     bool takeSentForRequest(const LinkEarlyAnswers::FrameKey &request);
 
+    /// Reading thread: the answer returned last was not sent; its note is forgotten, so the
+    /// manager sends it itself when it takes the vehicle's frame in.
+    void unsent();
+
     /// Answers sent since the rule was made.
     int sentCount() const;
 
@@ -119,4 +123,6 @@ private:
     std::deque<LinkEarlyAnswers::FrameKey> _requestNotes;
     std::optional<int> _countNote;  ///< the count whose first item was asked for
     int _sentCount = 0;
+    enum class Noted { Nothing, Count, Item, Request };
+    Noted _notedLast = Noted::Nothing;  ///< where the answer returned last was noted
 };

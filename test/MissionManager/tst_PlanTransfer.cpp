@@ -1570,7 +1570,7 @@ void tst_PlanTransfer::readingThreadRule_data()
 }
 
 // The rule a link's reading thread runs for a transfer: which frames it answers and with what, and
-// the note the manager takes in afterwards (once).
+// the note the manager takes in afterwards (once; none when the answer could not be sent).
 void tst_PlanTransfer::readingThreadRule()
 {
     QFETCH(bool, upload);
@@ -1604,13 +1604,16 @@ void tst_PlanTransfer::readingThreadRule()
         out.target_component = MAV_COMP_ID_AUTOPILOT1;
         items.push_back(out);
     }
-    if (upload) {
-        rule.armUpload(ids, items);
-    } else if (inFlight == listAsked) {
-        rule.armList(ids);
-    } else if (inFlight >= 0) {
-        rule.armDownload(ids, inFlight, count);
-    }
+    const auto arm = [&](PlanTransferAnswer &armed) {
+        if (upload) {
+            armed.armUpload(ids, items);
+        } else if (inFlight == listAsked) {
+            armed.armList(ids);
+        } else if (inFlight >= 0) {
+            armed.armDownload(ids, inFlight, count);
+        }
+    };
+    arm(rule);
 
     mavlink_message_t frame{};
     const auto system = uint8_t(sender / 256);
@@ -1717,6 +1720,16 @@ void tst_PlanTransfer::readingThreadRule()
     }
     rule.disarm();
     QVERIFY(rule.answer(frame).isEmpty());
+
+    // The link could not send the answer: its note is forgotten, and the manager sends it.
+    PlanTransferAnswer unsent;
+    arm(unsent);
+    QVERIFY(!unsent.answer(frame).isEmpty());
+    unsent.unsent();
+    QCOMPARE(unsent.sentCount(), 0);
+    QVERIFY(!unsent.takeSentForCount(seq));
+    QVERIFY(!unsent.takeSentForItem(seq).has_value());
+    QVERIFY(!unsent.takeSentForRequest(LinkEarlyAnswers::FrameKey::of(frame)));
 }
 
 

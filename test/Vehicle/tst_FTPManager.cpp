@@ -11,10 +11,12 @@
 #include "MOXArchiveModel.h"
 #include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleSamples.h"
+#include "UDPLink.h"
 #include "VehicleTestSupport.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QUdpSocket>
 #include <QtTest/QSignalSpy>
@@ -46,6 +48,9 @@ private slots:
     void oneOffStepsAnsweredWhileTheGuiThreadIsBusy();
     void seriesAnsweredWhileTheGuiThreadIsBusy_data();
     void seriesAnsweredWhileTheGuiThreadIsBusy();
+    void removalAnsweredWhileTheGuiThreadIsBusy();
+    void stepTheLinkCouldNotSendIsSentByTheManager_data();
+    void stepTheLinkCouldNotSendIsSentByTheManager();
     void unsafeNamesRefused_data();
     void unsafeNamesRefused();
     void uploadListRemove();
@@ -611,6 +616,8 @@ public:
         return reply;
     }
 
+    quint16 port() const { return _socket.localPort(); }
+
     QList<MavlinkFTP::Request> received;
 
 private:
@@ -757,12 +764,16 @@ void tst_FTPManager::oneOffStepsAnsweredWhileTheGuiThreadIsBusy()
 void tst_FTPManager::seriesAnsweredWhileTheGuiThreadIsBusy_data()
 {
     QTest::addColumn<bool>("listing");
-    QTest::newRow("upload past the bytes handed ahead") << false;
-    QTest::newRow("listing of three pages") << true;
+    QTest::addColumn<bool>("heldFromReset");  // false: from the first request's reply on
+    QTest::newRow("upload past the bytes handed ahead") << false << false;
+    QTest::newRow("listing of three pages") << true << false;
+    QTest::newRow("upload, held from the reset on") << false << true;
+    QTest::newRow("listing, held from the reset on") << true << true;
 }
 
 // An upload's chunks and a listing's pages leave as the vehicle's reply to the one before is
-// read, the GUI thread held all the while: the first chunk after the CreateFile's acknowledgement,
+// read, the GUI thread held all the while: the CreateFile or the first page's request after the
+// reset that starts the operation, the first chunk after the CreateFile's acknowledgement,
 // each chunk after the last one's, and the reset after the last chunk (while the file's bytes
 // handed to the reading thread last); each page's request after the page before. When the GUI
 // thread runs again it takes each of them in without sending it again: the file arrives whole,
@@ -770,6 +781,7 @@ void tst_FTPManager::seriesAnsweredWhileTheGuiThreadIsBusy_data()
 void tst_FTPManager::seriesAnsweredWhileTheGuiThreadIsBusy()
 {
     QFETCH(bool, listing);
+    QFETCH(bool, heldFromReset);
     _ftp->silent = true;
     HandFtpServer server(static_cast<UDPConfiguration *>(_linked.config.get())->localPort());
     server.introduce();
@@ -793,7 +805,8 @@ void tst_FTPManager::seriesAnsweredWhileTheGuiThreadIsBusy()
     const MavlinkFTP::Request reset = server.next(3000, true);
     QCOMPARE(reset.hdr.opcode, uint8_t(MavlinkFTP::kCmdResetSessions));
     server.reply(reset, HandFtpServer::ack());
-    MavlinkFTP::Request request = server.next(3000, true);
+    MavlinkFTP::Request request = server.next(3000, !heldFromReset);
+    QCOMPARE(request.hdr.seqNumber, uint16_t(reset.hdr.seqNumber + 2));
     QByteArray written;
 
     if (listing) {
@@ -866,6 +879,107 @@ void tst_FTPManager::seriesAnsweredWhileTheGuiThreadIsBusy()
     const qsizetype chunks = (content.size() + 238) / 239;
     const qsizetype expected = listing ? 5 : 3 + chunks;
     QVERIFY2(server.received.count() == expected, qPrintable(asked.join(' ')));
+}
+
+// A removal's RemoveFile leaves as the reply to the reset before it is read, the GUI thread held;
+// the removal takes it in without sending it again and ends when it is acknowledged.
+void tst_FTPManager::removalAnsweredWhileTheGuiThreadIsBusy()
+{
+    _ftp->silent = true;
+    HandFtpServer server(static_cast<UDPConfiguration *>(_linked.config.get())->localPort());
+    server.introduce();
+    QTest::qWait(200);
+
+    QSignalSpy deleted(_client, &FTPManager::deleteComplete);
+    QVERIFY(_client->deleteFile(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs/old.txt")));
+    const MavlinkFTP::Request reset = server.next(3000, true);
+    QCOMPARE(reset.hdr.opcode, uint8_t(MavlinkFTP::kCmdResetSessions));
+    server.reply(reset, HandFtpServer::nak(MavlinkFTP::kErrFail));
+    const MavlinkFTP::Request remove = server.next(3000, false);
+    QCOMPARE(remove.hdr.opcode, uint8_t(MavlinkFTP::kCmdRemoveFile));
+    QCOMPARE(remove.hdr.seqNumber, uint16_t(reset.hdr.seqNumber + 2));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(remove.data), remove.hdr.size), QByteArray("/fs/old.txt"));
+
+    server.reply(remove, HandFtpServer::ack());
+    QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, 10000);
+    QCOMPARE(deleted.first().at(1).toString(), QString());
+    QVERIFY(!_client->operationInProgress());
+    QCOMPARE(server.next(300, true).hdr.opcode, uint8_t(0));
+    QCOMPARE(server.received.count(), 2);
+}
+
+void tst_FTPManager::stepTheLinkCouldNotSendIsSentByTheManager_data()
+{
+    QTest::addColumn<bool>("listing");
+    QTest::newRow("the open after the reset") << false;
+    QTest::newRow("the next page of a listing") << true;
+}
+
+// The link's reading thread answers the vehicle's reply with the next step, but the send fails
+// (the vehicle's endpoint was forgotten while it was silent, so there is nobody to send to):
+// the step is not taken for sent. The manager sends it itself as it takes the reply in (the
+// endpoint learned again from it), not only once the reply to the lost step is overdue (a
+// minute here).
+void tst_FTPManager::stepTheLinkCouldNotSendIsSentByTheManager()
+{
+    QFETCH(bool, listing);
+    // Only the hand server speaks as vehicle 12.
+    _linked.scripted->stop();
+    _client->setAckTimeout(60000);
+    auto *link = qobject_cast<UDPLink *>(_linked.config->link());
+    QVERIFY(link);
+    const int maxPeers = UDPWorker::maxLearnedPeers();
+    const int silenceMs = UDPWorker::learnedPeerTimeoutMs();
+    const auto restoreLimits = qScopeGuard([=]() { UDPWorker::setLearnedPeerLimits(maxPeers, silenceMs); });
+    HandFtpServer server(static_cast<UDPConfiguration *>(_linked.config.get())->localPort());
+    server.introduce();
+    const auto serverIsPeer = [link, &server]() {
+        const QList<UDPClient> peers = link->learnedPeers();
+        return std::any_of(peers.cbegin(), peers.cend(), [&server](const UDPClient &peer) { return peer.port == server.port(); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(serverIsPeer(), 10000);
+
+    QSignalSpy listed(_client, &FTPManager::listDirectoryComplete);
+    if (listing) {
+        QVERIFY(_client->listDirectory(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs")));
+    } else {
+        QTemporaryDir dir;
+        QVERIFY(_client->download(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("mftp://logs/five.bin"), dir.path()));
+    }
+    MavlinkFTP::Request request = server.next(5000, true);
+    QCOMPARE(request.hdr.opcode, uint8_t(MavlinkFTP::kCmdResetSessions));
+    if (listing) {
+        server.reply(request, HandFtpServer::ack());
+        request = server.next(5000, true);
+        QCOMPARE(request.hdr.opcode, uint8_t(MavlinkFTP::kCmdListDirectoryWithTime));
+    }
+
+    // The station forgets the silent server; its reply is then answered into the void.
+    UDPWorker::setLearnedPeerLimits(maxPeers, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(link->learnedPeers().isEmpty(), 10000);
+    UDPWorker::setLearnedPeerLimits(maxPeers, silenceMs);
+    const uint16_t repliedSeqNumber = request.hdr.seqNumber;
+    if (listing) {
+        const QByteArray page("Fa\t1\0Fb\t2", 9);
+        server.reply(request, HandFtpServer::ack(0, 0, page));
+    } else {
+        server.reply(request, HandFtpServer::ack());
+    }
+    const MavlinkFTP::Request next = server.next(20000, true);
+    QCOMPARE(int(next.hdr.opcode), int(listing ? MavlinkFTP::kCmdListDirectoryWithTime : MavlinkFTP::kCmdOpenFileRO));
+    QCOMPARE(next.hdr.seqNumber, uint16_t(repliedSeqNumber + 2));
+    if (listing) {
+        QCOMPARE(next.hdr.offset, uint32_t(2));
+        server.reply(next, HandFtpServer::nak(MavlinkFTP::kErrEOF));
+        QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, 10000);
+        QCOMPARE(listed.first().at(1).toString(), QString());
+        QCOMPARE(listed.first().at(0).toStringList(), QStringList({"Fa\t1", "Fb\t2"}));
+    } else {
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(next.data), next.hdr.size), QByteArray("logs/five.bin"));
+    }
+    // Once: the request was not sent twice.
+    QCOMPARE(server.next(300, true).hdr.opcode, uint8_t(0));
+    QCOMPARE(server.received.count(), listing ? 3 : 2);
 }
 
 void tst_FTPManager::failedDownloadKeepsExistingFile()
