@@ -83,8 +83,14 @@ if [ -n "$bare" ]; then
 fi
 # A log download brings 20,000 datagrams a second: a roomy capture buffer, and what the kernel
 # dropped all the same is told (a reaction time read across a dropped frame is wrong).
+# tcpdump shares the cores of what it captures: woken for each full block of its buffer, it ran
+# for about a millisecond, each packet written out at once (-U), and a thread of the program woken
+# onto its core meanwhile waited for that turn to end: stalls the program does not have without
+# the capture (a 1 MiB FTP upload: 44-45 reactions over 0.5 ms a run of three, 9-11 with this).
+# At the idle policy it gives way to any thread that wakes; its writes are buffered, and the
+# file is whole once tcpdump is ended.
 dumplog="$(mktemp)"
-tcpdump -i lo -s 256 -B 16384 -U --time-stamp-precision=nano -w "$capture" "$pcap_filter" 2>"$dumplog" &
+chrt --idle 0 tcpdump -i lo -s 256 -B 16384 --time-stamp-precision=nano -w "$capture" "$pcap_filter" 2>"$dumplog" &
 dump=$!
 sleep 1
 run=("$bench" "--benchmark_filter=$filter")
