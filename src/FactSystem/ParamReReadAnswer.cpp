@@ -32,8 +32,14 @@ void ParamReReadAnswer::exchange(const std::function<void(const std::vector<Sent
     update(sent, plan);
     if (plan.next.size() > maxPlanned) {
         plan.next.resize(maxPlanned);
+        plan.more = true;
+    }
+    if (plan.nextAfterWaitEnd.size() > maxPlanned) {
+        plan.nextAfterWaitEnd.resize(maxPlanned);
+        plan.moreAfterWaitEnd = true;
     }
     _plan = std::move(plan);
+    _lowTold = false;
 }
 
 QByteArray ParamReReadAnswer::answer(const mavlink_message_t &message)
@@ -70,6 +76,7 @@ QByteArray ParamReReadAnswer::answer(const mavlink_message_t &message)
     _sent.push_back(Sent{answered, asked});
     _notes.store(true, std::memory_order_release);
     ++_sentCount;
+    _tellIfRunningLow();
     return bytes;
 }
 
@@ -102,8 +109,20 @@ QByteArray ParamReReadAnswer::due(qint64 now, qint64 &nextDueNs)
     _notes.store(true, std::memory_order_release);
     _plan.inFlight = std::exchange(_plan.atWaitEnd, {});
     _plan.next = std::exchange(_plan.nextAfterWaitEnd, {});
+    _plan.more = std::exchange(_plan.moreAfterWaitEnd, false);
     _plan.waitStartedNs = now;
+    _lowTold = false;
     return bytes;
+}
+
+void ParamReReadAnswer::_tellIfRunningLow()
+{
+    // Asked for early, the manager's next plan comes while the rest of this one still goes
+    // out: the reads do not stop and wait for the GUI thread each time a plan runs out.
+    if (_plan.more && !_lowTold && (_plan.next.size() <= lowPlanned) && _ids.runningLow) {
+        _lowTold = true;
+        _ids.runningLow();
+    }
 }
 
 void ParamReReadAnswer::_appendRead(QByteArray &bytes, const Entry &asked) const

@@ -6,7 +6,9 @@
 // follows: the reads in flight and the next ones to ask, in the order it would ask them itself.
 // A read sent by the rule is noted; the manager takes the notes in (retry counts, reads in
 // flight) whenever it looks at the re-reads, under the rule's lock, so the two never ask for
-// the same index twice.
+// the same index twice. The answered values reach the manager only as the transfer pauses: the
+// rule asks the manager for the next reads (a queued call) while it still has many in hand, so
+// that it does not run out and wait for the GUI thread.
 //
 // The rule also ends the manager's wait for missing values on the reading thread: it keeps the
 // wait's time from the last PARAM_VALUE it read (or the manager's own start of the wait, when
@@ -36,16 +38,23 @@ public:
         uint8_t stationCompId = 0;
         uint8_t channel = 0;
         int waitMs = -1;  ///< the wait after the last value before its end's reads (-1: not ended here)
+        /// Reading thread, under the rule's lock: the planned reads ran down to lowPlanned while
+        /// the manager has more to plan; told once until the next exchange. It asks the manager
+        /// for a fresh plan (a queued call) without waiting for the answered values to reach it:
+        /// those wait like telemetry until the transfer pauses.
+        std::function<void()> runningLow;
     };
     /// The manager's re-reads, as the rule follows them.
     struct Plan {
         QList<Entry> inFlight;
         QList<Entry> next;
+        bool more = false;  ///< more reads are left to plan than `next` holds
         int ignoredComponent = -1;  ///< a component whose answers are not answered (-1: none)
         /// The reads the wait's end sends (everything in flight then counts as unanswered), and
         /// the next ones to ask as their answers are read; none: the manager ends the wait.
         QList<Entry> atWaitEnd;
         QList<Entry> nextAfterWaitEnd;
+        bool moreAfterWaitEnd = false;
         qint64 waitStartedNs = 0;  ///< when the manager last started its wait (nowNs)
     };
     /// A read sent for an answer.
@@ -54,8 +63,13 @@ public:
         Entry asked;
         int waitEnd = 0;  ///< sent at the end of a wait: the count of wait ends so far (0: for an answer)
     };
-    /// At most this many next reads are planned ahead.
-    static constexpr int maxPlanned = 64;
+    /// At most this many next reads are planned ahead; a plan of more (the manager plans one
+    /// more to tell that more are left) is cut to it.
+    static constexpr int maxPlanned = 256;
+    /// The plan is asked to be topped up when this few of its next reads are left: at each 64th
+    /// read, with the rest in hand for the time the GUI thread takes to come to it (a frame
+    /// drawn, a batch of values taken in).
+    static constexpr int lowPlanned = maxPlanned - 64;
 
     /// GUI thread: answers of vehicle `ids.vehicleId` are answered (the plan starts empty).
     void arm(const Ids &ids);
@@ -95,6 +109,8 @@ private:
     qint64 _lastHeardNs = 0;  ///< the last value of the vehicle read
     int _waitEnds = 0;
     int _waitEndReads = 0;
+    bool _lowTold = false;  ///< runningLow was called since the last exchange or wait end
 
     void _appendRead(QByteArray &bytes, const Entry &asked) const;
+    void _tellIfRunningLow();
 };

@@ -398,7 +398,7 @@ void ParameterManager::_handleParamValue(int componentId, const QString &paramNa
         if (queued >= 0) {
             _reRequestQueue.removeAt(queued);
         }
-        (void) _answeredEarly.removeOne(qMakePair(componentId, paramIndex));
+        (void) _answeredEarly.remove(qMakePair(componentId, paramIndex));
         (void) _fillIndexBatchQueue(false);
     }
 
@@ -775,6 +775,11 @@ void ParameterManager::_holdReReadRule(const SharedLinkInterfacePtr &link)
     ids.stationCompId = MAVLinkProtocol::getComponentId();
     ids.channel = link->mavlinkChannel();
     ids.waitMs = _onLogReplayLink ? -1 : _waitingParamTimeoutTimer.interval();
+    // The rule's next reads are topped up as they run low, here, between the GUI thread's
+    // other work: the answers it read wait for the transfer's pause before they reach this
+    // thread, and the reads would stop until then. (Called under the rule's lock, which the
+    // destructor takes to disarm it before this object goes.)
+    ids.runningLow = [this]() { (void) QMetaObject::invokeMethod(this, [this]() { _syncReReadAnswer(); }, Qt::QueuedConnection); };
     _reReadAnswer->arm(ids);
     const std::shared_ptr<ParamReReadAnswer> answer = _reReadAnswer;
     if (_reReadAnswerHold.hold(
@@ -838,7 +843,7 @@ void ParameterManager::_takeInReReadsSent(const std::vector<ParamReReadAnswer::S
         }
         (void) _reRequestQueue.removeOne(read.answered);
         if (_waitingReadParamIndexMap.value(read.answered.first).contains(read.answered.second)) {
-            _answeredEarly.append(read.answered);
+            _answeredEarly.insert(read.answered);
         }
         ++_reReadsAskedAsRead;
         _takeInReReadSent(read.asked);
@@ -891,7 +896,8 @@ void ParameterManager::_planReReads(ParamReReadAnswer::Plan &plan) const
                 continue;
             }
             plan.next.append(entry);
-            if (plan.next.size() >= ParamReReadAnswer::maxPlanned) {
+            // One more than the rule takes: it tells the rule that more are left.
+            if (plan.next.size() > ParamReReadAnswer::maxPlanned) {
                 return;
             }
         }
@@ -924,7 +930,7 @@ void ParameterManager::_planWaitEnd(ParamReReadAnswer::Plan &plan) const
                 plan.atWaitEnd.append(entry);
             } else {
                 plan.nextAfterWaitEnd.append(entry);
-                if (plan.nextAfterWaitEnd.size() >= ParamReReadAnswer::maxPlanned) {
+                if (plan.nextAfterWaitEnd.size() > ParamReReadAnswer::maxPlanned) {
                     return;
                 }
             }
@@ -955,7 +961,7 @@ bool ParameterManager::_answerEarly(const mavlink_message_t &message)
         return false;
     }
     _reRequestQueue.removeAt(queued);
-    _answeredEarly.append(arrived);
+    _answeredEarly.insert(arrived);
     (void) _fillIndexBatchQueue(false);
     return true;
 }

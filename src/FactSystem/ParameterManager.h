@@ -300,7 +300,7 @@ private:
     QTimer _waitEndGraceTimer;  ///< the reading thread's end of a wait was taken in (since the timer's end)
     bool _syncingReReads = false;
     /// Re-reads answered early whose answer has not come the usual way yet (component, index).
-    QList<QPair<int, int>> _answeredEarly;
+    QSet<QPair<int, int>> _answeredEarly;
     QMap<int, int> _paramCountByComponent;
     QMap<int, QMap<int, int>> _waitingReadParamIndexMap;
     QMap<int, QList<int>> _failedParamIndices;

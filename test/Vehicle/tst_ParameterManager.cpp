@@ -15,10 +15,12 @@
 #include "VehicleLinkManager.h"
 #include "VehicleTestSupport.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
+#include <QtCore/QThread>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -81,6 +83,7 @@ private slots:
     void reReadAnswerRule();
     void reReadRuleEndsWait_data();
     void reReadRuleEndsWait();
+    void reReadsGoOnWhileAnswersWait();
     void parameterPackOverFtp();
     void parameterPackFallsBackToList_data();
     void parameterPackFallsBackToList();
@@ -95,11 +98,14 @@ private slots:
     void downloadBesideFloodedLink();
 
 private:
-    ParameterManager *_start(uint8_t autopilot, int count, bool withFtp = false);
+    /// `vehicleThread`: the scripted vehicle runs there, its parameters `prepare`d first.
+    ParameterManager *_start(uint8_t autopilot, int count, bool withFtp = false, QThread *vehicleThread = nullptr,
+                             const std::function<void(ScriptedVehicleParameters &)> &prepare = {});
 
     VehicleTestSupport::LinkedVehicle _linked;
     ScriptedVehicleParameters *_params = nullptr;
     ScriptedVehicleFtp *_ftp = nullptr;
+    std::unique_ptr<QThread> _vehicleThread;
 };
 
 void tst_ParameterManager::initTestCase()
@@ -115,13 +121,24 @@ void tst_ParameterManager::init()
 
 void tst_ParameterManager::cleanup()
 {
+    if (_vehicleThread) {
+        // The vehicle ends on this thread, as the others do.
+        if (ScriptedVehicle *scripted = _linked.scripted.get()) {
+            QThread *home = thread();
+            (void) QMetaObject::invokeMethod(scripted, [scripted, home]() { scripted->moveToThread(home); }, Qt::BlockingQueuedConnection);
+        }
+        _vehicleThread->quit();
+        QVERIFY(_vehicleThread->wait(10000));
+        _vehicleThread.reset();
+    }
     _params = nullptr;
     _ftp = nullptr;
     QVERIFY(VehicleTestSupport::resetStation());
     _linked = VehicleTestSupport::LinkedVehicle();
 }
 
-ParameterManager *tst_ParameterManager::_start(uint8_t autopilot, int count, bool withFtp)
+ParameterManager *tst_ParameterManager::_start(uint8_t autopilot, int count, bool withFtp, QThread *vehicleThread,
+                                               const std::function<void(ScriptedVehicleParameters &)> &prepare)
 {
     ScriptedVehicle::Options options;
     options.systemId = 11;
@@ -137,11 +154,27 @@ ParameterManager *tst_ParameterManager::_start(uint8_t autopilot, int count, boo
     if (withFtp) {
         _ftp = ScriptedVehicleFtp::install(*_linked.scripted);
     }
+    if (prepare) {
+        prepare(*_params);
+    }
     const quint16 stationPort = static_cast<UDPConfiguration *>(_linked.config.get())->localPort();
-    if (!_linked.scripted->startUdp(stationPort)) {
+    ScriptedVehicle *scripted = _linked.scripted.get();
+    bool started = false;
+    const auto start = [scripted, stationPort, &started]() {
+        started = scripted->startUdp(stationPort);
+        if (started) {
+            scripted->sendHeartbeat();
+        }
+    };
+    if (vehicleThread) {
+        scripted->moveToThread(vehicleThread);
+        (void) QMetaObject::invokeMethod(scripted, start, Qt::BlockingQueuedConnection);
+    } else {
+        start();
+    }
+    if (!started) {
         return nullptr;
     }
-    _linked.scripted->sendHeartbeat();
     if (!QTest::qWaitFor([]() { return MultiVehicleManager::instance()->getVehicleById(11) != nullptr; }, 10000)) {
         return nullptr;
     }
@@ -431,6 +464,58 @@ void tst_ParameterManager::reReadRuleEndsWait()
     QCOMPARE(rule.sentCount(), 1);
     // A wait later the same reads would go out again only if the manager planned them again.
     QVERIFY(rule.due(next, next).isEmpty());
+}
+
+// The GUI thread busy elsewhere once the list is in: it takes none of the answers the link's
+// reading thread reads (they wait, as they do until a transfer pauses) and runs only the
+// manager's own queued calls. Every lost value is read again all the same, far more than a
+// plan of the reading thread holds: the manager tops the plan up as it runs low instead of when
+// the answers reach it. The vehicle answers from a thread of its own.
+void tst_ParameterManager::reReadsGoOnWhileAnswersWait()
+{
+    constexpr int count = 1200;
+    QList<int> lost;
+    for (int index = 1; index < count; index += 2) {
+        lost.append(index);
+    }
+    QVERIFY(lost.count() > ParameterManager::maxReRequestQueue + 2 * ParamReReadAnswer::maxPlanned);
+    _vehicleThread = std::make_unique<QThread>();
+    _vehicleThread->start();
+    ParameterManager *manager = _start(MAV_AUTOPILOT_GENERIC, count, false, _vehicleThread.get(), [&lost](ScriptedVehicleParameters &params) {
+        for (const int index : std::as_const(lost)) {
+            params.dropOnce.insert(index);
+        }
+    });
+    QVERIFY(manager);
+    // Long enough for this thread to see the whole list taken in before the wait ends.
+    manager->setTiming(5000, 2000, 400);
+    std::atomic<int> reads{0};
+    (void) connect(_linked.scripted.get(), &ScriptedVehicle::messageReceived, _linked.scripted.get(),
+                   [&reads](const mavlink_message_t &message) {
+                       if (message.msgid == MAVLINK_MSG_ID_PARAM_REQUEST_READ) {
+                           ++reads;
+                       }
+                   }, Qt::DirectConnection);
+    manager->refreshAllParameters();
+    QTRY_COMPARE_WITH_TIMEOUT(qRound(manager->loadProgress() * count), count - int(lost.count()), 60000);
+
+    QDeadlineTimer deadline(30000);
+    while ((reads.load() < lost.count()) && !deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents(manager, QEvent::MetaCall);
+        QThread::yieldCurrentThread();
+    }
+    QVERIFY2(reads.load() >= lost.count(), qPrintable(QStringLiteral("%1 of %2 lost values read again").arg(reads.load()).arg(lost.count())));
+
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 60000);
+    QVERIFY(!manager->missingParameters());
+    QCOMPARE(manager->parameterNames(-1).count(), count);
+    QList<int> readIndices;
+    ScriptedVehicleParameters *params = _params;
+    (void) QMetaObject::invokeMethod(_linked.scripted.get(), [params, &readIndices]() { readIndices = params->readIndices; },
+                                     Qt::BlockingQueuedConnection);
+    // Each once, unless this thread came back too late for a top-up (a busy machine): the wait's
+    // end then asks again for what is in flight.
+    QCOMPARE(QSet<int>(readIndices.cbegin(), readIndices.cend()), QSet<int>(lost.cbegin(), lost.cend()));
 }
 
 void tst_ParameterManager::parameterPackOverFtp()
