@@ -359,6 +359,14 @@ void tst_OnboardLogController::dataAnsweredAsRead()
     QCOMPARE(noted->nextBin, nextBin);
     QVERIFY(!rule.takeSent(7, ofs));
     QCOMPARE(rule.sentCount(), 1);
+
+    // The link could not send the request: its note is forgotten, and the controller asks itself.
+    OnboardLogDataAnswer unsent;
+    unsent.arm(ids, log);
+    QVERIFY(!unsent.answer(message).isEmpty());
+    unsent.unsent();
+    QCOMPARE(unsent.sentCount(), 0);
+    QVERIFY(!unsent.takeSent(7, ofs));
 }
 
 void tst_OnboardLogController::armingCancelsDownload()

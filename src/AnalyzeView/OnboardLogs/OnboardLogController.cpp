@@ -689,7 +689,8 @@ void OnboardLogController::_armDataAnswer()
     _dataAnswer->arm(ids, log);
     if (!_dataAnswerHold.isHeld()) {
         const std::shared_ptr<OnboardLogDataAnswer> answer = _dataAnswer;
-        if (!_dataAnswerHold.hold(link, [answer](const mavlink_message_t &message) { return answer->answer(message); })) {
+        if (!_dataAnswerHold.hold(
+                link, [answer](const mavlink_message_t &message) { return answer->answer(message); }, {}, {}, [answer]() { answer->unsent(); })) {
             _dataAnswer->disarm();
         }
     }

@@ -111,6 +111,15 @@ std::optional<OnboardLogDataAnswer::Sent> OnboardLogDataAnswer::takeSent(uint16_
     return std::nullopt;
 }
 
+void OnboardLogDataAnswer::unsent()
+{
+    QMutexLocker locker(&_mutex);
+    if (!_sent.empty()) {
+        _sent.pop_back();
+        --_sentCount;
+    }
+}
+
 int OnboardLogDataAnswer::sentCount() const
 {
     QMutexLocker locker(&_mutex);

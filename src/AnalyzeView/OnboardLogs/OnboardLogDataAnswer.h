@@ -59,6 +59,9 @@ public:
     /// GUI thread: the request sent for this LOG_DATA, forgetting it and the ones noted before
     /// it; nothing when none was sent for it.
     std::optional<Sent> takeSent(uint16_t id, uint32_t ofs);
+    /// Reading thread: the request returned last could not be sent; its note is forgotten, so
+    /// the controller asks for the data itself when it takes that LOG_DATA in.
+    void unsent();
     /// Requests sent since armed from idle.
     int sentCount() const;
 
