@@ -27,6 +27,7 @@ void ParamReReadAnswer::exchange(const std::function<void(const std::vector<Sent
 {
     QMutexLocker locker(&_mutex);
     const std::vector<Sent> sent = std::exchange(_sent, {});
+    _lastAnswerRead.reset();
     _notes.store(false, std::memory_order_release);
     Plan plan;
     update(sent, plan);
@@ -74,6 +75,7 @@ QByteArray ParamReReadAnswer::answer(const mavlink_message_t &message)
     QByteArray bytes;
     _appendRead(bytes, asked);
     _sent.push_back(Sent{answered, asked});
+    _lastAnswerRead = _sent.back();
     _notes.store(true, std::memory_order_release);
     ++_sentCount;
     _tellIfRunningLow();
@@ -100,6 +102,7 @@ QByteArray ParamReReadAnswer::due(qint64 now, qint64 &nextDueNs)
     // What was in flight counts as unanswered: the planned reads go out anew, and the reads
     // after them follow their answers.
     ++_waitEnds;
+    _lastAnswerRead.reset();
     QByteArray bytes;
     for (const Entry &asked : std::as_const(_plan.atWaitEnd)) {
         _appendRead(bytes, asked);
@@ -113,6 +116,21 @@ QByteArray ParamReReadAnswer::due(qint64 now, qint64 &nextDueNs)
     _plan.waitStartedNs = now;
     _lowTold = false;
     return bytes;
+}
+
+void ParamReReadAnswer::unsent()
+{
+    QMutexLocker locker(&_mutex);
+    const std::optional<Sent> last = std::exchange(_lastAnswerRead, std::nullopt);
+    // Only while its note is still here: one the manager took in already counts as sent, and
+    // its own retries cover it.
+    if (!last || _sent.empty() || (_sent.back().answered != last->answered) || (_sent.back().asked != last->asked) || (_sent.back().waitEnd != 0)) {
+        return;
+    }
+    _sent.pop_back();
+    (void) _plan.inFlight.removeOne(last->asked);
+    --_sentCount;
+    _notes.store(!_sent.empty(), std::memory_order_release);
 }
 
 void ParamReReadAnswer::_tellIfRunningLow()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // Parameters lost from a list read again by index, the next read sent on the link's reading
 // thread the moment the answer to one in flight is read (a LinkWorkerAnswers rule), while the
 // GUI thread may still be busy with the answers before it. The manager keeps the plan the rule
@@ -92,6 +94,10 @@ public:
 
     /// Reads sent for answers since the rule was made.
     int sentCount() const;
+    /// Reading thread: the read answer() returned last could not be sent. Its note is forgotten
+    /// and it leaves the rule's plan, so the manager asks for that index itself (and only it).
+    /// The reads of a wait's end that could not be sent go out again at the next one.
+    void unsent();
     /// Reads sent at a wait's end since the rule was made.
     int waitEndCount() const;
 
@@ -113,4 +119,7 @@ private:
 
     void _appendRead(QByteArray &bytes, const Entry &asked) const;
     void _tellIfRunningLow();
+
+    /// The read answer() returned last, until the manager takes its note in or the next one.
+    std::optional<Sent> _lastAnswerRead;
 };

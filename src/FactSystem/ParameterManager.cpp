@@ -784,7 +784,7 @@ void ParameterManager::_holdReReadRule(const SharedLinkInterfacePtr &link)
     const std::shared_ptr<ParamReReadAnswer> answer = _reReadAnswer;
     if (_reReadAnswerHold.hold(
             link, [answer](const mavlink_message_t &message) { return answer->answer(message); }, {},
-            [answer](qint64 nowNs, qint64 &nextDueNs) { return answer->due(nowNs, nextDueNs); })) {
+            [answer](qint64 nowNs, qint64 &nextDueNs) { return answer->due(nowNs, nextDueNs); }, [answer]() { answer->unsent(); })) {
         _syncReReadAnswer();
     } else {
         _reReadAnswer->disarm();

@@ -373,6 +373,23 @@ void tst_ParameterManager::reReadAnswerRule()
     QCOMPARE(noted.front().answered, qMakePair(int(MAV_COMP_ID_AUTOPILOT1), 40));
     QCOMPARE(noted.front().asked, qMakePair(int(MAV_COMP_ID_AUTOPILOT1), 50));
     QCOMPARE(rule.sentCount(), 1);
+
+    // The link could not send the read: no note of it, and the rule leaves index 50 to the
+    // manager (an answer to it sends nothing), while 60 is still the rule's to ask.
+    ParamReReadAnswer unsent;
+    unsent.arm(ids);
+    unsent.exchange(plan);
+    QVERIFY(!unsent.answer(message).isEmpty());
+    unsent.unsent();
+    QCOMPARE(unsent.sentCount(), 0);
+    QVERIFY(!unsent.hasNotes());
+    char name50[MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN] = "TEST_P050";
+    mavlink_message_t answer50{};
+    (void) mavlink_msg_param_value_pack_chan(7, MAV_COMP_ID_AUTOPILOT1, 0, &answer50, name50, 20.0f, MAV_PARAM_TYPE_REAL32, 100, 50);
+    QVERIFY(unsent.answer(answer50).isEmpty());
+    std::vector<ParamReReadAnswer::Sent> left;
+    unsent.exchange([&](const std::vector<ParamReReadAnswer::Sent> &reads, ParamReReadAnswer::Plan &) { left = reads; });
+    QVERIFY(left.empty());
 }
 
 void tst_ParameterManager::reReadRuleEndsWait_data()
