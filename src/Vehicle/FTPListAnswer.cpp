@@ -64,7 +64,6 @@ QByteArray FTPListAnswer::_sendLocked(const MavlinkFTP::RequestHeader &reply, Ma
     request.hdr.seqNumber = static_cast<uint16_t>(reply.seqNumber + 1);
     listing.inFlight = request;
     _sent.record(reply.seqNumber, reply.offset, request);
-    ++_sentCount;
     return FTPWorkerFrames::requestFrame(request, listing.stationId, listing.stationCompId, listing.channel, listing.vehicleId,
                                          listing.ftpCompId);
 }
@@ -78,14 +77,11 @@ std::optional<MavlinkFTP::Request> FTPListAnswer::takeSent(uint16_t replySeqNumb
 int FTPListAnswer::sentCount() const
 {
     QMutexLocker locker(&_mutex);
-    return _sentCount;
+    return _sent.recorded();
 }
 
 void FTPListAnswer::unsent()
 {
     QMutexLocker locker(&_mutex);
-    if (_sent.size() > 0) {
-        _sent.dropLast();
-        --_sentCount;
-    }
+    _sent.dropLast();
 }

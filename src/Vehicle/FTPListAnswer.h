@@ -67,5 +67,4 @@ private:
     mutable QMutex _mutex;
     std::optional<Listing> _listing;
     FTPSentRequests _sent;
-    int _sentCount = 0;
 };

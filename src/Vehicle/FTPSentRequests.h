@@ -14,6 +14,7 @@ public:
     void record(uint16_t replySeqNumber, uint32_t replyOffset, const MavlinkFTP::Request &request)
     {
         _sent.push_back(Sent{replySeqNumber, replyOffset, request});
+        ++_recorded;
     }
 
     // The request sent for that reply, and every one noted before it dropped; nothing when none
@@ -30,16 +31,20 @@ public:
         return std::nullopt;
     }
 
-    // The request noted last is forgotten (it was not sent after all).
+    // The request noted last is forgotten (it was not sent after all), and no longer counted.
     void dropLast()
     {
         if (!_sent.empty()) {
             _sent.pop_back();
+            --_recorded;
         }
     }
 
     size_t size() const { return _sent.size(); }
+    // Forgets the notes; the count of requests sent stays.
     void clear() { _sent.clear(); }
+    // Requests noted since this was made, less those dropped as not sent.
+    int recorded() const { return _recorded; }
 
 private:
     struct Sent {
@@ -48,4 +53,5 @@ private:
         MavlinkFTP::Request request{};
     };
     std::deque<Sent> _sent;
+    int _recorded = 0;
 };

@@ -83,7 +83,6 @@ QByteArray FTPStepAnswer::_sendLocked(const MavlinkFTP::RequestHeader &reply, Ma
     const FTPBurstAnswer::Download &ids = _plan->burst;
     request.hdr.seqNumber = static_cast<uint16_t>(reply.seqNumber + 1);
     _sent.record(reply.seqNumber, reply.offset, request);
-    ++_sentCount;
     return FTPWorkerFrames::requestFrame(request, ids.stationId, ids.stationCompId, ids.channel, ids.vehicleId, ids.ftpCompId);
 }
 
@@ -96,14 +95,11 @@ std::optional<MavlinkFTP::Request> FTPStepAnswer::takeSent(uint16_t replySeqNumb
 int FTPStepAnswer::sentCount() const
 {
     QMutexLocker locker(&_mutex);
-    return _sentCount;
+    return _sent.recorded();
 }
 
 void FTPStepAnswer::unsent()
 {
     QMutexLocker locker(&_mutex);
-    if (_sent.size() > 0) {
-        _sent.dropLast();
-        --_sentCount;
-    }
+    _sent.dropLast();
 }

@@ -70,5 +70,4 @@ private:
     mutable QMutex _mutex;
     std::optional<Plan> _plan;
     FTPSentRequests _sent;
-    int _sentCount = 0;
 };

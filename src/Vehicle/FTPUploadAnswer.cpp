@@ -106,7 +106,6 @@ QByteArray FTPUploadAnswer::_frameLocked(const MavlinkFTP::RequestHeader &reply,
     MavlinkFTP::Request sent = request;
     sent.hdr.seqNumber = static_cast<uint16_t>(reply.seqNumber + 1);
     _sent.record(reply.seqNumber, reply.offset, sent);
-    ++_sentCount;
     const Upload &ids = *_upload;
     return FTPWorkerFrames::requestFrame(sent, ids.stationId, ids.stationCompId, ids.channel, ids.vehicleId, ids.ftpCompId);
 }
@@ -120,14 +119,11 @@ std::optional<MavlinkFTP::Request> FTPUploadAnswer::takeSent(uint16_t replySeqNu
 int FTPUploadAnswer::sentCount() const
 {
     QMutexLocker locker(&_mutex);
-    return _sentCount;
+    return _sent.recorded();
 }
 
 void FTPUploadAnswer::unsent()
 {
     QMutexLocker locker(&_mutex);
-    if (_sent.size() > 0) {
-        _sent.dropLast();
-        --_sentCount;
-    }
+    _sent.dropLast();
 }

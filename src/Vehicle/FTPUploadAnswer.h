@@ -82,5 +82,4 @@ private:
     uint32_t _bytesOffset = 0;
     QByteArray _bytes;
     FTPSentRequests _sent;
-    int _sentCount = 0;
 };
