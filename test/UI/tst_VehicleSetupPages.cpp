@@ -641,7 +641,10 @@ void tst_VehicleSetupPages::filesPageArchive()
     QVERIFY(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_progress")), "indeterminate").toBool());
     // The buttons stay where the operator's pointer rests while the listing runs and once it
     // ends (the Cancel that comes and goes with it moves none of them).
-    const auto centre = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    const auto centre = [this](QQuickItem *item) {
+        QuickSettledClick::settle(_window);  // where the next layout pass puts it
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    };
     QQuickItem *uploadButton = nullptr;
     std::function<void(QQuickItem *)> findUpload = [&](QQuickItem *item) {
         for (QQuickItem *child : item->childItems()) {
@@ -734,9 +737,12 @@ void tst_VehicleSetupPages::filesPageArchive()
     QCOMPARE(_window->activeFocusItem(), download);
     QCOMPARE(centre(download), downloadPlace);
 
-    // The archive is looked into and extracted next to the download.
+    // The archive is looked into (its entries open without moving the buttons that opened them)
+    // and extracted next to the download.
+    const QPointF browsePlace = centre(_item(QStringLiteral("vehicleFiles_browseArchive")));
     QVERIFY(_click(QStringLiteral("vehicleFiles_browseArchive")));
     QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_archiveList")), "count").toInt(), 2, 10000);
+    QCOMPARE(centre(_item(QStringLiteral("vehicleFiles_browseArchive"))), browsePlace);
     _screenshot(QStringLiteral("files_archive"));
     QVERIFY(_click(QStringLiteral("vehicleFiles_extractArchive")));
     QTRY_VERIFY_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_status")), "text").toString().startsWith(QStringLiteral("Extracted into")), 20000);

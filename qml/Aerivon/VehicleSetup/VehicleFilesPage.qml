@@ -83,7 +83,8 @@ Item {
 
         // The rows below never move while the operator points at them or presses one of their
         // buttons: the bar's place is kept while no transfer runs, and whatever comes and goes
-        // with a download, an archive or a message sits under the list.
+        // with a download, an archive or a message sits under the list, each new part taking its
+        // room from the list and not from the parts below it.
         Item {
             Layout.fillWidth: true
             implicitHeight: transferBar.implicitHeight
@@ -146,29 +147,6 @@ Item {
             }
         }
 
-        // The last download, when it is an archive.
-        RowLayout {
-            objectName: "vehicleFiles_downloadedArchive"
-            Layout.fillWidth: true
-            visible: ftp.lastDownloadIsArchive && ftp.lastDownloadFile !== ""
-            MOXLabel {
-                Layout.fillWidth: true
-                elide: Text.ElideMiddle
-                text: qsTr("Archive downloaded: %1").arg(ftp.lastDownloadFile)
-            }
-            MOXButton {
-                objectName: "vehicleFiles_browseArchive"
-                text: qsTr("Browse")
-                onClicked: page.browseArchive(ftp.lastDownloadFile)
-            }
-            MOXButton {
-                objectName: "vehicleFiles_extractArchive"
-                text: qsTr("Extract")
-                enabled: !ftp.extracting
-                onClicked: page.extractArchive(ftp.lastDownloadFile)
-            }
-        }
-
         RowLayout {
             Layout.fillWidth: true
             visible: ftp.extracting
@@ -227,6 +205,29 @@ Item {
                     MOXLabel { Layout.fillWidth: true; elide: Text.ElideMiddle; text: name; font.bold: isDirectory }
                     MOXLabel { visible: !isDirectory; text: formattedSize }
                 }
+            }
+        }
+
+        // The last download, when it is an archive.
+        RowLayout {
+            objectName: "vehicleFiles_downloadedArchive"
+            Layout.fillWidth: true
+            visible: ftp.lastDownloadIsArchive && ftp.lastDownloadFile !== ""
+            MOXLabel {
+                Layout.fillWidth: true
+                elide: Text.ElideMiddle
+                text: qsTr("Archive downloaded: %1").arg(ftp.lastDownloadFile)
+            }
+            MOXButton {
+                objectName: "vehicleFiles_browseArchive"
+                text: qsTr("Browse")
+                onClicked: page.browseArchive(ftp.lastDownloadFile)
+            }
+            MOXButton {
+                objectName: "vehicleFiles_extractArchive"
+                text: qsTr("Extract")
+                enabled: !ftp.extracting
+                onClicked: page.extractArchive(ftp.lastDownloadFile)
             }
         }
 
