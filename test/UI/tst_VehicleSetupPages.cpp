@@ -639,11 +639,30 @@ void tst_VehicleSetupPages::filesPageArchive()
     // Meanwhile the bar shows a wait, not an empty 0 %.
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleFiles_progress")) && _item(QStringLiteral("vehicleFiles_progress"))->isVisible(), 10000);
     QVERIFY(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_progress")), "indeterminate").toBool());
+    // The buttons stay where the operator's pointer rests while the listing runs and once it
+    // ends (the Cancel that comes and goes with it moves none of them).
+    const auto centre = [this](QQuickItem *item) {
+        QuickSettledClick::settle(_window);  // where the next layout pass puts it
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    };
+    QQuickItem *uploadButton = nullptr;
+    std::function<void(QQuickItem *)> findUpload = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (child->inherits("QQuickAbstractButton") && child->property("text").toString() == QLatin1String("Upload...")) {
+                uploadButton = child;
+            }
+            findUpload(child);
+        }
+    };
+    findUpload(_item(QStringLiteral("vehicleFiles")));
+    QVERIFY(uploadButton);
+    const QPointF uploadPlace = centre(uploadButton);
     QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_status")), "text").toString(),
                               QStringLiteral("List directory failed"), 20000);
     // Answering again: a refresh lists the folder, and the old failure is gone.
     server->silent = false;
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleFiles_refresh"))->isEnabled(), 10000);
+    QCOMPARE(centre(uploadButton), uploadPlace);
     QVERIFY(_click(QStringLiteral("vehicleFiles_refresh")));
 
     // Into the logs folder, then the archive's Download button.
@@ -671,19 +690,59 @@ void tst_VehicleSetupPages::filesPageArchive()
     QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, logs->mapToScene(QPointF(logs->width() / 2, logs->height() / 2)).toPoint());
     QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_path")), "text").toString(), QStringLiteral("/logs"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("flight_logs.tar")), 15000);
-    QQuickItem *archiveRow = row(QStringLiteral("flight_logs.tar"))->parentItem();
-    QQuickItem *download = nullptr;
-    for (QQuickItem *child : archiveRow->childItems()) {
-        if (child->property("text").toString() == QLatin1String("Download")) {
-            download = child;
+    const auto archiveButton = [&row](const QString &text) -> QQuickItem * {
+        QQuickItem *label = row(QStringLiteral("flight_logs.tar"));
+        if (!label) {
+            return nullptr;
         }
-    }
-    QVERIFY(download);
-    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, download->mapToScene(QPointF(download->width() / 2, download->height() / 2)).toPoint());
+        for (QQuickItem *child : label->parentItem()->childItems()) {
+            if (child->property("text").toString() == text) {
+                return child;
+            }
+        }
+        return nullptr;
+    };
+    QVERIFY(archiveButton(QStringLiteral("Download")));
+    // Where the operator's pointer rests: what the page adds while a transfer runs or once it
+    // ends (the bar, the message, the downloaded archive) does not slide another button under it.
+    const QPointF downloadPlace = centre(archiveButton(QStringLiteral("Download")));
 
-    // The archive is looked into and extracted next to the download.
+    // Upload: the button opens the chooser, the name is typed and Return answers; once the
+    // folder is listed again the keys go to the button that opened the chooser.
+    QFile local(QDir(_home.path()).filePath(QStringLiteral("upme.txt")));
+    QVERIFY(local.open(QIODevice::WriteOnly));
+    local.write("uploaded\n");
+    local.close();
+    QuickSettledClick::clickCentre(_window, uploadButton);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("filePicker_name")) && _item(QStringLiteral("filePicker_name"))->hasActiveFocus(), 10000);
+    for (const char key : QByteArrayLiteral("upme.txt")) {
+        QTest::keyClick(_window, key);
+    }
+    QTest::keyClick(_window, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_status")), "text").toString(), QStringLiteral("Uploaded /logs/upme.txt"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("upme.txt")) && archiveButton(QStringLiteral("Download")) && archiveButton(QStringLiteral("Download"))->isEnabled(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(_window->activeFocusItem(), uploadButton, 10000);
+    QCOMPARE(centre(archiveButton(QStringLiteral("Download"))), downloadPlace);
+
+    // Download by pointer, then again from the keyboard: the pressed button keeps its place and the keys.
+    QQuickItem *download = archiveButton(QStringLiteral("Download"));
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, downloadPlace.toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleFiles_browseArchive")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(download->isEnabled(), 10000);
+    QCOMPARE(_window->activeFocusItem(), download);
+    QCOMPARE(centre(download), downloadPlace);
+    const int opened = server->requestCount(MavlinkFTP::kCmdOpenFileRO);
+    QTest::keyClick(_window, Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(server->requestCount(MavlinkFTP::kCmdOpenFileRO) > opened && download->isEnabled(), 20000);
+    QCOMPARE(_window->activeFocusItem(), download);
+    QCOMPARE(centre(download), downloadPlace);
+
+    // The archive is looked into (its entries open without moving the buttons that opened them)
+    // and extracted next to the download.
+    const QPointF browsePlace = centre(_item(QStringLiteral("vehicleFiles_browseArchive")));
     QVERIFY(_click(QStringLiteral("vehicleFiles_browseArchive")));
     QTRY_COMPARE_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_archiveList")), "count").toInt(), 2, 10000);
+    QCOMPARE(centre(_item(QStringLiteral("vehicleFiles_browseArchive"))), browsePlace);
     _screenshot(QStringLiteral("files_archive"));
     QVERIFY(_click(QStringLiteral("vehicleFiles_extractArchive")));
     QTRY_VERIFY_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_status")), "text").toString().startsWith(QStringLiteral("Extracted into")), 20000);

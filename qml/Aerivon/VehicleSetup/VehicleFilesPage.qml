@@ -72,42 +72,78 @@ Item {
             Layout.fillWidth: true
             MOXLabel { text: qsTr("Folder:") }
             MOXLabel { objectName: "vehicleFiles_path"; text: page.path; Layout.fillWidth: true; elide: Text.ElideMiddle }
+            // Left of the others, which keep their places when it comes and goes (it takes its
+            // room from the folder's name).
+            MOXButton { text: qsTr("Cancel"); visible: ftp.busy; onClicked: ftp.cancelActiveOperation() }
             MOXButton { text: qsTr("Up"); enabled: page.path !== "/" && !ftp.busy; onClicked: page.openFolder("..") }
             MOXButton { objectName: "vehicleFiles_refresh"; text: qsTr("Refresh"); enabled: !ftp.busy; onClicked: page.refresh() }
             MOXButton { text: qsTr("Upload..."); enabled: !ftp.busy; onClicked: uploadDialog.openForLoad() }
             MOXButton { objectName: "vehicleFiles_openArchive"; text: qsTr("Open Archive..."); onClicked: archiveDialog.openForLoad() }
-            MOXButton { text: qsTr("Cancel"); visible: ftp.busy; onClicked: ftp.cancelActiveOperation() }
         }
 
-        // A listing or a delete has no size to count against: the bar shows the wait instead.
-        MOXProgressBar {
-            objectName: "vehicleFiles_progress"
+        // The rows below never move while the operator points at them or presses one of their
+        // buttons: the bar's place is kept while no transfer runs, and whatever comes and goes
+        // with a download, an archive or a message sits under the list, each new part taking its
+        // room from the list and not from the parts below it.
+        Item {
             Layout.fillWidth: true
-            visible: ftp.busy
-            indeterminate: ftp.listInProgress || ftp.deleteInProgress
-            value: ftp.progress
+            implicitHeight: transferBar.implicitHeight
+
+            // A listing or a delete has no size to count against: the bar shows the wait instead.
+            MOXProgressBar {
+                id: transferBar
+                objectName: "vehicleFiles_progress"
+                width: parent.width
+                visible: ftp.busy
+                indeterminate: ftp.listInProgress || ftp.deleteInProgress
+                value: ftp.progress
+            }
         }
 
-        // The last download, when it is an archive.
-        RowLayout {
-            objectName: "vehicleFiles_downloadedArchive"
+        ListView {
+            id: list
+            objectName: "vehicleFiles_list"
             Layout.fillWidth: true
-            visible: ftp.lastDownloadIsArchive && ftp.lastDownloadFile !== ""
-            MOXLabel {
-                Layout.fillWidth: true
-                elide: Text.ElideMiddle
-                text: qsTr("Archive downloaded: %1").arg(ftp.lastDownloadFile)
-            }
-            MOXButton {
-                objectName: "vehicleFiles_browseArchive"
-                text: qsTr("Browse")
-                onClicked: page.browseArchive(ftp.lastDownloadFile)
-            }
-            MOXButton {
-                objectName: "vehicleFiles_extractArchive"
-                text: qsTr("Extract")
-                enabled: !ftp.extracting
-                onClicked: page.extractArchive(ftp.lastDownloadFile)
+            Layout.fillHeight: true
+            clip: true
+            model: ftp.directoryEntries
+            spacing: 2
+
+            delegate: RowLayout {
+                width: list.width
+                readonly property bool isFile: modelData.charAt(0) === "F"
+                readonly property string entryName: modelData.substring(1).split("\t")[0]
+                readonly property string entrySize: isFile && modelData.indexOf("\t") >= 0 ? modelData.split("\t")[1] : ""
+
+                MOXLabel {
+                    Layout.fillWidth: true
+                    // Folders end in "/" (no glyph of a font the system may lack).
+                    text: isFile ? entryName : entryName + "/"
+                    font.bold: !isFile
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: !isFile && !ftp.busy
+                        onClicked: page.openFolder(entryName)
+                    }
+                }
+                MOXLabel { visible: isFile; text: entrySize }
+                MOXButton {
+                    visible: isFile
+                    enabled: !ftp.busy
+                    text: qsTr("Download")
+                    onClicked: {
+                        const folder = page._appSettings ? page._appSettings.savePath.rawValue : ""
+                        if (!ftp.downloadFile(page._join(entryName), folder)) {
+                            page.status = ftp.errorString
+                        }
+                    }
+                }
+                MOXButton {
+                    visible: isFile
+                    enabled: !ftp.busy
+                    text: qsTr("Delete")
+                    onClicked: if (!ftp.deleteFile(page._join(entryName))) page.status = ftp.errorString
+                }
             }
         }
 
@@ -172,59 +208,35 @@ Item {
             }
         }
 
+        // The last download, when it is an archive.
+        RowLayout {
+            objectName: "vehicleFiles_downloadedArchive"
+            Layout.fillWidth: true
+            visible: ftp.lastDownloadIsArchive && ftp.lastDownloadFile !== ""
+            MOXLabel {
+                Layout.fillWidth: true
+                elide: Text.ElideMiddle
+                text: qsTr("Archive downloaded: %1").arg(ftp.lastDownloadFile)
+            }
+            MOXButton {
+                objectName: "vehicleFiles_browseArchive"
+                text: qsTr("Browse")
+                onClicked: page.browseArchive(ftp.lastDownloadFile)
+            }
+            MOXButton {
+                objectName: "vehicleFiles_extractArchive"
+                text: qsTr("Extract")
+                enabled: !ftp.extracting
+                onClicked: page.extractArchive(ftp.lastDownloadFile)
+            }
+        }
+
+        // The last operation's outcome, on one line at the foot of the page.
         MOXLabel {
             objectName: "vehicleFiles_status"
             Layout.fillWidth: true
-            visible: text !== ""
-            wrapMode: Text.WordWrap
+            elide: Text.ElideMiddle
             text: page.status
-        }
-
-        ListView {
-            id: list
-            objectName: "vehicleFiles_list"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            model: ftp.directoryEntries
-            spacing: 2
-
-            delegate: RowLayout {
-                width: list.width
-                readonly property bool isFile: modelData.charAt(0) === "F"
-                readonly property string entryName: modelData.substring(1).split("\t")[0]
-                readonly property string entrySize: isFile && modelData.indexOf("\t") >= 0 ? modelData.split("\t")[1] : ""
-
-                MOXLabel {
-                    Layout.fillWidth: true
-                    // Folders end in "/" (no glyph of a font the system may lack).
-                    text: isFile ? entryName : entryName + "/"
-                    font.bold: !isFile
-                    MouseArea {
-                        anchors.fill: parent
-                        enabled: !isFile && !ftp.busy
-                        onClicked: page.openFolder(entryName)
-                    }
-                }
-                MOXLabel { visible: isFile; text: entrySize }
-                MOXButton {
-                    visible: isFile
-                    enabled: !ftp.busy
-                    text: qsTr("Download")
-                    onClicked: {
-                        const folder = page._appSettings ? page._appSettings.savePath.rawValue : ""
-                        if (!ftp.downloadFile(page._join(entryName), folder)) {
-                            page.status = ftp.errorString
-                        }
-                    }
-                }
-                MOXButton {
-                    visible: isFile
-                    enabled: !ftp.busy
-                    text: qsTr("Delete")
-                    onClicked: if (!ftp.deleteFile(page._join(entryName))) page.status = ftp.errorString
-                }
-            }
         }
     }
 
