@@ -30,6 +30,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QJSValue>
 #include <QtQml/QQmlComponent>
+#include <QtQml/QQmlProperty>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
@@ -54,6 +55,7 @@ private slots:
     void autotuneStarts();
     void opticalFlowPage();
     void filesPageArchive();
+    void scriptingPageButtonsStay();
     void sidebarListsEachPageOnce_data();
     void sidebarListsEachPageOnce();
     void overviewFollowsAVehicleConnectedWhileOpen();
@@ -214,7 +216,8 @@ void tst_VehicleSetupPages::initTestCase()
         {&_copter, 61, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR,
          {{QStringLiteral("ATC_RAT_RLL_P"), MAV_PARAM_TYPE_REAL32, 0.135f, {}}, {QStringLiteral("ATC_RAT_RLL_I"), MAV_PARAM_TYPE_REAL32, 0.135f, {}},
           {QStringLiteral("ATC_RAT_RLL_D"), MAV_PARAM_TYPE_REAL32, 0.0036f, {}}, {QStringLiteral("ATC_RAT_PIT_P"), MAV_PARAM_TYPE_REAL32, 0.15f, {}},
-          {QStringLiteral("ATC_RAT_PIT_I"), MAV_PARAM_TYPE_REAL32, 0.15f, {}}, {QStringLiteral("ATC_RAT_PIT_D"), MAV_PARAM_TYPE_REAL32, 0.004f, {}}}},
+          {QStringLiteral("ATC_RAT_PIT_I"), MAV_PARAM_TYPE_REAL32, 0.15f, {}}, {QStringLiteral("ATC_RAT_PIT_D"), MAV_PARAM_TYPE_REAL32, 0.004f, {}},
+          {QStringLiteral("SCR_ENABLE"), MAV_PARAM_TYPE_INT8, 1, {}}}},
         {&_px4, 62, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR,
          {{QStringLiteral("MC_ROLLRATE_P"), MAV_PARAM_TYPE_REAL32, 0.15f, {}}, {QStringLiteral("MC_ROLLRATE_I"), MAV_PARAM_TYPE_REAL32, 0.2f, {}},
           {QStringLiteral("MC_PITCHRATE_P"), MAV_PARAM_TYPE_REAL32, 0.15f, {}}, {QStringLiteral("MC_PITCHRATE_I"), MAV_PARAM_TYPE_REAL32, 0.2f, {}},
@@ -748,6 +751,41 @@ void tst_VehicleSetupPages::filesPageArchive()
     QTRY_VERIFY_WITH_TIMEOUT(QuickItemProperty::of(_item(QStringLiteral("vehicleFiles_status")), "text").toString().startsWith(QStringLiteral("Extracted into")), 20000);
     QVERIFY(QFile::exists(QDir(_home.path()).filePath(QStringLiteral("logs/flight1.log"))));
     QCOMPARE(_copter.scripted->findChild<ScriptedVehicleFtp *>()->requestCount(MavlinkFTP::kCmdOpenFileRO) >= 1, true);
+}
+
+void tst_VehicleSetupPages::scriptingPageButtonsStay()
+{
+    _makeActive(_copter);
+    auto *server = _copter.scripted->findChild<ScriptedVehicleFtp *>();
+    server->files.insert(QStringLiteral("/APM/scripts/blink.lua"), QByteArrayLiteral("function update() return update, 500 end\nreturn update()\n"));
+    QVERIFY(_openPage(QStringLiteral("vehicleConfig_component_Scripting")));
+    const QString hello = QStringLiteral("scripting_script_hello.lua");
+    const QString blink = QStringLiteral("scripting_script_blink.lua");
+    QTRY_VERIFY_WITH_TIMEOUT(_item(hello) && _item(blink) && _item(hello)->isEnabled(), 20000);
+    const auto centre = [this](const QString &name) {
+        QuickSettledClick::settle(_window);  // where the next layout pass puts it
+        QQuickItem *item = _item(name);
+        return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)) : QPointF(-1, -1);
+    };
+    const QPointF helloPlace = centre(hello);
+    const QPointF blinkPlace = centre(blink);
+
+    // Checking a script grows its download and delete icons beside it; the script's button stays
+    // under the pointer, so a second click unchecks it rather than opening a dialog.
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, helloPlace.toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(_item(hello)->property("checked").toBool(), 10000);
+    QCOMPARE(centre(hello), helloPlace);
+    QCOMPARE(centre(blink), blinkPlace);
+    _screenshot(QStringLiteral("scripting"));
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, helloPlace.toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(hello)->property("checked").toBool(), 10000);
+
+    // A status of several lines (a long error or path) moves no button either.
+    QQuickItem *status = _item(QStringLiteral("scripting_status"));
+    QVERIFY(status);
+    status->setProperty("text", QString(QStringLiteral("Download failed: ") + QStringLiteral("/a/long/folder/name").repeated(30)));
+    QCOMPARE(centre(hello), helloPlace);
+    _screenshot(QStringLiteral("scripting_status"));
 }
 
 int main(int argc, char **argv)

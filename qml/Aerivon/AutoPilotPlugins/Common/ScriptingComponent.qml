@@ -100,11 +100,31 @@ SetupPage {
                 onClicked: if (content._scrEnable) content._scrEnable.rawValue = checked ? 1 : 0
             }
 
-            MOXLabel {
-                objectName: "scripting_status"
+            // Two lines kept for the status whatever it says, so the buttons below stay where the
+            // operator's pointer is as messages come and go; a longer one ends in an ellipsis and
+            // shows whole in its tool tip.
+            Item {
                 Layout.fillWidth: true
-                wrapMode: Text.WordWrap
-                text: content.status
+                Layout.preferredHeight: twoLines.implicitHeight
+
+                MOXLabel {
+                    id: twoLines
+                    visible: false
+                    text: "X\nX"
+                }
+                MOXLabel {
+                    id: statusLabel
+                    objectName: "scripting_status"
+                    width: parent.width
+                    wrapMode: Text.Wrap  // a path without spaces breaks anywhere
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    text: content.status
+
+                    HoverHandler { id: statusHover }
+                    ToolTip.visible: statusHover.hovered && statusLabel.truncated
+                    ToolTip.text: content.status
+                }
             }
 
             Flow {
@@ -115,33 +135,48 @@ SetupPage {
                 MOXButton {
                     objectName: "scripting_upload"
                     text: qsTr("Upload")
+                    iconSource: "/res/Upload.svg"
                     enabled: !ftp.busy
                     onClicked: uploadDialog.openForLoad()
                 }
                 Repeater {
                     model: content.scripts
+                    // A checked script grows its download and delete icons on either side. Their
+                    // room is kept while they are hidden: the script's button does not slide away
+                    // from the pointer that checked it, and a second click does not land on them.
                     delegate: RowLayout {
+                        id: scriptRow
                         required property string modelData
                         readonly property bool _checked: content.selected === modelData
                         MOXButton {
-                            visible: parent._checked
-                            text: qsTr("Download")
+                            objectName: "scripting_download_" + scriptRow.modelData
+                            iconSource: "/res/Download.svg"
+                            opacity: scriptRow._checked ? 1 : 0
+                            enabled: scriptRow._checked
+                            Accessible.name: qsTr("Download")
+                            ToolTip.visible: hovered
+                            ToolTip.text: qsTr("Download %1").arg(scriptRow.modelData)
                             onClicked: {
-                                downloadDialog.title = qsTr("Download %1").arg(modelData)
+                                downloadDialog.title = qsTr("Download %1").arg(scriptRow.modelData)
                                 downloadDialog.openForLoad()
                             }
                         }
                         MOXButton {
-                            objectName: "scripting_script_" + modelData
-                            text: modelData
+                            objectName: "scripting_script_" + scriptRow.modelData
+                            text: scriptRow.modelData
                             checkable: true
-                            checked: parent._checked
-                            onClicked: content.selected = checked ? modelData : ""
+                            checked: scriptRow._checked
+                            onClicked: content.selected = checked ? scriptRow.modelData : ""
                         }
                         MOXButton {
-                            visible: parent._checked
-                            text: qsTr("Delete")
-                            onClicked: deleteFactory.open({ scriptName: modelData })
+                            objectName: "scripting_delete_" + scriptRow.modelData
+                            iconSource: "/res/TrashCan.svg"
+                            opacity: scriptRow._checked ? 1 : 0
+                            enabled: scriptRow._checked
+                            Accessible.name: qsTr("Delete")
+                            ToolTip.visible: hovered
+                            ToolTip.text: qsTr("Delete %1").arg(scriptRow.modelData)
+                            onClicked: deleteFactory.open({ scriptName: scriptRow.modelData })
                         }
                     }
                 }
