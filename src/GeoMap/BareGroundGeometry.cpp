@@ -182,9 +182,16 @@ void BareGroundGeometry::_rebuild()
     _uploaded = true;
     const bool countChanged = shown.size() != _shown.size();
     _shown = std::move(shown);
+    const bool flat = !_shown.isEmpty() && std::all_of(_shown.cbegin(), _shown.cend(), [](const ShownPatch &patch) {
+                          return std::all_of(patch.shape.heights.cbegin(), patch.shape.heights.cend(), [](float h) { return h == 0.0f; });
+                      });
     _upload();
     if (countChanged) {
         emit patchCountChanged();
+    }
+    if (flat != _flat) {
+        _flat = flat;
+        emit flatChanged();
     }
 }
 

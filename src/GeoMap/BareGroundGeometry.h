@@ -25,6 +25,8 @@ class BareGroundGeometry : public QQuick3DGeometry
     Q_PROPERTY(QAbstractItemModel *patches READ patches WRITE setPatches NOTIFY patchesChanged)
     Q_PROPERTY(int gridSize READ gridSize WRITE setGridSize NOTIFY gridSizeChanged)
     Q_PROPERTY(int patchCount READ patchCount NOTIFY patchCountChanged)
+    /// True while the mesh has patches and all of them lie flat at height 0 (no relief).
+    Q_PROPERTY(bool flat READ flat NOTIFY flatChanged)
 
 public:
     explicit BareGroundGeometry(QQuick3DObject *parent = nullptr);
@@ -35,6 +37,7 @@ public:
     void setGridSize(int gridSize);
     /// The patches in the mesh.
     int patchCount() const { return int(_shown.size()); }
+    bool flat() const { return _flat; }
 
     // Public, so that a geometry made outside QML can be completed by hand.
     void componentComplete() override;
@@ -43,6 +46,7 @@ signals:
     void patchesChanged();
     void gridSizeChanged();
     void patchCountChanged();
+    void flatChanged();
 
 private:
     struct ShownPatch
@@ -68,6 +72,7 @@ private:
     bool _rebuildQueued = false;
     bool _uploaded = false;
     QList<ShownPatch> _shown;
+    bool _flat = false;
 
     struct Roles
     {

@@ -150,6 +150,8 @@ private slots:
     void remeshedOnlyWhenWhatItShowsChanges_data();
     void remeshedOnlyWhenWhatItShowsChanges();
     void changesOfOneTurnAreMeshedOnce();
+    void flatOnlyWhileEveryShownPatchLiesAtHeightZero_data();
+    void flatOnlyWhileEveryShownPatchLiesAtHeightZero();
     void withoutPatchesTheMeshIsEmpty();
 };
 
@@ -245,6 +247,38 @@ void tst_BareGroundGeometry::changesOfOneTurnAreMeshedOnce()
     QCOMPARE(fixture.geometry.boundsMax().y(), 1500.0f);
 }
 
+// Heights given to the hilly and the flat shown patch; the patch with its map image stays raised.
+void tst_BareGroundGeometry::flatOnlyWhileEveryShownPatchLiesAtHeightZero_data()
+{
+    QTest::addColumn<QList<float>>("hillyHeights");
+    QTest::addColumn<QList<float>>("flatHeights");
+    QTest::addColumn<bool>("flat");
+    const QList<float> zero(17 * 17, 0.0f);
+    QList<float> oneRaised = zero;
+    oneRaised[100] = 1.0f;
+    QTest::newRow("hills") << rampHeights() << QList<float>(17 * 17, 120.0f) << false;
+    QTest::newRow("all at 0") << zero << zero << true;
+    QTest::newRow("no elevation data") << QList<float>() << QList<float>() << true;
+    QTest::newRow("level, but above 0") << QList<float>(17 * 17, 120.0f) << QList<float>(17 * 17, 120.0f) << false;
+    QTest::newRow("one height off 0") << oneRaised << zero << false;
+}
+
+void tst_BareGroundGeometry::flatOnlyWhileEveryShownPatchLiesAtHeightZero()
+{
+    QFETCH(QList<float>, hillyHeights);
+    QFETCH(QList<float>, flatHeights);
+    QFETCH(bool, flat);
+    Fixture fixture;
+    fixture.model.setData(fixture.model.index(0, 0), QVariant::fromValue(hillyHeights), Heights);
+    fixture.model.setData(fixture.model.index(2, 0), QVariant::fromValue(flatHeights), Heights);
+    settle();
+    QCOMPARE(fixture.geometry.patchCount(), 2);
+    QCOMPARE(fixture.geometry.flat(), flat);
+    if (flat) {
+        QCOMPARE(fixture.geometry.boundsMax().z(), 0.0f);
+    }
+}
+
 void tst_BareGroundGeometry::withoutPatchesTheMeshIsEmpty()
 {
     Fixture fixture;
@@ -254,6 +288,7 @@ void tst_BareGroundGeometry::withoutPatchesTheMeshIsEmpty()
     settle();
     QCOMPARE(count.size(), 1);
     QCOMPARE(fixture.geometry.patchCount(), 0);
+    QVERIFY(!fixture.geometry.flat());
     QVERIFY(fixture.geometry.vertexData().isEmpty());
     QVERIFY(fixture.geometry.indexData().isEmpty());
     // A model that goes away empties the mesh as well.

@@ -3,6 +3,7 @@
 // across the antimeridian) and re-anchoring of the scene origin.
 
 #include "GeoMapCamera.h"
+#include "GeoMapGroundFill.h"
 #include "GeoScene.h"
 #include "TileMath.h"
 
@@ -78,6 +79,8 @@ private slots:
     void fitAcrossTheAntimeridianMatchesAnOrdinaryRegion();
     void sceneReanchorsBeyond50Km();
     void scenePositionsAndScreenPositions();
+    void groundFillsTheViewWhenEveryCornerSeesItNearby_data();
+    void groundFillsTheViewWhenEveryCornerSeesItNearby();
 };
 
 void tst_GeoMapCamera::propertiesAreClamped_data()
@@ -492,4 +495,45 @@ void tst_GeoMapCamera::scenePositionsAndScreenPositions()
 }
 
 QTEST_GUILESS_MAIN(tst_GeoMapCamera)
+// The ground plane fills the view when every corner of it looks down onto the plane within the
+// patches' reach (the range multiplier times the distance); the horizon, or ground beyond that
+// reach, in any corner leaves it unfilled.
+void tst_GeoMapCamera::groundFillsTheViewWhenEveryCornerSeesItNearby_data()
+{
+    QTest::addColumn<double>("tilt");
+    QTest::addColumn<double>("heading");
+    QTest::addColumn<double>("rangeMultiplier");
+    QTest::addColumn<QSizeF>("viewport");
+    QTest::addColumn<bool>("filled");
+    const QSizeF wide(1600, 900);
+    QTest::newRow("straight down") << 0.0 << 0.0 << 40.0 << wide << true;
+    QTest::newRow("the 3D tilt") << GeoMapCamera::kDefault3DTilt << 0.0 << 40.0 << wide << true;
+    QTest::newRow("the 3D tilt, turned") << GeoMapCamera::kDefault3DTilt << 130.0 << 40.0 << wide << true;
+    QTest::newRow("the horizon in sight") << 85.0 << 0.0 << 40.0 << wide << false;
+    QTest::newRow("the far corners beyond the reach") << GeoMapCamera::kDefault3DTilt << 0.0 << 1.0 << wide << false;
+    QTest::newRow("no reach") << 0.0 << 0.0 << 0.0 << wide << false;
+    QTest::newRow("no viewport") << 0.0 << 0.0 << 40.0 << QSizeF(-1, -1) << false;
+}
+
+void tst_GeoMapCamera::groundFillsTheViewWhenEveryCornerSeesItNearby()
+{
+    QFETCH(double, tilt);
+    QFETCH(double, heading);
+    QFETCH(double, rangeMultiplier);
+    QFETCH(QSizeF, viewport);
+    QFETCH(bool, filled);
+    GeoMapCamera camera;
+    GeoMapGroundFill fill;
+    fill.setCamera(&camera);
+    fill.setRangeMultiplier(rangeMultiplier);
+    camera.setViewportSize(viewport);
+    camera.lookAt(QGeoCoordinate(47.0, 8.0), heading, tilt, 3000);
+    QCOMPARE(fill.filled(), filled);
+    // Followed as the camera moves: tipped up to the horizon, the view is not filled.
+    QSignalSpy changed(&fill, &GeoMapGroundFill::filledChanged);
+    camera.setTilt(GeoMapCamera::kMaxTilt);
+    QVERIFY(!fill.filled());
+    QCOMPARE(changed.size(), filled ? 1 : 0);
+}
+
 #include "tst_GeoMapCamera.moc"

@@ -222,19 +222,51 @@ Item {
         }
     }
 
+    // Flat bare ground that fills the whole view (no relief, no sky, nothing beyond the farthest
+    // patches in sight) is one colour at height 0 under everything else the scene draws: a plain
+    // fill under the view draws it, and the scene leaves it out. Without the ground, what the
+    // scene draws is little enough to draw in the window's own pass with every frame; the view
+    // then makes no texture of its own for the window to draw again.
+    readonly property bool _groundUnderScene: _bareGroundMerged && bareGroundGeometry.flat && groundFill.filled
+
+    GeoMapGroundFill {
+        id: groundFill
+        camera: geoCamera
+        rangeMultiplier: patchModel.maxRangeMultiplier
+    }
+
+    // The fill, by a clear of the window where it can (a drawn rectangle costs a software
+    // rasteriser a shaded, depth-tested pixel each), else by the rectangle.
+    Rectangle {
+        id: groundUnderScene
+        objectName: "geoMapGroundUnderScene"
+        anchors.fill: parent
+        z: -1
+        visible: root._groundUnderScene && viewport.opacity > 0 && !groundClear.active
+        color: root.bareGroundColor
+    }
+
+    GeoMapGroundClear {
+        id: groundClear
+        objectName: "geoMapGroundClear"
+        item: root
+        color: root.bareGroundColor
+        enabled: root._groundUnderScene && viewport.opacity > 0
+    }
+
     // Below every item of the map (z 0), so that a flat item can still lie under another.
-    // The scene is drawn into a texture of the view's own size, which every frame of the window
-    // then draws again, one texel to a pixel: sampled without filtering, which shows the same
-    // picture and costs a software rasteriser a quarter of the texel reads. (Drawn in the window's
-    // own pass instead, the scene would be drawn again for every frame of the window, however
-    // little of it moved.)
+    // With the ground to draw, the scene is drawn into a texture of the view's own size, which
+    // every frame of the window then draws again, one texel to a pixel: sampled without
+    // filtering, which shows the same picture and costs a software rasteriser a quarter of the
+    // texel reads. (Drawn in the window's own pass instead, the ground would be drawn again for
+    // every frame of the window, however little of the scene moved.)
     View3D {
         id: viewport
         objectName: "geoMapViewport"
         anchors.fill: parent
         z: -1
         camera: sceneCamera
-        renderMode: View3D.Offscreen
+        renderMode: root._groundUnderScene ? View3D.Inline : View3D.Offscreen
         smooth: false
         // Settled in 2D, the flat surface below draws the map instead: the scene is neither drawn
         // nor its texture drawn again with every frame of the window. Transparent, not hidden,
@@ -274,7 +306,7 @@ Item {
             // without a map type, the patches in their level-of-detail colours) keep a model each.
             Model {
                 objectName: "geoMapBareGround"
-                visible: root._bareGroundMerged && bareGroundGeometry.patchCount > 0
+                visible: root._bareGroundMerged && bareGroundGeometry.patchCount > 0 && !root._groundUnderScene
                 geometry: BareGroundGeometry {
                     id: bareGroundGeometry
                     patches: root._bareGroundMerged ? patchModel : null

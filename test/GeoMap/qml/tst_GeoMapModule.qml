@@ -20,7 +20,7 @@ Item {
 
     readonly property var _nativeTypes: ["GeoMapCamera", "GeoScene", "SurfacePatchModel", "PatchGeometry", "PatchTextureData",
         "CheckerboardTextureData", "GeoMapItem", "GeoMapProjectedPath", "GeoMapSpriteLayer", "FenceWallGeometry",
-        "FlightPathGeometry", "PaperPlaneGeometry", "GeoMapFrameTrace", "GeoMapSceneTextureOrder"]
+        "FlightPathGeometry", "PaperPlaneGeometry", "GeoMapFrameTrace", "GeoMapSceneTextureOrder", "GeoMapGroundFill", "GeoMapGroundClear"]
 
     TestCase {
         name: "GeoMapModule"

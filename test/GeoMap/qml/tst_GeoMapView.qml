@@ -225,6 +225,46 @@ Item {
                     { tag: "dark", theme: MOXPalette.Dark, light: false }]
         }
 
+        // Flat bare ground that fills the view is a fill under the scene, in the palette's ground
+        // colour: the scene leaves the ground out and draws in the window's own pass. With the
+        // horizon in sight the scene draws the ground itself again, under its sky.
+        function test_flatGroundUnderTheScene_data() {
+            return [{ tag: "light", theme: MOXPalette.Light, ground: "#dfe4e8" },
+                    { tag: "dark", theme: MOXPalette.Dark, ground: "#3a4048" }]
+        }
+
+        function test_flatGroundUnderTheScene(data) {
+            palette.globalTheme = data.theme
+            // Flat ground of no elevation data, from no source outside.
+            view.surfaceModel.terrain = false
+            view.surfaceModel.debugHills = false
+            view.surfaceModel.mapType = "No Provider Map"
+            const viewport = findChild(view, "geoMapViewport")
+            const sceneGround = findChild(view, "geoMapBareGround")
+            verify(viewport && sceneGround)
+            const near = (c, hex) => {
+                const e = Qt.color(hex)
+                return Math.abs(c.r - e.r) < 1.5 / 255 && Math.abs(c.g - e.g) < 1.5 / 255 && Math.abs(c.b - e.b) < 1.5 / 255
+            }
+            view.camera.mode = GeoMapCamera.Mode3D
+            view.completeCameraAnimations()
+            view.camera.lookAt(QtPositioning.coordinate(47.0, 8.0), 30, GeoMapCamera.default3DTilt, 3000)
+            tryVerify(() => viewport.renderMode === View3D.Inline && !sceneGround.visible, 10000, "the ground under the scene")
+            const corners = [Qt.point(1, 1), Qt.point(view.width - 2, 1), Qt.point(view.width / 2, view.height / 2),
+                             Qt.point(1, view.height - 2), Qt.point(view.width - 2, view.height - 2)]
+            tryVerify(() => { const image = grabImage(view); return corners.every(p => near(image.pixel(p.x, p.y), data.ground)) },
+                      10000, "ground " + grabImage(view).pixel(view.width / 2, view.height / 2))
+            view.camera.lookAt(QtPositioning.coordinate(47.0, 8.0), 0, 89, 300)
+            tryVerify(() => viewport.renderMode === View3D.Offscreen && sceneGround.visible, 10000, "the ground in the scene")
+            tryVerify(() => {
+                const image = grabImage(view)
+                return near(image.pixel(view.width / 2, view.height - 2), data.ground)
+                       && !near(image.pixel(view.width / 2, 2), data.ground)
+            }, 10000, "sky " + grabImage(view).pixel(view.width / 2, 2) + " ground " + grabImage(view).pixel(view.width / 2, view.height - 2))
+            view.surfaceModel.debugHills = true
+            view.surfaceModel.terrain = true
+        }
+
         function test_bareGroundInPalette(data) {
             palette.globalTheme = data.theme
             view.surfaceModel.mapType = "No Provider Map"
