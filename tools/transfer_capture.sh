@@ -31,7 +31,9 @@
 # after chunk; the reactions of interest are Ack(WriteFile) -> WriteFile) and BM_FtpListing (a
 # folder of that many entries listed page after page: Ack(ListDirectoryWithTime) -> the next
 # page's request), the FTP client and the scripted vehicle in one process, its station link on
-# <port>, not the whole program,
+# <port>, not the whole program, or "ftp-upload-busy/<bytes>/<ms>/<frame ms>": BM_FtpUploadBusyGui,
+# the same upload with the vehicle on a thread of its own and the GUI thread busy <ms> of every
+# <frame ms>,
 # or "program-logs/<lost percent>": BM_ProgramLogDownload, the whole program downloading an
 # onboard log from its log page; it needs an X server (MOX_PROGRAM_DISPLAY, e.g. an Xvfb of
 # 1600x900) and the clicks that start the download (MOX_PROGRAM_CLICK; by default: the menu,
@@ -61,8 +63,12 @@ case "$what" in
     export MOX_PROGRAM_CLICK="${MOX_PROGRAM_CLICK:-22,23;96,420;88,117;800,700;1396,135;1396,170;972,260}"
     tool_options=(--station-sysid 255)
     ;;
-  ftp-upload/* | ftp-list/*)
-    if [ "${what%%/*}" = ftp-upload ]; then filter="BM_FtpUpload/${what#ftp-upload/}/"; else filter="BM_FtpListing/${what#ftp-list/}/"; fi
+  ftp-upload/* | ftp-upload-busy/* | ftp-list/*)
+    case "${what%%/*}" in
+      ftp-upload) filter="BM_FtpUpload/${what#ftp-upload/}/" ;;
+      ftp-upload-busy) filter="BM_FtpUploadBusyGui/${what#ftp-upload-busy/}/" ;;
+      *) filter="BM_FtpListing/${what#ftp-list/}/" ;;
+    esac
     bench="$build/bench/Vehicle/bench_ParameterDownload"
     tool_options=(--station-sysid 255)
     ;;

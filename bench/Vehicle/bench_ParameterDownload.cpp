@@ -26,6 +26,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtNetwork/QUdpSocket>
 
 #include <functional>
@@ -213,12 +215,107 @@ void BM_FtpUpload(benchmark::State &state)
         }
     }
     FTPManager *ftp = setup.vehicle->ftpManager();
+    const int askedBefore = ftp->stepsAskedAsRead();
     if (runFtpOperations(state, ftp, &FTPManager::uploadComplete,
                          [&]() { return ftp->upload(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs/upload.bin"), local); })) {
         state.SetBytesProcessed(state.iterations() * size);
         state.counters["vehicle_bytes"] = static_cast<double>(setup.ftp->files.value(QStringLiteral("/fs/upload.bin")).size());
+        // The requests after the first reset (the CreateFile, the chunks, the closing reset) the
+        // manager sent itself, an upload: the reading thread had not sent them as the reply before
+        // was read (the bytes handed ahead ran out, or it was not told of the upload in time).
+        const int chunks = (size + int(FTPManager::chunkSize) - 1) / int(FTPManager::chunkSize);
+        const double asked = double(ftp->stepsAskedAsRead() - askedBefore) / double(state.iterations());
+        state.counters["sent_by_manager"] = double(chunks + 2) - asked;
     }
     setup.stop();
+}
+
+/// The same upload with the scripted vehicle on a thread of its own and the GUI thread busy
+/// `busyMs` of every frame of `frameMs` (a display's work: the GeoMap 3D view's frames take about
+/// 30 ms of its time), so that the acknowledgements the reading thread answered reach the manager
+/// only between those stretches, as in the program.
+void BM_FtpUploadBusyGui(benchmark::State &state)
+{
+    const int size = static_cast<int>(state.range(0));
+    const int busyMs = static_cast<int>(state.range(1));
+    const int frameMs = static_cast<int>(state.range(2));
+    BenchLoopback::StationLink link;
+    if (!link.start()) {
+        state.SkipWithError("no station link");
+        return;
+    }
+    QThread vehicleThread;
+    vehicleThread.start();
+    QObject vehicleSide;
+    vehicleSide.moveToThread(&vehicleThread);
+    std::unique_ptr<ScriptedVehicle> scripted;
+    ScriptedVehicleFtp *vehicleFtp = nullptr;
+    bool started = false;
+    const auto onVehicleThread = [&vehicleSide](const std::function<void()> &work) {
+        (void) QMetaObject::invokeMethod(&vehicleSide, work, Qt::BlockingQueuedConnection);
+    };
+    onVehicleThread([&]() {
+        ScriptedVehicle::Options options;
+        options.systemId = 21;
+        options.autopilot = MAV_AUTOPILOT_GENERIC;
+        options.heartbeatIntervalMs = 500;
+        scripted = std::make_unique<ScriptedVehicle>(options);
+        vehicleFtp = ScriptedVehicleFtp::install(*scripted);
+        started = scripted->startUdp(link.port);
+        if (started) {
+            scripted->sendHeartbeat();
+        }
+    });
+    const auto stop = [&]() {
+        BenchLoopback::StationLink::stop();
+        onVehicleThread([&]() { scripted.reset(); });
+        vehicleThread.quit();
+        (void) vehicleThread.wait();
+    };
+    if (!started || !waitFor([]() { return MultiVehicleManager::instance()->getVehicleById(21) != nullptr; }, 10000)) {
+        state.SkipWithError("vehicle did not start");
+        stop();
+        return;
+    }
+    Vehicle *vehicle = MultiVehicleManager::instance()->getVehicleById(21);
+    QTemporaryDir dir;
+    const QString local = dir.filePath(QStringLiteral("upload.bin"));
+    {
+        QByteArray content(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i) {
+            content[i] = static_cast<char>((i * 131) ^ (i >> 8));
+        }
+        QFile file(local);
+        if (!file.open(QIODevice::WriteOnly) || (file.write(content) != size)) {
+            state.SkipWithError("no local file");
+            stop();
+            return;
+        }
+    }
+    QTimer frame;
+    frame.setTimerType(Qt::PreciseTimer);
+    (void) QObject::connect(&frame, &QTimer::timeout, [busyMs]() {
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < busyMs) {
+        }
+    });
+    frame.start(frameMs);
+    FTPManager *ftp = vehicle->ftpManager();
+    const int askedBefore = ftp->stepsAskedAsRead();
+    if (runFtpOperations(state, ftp, &FTPManager::uploadComplete,
+                         [&]() { return ftp->upload(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs/upload.bin"), local); })) {
+        frame.stop();
+        qsizetype written = 0;
+        onVehicleThread([&]() { written = vehicleFtp->files.value(QStringLiteral("/fs/upload.bin")).size(); });
+        state.SetBytesProcessed(state.iterations() * size);
+        state.counters["vehicle_bytes"] = static_cast<double>(written);
+        const int chunks = (size + int(FTPManager::chunkSize) - 1) / int(FTPManager::chunkSize);
+        const double asked = double(ftp->stepsAskedAsRead() - askedBefore) / double(state.iterations());
+        state.counters["sent_by_manager"] = double(chunks + 2) - asked;
+    }
+    frame.stop();
+    stop();
 }
 
 void BM_FtpListing(benchmark::State &state)
@@ -284,6 +381,7 @@ BENCHMARK(bench_ParameterDownload_detail::BM_ParameterDownloadList)->Arg(1000)->
 BENCHMARK(bench_ParameterDownload_detail::BM_ParameterDownloadFtp)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(bench_ParameterDownload_detail::BM_FtpReadThroughput)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bench_ParameterDownload_detail::BM_FtpUpload)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bench_ParameterDownload_detail::BM_FtpUploadBusyGui)->Args({1 << 20, 12, 16})->Args({1 << 20, 30, 40})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bench_ParameterDownload_detail::BM_FtpListing)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bench_ParameterDownload_detail::BM_CommandRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 

@@ -483,6 +483,13 @@ void FTPManager::_armUploadAnswer(const MavlinkFTP::Request &request, uint16_t s
     upload.chunkSize = static_cast<uint8_t>(chunkSize);
     upload.fileSize = _uploadState.fileSize;
     upload.create = _createFileRequest();
+    // Told as soon as a top-up from the chunk the rule has in flight brings an eighth of a window,
+    // the manager hands the next bytes long before it takes in the acknowledgements the rule
+    // answered: the rest of the window is the time it has for it.
+    upload.lowBytes = uploadWindowBytes - uploadWindowBytes / 8 - chunkSize;
+    upload.runningLow = [this]() {
+        (void) QMetaObject::invokeMethod(this, [this]() { _handUploadBytesAhead(_uploadAnswer->chunkInFlight()); }, Qt::QueuedConnection);
+    };
     const uint8_t size = (create || reset) ? uint8_t(0) : request.hdr.size;
     const FTPUploadAnswer::InFlight inFlight{create, request.hdr.session, request.hdr.offset, size, seqNumber, reset};
     // The bytes from the chunk in flight on (from the file's start until it is created).
@@ -506,14 +513,19 @@ void FTPManager::_armUploadAnswer(const MavlinkFTP::Request &request, uint16_t s
 
 void FTPManager::_handUploadBytesAhead(uint32_t offset)
 {
-    // The rule runs ahead of this thread by up to a window from the chunk taken in last: topped up
-    // an eighth of a window at a time (the rule is already further on than this thread knows).
+    // The rule runs ahead by up to a window from `offset` (the chunk taken in last, or the one the
+    // rule has in flight when it asks for more), topped up an eighth of a window at least at a
+    // time, or the rest of the file.
     constexpr uint32_t step = uploadWindowBytes / 8;
     const uint32_t end = _uploadState.handedAheadTo;
-    if ((end >= _uploadState.fileSize) || (end < offset) || ((end - offset) > uploadWindowBytes - step) || !_uploadAnswer->isArmed()) {
+    if ((end >= _uploadState.fileSize) || (end < offset) || !_uploadAnswer->isArmed()) {
         return;
     }
-    const uint32_t length = std::min<uint32_t>(_uploadState.fileSize - end, step);
+    const uint32_t until = static_cast<uint32_t>(std::min<quint64>(_uploadState.fileSize, quint64(offset) + uploadWindowBytes));
+    if ((until <= end) || ((until - end < step) && (until < _uploadState.fileSize))) {
+        return;
+    }
+    const uint32_t length = until - end;
     if (!_uploadState.file.seek(end)) {
         return;
     }
@@ -522,7 +534,7 @@ void FTPManager::_handUploadBytesAhead(uint32_t offset)
         return;
     }
     _uploadAnswer->feed(end, bytes);
-    _uploadState.handedAheadTo = end + length;
+    _uploadState.handedAheadTo = until;
 }
 
 void FTPManager::_armListAnswer(const MavlinkFTP::Request &request, uint16_t seqNumber)

@@ -64,8 +64,8 @@ public:
     /// Bytes of an upload's file handed ahead to the link's reading thread, which sends the
     /// chunks cut from them as the ones before are acknowledged. The reading thread wakes this
     /// thread for the acknowledgements it answered only after a while (UDPWorker::answerWindowMs,
-    /// or when the transfer pauses): the bytes last for that while at the loopback's pace, or the
-    /// upload would pause at their end until this thread takes in what was sent.
+    /// or when the transfer pauses): the rule asks for more as an eighth of them is sent (a queued
+    /// call), so the upload pauses at their end only when this thread is held for the rest.
     static constexpr uint32_t uploadWindowBytes = 256 * 1024;
     /// How far past its announced size a download may grow when the size is not enforced.
     static constexpr quint64 uncheckedSizeAllowance = FTPReplyRules::uncheckedSizeAllowance;

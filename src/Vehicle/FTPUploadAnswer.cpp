@@ -15,6 +15,7 @@ void FTPUploadAnswer::arm(const Upload &upload, const InFlight &inFlight, uint32
     _inFlight = inFlight;
     _bytesOffset = bytesOffset;
     _bytes = bytes;
+    _lowTold = false;
 }
 
 void FTPUploadAnswer::feed(uint32_t bytesOffset, const QByteArray &bytes)
@@ -29,6 +30,7 @@ void FTPUploadAnswer::feed(uint32_t bytesOffset, const QByteArray &bytes)
         _bytesOffset += static_cast<uint32_t>(done);
     }
     _bytes.append(bytes);
+    _lowTold = false;
 }
 
 void FTPUploadAnswer::disarm()
@@ -42,6 +44,12 @@ bool FTPUploadAnswer::isArmed() const
 {
     QMutexLocker locker(&_mutex);
     return _upload.has_value();
+}
+
+uint32_t FTPUploadAnswer::chunkInFlight() const
+{
+    QMutexLocker locker(&_mutex);
+    return (_inFlight.create || _inFlight.reset) ? 0 : _inFlight.offset;
 }
 
 QByteArray FTPUploadAnswer::answer(const mavlink_message_t &message)
@@ -98,7 +106,21 @@ QByteArray FTPUploadAnswer::answer(const mavlink_message_t &message)
     std::memcpy(request.data, _bytes.constData() + (next - _bytesOffset), size);
     const QByteArray bytes = _frameLocked(header, request);
     _inFlight = InFlight{false, session, next, request.hdr.size, static_cast<uint16_t>(header.seqNumber + 1)};
+    _tellIfRunningLow();
     return bytes;
+}
+
+void FTPUploadAnswer::_tellIfRunningLow()
+{
+    // Asked for early, the upload's next bytes come while the rest of these still go out: the
+    // chunks do not stop and wait for the GUI thread each time the window runs out.
+    const quint64 end = quint64(_bytesOffset) + quint64(_bytes.size());
+    const quint64 sentTo = quint64(_inFlight.offset) + _inFlight.size;
+    if (_lowTold || !_upload->runningLow || (end >= _upload->fileSize) || (end - std::min(end, sentTo) > _upload->lowBytes)) {
+        return;
+    }
+    _lowTold = true;
+    _upload->runningLow();
 }
 
 QByteArray FTPUploadAnswer::_frameLocked(const MavlinkFTP::RequestHeader &reply, const MavlinkFTP::Request &request)

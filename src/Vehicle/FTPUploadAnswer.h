@@ -6,8 +6,11 @@
 // acknowledged CreateFile is answered with the first chunk, each acknowledged chunk with the one
 // after it, and the last chunk's acknowledgement with the reset of the sessions that ends the
 // upload. The rule holds a window of the file's bytes the upload hands it ahead of the chunks;
-// past it the rule waits for the upload. Each request sent is noted; the upload takes it in when
-// the reply comes the usual way (timer, sequence numbers, progress) instead of sending it again.
+// past it the rule waits for the upload. As the bytes left ahead run low the rule asks the upload
+// for more (a queued call), without waiting for the acknowledgements it answered to reach the
+// upload: those wait like telemetry until the transfer pauses. Each request sent is noted; the
+// upload takes it in when the reply comes the usual way (timer, sequence numbers, progress)
+// instead of sending it again.
 // Timeouts, retries and Naks stay with the upload: a reply the rule does not answer goes the
 // usual way alone. Armed while the stale sessions' reset that starts the upload is in flight,
 // the rule answers the reset's reply (acknowledged or refused, the upload goes on) with the
@@ -20,6 +23,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QMutex>
 
+#include <functional>
 #include <optional>
 
 class FTPUploadAnswer
@@ -36,6 +40,11 @@ public:
         uint32_t fileSize = 0;
         /// The CreateFile (its path filled in), sent for the reply to the reset in flight.
         MavlinkFTP::Request create{};
+        /// Reading thread, under the rule's lock: the bytes left past the chunk just sent fell to
+        /// lowBytes while the file goes on past them; told once until the next feed. It asks the
+        /// upload for more (a queued call) from chunkInFlight() on.
+        std::function<void()> runningLow;
+        uint32_t lowBytes = 0;
     };
     /// The request whose reply is awaited: the CreateFile (its session not known yet), a chunk,
     /// or the reset before the CreateFile (`reset`).
@@ -48,7 +57,8 @@ public:
         bool reset = false;
     };
     /// Requests noted before the upload takes them in: a bound only against a GUI thread that
-    /// stopped (the window of bytes bounds the chunks already).
+    /// tops up the bytes but stopped taking in the acknowledgements (those reach it at the latest
+    /// UDPWorker::answerWindowMs after they were read).
     static constexpr size_t maxSent = 4096;
 
     /// GUI thread: `inFlight` was sent; `bytes` are the file's from `bytesOffset` on (the window
@@ -59,6 +69,9 @@ public:
     void feed(uint32_t bytesOffset, const QByteArray &bytes);
     void disarm();
     bool isArmed() const;
+    /// Any thread: the offset of the chunk in flight (0 until the file is created); the bytes
+    /// from there on are the ones the rule still needs.
+    uint32_t chunkInFlight() const;
 
     /// Reading thread: the frame of the next request when `message` acknowledges the request in
     /// flight and its bytes are at hand; empty otherwise.
@@ -75,6 +88,7 @@ public:
 
 private:
     QByteArray _frameLocked(const MavlinkFTP::RequestHeader &reply, const MavlinkFTP::Request &request);
+    void _tellIfRunningLow();
 
     mutable QMutex _mutex;
     std::optional<Upload> _upload;
@@ -82,4 +96,5 @@ private:
     uint32_t _bytesOffset = 0;
     QByteArray _bytes;
     FTPSentRequests _sent;
+    bool _lowTold = false;  ///< runningLow was called since the last feed or arm
 };

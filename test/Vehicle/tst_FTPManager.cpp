@@ -765,10 +765,12 @@ void tst_FTPManager::seriesAnsweredWhileTheGuiThreadIsBusy_data()
 {
     QTest::addColumn<bool>("listing");
     QTest::addColumn<bool>("heldFromReset");  // false: from the first request's reply on
-    QTest::newRow("upload past the bytes handed ahead") << false << false;
-    QTest::newRow("listing of three pages") << true << false;
-    QTest::newRow("upload, held from the reset on") << false << true;
-    QTest::newRow("listing, held from the reset on") << true << true;
+    QTest::addColumn<bool>("queuedCalls");    // the held GUI thread takes the manager's queued calls
+    QTest::newRow("upload past the bytes handed ahead") << false << false << false;
+    QTest::newRow("listing of three pages") << true << false << false;
+    QTest::newRow("upload, held from the reset on") << false << true << false;
+    QTest::newRow("listing, held from the reset on") << true << true << false;
+    QTest::newRow("upload of two windows, bytes topped up") << false << false << true;
 }
 
 // An upload's chunks and a listing's pages leave as the vehicle's reply to the one before is
@@ -777,18 +779,21 @@ void tst_FTPManager::seriesAnsweredWhileTheGuiThreadIsBusy_data()
 // each chunk after the last one's, and the reset after the last chunk (while the file's bytes
 // handed to the reading thread last); each page's request after the page before. When the GUI
 // thread runs again it takes each of them in without sending it again: the file arrives whole,
-// the listing has every entry once, progress is reported to the end.
+// the listing has every entry once, progress is reported to the end. A GUI thread that gets to
+// the manager's queued calls, but not yet to the acknowledgements the reading thread answered,
+// tops the bytes up as the reading thread asks: the whole file leaves while it is held so.
 void tst_FTPManager::seriesAnsweredWhileTheGuiThreadIsBusy()
 {
     QFETCH(bool, listing);
     QFETCH(bool, heldFromReset);
+    QFETCH(bool, queuedCalls);
     _ftp->silent = true;
     HandFtpServer server(static_cast<UDPConfiguration *>(_linked.config.get())->localPort());
     server.introduce();
     QTest::qWait(200);
 
     QTemporaryDir dir;
-    const QByteArray content = randomBytes(int(FTPManager::uploadWindowBytes) + 239 * 2 + 50);
+    const QByteArray content = randomBytes(int(FTPManager::uploadWindowBytes) * (queuedCalls ? 2 : 1) + 239 * 2 + 50);
     const QString local = dir.filePath(QStringLiteral("big.txt"));
     QSignalSpy uploaded(_client, &FTPManager::uploadComplete);
     QSignalSpy listed(_client, &FTPManager::listDirectoryComplete);
@@ -832,19 +837,29 @@ void tst_FTPManager::seriesAnsweredWhileTheGuiThreadIsBusy()
                  QStringList({"Fa\t1", "Fb\t2", "Dc", "Fd\t4", "Fe\t5", "Ff\t6"}));
     } else {
         QCOMPARE(request.hdr.opcode, uint8_t(MavlinkFTP::kCmdCreateFile));
-        // From here the GUI thread is held for as many chunks as the bytes handed ahead hold.
+        // From here the GUI thread is held for as many chunks as the bytes handed ahead hold, or
+        // for the whole file while it takes the manager's queued calls between the chunks.
         server.reply(request, HandFtpServer::ack(9));
-        const int heldChunks = int(FTPManager::uploadWindowBytes / 239);
+        const int heldChunks = queuedCalls ? int((content.size() + 238) / 239) : int(FTPManager::uploadWindowBytes / 239);
         for (int chunk = 0; chunk < heldChunks; ++chunk) {
+            if (queuedCalls) {
+                QCoreApplication::sendPostedEvents(_client, QEvent::MetaCall);
+            }
             const MavlinkFTP::Request next = server.next(5000, false);
             QCOMPARE(next.hdr.opcode, uint8_t(MavlinkFTP::kCmdWriteFile));
             QCOMPARE(next.hdr.session, uint8_t(9));
             QCOMPARE(next.hdr.seqNumber, uint16_t(request.hdr.seqNumber + 2));
             QCOMPARE(next.hdr.offset, uint32_t(239 * chunk));
-            QCOMPARE(next.hdr.size, uint8_t(239));
+            QCOMPARE(next.hdr.size, uint8_t(std::min<int>(239, content.size() - 239 * chunk)));
             written.append(reinterpret_cast<const char *>(next.data), next.hdr.size);
             server.reply(next, HandFtpServer::ack(9, next.hdr.offset));
             request = next;
+        }
+        if (queuedCalls) {
+            const MavlinkFTP::Request end = server.next(5000, false);
+            QCOMPARE(end.hdr.opcode, uint8_t(MavlinkFTP::kCmdResetSessions));
+            QCOMPARE(end.hdr.seqNumber, uint16_t(request.hdr.seqNumber + 2));
+            server.reply(end, HandFtpServer::ack());
         }
         // The GUI thread runs again: the rest is served as it asks.
         QElapsedTimer clock;
