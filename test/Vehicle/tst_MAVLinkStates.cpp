@@ -228,6 +228,7 @@ void tst_MAVLinkStates::sendCommand()
     scripted.addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [&](ScriptedVehicle &vehicle, const mavlink_message_t &message) {
         const mavlink_command_long_t decoded = decodeCommandLong(message);
         commands.append(decoded);
+        vehicle.takeCommand();  // the case's answer, or none
         if ((answer >= 0) && (seen++ >= ignoreFirst)) {
             sendAck(vehicle, decoded.command, static_cast<uint8_t>(answer));
         }
@@ -267,6 +268,7 @@ void tst_MAVLinkStates::sendCommandIgnoresOtherCommands()
     ScriptedVehicle &scripted = *_linked.scripted;
     scripted.addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [](ScriptedVehicle &vehicle, const mavlink_message_t &message) {
         const mavlink_command_long_t decoded = decodeCommandLong(message);
+        vehicle.takeCommand();  // the awaited command stays unanswered
         if (decoded.command == MAV_CMD_DO_SET_RELAY) {
             sendAck(vehicle, decoded.command, MAV_RESULT_ACCEPTED);
         }
@@ -350,6 +352,7 @@ void tst_MAVLinkStates::retryableRequest()
         if ((decoded.command != MAV_CMD_REQUEST_MESSAGE) || (decoded.param1 != MAVLINK_MSG_ID_AUTOPILOT_VERSION)) {
             return;
         }
+        vehicle.takeCommand();
         switch (answer) {
         case RequestAnswer::Message:
             sendAck(vehicle, decoded.command, MAV_RESULT_ACCEPTED);
