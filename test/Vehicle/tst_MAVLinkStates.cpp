@@ -185,6 +185,10 @@ void tst_MAVLinkStates::init()
     // A generic autopilot: its firmware plugin sends no commands of its own beside the ones tested.
     options.autopilot = MAV_AUTOPILOT_GENERIC;
     QVERIFY(_linked.start(options));
+    // The cases play the vehicle's answers by hand (or keep it silent), each as the case needs.
+    const ScriptedVehicle::Handler byHand = [](ScriptedVehicle &scripted, const mavlink_message_t &) { scripted.takeCommand(); };
+    _linked.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_LONG, byHand);
+    _linked.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_INT, byHand);
     // Short acknowledgement and message waits keep the no-answer cases quick.
     _linked.vehicle->mavCommandQueue()->setTiming(50, 250, 250);
     _linked.vehicle->requestMessageCoordinator()->setMessageWaitTimeout(400);
@@ -228,7 +232,6 @@ void tst_MAVLinkStates::sendCommand()
     scripted.addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [&](ScriptedVehicle &vehicle, const mavlink_message_t &message) {
         const mavlink_command_long_t decoded = decodeCommandLong(message);
         commands.append(decoded);
-        vehicle.takeCommand();  // the case's answer, or none
         if ((answer >= 0) && (seen++ >= ignoreFirst)) {
             sendAck(vehicle, decoded.command, static_cast<uint8_t>(answer));
         }
@@ -268,7 +271,6 @@ void tst_MAVLinkStates::sendCommandIgnoresOtherCommands()
     ScriptedVehicle &scripted = *_linked.scripted;
     scripted.addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [](ScriptedVehicle &vehicle, const mavlink_message_t &message) {
         const mavlink_command_long_t decoded = decodeCommandLong(message);
-        vehicle.takeCommand();  // the awaited command stays unanswered
         if (decoded.command == MAV_CMD_DO_SET_RELAY) {
             sendAck(vehicle, decoded.command, MAV_RESULT_ACCEPTED);
         }
@@ -352,7 +354,6 @@ void tst_MAVLinkStates::retryableRequest()
         if ((decoded.command != MAV_CMD_REQUEST_MESSAGE) || (decoded.param1 != MAVLINK_MSG_ID_AUTOPILOT_VERSION)) {
             return;
         }
-        vehicle.takeCommand();
         switch (answer) {
         case RequestAnswer::Message:
             sendAck(vehicle, decoded.command, MAV_RESULT_ACCEPTED);
