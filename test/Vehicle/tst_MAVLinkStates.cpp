@@ -185,6 +185,10 @@ void tst_MAVLinkStates::init()
     // A generic autopilot: its firmware plugin sends no commands of its own beside the ones tested.
     options.autopilot = MAV_AUTOPILOT_GENERIC;
     QVERIFY(_linked.start(options));
+    // The cases play the vehicle's answers by hand (or keep it silent), each as the case needs.
+    const ScriptedVehicle::Handler byHand = [](ScriptedVehicle &scripted, const mavlink_message_t &) { scripted.takeCommand(); };
+    _linked.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_LONG, byHand);
+    _linked.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_INT, byHand);
     // Short acknowledgement and message waits keep the no-answer cases quick.
     _linked.vehicle->mavCommandQueue()->setTiming(50, 250, 250);
     _linked.vehicle->requestMessageCoordinator()->setMessageWaitTimeout(400);

@@ -96,6 +96,10 @@ void tst_MavCommandQueue::init()
     // A generic autopilot: its firmware plugin sends no commands of its own beside the ones tested.
     options.autopilot = MAV_AUTOPILOT_GENERIC;
     QVERIFY(_linked.start(options));
+    // The cases play the vehicle's answers by hand, each when the case needs it.
+    const ScriptedVehicle::Handler byHand = [](ScriptedVehicle &scripted, const mavlink_message_t &) { scripted.takeCommand(); };
+    _linked.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_LONG, byHand);
+    _linked.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_INT, byHand);
 }
 
 void tst_MavCommandQueue::cleanup()

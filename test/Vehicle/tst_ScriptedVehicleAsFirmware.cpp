@@ -6,7 +6,8 @@
 // firmware has not is refused; what it keeps of the messages it
 // receives stays bounded however long it runs; the mission it is
 // given is shaped as a planner makes one for that firmware; and the ids of its stored plans follow
-// every upload and clear, the same in MISSION_COUNT, MISSION_ACK and MISSION_CURRENT. The vehicle's
+// every upload and clear, the same in MISSION_COUNT, MISSION_ACK and MISSION_CURRENT; every command
+// addressed to it is answered, an unknown one as unsupported. The vehicle's
 // rounds are driven by hand with a simulated time step; what it sends is read off a loopback UDP
 // socket, what it is told is handed to it as a station's message.
 
@@ -92,12 +93,22 @@ mavlink_mission_item_int_t planItem(uint8_t type, int north, float altitude)
     return out;
 }
 
+/// What a test put on the vehicle besides the bare core.
+enum class Fitted {
+    Nothing,
+    Commands,        ///< ScriptedVehicleCommands
+    NoAnswerScript,  ///< ScriptedVehicleCommands with noAnswer scripted for the command
+    OwnAck,          ///< a message handler that acknowledges the command itself
+    TakenHandler,    ///< a message handler that takes the command to answer it later
+};
+
 } // namespace tst_ScriptedVehicleAsFirmware_helpers
 
 using namespace tst_ScriptedVehicleAsFirmware_helpers;
 
 Q_DECLARE_METATYPE(Ask)
 Q_DECLARE_METATYPE(GoToBy)
+Q_DECLARE_METATYPE(Fitted)
 
 class tst_ScriptedVehicleAsFirmware : public QObject
 {
@@ -120,6 +131,8 @@ private slots:
     void modeCommandAsTheFirmwareReadsIt_data();
     void modeCommandAsTheFirmwareReadsIt();
     void receivedStaysBounded();
+    void everyCommandIsAnswered_data();
+    void everyCommandIsAnswered();
     void storedMissionShape_data();
     void storedMissionShape();
     void planIdsFollowThePlans_data();
@@ -1058,6 +1071,106 @@ void tst_ScriptedVehicleAsFirmware::receivedStaysBounded()
     vehicle.clearReceived();
     QCOMPARE(vehicle.receivedCount(MAVLINK_MSG_ID_ATTITUDE), 0);
     QVERIFY(vehicle.received().isEmpty());
+}
+
+void tst_ScriptedVehicleAsFirmware::everyCommandIsAnswered_data()
+{
+    QTest::addColumn<Fitted>("fitted");
+    QTest::addColumn<bool>("asInt");  ///< COMMAND_INT; else COMMAND_LONG
+    QTest::addColumn<int>("targetSystem");
+    QTest::addColumn<int>("targetComponent");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<float>("param1");
+    QTest::addColumn<QList<int>>("results");  ///< the COMMAND_ACKs' results, in order; empty: none
+
+    constexpr int unknown = 31999;  // a MAV_CMD of the user range no firmware knows
+    const QList<int> unsupported{MAV_RESULT_UNSUPPORTED};
+    QTest::newRow("unknown command, bare vehicle") << Fitted::Nothing << false << 1 << 1 << unknown << 0.0f << unsupported;
+    QTest::newRow("unknown COMMAND_INT, bare vehicle") << Fitted::Nothing << true << 1 << 1 << unknown << 0.0f << unsupported;
+    QTest::newRow("broadcast, bare vehicle") << Fitted::Nothing << false << 0 << 0 << unknown << 0.0f << unsupported;
+    QTest::newRow("unknown command, command protocol") << Fitted::Commands << false << 1 << 1 << unknown << 0.0f << unsupported;
+    QTest::newRow("another system") << Fitted::Nothing << false << 2 << 1 << unknown << 0.0f << QList<int>();
+    QTest::newRow("another component") << Fitted::Nothing << false << 1 << 100 << unknown << 0.0f << QList<int>();
+    QTest::newRow("another system, command protocol") << Fitted::Commands << true << 2 << 0 << unknown << 0.0f << QList<int>();
+    QTest::newRow("scripted noAnswer") << Fitted::NoAnswerScript << false << 1 << 1 << int(MAV_CMD_COMPONENT_ARM_DISARM) << 1.0f << QList<int>();
+    QTest::newRow("message handler acknowledges") << Fitted::OwnAck << false << 1 << 1 << unknown << 0.0f << QList<int>{MAV_RESULT_ACCEPTED};
+    QTest::newRow("message handler takes it") << Fitted::TakenHandler << false << 1 << 1 << unknown << 0.0f << QList<int>();
+    QTest::newRow("interval of a streamed message") << Fitted::Nothing << false << 1 << 1 << int(MAV_CMD_SET_MESSAGE_INTERVAL)
+                                                    << float(MAVLINK_MSG_ID_ATTITUDE) << QList<int>{MAV_RESULT_ACCEPTED};
+    QTest::newRow("interval of a message it has not") << Fitted::Nothing << false << 1 << 1 << int(MAV_CMD_SET_MESSAGE_INTERVAL)
+                                                      << float(MAVLINK_MSG_ID_ADSB_VEHICLE) << QList<int>{MAV_RESULT_DENIED};
+    QTest::newRow("request of a message it cannot give") << Fitted::Nothing << false << 1 << 1 << int(MAV_CMD_REQUEST_MESSAGE)
+                                                         << float(MAVLINK_MSG_ID_ADSB_VEHICLE) << QList<int>{MAV_RESULT_DENIED};
+}
+
+// As an autopilot does, the vehicle answers every command addressed to it (its system and
+// component, or broadcast) whatever a test fitted it with: an unknown one with
+// MAV_RESULT_UNSUPPORTED, once. Commands for others get nothing, and a test that wants silence
+// gets it by saying so.
+void tst_ScriptedVehicleAsFirmware::everyCommandIsAnswered()
+{
+    QFETCH(Fitted, fitted);
+    QFETCH(bool, asInt);
+    QFETCH(int, targetSystem);
+    QFETCH(int, targetComponent);
+    QFETCH(int, command);
+    QFETCH(float, param1);
+    QFETCH(QList<int>, results);
+
+    Rig rig;
+    ScriptedVehicle::Options options;
+    options.heartbeatIntervalMs = 0;
+    rig.vehicle = std::make_unique<HandFedVehicle>(options);
+    rig.station = std::make_unique<QUdpSocket>();
+    QVERIFY(rig.station->bind(QHostAddress::LocalHost, 0));
+    QVERIFY(rig.vehicle->startUdp(rig.station->localPort()));
+    HandFedVehicle &v = *rig.vehicle;
+    if ((fitted == Fitted::Commands) || (fitted == Fitted::NoAnswerScript)) {
+        ScriptedVehicleCommands *commands = ScriptedVehicleCommands::install(v);
+        if (fitted == Fitted::NoAnswerScript) {
+            commands->script(uint16_t(command), {ScriptedVehicleCommands::noAnswer});
+        }
+    }
+    if ((fitted == Fitted::OwnAck) || (fitted == Fitted::TakenHandler)) {
+        v.addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [fitted, command](ScriptedVehicle &vehicle, const mavlink_message_t &message) {
+            ScriptedVehicle::Command received;
+            if (!vehicle.commandOf(message, received) || (received.command != command)) {
+                return;
+            }
+            if (fitted == Fitted::TakenHandler) {
+                vehicle.takeCommand();
+            } else {
+                vehicle.sendCommandAck(received, MAV_RESULT_ACCEPTED);
+            }
+        });
+    }
+    const auto send = [&](bool commandInt, int system, int component, int id, float p1) {
+        _tell(rig, [=](uint8_t channel, mavlink_message_t *message) {
+            if (commandInt) {
+                (void) mavlink_msg_command_int_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, uint8_t(system), uint8_t(component),
+                                                         MAV_FRAME_GLOBAL_RELATIVE_ALT_INT, uint16_t(id), 0, 0, p1, 0, 0, 0, 0, 0, 0);
+            } else {
+                (void) mavlink_msg_command_long_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, channel, message, uint8_t(system), uint8_t(component),
+                                                          uint16_t(id), 0, p1, 0, 0, 0, 0, 0, 0);
+            }
+        });
+    };
+    send(asInt, targetSystem, targetComponent, command, param1);
+    // A second command, answered in any case, marks where the answers to the first end.
+    constexpr int marker = 31998;
+    send(false, 1, 1, marker, 0.0f);
+    QList<mavlink_message_t> acks;
+    QTRY_VERIFY_WITH_TIMEOUT((acks += _take(rig, MAVLINK_MSG_ID_COMMAND_ACK), !acks.isEmpty() && (mavlink_msg_command_ack_get_command(&acks.last()) == marker)),
+                             10000);
+    acks.removeLast();
+    QList<int> answered;
+    for (const mavlink_message_t &ack : std::as_const(acks)) {
+        QCOMPARE(int(mavlink_msg_command_ack_get_command(&ack)), command);
+        QCOMPARE(mavlink_msg_command_ack_get_target_system(&ack), uint8_t(255));
+        QCOMPARE(mavlink_msg_command_ack_get_target_component(&ack), uint8_t(MAV_COMP_ID_MISSIONPLANNER));
+        answered.append(mavlink_msg_command_ack_get_result(&ack));
+    }
+    QCOMPARE(answered, results);
 }
 
 void tst_ScriptedVehicleAsFirmware::storedMissionShape_data()

@@ -377,7 +377,11 @@ void VehicleServicesTest::autotuneProgress()
     QVERIFY(_start(36, MAV_AUTOPILOT_PX4));
     QList<int> progressSteps{ 10, 30, 95, 95, 100 };
     _linked.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [&progressSteps](ScriptedVehicle &scripted, const mavlink_message_t &message) {
-        if (mavlink_msg_command_long_get_command(&message) != MAV_CMD_DO_AUTOTUNE_ENABLE || progressSteps.isEmpty()) {
+        if (mavlink_msg_command_long_get_command(&message) != MAV_CMD_DO_AUTOTUNE_ENABLE) {
+            return;
+        }
+        scripted.takeCommand();
+        if (progressSteps.isEmpty()) {
             return;
         }
         mavlink_message_t ack;
@@ -404,8 +408,9 @@ void VehicleServicesTest::autotuneSlowVehicleIsNotAFailure()
     int requests = 0;
     uint8_t stationSystem = 0;
     uint8_t stationComponent = 0;
-    _linked.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [&](ScriptedVehicle &, const mavlink_message_t &message) {
+    _linked.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [&](ScriptedVehicle &scripted, const mavlink_message_t &message) {
         if (mavlink_msg_command_long_get_command(&message) == MAV_CMD_DO_AUTOTUNE_ENABLE) {
+            scripted.takeCommand();  // answered below, over time
             ++requests;
             stationSystem = message.sysid;
             stationComponent = message.compid;

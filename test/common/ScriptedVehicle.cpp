@@ -2,6 +2,7 @@
 #include "LinkManager.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QtCore/QtMath>
 #include <QtNetwork/QNetworkDatagram>
@@ -11,6 +12,15 @@
 
 #include <algorithm>
 #include <cstring>
+
+namespace {
+// What the vehicle sends by itself: its heartbeat and the rounds of its telemetry stream.
+const QSet<uint32_t> kStreamedMessages = {
+    MAVLINK_MSG_ID_HEARTBEAT,        MAVLINK_MSG_ID_SYS_STATUS,          MAVLINK_MSG_ID_GPS_RAW_INT,      MAVLINK_MSG_ID_ATTITUDE,
+    MAVLINK_MSG_ID_GLOBAL_POSITION_INT, MAVLINK_MSG_ID_RC_CHANNELS,      MAVLINK_MSG_ID_SERVO_OUTPUT_RAW, MAVLINK_MSG_ID_VFR_HUD,
+    MAVLINK_MSG_ID_BATTERY_STATUS,   MAVLINK_MSG_ID_EXTENDED_SYS_STATE,  MAVLINK_MSG_ID_NAV_CONTROLLER_OUTPUT, MAVLINK_MSG_ID_HOME_POSITION,
+};
+} // namespace
 
 ScriptedVehicle::ScriptedVehicle(QObject *parent)
     : ScriptedVehicle(Options(), parent)
@@ -35,6 +45,7 @@ ScriptedVehicle::ScriptedVehicle(const Options &options, QObject *parent)
     }
     _parseStatus.parse_state = MAVLINK_PARSE_STATE_IDLE;
     (void) connect(_heartbeatTimer, &QTimer::timeout, this, &ScriptedVehicle::sendHeartbeat);
+    _installMessageCommands();
 }
 
 ScriptedVehicle::~ScriptedVehicle()
@@ -163,6 +174,10 @@ void ScriptedVehicle::sendStatusText(const QString &text, uint8_t severity, uint
 
 void ScriptedVehicle::sendMessage(const mavlink_message_t &message)
 {
+    if ((_commandInHand >= 0) && (message.msgid == MAVLINK_MSG_ID_COMMAND_ACK) && (message.compid == _options.componentId)
+        && (mavlink_msg_command_ack_get_command(&message) == _commandInHand)) {
+        _commandTaken = true;
+    }
     mavlink_message_t frame = message;
     if ((frame.sysid == _options.systemId) && (frame.compid != _options.componentId) && !(frame.incompat_flags & MAVLINK_IFLAG_SIGNED)) {
         _numberForComponent(frame);
@@ -218,14 +233,97 @@ void ScriptedVehicle::clearReceived()
 
 void ScriptedVehicle::handleMessage(const mavlink_message_t &message)
 {
-    const auto it = _handlers.constFind(message.msgid);
-    if (it == _handlers.cend()) {
+    Command command;
+    const bool isCommand = commandOf(message, command);
+    const int outerCommand = _commandInHand;
+    const bool outerTaken = _commandTaken;
+    if (isCommand) {
+        _commandInHand = command.command;
+        _commandTaken = false;
+    }
+    if (const auto it = _handlers.constFind(message.msgid); it != _handlers.cend()) {
+        const QList<Handler> handlers = it.value();
+        for (const Handler &handler : handlers) {
+            handler(*this, message);
+        }
+    }
+    if (isCommand) {
+        const bool taken = _commandTaken;
+        _commandInHand = outerCommand;
+        _commandTaken = outerTaken;
+        if (!taken) {
+            answerCommand(command);
+        }
+    }
+}
+
+bool ScriptedVehicle::commandOf(const mavlink_message_t &message, Command &command) const
+{
+    const uint32_t ownSystem = std::min<uint32_t>(_options.systemId, 255);
+    const auto addressedHere = [&](uint8_t targetSystem, uint8_t targetComponent) {
+        return ((targetSystem == 0) || (targetSystem == ownSystem)) && ((targetComponent == 0) || (targetComponent == _options.componentId));
+    };
+    command = Command();
+    command.senderSystem = message.sysid;
+    command.senderComponent = message.compid;
+    if (message.msgid == MAVLINK_MSG_ID_COMMAND_LONG) {
+        mavlink_command_long_t in;
+        mavlink_msg_command_long_decode(&message, &in);
+        command.command = in.command;
+        const float params[7] = {in.param1, in.param2, in.param3, in.param4, in.param5, in.param6, in.param7};
+        std::copy(std::begin(params), std::end(params), std::begin(command.params));
+        command.confirmation = in.confirmation;
+        return addressedHere(in.target_system, in.target_component);
+    }
+    if (message.msgid == MAVLINK_MSG_ID_COMMAND_INT) {
+        mavlink_command_int_t in;
+        mavlink_msg_command_int_decode(&message, &in);
+        command.command = in.command;
+        command.isCommandInt = true;
+        command.frame = in.frame;
+        command.x = in.x;
+        command.y = in.y;
+        const float params[7] = {in.param1, in.param2, in.param3, in.param4, static_cast<float>(in.x / 1e7), static_cast<float>(in.y / 1e7), in.z};
+        std::copy(std::begin(params), std::end(params), std::begin(command.params));
+        return addressedHere(in.target_system, in.target_component);
+    }
+    return false;
+}
+
+void ScriptedVehicle::answerCommand(const Command &command)
+{
+    const CommandHandler handler = _commandHandlers.value(command.command);
+    if (!handler) {
+        sendCommandAck(command, MAV_RESULT_UNSUPPORTED);
         return;
     }
-    const QList<Handler> handlers = it.value();
-    for (const Handler &handler : handlers) {
-        handler(*this, message);
+    const CommandReply reply = handler(*this, command);
+    if (!reply.silent) {
+        sendCommandAck(command, reply.result, reply.progress, reply.resultParam2);
     }
+}
+
+void ScriptedVehicle::_installMessageCommands()
+{
+    // A message is asked for once: the command is acknowledged first, then the message is sent.
+    // One the vehicle cannot give is refused, as the command itself is known.
+    setCommandHandler(MAV_CMD_REQUEST_MESSAGE, [](ScriptedVehicle &vehicle, const Command &c) {
+        const uint32_t msgid = static_cast<uint32_t>(c.params[0]);
+        const MessageProvider provider = vehicle.messageProvider(msgid);
+        if (!provider || !provider(vehicle, c, false)) {
+            return CommandReply{MAV_RESULT_DENIED};
+        }
+        vehicle.sendCommandAck(c, MAV_RESULT_ACCEPTED);
+        (void) provider(vehicle, c, true);
+        return CommandReply{MAV_RESULT_ACCEPTED, true};
+    });
+    // An interval is taken for a message the vehicle sends (ScriptedVehicleMessages makes the
+    // streams follow it); one for a message it has not is refused.
+    setCommandHandler(MAV_CMD_SET_MESSAGE_INTERVAL, [](ScriptedVehicle &vehicle, const Command &c) {
+        const uint32_t msgid = static_cast<uint32_t>(c.params[0]);
+        const bool has = kStreamedMessages.contains(msgid) || vehicle.messageProvider(msgid);
+        return CommandReply{has ? MAV_RESULT_ACCEPTED : MAV_RESULT_DENIED};
+    });
 }
 
 void ScriptedVehicle::sendCommandAck(const Command &command, int result, uint8_t progress, int32_t resultParam2)

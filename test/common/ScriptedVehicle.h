@@ -5,8 +5,10 @@
 // with handlers per message id, and records what it receives (a count per message id and the
 // last few thousand messages, so that a long run does not grow without end). This file is its core:
 // transport, heartbeat, a simulated flight state with its telemetry stream, and two registries
-// the protocol files fill: handlers per message id and handlers per MAV_CMD (commands are
-// decoded and acknowledged by ScriptedVehicleCommands). Each protocol lives in a file of its
+// the protocol files fill: handlers per message id and handlers per MAV_CMD. As an autopilot does,
+// it answers every command addressed to it: with its registered handler, with
+// MAV_RESULT_UNSUPPORTED for one it does not know (ScriptedVehicleCommands adds the built-in
+// flight commands and the scripted answers of a test). Each protocol lives in a file of its
 // own (ScriptedVehicleCommands, ScriptedVehicleMessages, ScriptedVehicleAutopilot,
 // ScriptedVehicleParameters, ScriptedVehicleMission, ...) and is installed on a vehicle by the
 // test that needs it.
@@ -162,6 +164,16 @@ public:
     void setMessageProvider(uint32_t msgid, const MessageProvider &provider) { _messageProviders[msgid] = provider; }
     MessageProvider messageProvider(uint32_t msgid) const { return _messageProviders.value(msgid); }
     void sendCommandAck(const Command &command, int result, uint8_t progress = 0, int32_t resultParam2 = 0);
+    /// The command of a COMMAND_LONG or COMMAND_INT addressed to this vehicle (its system and
+    /// component, or either broadcast); false for any other message or addressee.
+    bool commandOf(const mavlink_message_t &message, Command &command) const;
+    /// Answers a command from the command registry, as the firmware does: the handler's reply (none
+    /// where it is silent), MAV_RESULT_UNSUPPORTED where no handler takes the command.
+    void answerCommand(const Command &command);
+    /// Every command addressed to the vehicle is answered: when no message handler acknowledges it
+    /// while the vehicle handles it, answerCommand() does. A handler that answers later, or keeps
+    /// silent on purpose, takes the command being handled with this.
+    void takeCommand() { _commandTaken = true; }
     /// Skips sequence numbers on the vehicle's channel (simulated losses).
     void skipSequence(int count);
 
@@ -229,6 +241,7 @@ protected:
     virtual void handleMessage(const mavlink_message_t &message);
 
 private:
+    void _installMessageCommands();
     void _telemetryTick();
     void _readUdp();
     void _readTcp(QTcpSocket *socket);
@@ -253,6 +266,8 @@ private:
     QHash<uint32_t, QList<Handler>> _handlers;
     QHash<uint16_t, CommandHandler> _commandHandlers;
     QHash<uint32_t, MessageProvider> _messageProviders;
+    int _commandInHand = -1;     ///< MAV_CMD of the command being handled; -1 while none is
+    bool _commandTaken = false;  ///< the command in hand is answered, or taken by a handler
     FlightState _flight;
     QList<Guidance> _guidances;
     QTimer *_telemetryTimer = nullptr;

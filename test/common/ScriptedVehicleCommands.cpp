@@ -126,45 +126,16 @@ ScriptedVehicleCommands::ScriptedVehicleCommands(ScriptedVehicle &vehicle)
     : QObject(&vehicle)
     , _vehicle(vehicle)
 {
-    vehicle.addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [this](ScriptedVehicle &v, const mavlink_message_t &message) {
-        mavlink_command_long_t in;
-        mavlink_msg_command_long_decode(&message, &in);
-        if ((in.target_system != 0) && (in.target_system != std::min<uint32_t>(v.options().systemId, 255))) {
-            return;
-        }
-        if ((in.target_component != 0) && (in.target_component != v.options().componentId)) {
-            return;
-        }
+    // Every command for the vehicle is answered here (or left silent on a test's script).
+    const ScriptedVehicle::Handler takeCommand = [this](ScriptedVehicle &v, const mavlink_message_t &message) {
         ScriptedVehicle::Command command;
-        command.command = in.command;
-        const float params[7] = {in.param1, in.param2, in.param3, in.param4, in.param5, in.param6, in.param7};
-        std::copy(std::begin(params), std::end(params), std::begin(command.params));
-        command.confirmation = in.confirmation;
-        command.senderSystem = message.sysid;
-        command.senderComponent = message.compid;
-        _handle(command);
-    });
-    vehicle.addHandler(MAVLINK_MSG_ID_COMMAND_INT, [this](ScriptedVehicle &v, const mavlink_message_t &message) {
-        mavlink_command_int_t in;
-        mavlink_msg_command_int_decode(&message, &in);
-        if ((in.target_system != 0) && (in.target_system != std::min<uint32_t>(v.options().systemId, 255))) {
-            return;
+        if (v.commandOf(message, command)) {
+            v.takeCommand();
+            _handle(command);
         }
-        if ((in.target_component != 0) && (in.target_component != v.options().componentId)) {
-            return;
-        }
-        ScriptedVehicle::Command command;
-        command.command = in.command;
-        command.isCommandInt = true;
-        command.frame = in.frame;
-        command.x = in.x;
-        command.y = in.y;
-        const float params[7] = {in.param1, in.param2, in.param3, in.param4, static_cast<float>(in.x / 1e7), static_cast<float>(in.y / 1e7), in.z};
-        std::copy(std::begin(params), std::end(params), std::begin(command.params));
-        command.senderSystem = message.sysid;
-        command.senderComponent = message.compid;
-        _handle(command);
-    });
+    };
+    vehicle.addHandler(MAVLINK_MSG_ID_COMMAND_LONG, takeCommand);
+    vehicle.addHandler(MAVLINK_MSG_ID_COMMAND_INT, takeCommand);
     // SET_MODE is a message, not a command: the mode changes, the next heartbeat tells it.
     vehicle.addHandler(MAVLINK_MSG_ID_SET_MODE, [this](ScriptedVehicle &v, const mavlink_message_t &message) {
         mavlink_set_mode_t in;
@@ -281,14 +252,7 @@ void ScriptedVehicleCommands::_handle(const ScriptedVehicle::Command &command)
         _vehicle.sendCommandAck(command, result);
         return;
     }
-    if (!_vehicle.hasCommandHandler(command.command)) {
-        _vehicle.sendCommandAck(command, MAV_RESULT_UNSUPPORTED);
-        return;
-    }
-    const ScriptedVehicle::CommandReply reply = _vehicle.commandHandler(command.command)(_vehicle, command);
-    if (!reply.silent) {
-        _vehicle.sendCommandAck(command, reply.result, reply.progress, reply.resultParam2);
-    }
+    _vehicle.answerCommand(command);
 }
 
 void ScriptedVehicleCommands::_installFlightHandlers()
@@ -390,16 +354,4 @@ void ScriptedVehicleCommands::_installFlightHandlers()
         return Reply{MAV_RESULT_ACCEPTED};
     });
     v.setCommandHandler(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, [](ScriptedVehicle &, const Command &) { return Reply{MAV_RESULT_ACCEPTED}; });
-    v.setCommandHandler(MAV_CMD_REQUEST_MESSAGE, [](ScriptedVehicle &vehicle, const Command &c) {
-        const uint32_t msgid = static_cast<uint32_t>(c.params[0]);
-        const ScriptedVehicle::MessageProvider provider = vehicle.messageProvider(msgid);
-        if (!provider || !provider(vehicle, c, false)) {
-            // The command is known, the message is not offered.
-            return Reply{MAV_RESULT_DENIED};
-        }
-        // The protocol acknowledges first and then sends the message.
-        vehicle.sendCommandAck(c, MAV_RESULT_ACCEPTED);
-        (void) provider(vehicle, c, true);
-        return Reply{MAV_RESULT_ACCEPTED, true};
-    });
 }

@@ -4,8 +4,8 @@
 // dispatched to the vehicle's command handlers and acknowledged with COMMAND_ACK. A test can
 // script the answers of a command per received try: a MAV_RESULT, IN_PROGRESS followed by a final
 // result, or no answer at all. Without a script the built-in flight behaviour answers (arm and
-// disarm, mode changes, take-off, land, return, reposition, orbit, speed, current mission item,
-// message requests), a multirotor in its return mode flies home (ScriptedVehicleReturn), and one
+// disarm, mode changes, take-off, land, return, reposition, orbit, speed, current mission item;
+// message requests and intervals as the vehicle itself answers them), a multirotor in its return mode flies home (ScriptedVehicleReturn), and one
 // landed by itself or left armed on the ground disarms (ScriptedVehicleLanding); an unknown
 // command gets MAV_RESULT_UNSUPPORTED, as the protocol asks. MAV_CMD_DO_SET_MODE carries the custom
 // mode in param2 for ArduPilot, which answers MAV_RESULT_FAILED for a mode number it has not; PX4

@@ -87,6 +87,8 @@ private:
     VehicleTestSupport::LinkedVehicle _ardupilot;
     VehicleTestSupport::LinkedVehicle _px4;
     ScriptedVehicleMission *_store = nullptr;
+    /// Set: the case answers the first aircraft's commands by hand (or leaves them unanswered).
+    bool _answersByHand = false;
 };
 
 void DroviFleetAuditTest::initTestCase()
@@ -102,6 +104,11 @@ void DroviFleetAuditTest::initTestCase()
     ardupilot.heartbeatIntervalMs = 0;
     QVERIFY(_ardupilot.start(ardupilot, QStringLiteral("Audit link A")));
     _store = ScriptedVehicleMission::install(*_ardupilot.scripted);
+    _ardupilot.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [this](ScriptedVehicle &scripted, const mavlink_message_t &) {
+        if (_answersByHand) {
+            scripted.takeCommand();
+        }
+    });
 
     // The audit is made after the first aircraft and before the second: it takes the manager's
     // aircraft at construction and every later one as it arrives.
@@ -830,7 +837,9 @@ void DroviFleetAuditTest::commandAcknowledgements()
     const bool unanswered = ackResult < 0;
     queue->setTiming(unanswered ? 10 : MavCommandQueue::responseCheckIntervalMs, unanswered ? 30 : 60000,
                      MavCommandQueue::highLatencyAckTimeoutMs);
-    const auto restoreTiming = qScopeGuard([queue]() {
+    _answersByHand = true;
+    const auto restoreTiming = qScopeGuard([this, queue]() {
+        _answersByHand = false;
         queue->setTiming(MavCommandQueue::responseCheckIntervalMs, MavCommandQueue::ackTimeoutMs, MavCommandQueue::highLatencyAckTimeoutMs);
     });
     scripted.setArmed(false);
