@@ -10,7 +10,7 @@
 // started (or switched to AUTO in the air), PX4 once armed. The stored mission (--mission N items)
 // is one a planner makes: ArduPilot's Home at item 0, a takeoff, waypoints. A multirotor landed by
 // its landing or return mode disarms by itself after the firmware's delay. Optional protocols:
-//   --ftp                 MAVLink FTP server with sample files (a tar archive of logs, a script)
+//   --ftp                 MAVLink FTP server with sample files (a tar archive of logs, a script; ArduPilot's SCR_ENABLE on)
 //                         and the parameter pack, so the Files page and the parameter download
 //                         over FTP can be tried
 //   --signing             answers SETUP_SIGNING; --signing-key HEX starts signed with that key
@@ -220,6 +220,9 @@ int main(int argc, char *argv[])
         for (const auto &[name, type, value] : logging) {
             parameters->addParameter(QString::fromLatin1(name), type, value);
         }
+        // Lua scripting, off as the firmware ships it; on where the vehicle serves its files, so
+        // the Scripting page lists the sample script.
+        parameters->addParameter(QStringLiteral("SCR_ENABLE"), MAV_PARAM_TYPE_INT8, parser.isSet(ftpOption) ? 1 : 0);
         parameters->addArduPilotGnssParameters(parser.isSet(gnssInstallationOption));
         parameters->addArduPilotMountParameters(parser.isSet(gimbalOption));
         if (options.mavType == MAV_TYPE_QUADROTOR) {
