@@ -191,6 +191,17 @@ bool runFtpOperations(benchmark::State &state, FTPManager *ftp, Signal complete,
     return true;
 }
 
+/// The file an upload benchmark sends: `size` bytes of a pattern that repeats rarely.
+bool writeUploadFile(const QString &path, int size)
+{
+    QByteArray content(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        content[i] = static_cast<char>((i * 131) ^ (i >> 8));
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && (file.write(content) == size);
+}
+
 void BM_FtpUpload(benchmark::State &state)
 {
     const int size = static_cast<int>(state.range(0));
@@ -202,17 +213,10 @@ void BM_FtpUpload(benchmark::State &state)
     }
     QTemporaryDir dir;
     const QString local = dir.filePath(QStringLiteral("upload.bin"));
-    {
-        QByteArray content(size, Qt::Uninitialized);
-        for (int i = 0; i < size; ++i) {
-            content[i] = static_cast<char>((i * 131) ^ (i >> 8));
-        }
-        QFile file(local);
-        if (!file.open(QIODevice::WriteOnly) || (file.write(content) != size)) {
-            state.SkipWithError("no local file");
-            setup.stop();
-            return;
-        }
+    if (!writeUploadFile(local, size)) {
+        state.SkipWithError("no local file");
+        setup.stop();
+        return;
     }
     FTPManager *ftp = setup.vehicle->ftpManager();
     const int askedBefore = ftp->stepsAskedAsRead();
@@ -280,17 +284,10 @@ void BM_FtpUploadBusyGui(benchmark::State &state)
     Vehicle *vehicle = MultiVehicleManager::instance()->getVehicleById(21);
     QTemporaryDir dir;
     const QString local = dir.filePath(QStringLiteral("upload.bin"));
-    {
-        QByteArray content(size, Qt::Uninitialized);
-        for (int i = 0; i < size; ++i) {
-            content[i] = static_cast<char>((i * 131) ^ (i >> 8));
-        }
-        QFile file(local);
-        if (!file.open(QIODevice::WriteOnly) || (file.write(content) != size)) {
-            state.SkipWithError("no local file");
-            stop();
-            return;
-        }
+    if (!writeUploadFile(local, size)) {
+        state.SkipWithError("no local file");
+        stop();
+        return;
     }
     QTimer frame;
     frame.setTimerType(Qt::PreciseTimer);
