@@ -8,6 +8,7 @@
 #include "MOXMapEngine.h"
 #include "MOXMapTasks.h"
 #include "MOXMapUrlEngine.h"
+#include "MOXTileNetworkAvailability.h"
 #include "MOXTileRecords.h"
 #include "MapProvider.h"
 #include "MapTileImage.h"
@@ -97,6 +98,17 @@ void Viewer3DTileReply::_sendRequest()
         return;
     }
     const QNetworkRequest request = QGeoTileFetcherMOX::getNetworkRequest(_mapId, _x, _y, _zoomLevel);
+    if (request.url().isEmpty() || !MOXTileNetworkAvailability::isAvailable(request.url())) {
+        // Offline (or tiles switched off): the map views show only cached tiles, and so does
+        // this one; the square stays grey.
+        qCDebug(Viewer3DTileReplyLog) << "Not downloading tile x:" << _x << "y:" << _y << "zoom:" << _zoomLevel << "- network not available";
+        QMetaObject::invokeMethod(this, [this]() {
+            _timer->stop();
+            (void) disconnect(_timer, &QTimer::timeout, this, &Viewer3DTileReply::_onTimeout);
+            emit tileGiveUp(_info());
+        }, Qt::QueuedConnection);
+        return;
+    }
     _reply = _networkManager->get(request);
     (void) connect(_reply, &QNetworkReply::finished, this, &Viewer3DTileReply::_onRequestFinished);
     (void) connect(_reply, &QNetworkReply::errorOccurred, this, &Viewer3DTileReply::_onRequestError);

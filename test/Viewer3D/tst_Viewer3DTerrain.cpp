@@ -73,6 +73,7 @@ private slots:
     void zoomSearch_data();
     void zoomSearch();
     void downloadsStitchesStoresThenServesFromTheCache();
+    void offlineDownloadsNothingAndLeavesGreySquares();
     void badAnswersLeaveGreySquares_data();
     void badAnswersLeaveGreySquares();
     void stalledTileIsRetriedThenGivenUp();
@@ -381,6 +382,33 @@ void tst_Viewer3DTerrain::downloadsStitchesStoresThenServesFromTheCache()
     QTRY_VERIFY_WITH_TIMEOUT(again.textureLoaded(), 15000);
     QCOMPARE(_server.requests().size(), requests);
     QCOMPARE(again.textureData(), texture.textureData());
+}
+
+void tst_Viewer3DTerrain::offlineDownloadsNothingAndLeavesGreySquares()
+{
+    // Offline, a tile missing from the cache is not asked of any server: the cached one is
+    // drawn, the other square stays grey, and the texture still completes.
+    const int x0 = 4 * 1000150;
+    const int y0 = 4 * 700150;
+    QGeoFileTileCacheMOX::cacheTile(kMapType, x0, y0, kZoom, solidPng(tileColour(x0, y0)), QStringLiteral("png"));
+    QVERIFY(QTest::qWaitFor([&] { return _cached(x0, y0, kZoom); }, 10000));
+    _serveTiles(kZoom, x0, y0, x0 + 1, y0);
+    MOXTileNetworkAvailability::setForced(false);
+    const auto restore = qScopeGuard([] { MOXTileNetworkAvailability::setForced(true); });
+    const qsizetype requests = _server.requests().size();
+
+    FakeMapProvider provider;
+    const auto region = _tileRegion(kZoom, x0, y0, x0 + 1, y0);
+    provider.southWest = region.first;
+    provider.northEast = region.second;
+    Viewer3DTerrainTexture texture;
+    texture.setMapProvider(&provider);
+    QTRY_VERIFY_WITH_TIMEOUT(texture.textureLoaded(), 15000);
+    QCOMPARE(texture.tileCount(), QSize(2, 1));
+    const QImage image(reinterpret_cast<const uchar *>(texture.textureData().constData()), 512, 256, QImage::Format_RGBA8888);
+    QCOMPARE(image.pixelColor(128, 128).rgb(), tileColour(x0, y0).rgb());
+    QCOMPARE(image.pixelColor(256 + 128, 128).rgb(), QColor(Qt::gray).rgb());
+    QCOMPARE(_server.requests().size(), requests);
 }
 
 void tst_Viewer3DTerrain::badAnswersLeaveGreySquares_data()
