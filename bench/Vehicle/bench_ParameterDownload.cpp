@@ -6,6 +6,7 @@
 // command's round trip (COMMAND_LONG sent until its COMMAND_ACK has reached the caller). The
 // vehicle is the scripted test vehicle in the same process, so its own work is included.
 
+#include "AudioOutput.h"
 #include "BenchLoopbackStation.h"
 #include "BenchVehicleMain.h"
 #include "FTPManager.h"
@@ -46,6 +47,15 @@ struct Setup {
 
     bool start(uint8_t autopilot, int paramCount, bool withFtp)
     {
+        // The program makes its speech engine at boot, before any link. Made later, its start-up
+        // (the speech library forks a helper) would land in the middle of the measured exchange:
+        // every page the link's reading thread then writes faults once.
+        (void) AudioOutput::instance();
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
         if (!link.start()) {
             return false;
         }
