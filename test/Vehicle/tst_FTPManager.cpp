@@ -49,6 +49,8 @@ private slots:
     void seriesAnsweredWhileTheGuiThreadIsBusy_data();
     void seriesAnsweredWhileTheGuiThreadIsBusy();
     void removalAnsweredWhileTheGuiThreadIsBusy();
+    void lostSessionReopenedWhileTheGuiThreadIsBusy_data();
+    void lostSessionReopenedWhileTheGuiThreadIsBusy();
     void stepTheLinkCouldNotSendIsSentByTheManager_data();
     void stepTheLinkCouldNotSendIsSentByTheManager();
     void unsafeNamesRefused_data();
@@ -531,6 +533,12 @@ void tst_FTPManager::uploadChunkAnsweredAsRead()
     QCOMPARE(rule.sentCount(), 1);
 }
 
+class FTPManagerTestAccess
+{
+public:
+    static bool readsGaps(const FTPManager &manager) { return manager._currentStepIs(&FTPManager::_fillMissingBlocksAckOrNak); }
+};
+
 namespace {
 
 // The vehicle's file server played by hand on a socket of its own (the scripted vehicle stays
@@ -921,6 +929,153 @@ void tst_FTPManager::removalAnsweredWhileTheGuiThreadIsBusy()
     QVERIFY(!_client->operationInProgress());
     QCOMPARE(server.next(300, true).hdr.opcode, uint8_t(0));
     QCOMPARE(server.received.count(), 2);
+}
+
+void tst_FTPManager::lostSessionReopenedWhileTheGuiThreadIsBusy_data()
+{
+    // A file of five packets; the server loses the session `losses` times, answering the request
+    // in flight with Nak InvalidSession. `requests`: what the download asks for in all.
+    QTest::addColumn<bool>("duringGaps");  // false: the second burst's session is lost
+    QTest::addColumn<bool>("guiInGaps");   // the GUI thread runs until it reads the gaps itself
+    QTest::addColumn<int>("losses");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("between bursts: reset, open, the burst from there") << false << false << 1 << 8;
+    QTest::newRow("during the gap reads: reset and open") << true << false << 1 << 8;
+    QTest::newRow("during the gap reads, the GUI thread at them") << true << true << 1 << 8;
+    QTest::newRow("three times: the third ends the download") << false << false << 3 << 11;
+}
+
+// A lost session is answered as the server's Nak is read, the GUI thread held all the while:
+// the session's reset, the file's open again once the reset is answered, and (resuming the
+// bursts) the burst from where the data stopped once the open is acknowledged. As many times as
+// the download re-opens a file; the loss after that is left to the download, which gives up.
+// When the GUI thread runs again the download takes each request in without sending it again.
+void tst_FTPManager::lostSessionReopenedWhileTheGuiThreadIsBusy()
+{
+    QFETCH(bool, duringGaps);
+    QFETCH(bool, guiInGaps);
+    QFETCH(int, losses);
+    QFETCH(int, requests);
+    _ftp->silent = true;
+    const QByteArray content = randomBytes(239 * 5);
+    const uint32_t length = uint32_t(content.size());
+    const QByteArray lengthBytes(reinterpret_cast<const char *>(&length), sizeof(length));
+    HandFtpServer server(static_cast<UDPConfiguration *>(_linked.config.get())->localPort());
+    server.introduce();
+    QTest::qWait(200);
+
+    QTemporaryDir dir;
+    QSignalSpy complete(_client, &FTPManager::downloadComplete);
+    QVERIFY(_client->download(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("mftp://logs/five.bin"), dir.path()));
+    const MavlinkFTP::Request reset = server.next(3000, true);
+    QCOMPARE(reset.hdr.opcode, uint8_t(MavlinkFTP::kCmdResetSessions));
+
+    // From here the GUI thread is held until the losses are answered.
+    server.reply(reset, HandFtpServer::ack());
+    const MavlinkFTP::Request open = server.next(2000, false);
+    QCOMPARE(open.hdr.opcode, uint8_t(MavlinkFTP::kCmdOpenFileRO));
+    server.reply(open, HandFtpServer::ack(7, 0, lengthBytes));
+    const MavlinkFTP::Request burst = server.next(2000, false);
+    QCOMPARE(burst.hdr.opcode, uint8_t(MavlinkFTP::kCmdBurstReadFile));
+    MavlinkFTP::Request lostOn;
+    if (duringGaps) {
+        // The third packet is lost: its read follows the end of the file.
+        for (int packet = 0; packet < 5; ++packet) {
+            if (packet != 2) {
+                server.reply(burst, HandFtpServer::ack(7, uint32_t(239 * packet), content.mid(239 * packet, 239)), packet);
+            }
+        }
+        server.reply(burst, HandFtpServer::nak(MavlinkFTP::kErrEOF), 5);
+        lostOn = server.next(2000, guiInGaps);
+        QCOMPARE(lostOn.hdr.opcode, uint8_t(MavlinkFTP::kCmdReadFile));
+        if (guiInGaps) {
+            // Held again once the download is at its gap reads.
+            QTRY_VERIFY_WITH_TIMEOUT(FTPManagerTestAccess::readsGaps(*_client), 10000);
+        }
+    } else {
+        // A burst of two packets, then the next burst.
+        server.reply(burst, HandFtpServer::ack(7, 0, content.mid(0, 239)), 0);
+        MavlinkFTP::Request last = HandFtpServer::ack(7, 239, content.mid(239, 239));
+        last.hdr.burstComplete = 1;
+        server.reply(burst, last, 1);
+        lostOn = server.next(2000, false);
+        QCOMPARE(lostOn.hdr.opcode, uint8_t(MavlinkFTP::kCmdBurstReadFile));
+    }
+    QCOMPARE(lostOn.hdr.offset, uint32_t(239 * 2));
+
+    uint8_t session = 7;
+    for (int loss = 1; loss <= losses; ++loss) {
+        server.reply(lostOn, HandFtpServer::nak(MavlinkFTP::kErrInvalidSession));
+        if (loss > FTPManager::maxReopens) {
+            break;
+        }
+        const MavlinkFTP::Request again = server.next(2000, false);
+        QCOMPARE(again.hdr.opcode, uint8_t(MavlinkFTP::kCmdResetSessions));
+        QCOMPARE(again.hdr.session, uint8_t(0));
+        QCOMPARE(again.hdr.seqNumber, uint16_t(lostOn.hdr.seqNumber + 2));
+        server.reply(again, HandFtpServer::ack());
+        const MavlinkFTP::Request reopen = server.next(2000, false);
+        QCOMPARE(reopen.hdr.opcode, uint8_t(MavlinkFTP::kCmdOpenFileRO));
+        QCOMPARE(reopen.hdr.seqNumber, uint16_t(again.hdr.seqNumber + 2));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(reopen.data), reopen.hdr.size), QByteArray("logs/five.bin"));
+        ++session;
+        server.reply(reopen, HandFtpServer::ack(session, 0, lengthBytes));
+        if (duringGaps) {
+            // The reads go on from the download.
+            break;
+        }
+        lostOn = server.next(2000, false);
+        QCOMPARE(lostOn.hdr.opcode, uint8_t(MavlinkFTP::kCmdBurstReadFile));
+        QCOMPARE(lostOn.hdr.session, session);
+        QCOMPARE(lostOn.hdr.offset, uint32_t(239 * 2));
+        QCOMPARE(lostOn.hdr.size, uint8_t(239));
+        QCOMPARE(lostOn.hdr.seqNumber, uint16_t(reopen.hdr.seqNumber + 2));
+    }
+
+    // The GUI thread runs again: the rest is served as it asks.
+    MavlinkFTP::Request request = duringGaps ? server.next(200, true) : lostOn;
+    QElapsedTimer clock;
+    clock.start();
+    while ((complete.count() == 0) && (clock.elapsed() < 10000) && (losses <= FTPManager::maxReopens)) {
+        if (request.hdr.opcode == MavlinkFTP::kCmdResetSessions) {
+            server.reply(request, HandFtpServer::ack());
+        } else if (request.hdr.opcode == MavlinkFTP::kCmdReadFile) {
+            server.reply(request, HandFtpServer::ack(session, request.hdr.offset, content.mid(int(request.hdr.offset), request.hdr.size)));
+        } else if (request.hdr.opcode == MavlinkFTP::kCmdBurstReadFile) {
+            int packet = 0;
+            for (uint32_t offset = request.hdr.offset; offset < length; offset += 239, ++packet) {
+                server.reply(request, HandFtpServer::ack(session, offset, content.mid(int(offset), 239)), packet);
+            }
+            server.reply(request, HandFtpServer::nak(MavlinkFTP::kErrEOF), packet);
+        }
+        request = server.next(200, true);
+        if (request.hdr.opcode == 0) {
+            QTest::qWait(10);
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 10000);
+    QVERIFY(!_client->operationInProgress());
+    if (losses <= FTPManager::maxReopens) {
+        QCOMPARE(complete.first().at(1).toString(), QString());
+        QFile file(complete.first().at(0).toString());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    } else {
+        QCOMPARE(complete.first().at(1).toString(), QStringLiteral("Download failed"));
+        QVERIFY(!QFile::exists(complete.first().at(0).toString()));
+    }
+    while (server.next(300, true).hdr.opcode != 0) {
+    }
+
+    // Each request once: their sequence numbers only climb.
+    QStringList asked;
+    for (const MavlinkFTP::Request &each : std::as_const(server.received)) {
+        asked.append(QStringLiteral("%1:%2@%3").arg(each.hdr.seqNumber).arg(MavlinkFTP::opCodeToString(each.hdr.opcode)).arg(each.hdr.offset));
+    }
+    for (qsizetype i = 1; i < server.received.count(); ++i) {
+        QVERIFY2(server.received.at(i).hdr.seqNumber > server.received.at(i - 1).hdr.seqNumber, qPrintable(asked.join(' ')));
+    }
+    QVERIFY2(server.received.count() == requests, qPrintable(asked.join(' ')));
 }
 
 void tst_FTPManager::stepTheLinkCouldNotSendIsSentByTheManager_data()
