@@ -1081,18 +1081,21 @@ void tst_FTPManager::lostSessionReopenedWhileTheGuiThreadIsBusy()
 void tst_FTPManager::stepTheLinkCouldNotSendIsSentByTheManager_data()
 {
     QTest::addColumn<bool>("listing");
-    QTest::newRow("the open after the reset") << false;
-    QTest::newRow("the next page of a listing") << true;
+    QTest::addColumn<bool>("lostSession");  // a download's burst answered with Nak InvalidSession
+    QTest::newRow("the open after the reset") << false << false;
+    QTest::newRow("the next page of a listing") << true << false;
+    QTest::newRow("the reset after a lost session") << false << true;
 }
 
 // The link's reading thread answers the vehicle's reply with the next step, but the send fails
 // (the vehicle's endpoint was forgotten while it was silent, so there is nobody to send to):
-// the step is not taken for sent. The manager sends it itself as it takes the reply in (the
-// endpoint learned again from it), not only once the reply to the lost step is overdue (a
-// minute here).
+// the step is not taken for sent (a lost session's reset too, which the re-open's rule noted).
+// The manager sends it itself as it takes the reply in (the endpoint learned again from it), not
+// only once the reply to the lost step is overdue (a minute here).
 void tst_FTPManager::stepTheLinkCouldNotSendIsSentByTheManager()
 {
     QFETCH(bool, listing);
+    QFETCH(bool, lostSession);
     // Only the hand server speaks as vehicle 12.
     _linked.scripted->stop();
     _client->setAckTimeout(60000);
@@ -1110,10 +1113,10 @@ void tst_FTPManager::stepTheLinkCouldNotSendIsSentByTheManager()
     QTRY_VERIFY_WITH_TIMEOUT(serverIsPeer(), 10000);
 
     QSignalSpy listed(_client, &FTPManager::listDirectoryComplete);
+    QTemporaryDir dir;
     if (listing) {
         QVERIFY(_client->listDirectory(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs")));
     } else {
-        QTemporaryDir dir;
         QVERIFY(_client->download(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("mftp://logs/five.bin"), dir.path()));
     }
     MavlinkFTP::Request request = server.next(5000, true);
@@ -1122,6 +1125,14 @@ void tst_FTPManager::stepTheLinkCouldNotSendIsSentByTheManager()
         server.reply(request, HandFtpServer::ack());
         request = server.next(5000, true);
         QCOMPARE(request.hdr.opcode, uint8_t(MavlinkFTP::kCmdListDirectoryWithTime));
+    } else if (lostSession) {
+        server.reply(request, HandFtpServer::ack());
+        const MavlinkFTP::Request open = server.next(5000, true);
+        QCOMPARE(open.hdr.opcode, uint8_t(MavlinkFTP::kCmdOpenFileRO));
+        const uint32_t length = 239 * 5;
+        server.reply(open, HandFtpServer::ack(7, 0, QByteArray(reinterpret_cast<const char *>(&length), sizeof(length))));
+        request = server.next(5000, true);
+        QCOMPARE(request.hdr.opcode, uint8_t(MavlinkFTP::kCmdBurstReadFile));
     }
 
     // The station forgets the silent server; its reply is then answered into the void.
@@ -1132,11 +1143,14 @@ void tst_FTPManager::stepTheLinkCouldNotSendIsSentByTheManager()
     if (listing) {
         const QByteArray page("Fa\t1\0Fb\t2", 9);
         server.reply(request, HandFtpServer::ack(0, 0, page));
+    } else if (lostSession) {
+        server.reply(request, HandFtpServer::nak(MavlinkFTP::kErrInvalidSession));
     } else {
         server.reply(request, HandFtpServer::ack());
     }
     const MavlinkFTP::Request next = server.next(20000, true);
-    QCOMPARE(int(next.hdr.opcode), int(listing ? MavlinkFTP::kCmdListDirectoryWithTime : MavlinkFTP::kCmdOpenFileRO));
+    const int nextOpcode = listing ? MavlinkFTP::kCmdListDirectoryWithTime : (lostSession ? MavlinkFTP::kCmdResetSessions : MavlinkFTP::kCmdOpenFileRO);
+    QCOMPARE(int(next.hdr.opcode), nextOpcode);
     QCOMPARE(next.hdr.seqNumber, uint16_t(repliedSeqNumber + 2));
     if (listing) {
         QCOMPARE(next.hdr.offset, uint32_t(2));
@@ -1144,12 +1158,12 @@ void tst_FTPManager::stepTheLinkCouldNotSendIsSentByTheManager()
         QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, 10000);
         QCOMPARE(listed.first().at(1).toString(), QString());
         QCOMPARE(listed.first().at(0).toStringList(), QStringList({"Fa\t1", "Fb\t2"}));
-    } else {
+    } else if (!lostSession) {
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(next.data), next.hdr.size), QByteArray("logs/five.bin"));
     }
     // Once: the request was not sent twice.
     QCOMPARE(server.next(300, true).hdr.opcode, uint8_t(0));
-    QCOMPARE(server.received.count(), listing ? 3 : 2);
+    QCOMPARE(server.received.count(), listing ? 3 : (lostSession ? 4 : 2));
 }
 
 void tst_FTPManager::failedDownloadKeepsExistingFile()
