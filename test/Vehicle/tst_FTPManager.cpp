@@ -938,11 +938,13 @@ void tst_FTPManager::lostSessionReopenedWhileTheGuiThreadIsBusy_data()
     QTest::addColumn<bool>("duringGaps");  // false: the second burst's session is lost
     QTest::addColumn<bool>("guiInGaps");   // the GUI thread runs until it reads the gaps itself
     QTest::addColumn<int>("losses");
+    QTest::addColumn<bool>("resized");     // the file is a byte longer when opened again
     QTest::addColumn<int>("requests");
-    QTest::newRow("between bursts: reset, open, the burst from there") << false << false << 1 << 8;
-    QTest::newRow("during the gap reads: reset and open") << true << false << 1 << 8;
-    QTest::newRow("during the gap reads, the GUI thread at them") << true << true << 1 << 8;
-    QTest::newRow("three times: the third ends the download") << false << false << 3 << 11;
+    QTest::newRow("between bursts: reset, open, the burst from there") << false << false << 1 << false << 8;
+    QTest::newRow("during the gap reads: reset and open") << true << false << 1 << false << 8;
+    QTest::newRow("during the gap reads, the GUI thread at them") << true << true << 1 << false << 8;
+    QTest::newRow("three times: the third ends the download") << false << false << 3 << false << 11;
+    QTest::newRow("resized: no burst, the download fails") << false << false << 1 << true << 7;
 }
 
 // A lost session is answered as the server's Nak is read, the GUI thread held all the while:
@@ -955,7 +957,9 @@ void tst_FTPManager::lostSessionReopenedWhileTheGuiThreadIsBusy()
     QFETCH(bool, duringGaps);
     QFETCH(bool, guiInGaps);
     QFETCH(int, losses);
+    QFETCH(bool, resized);
     QFETCH(int, requests);
+    const bool completes = (losses <= FTPManager::maxReopens) && !resized;
     _ftp->silent = true;
     const QByteArray content = randomBytes(239 * 5);
     const uint32_t length = uint32_t(content.size());
@@ -1019,9 +1023,10 @@ void tst_FTPManager::lostSessionReopenedWhileTheGuiThreadIsBusy()
         QCOMPARE(reopen.hdr.seqNumber, uint16_t(again.hdr.seqNumber + 2));
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(reopen.data), reopen.hdr.size), QByteArray("logs/five.bin"));
         ++session;
-        server.reply(reopen, HandFtpServer::ack(session, 0, lengthBytes));
-        if (duringGaps) {
-            // The reads go on from the download.
+        const uint32_t reopenedLength = resized ? length + 1 : length;
+        server.reply(reopen, HandFtpServer::ack(session, 0, QByteArray(reinterpret_cast<const char *>(&reopenedLength), sizeof(reopenedLength))));
+        if (duringGaps || resized) {
+            // The reads go on from the download; a file of another size is not read on.
             break;
         }
         lostOn = server.next(2000, false);
@@ -1036,7 +1041,7 @@ void tst_FTPManager::lostSessionReopenedWhileTheGuiThreadIsBusy()
     MavlinkFTP::Request request = duringGaps ? server.next(200, true) : lostOn;
     QElapsedTimer clock;
     clock.start();
-    while ((complete.count() == 0) && (clock.elapsed() < 10000) && (losses <= FTPManager::maxReopens)) {
+    while ((complete.count() == 0) && (clock.elapsed() < 10000) && completes) {
         if (request.hdr.opcode == MavlinkFTP::kCmdResetSessions) {
             server.reply(request, HandFtpServer::ack());
         } else if (request.hdr.opcode == MavlinkFTP::kCmdReadFile) {
@@ -1055,7 +1060,7 @@ void tst_FTPManager::lostSessionReopenedWhileTheGuiThreadIsBusy()
     }
     QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 10000);
     QVERIFY(!_client->operationInProgress());
-    if (losses <= FTPManager::maxReopens) {
+    if (completes) {
         QCOMPARE(complete.first().at(1).toString(), QString());
         QFile file(complete.first().at(0).toString());
         QVERIFY(file.open(QIODevice::ReadOnly));
