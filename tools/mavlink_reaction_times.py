@@ -37,6 +37,8 @@ FTP_OPCODES = {
     6: "CreateFile", 7: "WriteFile", 8: "RemoveFile", 11: "OpenFileWO", 14: "CalcFileCRC32",
     15: "BurstReadFile", 16: "ListDirectoryWithTime", 128: "Ack", 129: "Nak",
 }
+# A Nak's error (its first data byte), told where it changes what the station does next.
+FTP_NAK_ERRORS = {4: "InvalidSession"}
 
 
 # Where a mission transfer message carries its plan type (MAV_MISSION_TYPE; an extension field,
@@ -47,8 +49,8 @@ PLAN_TYPES = {1: "fence", 2: "rally"}
 
 def frame_name(msgid, body):
     """The message's name; a file transfer frame by its operation ("FTP Ack(BurstReadFile)"),
-    the end of a burst marked ("... end"); a geofence's or rally points' transfer frame with its
-    plan type ("MISSION_ITEM_INT fence")."""
+    the end of a burst marked ("... end"), a Nak for a lost session too ("... InvalidSession");
+    a geofence's or rally points' transfer frame with its plan type ("MISSION_ITEM_INT fence")."""
     if msgid in MISSION_TYPE_OFFSET:
         offset = MISSION_TYPE_OFFSET[msgid]
         plan = body[offset] if offset < len(body) else 0
@@ -64,6 +66,8 @@ def frame_name(msgid, body):
         name += "(%s)" % FTP_OPCODES.get(field(8), str(field(8)))
         if field(8) == 15 and field(9):
             name += " end"
+    if opcode == 129 and field(15) in FTP_NAK_ERRORS:
+        name += " " + FTP_NAK_ERRORS[field(15)]
     return name
 OPENERS = {21, 43, 44}
 

@@ -33,7 +33,10 @@
 # page's request), the FTP client and the scripted vehicle in one process, its station link on
 # <port>, not the whole program, or "ftp-upload-busy/<bytes>/<ms>/<frame ms>": BM_FtpUploadBusyGui,
 # the same upload with the vehicle on a thread of its own and the GUI thread busy <ms> of every
-# <frame ms>,
+# <frame ms>, or "ftp-lost-busy/<bytes>/<ms>/<frame ms>": BM_FtpDownloadLostSessionBusyGui, a
+# download of that many bytes whose session the vehicle loses once halfway (the reaction of
+# interest: Nak(BurstReadFile) -> ResetSessions), the vehicle and the GUI thread as for the busy
+# upload,
 # or "program-logs/<lost percent>": BM_ProgramLogDownload, the whole program downloading an
 # onboard log from its log page; it needs an X server (MOX_PROGRAM_DISPLAY, e.g. an Xvfb of
 # 1600x900) and the clicks that start the download (MOX_PROGRAM_CLICK; by default: the menu,
@@ -63,10 +66,11 @@ case "$what" in
     export MOX_PROGRAM_CLICK="${MOX_PROGRAM_CLICK:-22,23;96,420;88,117;800,700;1396,135;1396,170;972,260}"
     tool_options=(--station-sysid 255)
     ;;
-  ftp-upload/* | ftp-upload-busy/* | ftp-list/*)
+  ftp-upload/* | ftp-upload-busy/* | ftp-lost-busy/* | ftp-list/*)
     case "${what%%/*}" in
       ftp-upload) filter="BM_FtpUpload/${what#ftp-upload/}/" ;;
       ftp-upload-busy) filter="BM_FtpUploadBusyGui/${what#ftp-upload-busy/}/" ;;
+      ftp-lost-busy) filter="BM_FtpDownloadLostSessionBusyGui/${what#ftp-lost-busy/}/" ;;
       *) filter="BM_FtpListing/${what#ftp-list/}/" ;;
     esac
     bench="$build/bench/Vehicle/bench_ParameterDownload"

@@ -244,85 +244,151 @@ void BM_FtpUpload(benchmark::State &state)
     setup.stop();
 }
 
-/// The same upload with the scripted vehicle on a thread of its own and the GUI thread busy
-/// `busyMs` of every frame of `frameMs` (a display's work: the GeoMap 3D view's frames take about
-/// 30 ms of its time), so that the acknowledgements the reading thread answered reach the manager
-/// only between those stretches, as in the program.
+/// The scripted vehicle with its FTP server on a thread of its own, on a station link, and the
+/// GUI thread busy `busyMs` of every frame of `frameMs` (a display's work: the GeoMap 3D view's
+/// frames take about 30 ms of its time), so that the replies the reading thread answered reach
+/// the manager only between those stretches, as in the program.
+struct BusyGuiSetup {
+    BenchLoopback::StationLink link;
+    QThread vehicleThread;
+    QObject vehicleSide;
+    std::unique_ptr<ScriptedVehicle> scripted;
+    ScriptedVehicleFtp *vehicleFtp = nullptr;
+    Vehicle *vehicle = nullptr;
+    QTimer frame;
+
+    void onVehicleThread(const std::function<void()> &work)
+    {
+        (void) QMetaObject::invokeMethod(&vehicleSide, work, Qt::BlockingQueuedConnection);
+    }
+
+    /// An error text, empty when the vehicle is up.
+    const char *start()
+    {
+        if (!link.start()) {
+            return "no station link";
+        }
+        vehicleThread.start();
+        vehicleSide.moveToThread(&vehicleThread);
+        bool started = false;
+        onVehicleThread([&]() {
+            ScriptedVehicle::Options options;
+            options.systemId = 21;
+            options.autopilot = MAV_AUTOPILOT_GENERIC;
+            options.heartbeatIntervalMs = 500;
+            scripted = std::make_unique<ScriptedVehicle>(options);
+            vehicleFtp = ScriptedVehicleFtp::install(*scripted);
+            started = scripted->startUdp(link.port);
+            if (started) {
+                scripted->sendHeartbeat();
+            }
+        });
+        if (!started || !waitFor([]() { return MultiVehicleManager::instance()->getVehicleById(21) != nullptr; }, 10000)) {
+            return "vehicle did not start";
+        }
+        vehicle = MultiVehicleManager::instance()->getVehicleById(21);
+        return "";
+    }
+
+    void busyGui(int busyMs, int frameMs)
+    {
+        frame.setTimerType(Qt::PreciseTimer);
+        (void) QObject::connect(&frame, &QTimer::timeout, [busyMs]() {
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < busyMs) {
+            }
+        });
+        frame.start(frameMs);
+    }
+
+    void stop()
+    {
+        frame.stop();
+        BenchLoopback::StationLink::stop();
+        if (vehicleThread.isRunning()) {
+            onVehicleThread([&]() { scripted.reset(); });
+            vehicleThread.quit();
+            (void) vehicleThread.wait();
+        }
+    }
+};
+
+/// The same upload with the vehicle on a thread of its own and the GUI thread busy (BusyGuiSetup).
 void BM_FtpUploadBusyGui(benchmark::State &state)
 {
     const int size = static_cast<int>(state.range(0));
     const int busyMs = static_cast<int>(state.range(1));
     const int frameMs = static_cast<int>(state.range(2));
-    BenchLoopback::StationLink link;
-    if (!link.start()) {
-        state.SkipWithError("no station link");
+    BusyGuiSetup setup;
+    if (const char *error = setup.start(); *error) {
+        state.SkipWithError(error);
+        setup.stop();
         return;
     }
-    QThread vehicleThread;
-    vehicleThread.start();
-    QObject vehicleSide;
-    vehicleSide.moveToThread(&vehicleThread);
-    std::unique_ptr<ScriptedVehicle> scripted;
-    ScriptedVehicleFtp *vehicleFtp = nullptr;
-    bool started = false;
-    const auto onVehicleThread = [&vehicleSide](const std::function<void()> &work) {
-        (void) QMetaObject::invokeMethod(&vehicleSide, work, Qt::BlockingQueuedConnection);
-    };
-    onVehicleThread([&]() {
-        ScriptedVehicle::Options options;
-        options.systemId = 21;
-        options.autopilot = MAV_AUTOPILOT_GENERIC;
-        options.heartbeatIntervalMs = 500;
-        scripted = std::make_unique<ScriptedVehicle>(options);
-        vehicleFtp = ScriptedVehicleFtp::install(*scripted);
-        started = scripted->startUdp(link.port);
-        if (started) {
-            scripted->sendHeartbeat();
-        }
-    });
-    const auto stop = [&]() {
-        BenchLoopback::StationLink::stop();
-        onVehicleThread([&]() { scripted.reset(); });
-        vehicleThread.quit();
-        (void) vehicleThread.wait();
-    };
-    if (!started || !waitFor([]() { return MultiVehicleManager::instance()->getVehicleById(21) != nullptr; }, 10000)) {
-        state.SkipWithError("vehicle did not start");
-        stop();
-        return;
-    }
-    Vehicle *vehicle = MultiVehicleManager::instance()->getVehicleById(21);
     QTemporaryDir dir;
     const QString local = dir.filePath(QStringLiteral("upload.bin"));
     if (!writeUploadFile(local, size)) {
         state.SkipWithError("no local file");
-        stop();
+        setup.stop();
         return;
     }
-    QTimer frame;
-    frame.setTimerType(Qt::PreciseTimer);
-    (void) QObject::connect(&frame, &QTimer::timeout, [busyMs]() {
-        QElapsedTimer busy;
-        busy.start();
-        while (busy.elapsed() < busyMs) {
-        }
-    });
-    frame.start(frameMs);
-    FTPManager *ftp = vehicle->ftpManager();
+    setup.busyGui(busyMs, frameMs);
+    FTPManager *ftp = setup.vehicle->ftpManager();
     const int askedBefore = ftp->stepsAskedAsRead();
     if (runFtpOperations(state, ftp, &FTPManager::uploadComplete,
                          [&]() { return ftp->upload(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs/upload.bin"), local); })) {
-        frame.stop();
+        setup.frame.stop();
         qsizetype written = 0;
-        onVehicleThread([&]() { written = vehicleFtp->files.value(QStringLiteral("/fs/upload.bin")).size(); });
+        setup.onVehicleThread([&]() { written = setup.vehicleFtp->files.value(QStringLiteral("/fs/upload.bin")).size(); });
         state.SetBytesProcessed(state.iterations() * size);
         state.counters["vehicle_bytes"] = static_cast<double>(written);
         const int chunks = (size + int(FTPManager::chunkSize) - 1) / int(FTPManager::chunkSize);
         const double asked = double(ftp->stepsAskedAsRead() - askedBefore) / double(state.iterations());
         state.counters["sent_by_manager"] = double(chunks + 2) - asked;
     }
-    frame.stop();
-    stop();
+    setup.stop();
+}
+
+/// A download of `size` bytes whose session the vehicle loses once halfway through a burst (its
+/// Nak InvalidSession), so that the download resets the sessions, opens the file again and goes
+/// on with the bursts from where the data stopped; the vehicle on a thread of its own and the GUI
+/// thread busy (BusyGuiSetup). `reopen_steps_by_manager`: of the reset, the open and the burst
+/// after the loss, those the manager sent itself, a download.
+void BM_FtpDownloadLostSessionBusyGui(benchmark::State &state)
+{
+    const int size = static_cast<int>(state.range(0));
+    const int busyMs = static_cast<int>(state.range(1));
+    const int frameMs = static_cast<int>(state.range(2));
+    BusyGuiSetup setup;
+    if (const char *error = setup.start(); *error) {
+        state.SkipWithError(error);
+        setup.stop();
+        return;
+    }
+    QByteArray content(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        content[i] = static_cast<char>((i * 131) ^ (i >> 8));
+    }
+    setup.onVehicleThread([&]() {
+        setup.vehicleFtp->files.insert(QStringLiteral("/logs/big.bin"), content);
+        setup.vehicleFtp->burstPackets = 200;
+    });
+    setup.busyGui(busyMs, frameMs);
+    FTPManager *ftp = setup.vehicle->ftpManager();
+    QTemporaryDir dir;
+    const int askedBefore = ftp->stepsAskedAsRead();
+    if (runFtpOperations(state, ftp, &FTPManager::downloadComplete, [&]() {
+            setup.onVehicleThread([&]() { setup.vehicleFtp->loseSessionAfterBytes = setup.vehicleFtp->burstBytesSent() + size / 2; });
+            return ftp->download(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/logs/big.bin"), dir.path());
+        })) {
+        state.SetBytesProcessed(state.iterations() * size);
+        // The steps the manager takes in as sent by the reading thread, a download: the open and
+        // the first burst, the reset, the open and the burst after the loss, the closing reset.
+        const double asked = double(ftp->stepsAskedAsRead() - askedBefore) / double(state.iterations());
+        state.counters["reopen_steps_by_manager"] = 6.0 - asked;
+    }
+    setup.stop();
 }
 
 void BM_FtpListing(benchmark::State &state)
@@ -389,6 +455,7 @@ BENCHMARK(bench_ParameterDownload_detail::BM_ParameterDownloadFtp)->Arg(1000)->U
 BENCHMARK(bench_ParameterDownload_detail::BM_FtpReadThroughput)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bench_ParameterDownload_detail::BM_FtpUpload)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bench_ParameterDownload_detail::BM_FtpUploadBusyGui)->Args({1 << 20, 12, 16})->Args({1 << 20, 30, 40})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bench_ParameterDownload_detail::BM_FtpDownloadLostSessionBusyGui)->Args({1 << 20, 30, 40})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bench_ParameterDownload_detail::BM_FtpListing)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bench_ParameterDownload_detail::BM_CommandRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 

@@ -1,5 +1,6 @@
 #include "FTPBurstAnswer.h"
 
+#include "FTPStepAnswer.h"
 #include "FTPWorkerFrames.h"
 
 #include <algorithm>
@@ -14,12 +15,20 @@ void FTPBurstAnswer::arm(const Download &download)
         _notedLast = Noted::Nothing;
     }
     _download = download;
+    _sessionLost = false;
 }
 
 void FTPBurstAnswer::disarm()
 {
     QMutexLocker locker(&_mutex);
     _download.reset();
+    _sessionLost = false;
+}
+
+void FTPBurstAnswer::setStepAnswer(std::weak_ptr<FTPStepAnswer> step)
+{
+    QMutexLocker locker(&_mutex);
+    _step = std::move(step);
 }
 
 void FTPBurstAnswer::setGapReadAnswer(std::shared_ptr<FTPGapReadAnswer> gapRead)
@@ -40,7 +49,7 @@ QByteArray FTPBurstAnswer::answer(const mavlink_message_t &message)
         return {};
     }
     QMutexLocker locker(&_mutex);
-    if (!_download || (message.sysid != _download->vehicleId) || (message.compid != _download->ftpCompId)) {
+    if (!_download || _sessionLost || (message.sysid != _download->vehicleId) || (message.compid != _download->ftpCompId)) {
         return {};
     }
     Download &download = *_download;
@@ -53,6 +62,9 @@ QByteArray FTPBurstAnswer::answer(const mavlink_message_t &message)
         return {};
     }
     if (header.opcode == MavlinkFTP::kRspNak) {
+        if ((header.size >= 1) && (reply->data[0] == MavlinkFTP::kErrInvalidSession)) {
+            return _answerSessionLost(locker, header);
+        }
         return ((header.size >= 1) && (reply->data[0] == MavlinkFTP::kErrEOF)) ? _answerEndOfFileLocked(header) : QByteArray();
     }
     if ((header.opcode != MavlinkFTP::kRspAck) || !FTPReplyRules::dataInBounds(header.offset, header.size, download.fileSize, download.checksize)) {
@@ -82,7 +94,7 @@ QByteArray FTPBurstAnswer::answer(const mavlink_message_t &message)
 void FTPBurstAnswer::burstPacketSeen(const char *data, qsizetype size)
 {
     QMutexLocker locker(&_mutex);
-    if (!_download) {
+    if (!_download || _sessionLost) {
         return;
     }
     const Download &download = *_download;
@@ -156,6 +168,7 @@ QByteArray FTPBurstAnswer::_answerEndOfFileLocked(const MavlinkFTP::RequestHeade
         gapReads.fileSize = download.fileSize;
         gapReads.checksize = download.checksize;
         gapReads.bytesWritten = download.bytesWritten;
+        gapReads.reopensLeft = download.reopensLeft;
         _gapRead->arm(gapReads, download.gaps, FTPGapReadAnswer::Read{request.hdr.offset, request.hdr.size, request.hdr.seqNumber});
     }
     _stepsSent.record(header.seqNumber, header.offset, request);
@@ -167,6 +180,30 @@ QByteArray FTPBurstAnswer::_answerEndOfFileLocked(const MavlinkFTP::RequestHeade
     } else {
         // The bursts are over.
         _download.reset();
+    }
+    return bytes;
+}
+
+QByteArray FTPBurstAnswer::_answerSessionLost(QMutexLocker<QMutex> &locker, const MavlinkFTP::RequestHeader &header)
+{
+    // The download re-opens the file while it has re-opens left. Answered only for the Nak the
+    // download waits for: its reset then has the sequence number after the Nak's.
+    const std::shared_ptr<FTPStepAnswer> step = _step.lock();
+    const Download &download = *_download;
+    if (!step || (download.reopensLeft <= 0) || (header.seqNumber != download.expectedSeqNumber)) {
+        return {};
+    }
+    const Download account = download;
+    // Nothing more of the lost session is answered; the step rule arms this rule again with the
+    // new session before the burst after the re-open leaves.
+    _sessionLost = true;
+    locker.unlock();
+    const QByteArray bytes = step->reopenAfter(header, account, true);
+    locker.relock();
+    if (bytes.isEmpty()) {
+        _sessionLost = false;
+    } else {
+        _notedLast = Noted::Reopen;
     }
     return bytes;
 }
@@ -212,6 +249,11 @@ void FTPBurstAnswer::unsent()
     } else if ((_notedLast == Noted::Step) && (_stepsSent.size() > 0)) {
         _stepsSent.dropLast();
         --_sentCount;
+    } else if (_notedLast == Noted::Reopen) {
+        // The reset was noted by the step rule.
+        if (const std::shared_ptr<FTPStepAnswer> step = _step.lock()) {
+            step->unsent();
+        }
     }
     _notedLast = Noted::Nothing;
 }

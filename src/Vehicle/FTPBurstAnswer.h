@@ -15,6 +15,11 @@
 // were lost at the end. The download takes that in as it takes in a burst, when the Nak comes
 // the usual way. With the first gap's ReadFile the gap reads' rule (FTPGapReadAnswer) is armed,
 // so the reads after it go on from the reading thread as well.
+//
+// When the server answers a burst with Nak InvalidSession (it lost the session), the rule asks
+// for the session's reset the download then sends, and hands the re-open to the step rule
+// (FTPStepAnswer): the open after the reset, and the burst from where the data stopped after the
+// open's acknowledgement. It does so only while the download would re-open the file itself.
 
 #include "FTPGapReadAnswer.h"
 #include "FTPReplyRules.h"
@@ -28,6 +33,8 @@
 #include <deque>
 #include <memory>
 #include <optional>
+
+class FTPStepAnswer;
 
 class FTPBurstAnswer
 {
@@ -51,6 +58,8 @@ public:
         QList<FTPReplyRules::Gap> gaps;
         uint32_t bytesWritten = 0;
         uint16_t expectedSeqNumber = 0;
+        /// Re-opens the download has left after a lost session (none: a loss ends it).
+        int reopensLeft = 0;
     };
     /// A request sent for a burst's last packet.
     struct Sent {
@@ -68,6 +77,8 @@ public:
     bool isArmed() const;
     /// The gap reads' rule armed when the end of the file is answered with the first gap's read.
     void setGapReadAnswer(std::shared_ptr<FTPGapReadAnswer> gapRead);
+    /// The rule a re-open after a lost session is handed to (not owned: it owns this rule).
+    void setStepAnswer(std::weak_ptr<FTPStepAnswer> step);
 
     /// Reading thread: the frame of the next burst's request when `message` is the last packet
     /// of the burst in flight, of the request that follows the end of the file when it is the
@@ -92,14 +103,19 @@ private:
     /// What the download does with a burst packet, on the rule's account.
     void _followLocked(const MavlinkFTP::RequestHeader &header);
     QByteArray _answerEndOfFileLocked(const MavlinkFTP::RequestHeader &header);
+    QByteArray _answerSessionLost(QMutexLocker<QMutex> &locker, const MavlinkFTP::RequestHeader &header);
     QByteArray _frameLocked(const MavlinkFTP::Request &request) const;
 
     mutable QMutex _mutex;
     std::optional<Download> _download;
     std::shared_ptr<FTPGapReadAnswer> _gapRead;
+    std::weak_ptr<FTPStepAnswer> _step;
+    /// The session was lost and its reset asked for: nothing more of it is answered until the
+    /// re-open arms the rule again.
+    bool _sessionLost = false;
     std::deque<Sent> _sent;
     FTPSentRequests _stepsSent; ///< the requests sent for the end of the file
     int _sentCount = 0;
-    enum class Noted { Nothing, Burst, Step };
+    enum class Noted { Nothing, Burst, Step, Reopen };
     Noted _notedLast = Noted::Nothing;  ///< where the request returned last was noted
 };

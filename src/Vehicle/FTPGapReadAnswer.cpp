@@ -1,5 +1,6 @@
 #include "FTPGapReadAnswer.h"
 
+#include "FTPStepAnswer.h"
 #include "FTPWorkerFrames.h"
 
 #include "MOXMAVLink.h"
@@ -17,6 +18,12 @@ void FTPGapReadAnswer::arm(const Download &download, const QList<FTPReplyRules::
     _download = download;
     _gaps = gaps;
     _inFlight = inFlight;
+}
+
+void FTPGapReadAnswer::setStepAnswer(std::weak_ptr<FTPStepAnswer> step)
+{
+    QMutexLocker locker(&_mutex);
+    _step = std::move(step);
 }
 
 void FTPGapReadAnswer::disarm()
@@ -42,6 +49,9 @@ QByteArray FTPGapReadAnswer::answer(const mavlink_message_t &message)
         return {};
     }
     const MavlinkFTP::RequestHeader &header = reply->hdr;
+    if ((header.opcode == MavlinkFTP::kRspNak) && (reply->data[0] == MavlinkFTP::kErrInvalidSession)) {
+        return _answerSessionLost(locker, header);
+    }
     // The download's own test of a usable reply.
     FTPReplyRules::Gap &gap = _gaps.first();
     if ((header.opcode != MavlinkFTP::kRspAck) || (header.req_opcode != MavlinkFTP::kCmdReadFile) || (header.session != download.session)
@@ -69,7 +79,7 @@ QByteArray FTPGapReadAnswer::answer(const mavlink_message_t &message)
                                                                download.vehicleId, download.ftpCompId);
         _stepSent = StepSent{header.seqNumber, header.offset, reset};
         ++_sentCount;
-        _stepNotedLast = true;
+        _notedLast = Noted::Step;
         _download.reset();
         return bytes;
     }
@@ -86,7 +96,39 @@ QByteArray FTPGapReadAnswer::answer(const mavlink_message_t &message)
     _inFlight = Read{request.hdr.offset, request.hdr.size, request.hdr.seqNumber};
     _sent.push_back(Sent{header.seqNumber, header.offset, _inFlight});
     ++_sentCount;
-    _stepNotedLast = false;
+    _notedLast = Noted::Read;
+    return bytes;
+}
+
+QByteArray FTPGapReadAnswer::_answerSessionLost(QMutexLocker<QMutex> &locker, const MavlinkFTP::RequestHeader &header)
+{
+    // The download re-opens the file while it has re-opens left, for the Nak to the read in
+    // flight (the one it waits for); the reads go on from the download after the re-open.
+    const std::shared_ptr<FTPStepAnswer> step = _step.lock();
+    const Download &download = *_download;
+    if (!step || (download.reopensLeft <= 0) || (header.req_opcode != MavlinkFTP::kCmdReadFile) || (header.session != download.session)
+        || (header.seqNumber != static_cast<uint16_t>(_inFlight.seqNumber + 1))) {
+        return {};
+    }
+    FTPBurstAnswer::Download account;
+    account.vehicleId = download.vehicleId;
+    account.ftpCompId = download.ftpCompId;
+    account.stationId = download.stationId;
+    account.stationCompId = download.stationCompId;
+    account.channel = download.channel;
+    account.chunkSize = download.chunkSize;
+    account.fileSize = download.fileSize;
+    account.checksize = download.checksize;
+    account.reopensLeft = download.reopensLeft;
+    // Nothing more of the lost session is answered.
+    _download.reset();
+    _gaps.clear();
+    locker.unlock();
+    const QByteArray bytes = step->reopenAfter(header, account, false);
+    locker.relock();
+    if (!bytes.isEmpty()) {
+        _notedLast = Noted::Reopen;
+    }
     return bytes;
 }
 
@@ -123,11 +165,17 @@ int FTPGapReadAnswer::sentCount() const
 void FTPGapReadAnswer::unsent()
 {
     QMutexLocker locker(&_mutex);
-    if (_stepNotedLast && _stepSent) {
+    if ((_notedLast == Noted::Step) && _stepSent) {
         _stepSent.reset();
         --_sentCount;
-    } else if (!_stepNotedLast && !_sent.empty()) {
+    } else if ((_notedLast == Noted::Read) && !_sent.empty()) {
         _sent.pop_back();
         --_sentCount;
+    } else if (_notedLast == Noted::Reopen) {
+        // The reset was noted by the step rule.
+        if (const std::shared_ptr<FTPStepAnswer> step = _step.lock()) {
+            step->unsent();
+        }
+        _notedLast = Noted::Read;
     }
 }

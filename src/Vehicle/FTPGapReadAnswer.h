@@ -10,6 +10,10 @@
 // reply the rule does not answer goes the usual way alone. When the rule knows the bytes the
 // download has taken (armed at the end of the bursts, on this thread), the last gap's reply is
 // answered with the session's reset that ends the download, when the file is then whole.
+// A read the server answers with Nak InvalidSession (it lost the session) is answered with the
+// session's reset the download then sends, and the re-open handed to the step rule
+// (FTPStepAnswer), while the download would re-open the file itself; the reads after the re-open
+// are asked for by the download.
 
 #include "FTPReplyRules.h"
 #include "MAVLinkLib.h"
@@ -20,7 +24,10 @@
 #include <QtCore/QMutex>
 
 #include <deque>
+#include <memory>
 #include <optional>
+
+class FTPStepAnswer;
 
 class FTPGapReadAnswer
 {
@@ -39,6 +46,8 @@ public:
         /// The bytes the download has taken, the reply to the read in flight not among them;
         /// none: not known (the last gap's reply is not answered).
         std::optional<uint32_t> bytesWritten;
+        /// Re-opens the download has left after a lost session (none: a loss ends it).
+        int reopensLeft = 0;
     };
     /// A chunk asked for.
     struct Read {
@@ -61,6 +70,8 @@ public:
     /// with the chunk after it, and so on while gaps are left.
     void arm(const Download &download, const QList<FTPReplyRules::Gap> &gaps, const Read &inFlight);
     void disarm();
+    /// The rule a re-open after a lost session is handed to (not owned).
+    void setStepAnswer(std::weak_ptr<FTPStepAnswer> step);
 
     /// Reading thread: the frame of the next chunk's request when `message` is a usable reply to
     /// the read in flight and gaps are left after it; empty otherwise.
@@ -79,8 +90,11 @@ public:
     int sentCount() const;
 
 private:
+    QByteArray _answerSessionLost(QMutexLocker<QMutex> &locker, const MavlinkFTP::RequestHeader &header);
+
     mutable QMutex _mutex;
     std::optional<Download> _download;
+    std::weak_ptr<FTPStepAnswer> _step;
     QList<FTPReplyRules::Gap> _gaps;
     Read _inFlight;
     std::deque<Sent> _sent;
@@ -91,5 +105,6 @@ private:
     };
     std::optional<StepSent> _stepSent;
     int _sentCount = 0;
-    bool _stepNotedLast = false;  ///< the request returned last was the session's reset
+    enum class Noted { Read, Step, Reopen };
+    Noted _notedLast = Noted::Read;  ///< where the request returned last was noted
 };

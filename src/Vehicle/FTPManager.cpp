@@ -80,6 +80,8 @@ FTPManager::FTPManager(Vehicle *vehicle)
     , _vehicle(vehicle)
 {
     _burstAnswer->setGapReadAnswer(_gapReadAnswer);
+    _burstAnswer->setStepAnswer(_stepAnswer);
+    _gapReadAnswer->setStepAnswer(_stepAnswer);
     _ackTimer.setSingleShot(true);
     _ackTimer.setInterval(ackTimeoutMs);
     (void) connect(&_ackTimer, &QTimer::timeout, this, &FTPManager::_ackOrNakTimeout);
@@ -369,6 +371,7 @@ FTPBurstAnswer::Download FTPManager::_burstAnswerDownload(uint32_t burstOffset, 
     download.expectedOffset = _downloadState.expectedOffset;
     download.gaps = _downloadState.rgMissingData;
     download.bytesWritten = _downloadState.bytesWritten;
+    download.reopensLeft = maxReopens - _downloadState.reopenCount;
     return download;
 }
 
@@ -590,11 +593,13 @@ bool FTPManager::_askedAsReadIs(const MavlinkFTP::Request &request, uint16_t seq
 
 void FTPManager::_disarmBurstAnswer(bool keepGapReads)
 {
-    _stepAnswerHold.release();
-    _stepAnswer->disarm();
     _burstAnswerHold.release();
     _burstAnswer->disarm();
     if (!keepGapReads) {
+        // The step rule stays with the gap reads: it takes a re-open after a lost session over
+        // from the gap reads' rule.
+        _stepAnswerHold.release();
+        _stepAnswer->disarm();
         _gapReadAnswerHold.release();
         _gapReadAnswer->disarm();
     }
@@ -615,6 +620,7 @@ void FTPManager::_armGapReadAnswer(const MavlinkFTP::Request &request, uint16_t 
     download.channel = link->mavlinkChannel();
     download.session = _downloadState.sessionId;
     download.chunkSize = static_cast<uint8_t>(_currentChunkSize());
+    download.reopensLeft = maxReopens - _downloadState.reopenCount;
     _gapReadAnswer->arm(download, _downloadState.rgMissingData, FTPGapReadAnswer::Read{request.hdr.offset, request.hdr.size, seqNumber});
     if (!_gapReadAnswerHold.isHeld()) {
         const std::shared_ptr<FTPGapReadAnswer> answer = _gapReadAnswer;
@@ -938,7 +944,12 @@ void FTPManager::_clearStaleSessionsBegin()
 {
     _clearStaleRetryCount = 0;
     MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdResetSessions);
-    _armAfterStaleSessionsReset(request, static_cast<uint16_t>(_expectedIncomingSeqNumber + 1));
+    const uint16_t seqNumber = static_cast<uint16_t>(_expectedIncomingSeqNumber + 1);
+    if (!_askedAsReadIs(request, seqNumber)) {
+        // Not when the reading thread asked for this reset after a lost session: it armed the
+        // re-open's rule itself.
+        _armAfterStaleSessionsReset(request, seqNumber);
+    }
     _sendRequestExpectAck(&request);
 }
 
@@ -1347,7 +1358,11 @@ void FTPManager::_downloadSessionLost()
     if (++_downloadState.reopenCount <= maxReopens) {
         qCDebug(FTPManagerLog) << "_downloadSessionLost: re-opening, attempt" << _downloadState.reopenCount;
         _downloadState.resumeStep = _currentStep;
-        _disarmBurstAnswer();
+        // The reading thread may have asked for the reset as it read the Nak: the rules it armed
+        // for the re-open (and the steps they sent meanwhile) stay.
+        if (!_askedAsReadIs(_makeRequest(MavlinkFTP::kCmdResetSessions), static_cast<uint16_t>(_expectedIncomingSeqNumber + 1))) {
+            _disarmBurstAnswer();
+        }
         _currentStep = 0;
         (this->*_steps.at(0).begin)();
         return;

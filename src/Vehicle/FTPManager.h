@@ -220,6 +220,7 @@ private:
     // burst's last packet is read (FTPBurstAnswer); the packet coming the usual way then takes in
     // the request sent (_takeBurstAskedAsRead) instead of sending it.
     void _armBurstAnswer(uint32_t burstOffset, uint8_t chunkSize, uint16_t expectedSeqNumber);
+    /// keepGapReads: the gap reads' rule and the step rule (a re-open from the gap reads) stay.
     void _disarmBurstAnswer(bool keepGapReads = false);
     bool _takeBurstAskedAsRead(const MavlinkFTP::Request *lastPacket);
     std::shared_ptr<FTPBurstAnswer> _burstAnswer = std::make_shared<FTPBurstAnswer>();

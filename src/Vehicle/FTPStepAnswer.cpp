@@ -12,6 +12,33 @@ void FTPStepAnswer::arm(const Plan &plan)
         _sent.clear();
     }
     _plan = plan;
+    if (plan.open.hdr.opcode == MavlinkFTP::kCmdOpenFileRO) {
+        _open = plan.open;
+    } else {
+        _open.reset();
+    }
+}
+
+QByteArray FTPStepAnswer::reopenAfter(const MavlinkFTP::RequestHeader &nak, const FTPBurstAnswer::Download &account, bool thenBurst)
+{
+    QMutexLocker locker(&_mutex);
+    if (!_open || (_sent.size() >= maxSent)) {
+        return {};
+    }
+    // What the download arms this rule with as it sends the reset itself. The notes of the open
+    // and bursts before stay: the GUI thread may not have taken them in yet.
+    Plan plan;
+    plan.awaiting = Plan::Awaiting::Reset;
+    plan.inFlightSeqNumber = static_cast<uint16_t>(nak.seqNumber + 1);
+    plan.open = *_open;
+    plan.resume = true;
+    plan.thenBurst = thenBurst;
+    plan.burst = account;
+    plan.burst.reopensLeft = account.reopensLeft - 1;
+    _plan = plan;
+    MavlinkFTP::Request reset{};
+    reset.hdr.opcode = MavlinkFTP::kCmdResetSessions;
+    return _sendLocked(nak, reset);
 }
 
 void FTPStepAnswer::disarm()

@@ -11,6 +11,9 @@
 // (timer, sequence numbers) instead of asking again. Timeouts and retries stay with the download.
 // A removal uses the rule for its one step after the reset: the RemoveFile (as `open`, with no
 // burst after it).
+// After a lost session the download's burst and gap reads' rules hand the re-open to this rule
+// with the session's reset they sent (reopenAfter): the open after the reset, and (resuming the
+// bursts) the burst from where the data stopped, as the download's own re-open would.
 
 #include "FTPBurstAnswer.h"
 #include "FTPSentRequests.h"
@@ -50,6 +53,13 @@ public:
     void arm(const Plan &plan);
     void disarm();
 
+    /// Reading thread, from the download's burst or gap reads' rule: the server lost the session
+    /// (its Nak has the header `nak`). The frame of the session's reset the download sends then,
+    /// noted under the Nak, with the rule armed to answer the reset's reply with the file's open
+    /// again, and the open's acknowledgement with a burst from `account` when `thenBurst` (the
+    /// size checked against the account's); empty when no download's open is known.
+    QByteArray reopenAfter(const MavlinkFTP::RequestHeader &nak, const FTPBurstAnswer::Download &account, bool thenBurst);
+
     /// Reading thread: the frame of the next step's request when `message` is the reply awaited;
     /// empty otherwise.
     QByteArray answer(const mavlink_message_t &message);
@@ -69,5 +79,7 @@ private:
     const std::shared_ptr<FTPBurstAnswer> _burstAnswer;
     mutable QMutex _mutex;
     std::optional<Plan> _plan;
+    /// The download's open, as armed last: what a re-open sends.
+    std::optional<MavlinkFTP::Request> _open;
     FTPSentRequests _sent;
 };

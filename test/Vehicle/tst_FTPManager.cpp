@@ -49,6 +49,8 @@ private slots:
     void seriesAnsweredWhileTheGuiThreadIsBusy_data();
     void seriesAnsweredWhileTheGuiThreadIsBusy();
     void removalAnsweredWhileTheGuiThreadIsBusy();
+    void lostSessionReopenedWhileTheGuiThreadIsBusy_data();
+    void lostSessionReopenedWhileTheGuiThreadIsBusy();
     void stepTheLinkCouldNotSendIsSentByTheManager_data();
     void stepTheLinkCouldNotSendIsSentByTheManager();
     void unsafeNamesRefused_data();
@@ -531,6 +533,12 @@ void tst_FTPManager::uploadChunkAnsweredAsRead()
     QCOMPARE(rule.sentCount(), 1);
 }
 
+class FTPManagerTestAccess
+{
+public:
+    static bool readsGaps(const FTPManager &manager) { return manager._currentStepIs(&FTPManager::_fillMissingBlocksAckOrNak); }
+};
+
 namespace {
 
 // The vehicle's file server played by hand on a socket of its own (the scripted vehicle stays
@@ -923,21 +931,176 @@ void tst_FTPManager::removalAnsweredWhileTheGuiThreadIsBusy()
     QCOMPARE(server.received.count(), 2);
 }
 
+void tst_FTPManager::lostSessionReopenedWhileTheGuiThreadIsBusy_data()
+{
+    // A file of five packets; the server loses the session `losses` times, answering the request
+    // in flight with Nak InvalidSession. `requests`: what the download asks for in all.
+    QTest::addColumn<bool>("duringGaps");  // false: the second burst's session is lost
+    QTest::addColumn<bool>("guiInGaps");   // the GUI thread runs until it reads the gaps itself
+    QTest::addColumn<int>("losses");
+    QTest::addColumn<bool>("resized");     // the file is a byte longer when opened again
+    QTest::addColumn<int>("requests");
+    QTest::newRow("between bursts: reset, open, the burst from there") << false << false << 1 << false << 8;
+    QTest::newRow("during the gap reads: reset and open") << true << false << 1 << false << 8;
+    QTest::newRow("during the gap reads, the GUI thread at them") << true << true << 1 << false << 8;
+    QTest::newRow("three times: the third ends the download") << false << false << 3 << false << 11;
+    QTest::newRow("resized: no burst, the download fails") << false << false << 1 << true << 7;
+}
+
+// A lost session is answered as the server's Nak is read, the GUI thread held all the while:
+// the session's reset, the file's open again once the reset is answered, and (resuming the
+// bursts) the burst from where the data stopped once the open is acknowledged. As many times as
+// the download re-opens a file; the loss after that is left to the download, which gives up.
+// When the GUI thread runs again the download takes each request in without sending it again.
+void tst_FTPManager::lostSessionReopenedWhileTheGuiThreadIsBusy()
+{
+    QFETCH(bool, duringGaps);
+    QFETCH(bool, guiInGaps);
+    QFETCH(int, losses);
+    QFETCH(bool, resized);
+    QFETCH(int, requests);
+    const bool completes = (losses <= FTPManager::maxReopens) && !resized;
+    _ftp->silent = true;
+    const QByteArray content = randomBytes(239 * 5);
+    const uint32_t length = uint32_t(content.size());
+    const QByteArray lengthBytes(reinterpret_cast<const char *>(&length), sizeof(length));
+    HandFtpServer server(static_cast<UDPConfiguration *>(_linked.config.get())->localPort());
+    server.introduce();
+    QTest::qWait(200);
+
+    QTemporaryDir dir;
+    QSignalSpy complete(_client, &FTPManager::downloadComplete);
+    QVERIFY(_client->download(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("mftp://logs/five.bin"), dir.path()));
+    const MavlinkFTP::Request reset = server.next(3000, true);
+    QCOMPARE(reset.hdr.opcode, uint8_t(MavlinkFTP::kCmdResetSessions));
+
+    // From here the GUI thread is held until the losses are answered.
+    server.reply(reset, HandFtpServer::ack());
+    const MavlinkFTP::Request open = server.next(2000, false);
+    QCOMPARE(open.hdr.opcode, uint8_t(MavlinkFTP::kCmdOpenFileRO));
+    server.reply(open, HandFtpServer::ack(7, 0, lengthBytes));
+    const MavlinkFTP::Request burst = server.next(2000, false);
+    QCOMPARE(burst.hdr.opcode, uint8_t(MavlinkFTP::kCmdBurstReadFile));
+    MavlinkFTP::Request lostOn;
+    if (duringGaps) {
+        // The third packet is lost: its read follows the end of the file.
+        for (int packet = 0; packet < 5; ++packet) {
+            if (packet != 2) {
+                server.reply(burst, HandFtpServer::ack(7, uint32_t(239 * packet), content.mid(239 * packet, 239)), packet);
+            }
+        }
+        server.reply(burst, HandFtpServer::nak(MavlinkFTP::kErrEOF), 5);
+        lostOn = server.next(2000, guiInGaps);
+        QCOMPARE(lostOn.hdr.opcode, uint8_t(MavlinkFTP::kCmdReadFile));
+        if (guiInGaps) {
+            // Held again once the download is at its gap reads.
+            QTRY_VERIFY_WITH_TIMEOUT(FTPManagerTestAccess::readsGaps(*_client), 10000);
+        }
+    } else {
+        // A burst of two packets, then the next burst.
+        server.reply(burst, HandFtpServer::ack(7, 0, content.mid(0, 239)), 0);
+        MavlinkFTP::Request last = HandFtpServer::ack(7, 239, content.mid(239, 239));
+        last.hdr.burstComplete = 1;
+        server.reply(burst, last, 1);
+        lostOn = server.next(2000, false);
+        QCOMPARE(lostOn.hdr.opcode, uint8_t(MavlinkFTP::kCmdBurstReadFile));
+    }
+    QCOMPARE(lostOn.hdr.offset, uint32_t(239 * 2));
+
+    uint8_t session = 7;
+    for (int loss = 1; loss <= losses; ++loss) {
+        server.reply(lostOn, HandFtpServer::nak(MavlinkFTP::kErrInvalidSession));
+        if (loss > FTPManager::maxReopens) {
+            break;
+        }
+        const MavlinkFTP::Request again = server.next(2000, false);
+        QCOMPARE(again.hdr.opcode, uint8_t(MavlinkFTP::kCmdResetSessions));
+        QCOMPARE(again.hdr.session, uint8_t(0));
+        QCOMPARE(again.hdr.seqNumber, uint16_t(lostOn.hdr.seqNumber + 2));
+        server.reply(again, HandFtpServer::ack());
+        const MavlinkFTP::Request reopen = server.next(2000, false);
+        QCOMPARE(reopen.hdr.opcode, uint8_t(MavlinkFTP::kCmdOpenFileRO));
+        QCOMPARE(reopen.hdr.seqNumber, uint16_t(again.hdr.seqNumber + 2));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(reopen.data), reopen.hdr.size), QByteArray("logs/five.bin"));
+        ++session;
+        const uint32_t reopenedLength = resized ? length + 1 : length;
+        server.reply(reopen, HandFtpServer::ack(session, 0, QByteArray(reinterpret_cast<const char *>(&reopenedLength), sizeof(reopenedLength))));
+        if (duringGaps || resized) {
+            // The reads go on from the download; a file of another size is not read on.
+            break;
+        }
+        lostOn = server.next(2000, false);
+        QCOMPARE(lostOn.hdr.opcode, uint8_t(MavlinkFTP::kCmdBurstReadFile));
+        QCOMPARE(lostOn.hdr.session, session);
+        QCOMPARE(lostOn.hdr.offset, uint32_t(239 * 2));
+        QCOMPARE(lostOn.hdr.size, uint8_t(239));
+        QCOMPARE(lostOn.hdr.seqNumber, uint16_t(reopen.hdr.seqNumber + 2));
+    }
+
+    // The GUI thread runs again: the rest is served as it asks.
+    MavlinkFTP::Request request = duringGaps ? server.next(200, true) : lostOn;
+    QElapsedTimer clock;
+    clock.start();
+    while ((complete.count() == 0) && (clock.elapsed() < 10000) && completes) {
+        if (request.hdr.opcode == MavlinkFTP::kCmdResetSessions) {
+            server.reply(request, HandFtpServer::ack());
+        } else if (request.hdr.opcode == MavlinkFTP::kCmdReadFile) {
+            server.reply(request, HandFtpServer::ack(session, request.hdr.offset, content.mid(int(request.hdr.offset), request.hdr.size)));
+        } else if (request.hdr.opcode == MavlinkFTP::kCmdBurstReadFile) {
+            int packet = 0;
+            for (uint32_t offset = request.hdr.offset; offset < length; offset += 239, ++packet) {
+                server.reply(request, HandFtpServer::ack(session, offset, content.mid(int(offset), 239)), packet);
+            }
+            server.reply(request, HandFtpServer::nak(MavlinkFTP::kErrEOF), packet);
+        }
+        request = server.next(200, true);
+        if (request.hdr.opcode == 0) {
+            QTest::qWait(10);
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 10000);
+    QVERIFY(!_client->operationInProgress());
+    if (completes) {
+        QCOMPARE(complete.first().at(1).toString(), QString());
+        QFile file(complete.first().at(0).toString());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    } else {
+        QCOMPARE(complete.first().at(1).toString(), QStringLiteral("Download failed"));
+        QVERIFY(!QFile::exists(complete.first().at(0).toString()));
+    }
+    while (server.next(300, true).hdr.opcode != 0) {
+    }
+
+    // Each request once: their sequence numbers only climb.
+    QStringList asked;
+    for (const MavlinkFTP::Request &each : std::as_const(server.received)) {
+        asked.append(QStringLiteral("%1:%2@%3").arg(each.hdr.seqNumber).arg(MavlinkFTP::opCodeToString(each.hdr.opcode)).arg(each.hdr.offset));
+    }
+    for (qsizetype i = 1; i < server.received.count(); ++i) {
+        QVERIFY2(server.received.at(i).hdr.seqNumber > server.received.at(i - 1).hdr.seqNumber, qPrintable(asked.join(' ')));
+    }
+    QVERIFY2(server.received.count() == requests, qPrintable(asked.join(' ')));
+}
+
 void tst_FTPManager::stepTheLinkCouldNotSendIsSentByTheManager_data()
 {
     QTest::addColumn<bool>("listing");
-    QTest::newRow("the open after the reset") << false;
-    QTest::newRow("the next page of a listing") << true;
+    QTest::addColumn<bool>("lostSession");  // a download's burst answered with Nak InvalidSession
+    QTest::newRow("the open after the reset") << false << false;
+    QTest::newRow("the next page of a listing") << true << false;
+    QTest::newRow("the reset after a lost session") << false << true;
 }
 
 // The link's reading thread answers the vehicle's reply with the next step, but the send fails
 // (the vehicle's endpoint was forgotten while it was silent, so there is nobody to send to):
-// the step is not taken for sent. The manager sends it itself as it takes the reply in (the
-// endpoint learned again from it), not only once the reply to the lost step is overdue (a
-// minute here).
+// the step is not taken for sent (a lost session's reset too, which the re-open's rule noted).
+// The manager sends it itself as it takes the reply in (the endpoint learned again from it), not
+// only once the reply to the lost step is overdue (a minute here).
 void tst_FTPManager::stepTheLinkCouldNotSendIsSentByTheManager()
 {
     QFETCH(bool, listing);
+    QFETCH(bool, lostSession);
     // Only the hand server speaks as vehicle 12.
     _linked.scripted->stop();
     _client->setAckTimeout(60000);
@@ -955,10 +1118,10 @@ void tst_FTPManager::stepTheLinkCouldNotSendIsSentByTheManager()
     QTRY_VERIFY_WITH_TIMEOUT(serverIsPeer(), 10000);
 
     QSignalSpy listed(_client, &FTPManager::listDirectoryComplete);
+    QTemporaryDir dir;
     if (listing) {
         QVERIFY(_client->listDirectory(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs")));
     } else {
-        QTemporaryDir dir;
         QVERIFY(_client->download(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("mftp://logs/five.bin"), dir.path()));
     }
     MavlinkFTP::Request request = server.next(5000, true);
@@ -967,6 +1130,14 @@ void tst_FTPManager::stepTheLinkCouldNotSendIsSentByTheManager()
         server.reply(request, HandFtpServer::ack());
         request = server.next(5000, true);
         QCOMPARE(request.hdr.opcode, uint8_t(MavlinkFTP::kCmdListDirectoryWithTime));
+    } else if (lostSession) {
+        server.reply(request, HandFtpServer::ack());
+        const MavlinkFTP::Request open = server.next(5000, true);
+        QCOMPARE(open.hdr.opcode, uint8_t(MavlinkFTP::kCmdOpenFileRO));
+        const uint32_t length = 239 * 5;
+        server.reply(open, HandFtpServer::ack(7, 0, QByteArray(reinterpret_cast<const char *>(&length), sizeof(length))));
+        request = server.next(5000, true);
+        QCOMPARE(request.hdr.opcode, uint8_t(MavlinkFTP::kCmdBurstReadFile));
     }
 
     // The station forgets the silent server; its reply is then answered into the void.
@@ -977,11 +1148,14 @@ void tst_FTPManager::stepTheLinkCouldNotSendIsSentByTheManager()
     if (listing) {
         const QByteArray page("Fa\t1\0Fb\t2", 9);
         server.reply(request, HandFtpServer::ack(0, 0, page));
+    } else if (lostSession) {
+        server.reply(request, HandFtpServer::nak(MavlinkFTP::kErrInvalidSession));
     } else {
         server.reply(request, HandFtpServer::ack());
     }
     const MavlinkFTP::Request next = server.next(20000, true);
-    QCOMPARE(int(next.hdr.opcode), int(listing ? MavlinkFTP::kCmdListDirectoryWithTime : MavlinkFTP::kCmdOpenFileRO));
+    const int nextOpcode = listing ? MavlinkFTP::kCmdListDirectoryWithTime : (lostSession ? MavlinkFTP::kCmdResetSessions : MavlinkFTP::kCmdOpenFileRO);
+    QCOMPARE(int(next.hdr.opcode), nextOpcode);
     QCOMPARE(next.hdr.seqNumber, uint16_t(repliedSeqNumber + 2));
     if (listing) {
         QCOMPARE(next.hdr.offset, uint32_t(2));
@@ -989,12 +1163,12 @@ void tst_FTPManager::stepTheLinkCouldNotSendIsSentByTheManager()
         QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, 10000);
         QCOMPARE(listed.first().at(1).toString(), QString());
         QCOMPARE(listed.first().at(0).toStringList(), QStringList({"Fa\t1", "Fb\t2"}));
-    } else {
+    } else if (!lostSession) {
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(next.data), next.hdr.size), QByteArray("logs/five.bin"));
     }
     // Once: the request was not sent twice.
     QCOMPARE(server.next(300, true).hdr.opcode, uint8_t(0));
-    QCOMPARE(server.received.count(), listing ? 3 : 2);
+    QCOMPARE(server.received.count(), listing ? 3 : (lostSession ? 4 : 2));
 }
 
 void tst_FTPManager::failedDownloadKeepsExistingFile()
