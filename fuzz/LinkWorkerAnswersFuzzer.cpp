@@ -160,16 +160,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The first steps, answered with a burst rule of their own.
     const auto stepBurst = std::make_shared<FTPBurstAnswer>();
-    FTPStepAnswer steps(stepBurst);
+    const auto stepGapRead = std::make_shared<FTPGapReadAnswer>();
+    FTPStepAnswer steps(stepBurst, stepGapRead);
     FTPStepAnswer::Plan plan;
     plan.awaiting = (data[0] & 4) ? FTPStepAnswer::Plan::Awaiting::Open : FTPStepAnswer::Plan::Awaiting::Reset;
     plan.inFlightSeqNumber = uint16_t(data[0] >> 3);
     plan.open.hdr.opcode = MavlinkFTP::kCmdOpenFileRO;
     plan.open.hdr.size = 6;
     std::memcpy(plan.open.data, "a.file", 6);
-    plan.thenBurst = true;
     plan.burst = download;
     plan.resume = (data[0] & 8) != 0;
+    // A re-open resumes the bursts or the gap reads.
+    plan.thenBurst = !plan.resume || ((data[0] & 16) == 0);
+    if (!plan.thenBurst) {
+        plan.gapReads = FTPGapReadAnswer::Download{vehicleId, MAV_COMP_ID_AUTOPILOT1, stationId, stationCompId, 0, session, chunkSize};
+    }
     steps.arm(plan);
 
     FTPGapReadAnswer gapRead;

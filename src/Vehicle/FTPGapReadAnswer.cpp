@@ -20,6 +20,14 @@ void FTPGapReadAnswer::arm(const Download &download, const QList<FTPReplyRules::
     _inFlight = inFlight;
 }
 
+void FTPGapReadAnswer::resume(const Download &download, const QList<FTPReplyRules::Gap> &gaps, const Read &inFlight)
+{
+    QMutexLocker locker(&_mutex);
+    _download = download;
+    _gaps = gaps;
+    _inFlight = inFlight;
+}
+
 void FTPGapReadAnswer::setStepAnswer(std::weak_ptr<FTPStepAnswer> step)
 {
     QMutexLocker locker(&_mutex);
@@ -120,11 +128,13 @@ QByteArray FTPGapReadAnswer::_answerSessionLost(QMutexLocker<QMutex> &locker, co
     account.fileSize = download.fileSize;
     account.checksize = download.checksize;
     account.reopensLeft = download.reopensLeft;
+    account.gaps = _gaps;
+    const Download gapReads = download;
     // Nothing more of the lost session is answered.
     _download.reset();
     _gaps.clear();
     locker.unlock();
-    const QByteArray bytes = step->reopenAfter(header, account, false);
+    const QByteArray bytes = step->reopenAfter(header, account, false, gapReads);
     locker.relock();
     if (!bytes.isEmpty()) {
         _notedLast = Noted::Reopen;
@@ -172,10 +182,12 @@ void FTPGapReadAnswer::unsent()
         _sent.pop_back();
         --_sentCount;
     } else if (_notedLast == Noted::Reopen) {
-        // The reset was noted by the step rule.
-        if (const std::shared_ptr<FTPStepAnswer> step = _step.lock()) {
+        // The reset was noted by the step rule (whose lock is not taken under this one).
+        _notedLast = Noted::Read;
+        const std::shared_ptr<FTPStepAnswer> step = _step.lock();
+        locker.unlock();
+        if (step) {
             step->unsent();
         }
-        _notedLast = Noted::Read;
     }
 }

@@ -12,8 +12,8 @@
 // answered with the session's reset that ends the download, when the file is then whole.
 // A read the server answers with Nak InvalidSession (it lost the session) is answered with the
 // session's reset the download then sends, and the re-open handed to the step rule
-// (FTPStepAnswer), while the download would re-open the file itself; the reads after the re-open
-// are asked for by the download.
+// (FTPStepAnswer), while the download would re-open the file itself; that rule asks for the first
+// read after the re-open and arms this one again with it.
 
 #include "FTPReplyRules.h"
 #include "MAVLinkLib.h"
@@ -69,6 +69,9 @@ public:
     /// GUI thread: `inFlight` was asked for, the first chunk of `gaps`; its reply is answered
     /// with the chunk after it, and so on while gaps are left.
     void arm(const Download &download, const QList<FTPReplyRules::Gap> &gaps, const Read &inFlight);
+    /// Reading thread, from the step rule after a re-open: armed as `arm` does, the notes the
+    /// download has not taken in yet kept (it may still be at replies before the lost session).
+    void resume(const Download &download, const QList<FTPReplyRules::Gap> &gaps, const Read &inFlight);
     void disarm();
     /// The rule a re-open after a lost session is handed to (not owned).
     void setStepAnswer(std::weak_ptr<FTPStepAnswer> step);

@@ -418,9 +418,12 @@ void FTPManager::_armStepAnswer(FTPStepAnswer::Plan::Awaiting awaiting, uint16_t
     plan.open = _openFileRORequest();
     plan.resume = _downloadState.resumeStep >= 0;
     // A re-open carries on with the step that lost the session: a burst from where the data
-    // stopped, or the gap reads (those the download asks for itself).
+    // stopped, or the first gap's read.
     plan.thenBurst = !plan.resume || (_steps.at(_downloadState.resumeStep).begin == &FTPManager::_burstReadFileBegin);
     plan.burst = _burstAnswerDownload(_downloadState.expectedOffset, static_cast<uint8_t>(_currentChunkSize()), link);
+    if (plan.resume && (_steps.at(_downloadState.resumeStep).begin == &FTPManager::_fillMissingBlocksBegin)) {
+        plan.gapReads = _gapReadAnswerDownload(link);
+    }
     if (!_holdBurstAnswer(link)) {
         return;
     }
@@ -612,6 +615,18 @@ void FTPManager::_armGapReadAnswer(const MavlinkFTP::Request &request, uint16_t 
         _disarmBurstAnswer();
         return;
     }
+    _gapReadAnswer->arm(_gapReadAnswerDownload(link), _downloadState.rgMissingData, FTPGapReadAnswer::Read{request.hdr.offset, request.hdr.size, seqNumber});
+    if (!_gapReadAnswerHold.isHeld()) {
+        const std::shared_ptr<FTPGapReadAnswer> answer = _gapReadAnswer;
+        if (!_gapReadAnswerHold.hold(
+            link, [answer](const mavlink_message_t &message) { return answer->answer(message); }, {}, {}, [answer]() { answer->unsent(); })) {
+            _gapReadAnswer->disarm();
+        }
+    }
+}
+
+FTPGapReadAnswer::Download FTPManager::_gapReadAnswerDownload(const SharedLinkInterfacePtr &link) const
+{
     FTPGapReadAnswer::Download download;
     download.vehicleId = _vehicle->id();
     download.ftpCompId = _ftpCompId;
@@ -621,14 +636,7 @@ void FTPManager::_armGapReadAnswer(const MavlinkFTP::Request &request, uint16_t 
     download.session = _downloadState.sessionId;
     download.chunkSize = static_cast<uint8_t>(_currentChunkSize());
     download.reopensLeft = maxReopens - _downloadState.reopenCount;
-    _gapReadAnswer->arm(download, _downloadState.rgMissingData, FTPGapReadAnswer::Read{request.hdr.offset, request.hdr.size, seqNumber});
-    if (!_gapReadAnswerHold.isHeld()) {
-        const std::shared_ptr<FTPGapReadAnswer> answer = _gapReadAnswer;
-        if (!_gapReadAnswerHold.hold(
-            link, [answer](const mavlink_message_t &message) { return answer->answer(message); }, {}, {}, [answer]() { answer->unsent(); })) {
-            _gapReadAnswer->disarm();
-        }
-    }
+    return download;
 }
 
 bool FTPManager::_takeGapAskedAsRead(const MavlinkFTP::Request *reply)

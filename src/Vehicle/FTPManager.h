@@ -230,6 +230,7 @@ private:
     // flight is read (FTPGapReadAnswer), and the reply coming the usual way takes that request in
     // (_takeGapAskedAsRead).
     void _armGapReadAnswer(const MavlinkFTP::Request &request, uint16_t seqNumber);
+    FTPGapReadAnswer::Download _gapReadAnswerDownload(const std::shared_ptr<LinkInterface> &link) const;
     bool _takeGapAskedAsRead(const MavlinkFTP::Request *reply);
     /// Takes in a request the link's worker sent (seqNumber its FTP sequence number) as the
     /// manager's own send would have, counting it in `askedAsRead`.
@@ -250,7 +251,7 @@ private:
     /// Whether `request`, sent with seqNumber now, is the one the reading thread sent for the
     /// reply being taken.
     bool _askedAsReadIs(const MavlinkFTP::Request &request, uint16_t seqNumber) const;
-    std::shared_ptr<FTPStepAnswer> _stepAnswer = std::make_shared<FTPStepAnswer>(_burstAnswer);
+    std::shared_ptr<FTPStepAnswer> _stepAnswer = std::make_shared<FTPStepAnswer>(_burstAnswer, _gapReadAnswer);
     LinkWorkerAnswerHold _stepAnswerHold{_stepAnswer.get()};
     std::optional<MavlinkFTP::Request> _askedAsRead;
     int _stepsAskedAsRead = 0;

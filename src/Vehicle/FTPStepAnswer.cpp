@@ -2,6 +2,7 @@
 
 #include "FTPWorkerFrames.h"
 
+#include <algorithm>
 #include <cstring>
 
 void FTPStepAnswer::arm(const Plan &plan)
@@ -19,7 +20,8 @@ void FTPStepAnswer::arm(const Plan &plan)
     }
 }
 
-QByteArray FTPStepAnswer::reopenAfter(const MavlinkFTP::RequestHeader &nak, const FTPBurstAnswer::Download &account, bool thenBurst)
+QByteArray FTPStepAnswer::reopenAfter(const MavlinkFTP::RequestHeader &nak, const FTPBurstAnswer::Download &account, bool thenBurst,
+                                      const std::optional<FTPGapReadAnswer::Download> &gapReads)
 {
     QMutexLocker locker(&_mutex);
     if (!_open || (_sent.size() >= maxSent)) {
@@ -35,6 +37,10 @@ QByteArray FTPStepAnswer::reopenAfter(const MavlinkFTP::RequestHeader &nak, cons
     plan.thenBurst = thenBurst;
     plan.burst = account;
     plan.burst.reopensLeft = account.reopensLeft - 1;
+    if (!thenBurst && gapReads) {
+        plan.gapReads = *gapReads;
+        plan.gapReads->reopensLeft = plan.burst.reopensLeft;
+    }
     _plan = plan;
     MavlinkFTP::Request reset{};
     reset.hdr.opcode = MavlinkFTP::kCmdResetSessions;
@@ -82,9 +88,14 @@ QByteArray FTPStepAnswer::answer(const mavlink_message_t &message)
     }
     uint32_t fileLength = 0;
     std::memcpy(&fileLength, reply->data, sizeof(fileLength));
-    if (!plan.thenBurst || (plan.resume && plan.burst.checksize && (fileLength != plan.burst.fileSize))) {
+    if (plan.resume && plan.burst.checksize && (fileLength != plan.burst.fileSize)) {
         _plan.reset();
         return {};
+    }
+    if (!plan.thenBurst) {
+        const QByteArray bytes = _answerGapReadsLocked(header);
+        _plan.reset();
+        return bytes;
     }
     MavlinkFTP::Request request{};
     request.hdr.session = header.session;
@@ -103,6 +114,27 @@ QByteArray FTPStepAnswer::answer(const mavlink_message_t &message)
     const QByteArray bytes = _sendLocked(header, request);
     _plan.reset();
     return bytes;
+}
+
+QByteArray FTPStepAnswer::_answerGapReadsLocked(const MavlinkFTP::RequestHeader &ack)
+{
+    const Plan &plan = *_plan;
+    if (!plan.gapReads || !_gapReadAnswer || plan.burst.gaps.isEmpty()) {
+        return {};
+    }
+    // The download's first read of its gaps, in the new session.
+    const FTPReplyRules::Gap &gap = plan.burst.gaps.constFirst();
+    MavlinkFTP::Request request{};
+    request.hdr.session = ack.session;
+    request.hdr.opcode = MavlinkFTP::kCmdReadFile;
+    request.hdr.offset = gap.offset;
+    request.hdr.size = static_cast<uint8_t>(std::min<uint32_t>(plan.burst.chunkSize, gap.cBytesMissing));
+    FTPGapReadAnswer::Download download = *plan.gapReads;
+    download.session = ack.session;
+    // Armed before the request leaves: its reply may be read before the send returns.
+    _gapReadAnswer->resume(download, plan.burst.gaps,
+                           FTPGapReadAnswer::Read{request.hdr.offset, request.hdr.size, static_cast<uint16_t>(ack.seqNumber + 1)});
+    return _sendLocked(ack, request);
 }
 
 QByteArray FTPStepAnswer::_sendLocked(const MavlinkFTP::RequestHeader &reply, MavlinkFTP::Request request)

@@ -12,8 +12,10 @@
 // A removal uses the rule for its one step after the reset: the RemoveFile (as `open`, with no
 // burst after it).
 // After a lost session the download's burst and gap reads' rules hand the re-open to this rule
-// with the session's reset they sent (reopenAfter): the open after the reset, and (resuming the
-// bursts) the burst from where the data stopped, as the download's own re-open would.
+// with the session's reset they sent (reopenAfter): the open after the reset, and after the open's
+// acknowledgement what the download's own re-open would send: resuming the bursts, the burst from
+// where the data stopped; resuming the gap reads, the first gap's read, with the gap reads' rule
+// armed for the reads after it.
 
 #include "FTPBurstAnswer.h"
 #include "FTPSentRequests.h"
@@ -44,10 +46,17 @@ public:
         FTPBurstAnswer::Download burst;
         /// A re-open after a lost session: the size must be the one known (when it is checked).
         bool resume = false;
+        /// Resuming the gap reads (no burst): the open's acknowledgement is answered with the read
+        /// of the first of `burst.gaps`, and the gap reads' rule armed with this, its session the
+        /// acknowledgement's; none: the download asks for the read itself.
+        std::optional<FTPGapReadAnswer::Download> gapReads;
     };
     static constexpr size_t maxSent = 8;
 
-    explicit FTPStepAnswer(std::shared_ptr<FTPBurstAnswer> burstAnswer) : _burstAnswer(std::move(burstAnswer)) {}
+    FTPStepAnswer(std::shared_ptr<FTPBurstAnswer> burstAnswer, std::shared_ptr<FTPGapReadAnswer> gapReadAnswer)
+        : _burstAnswer(std::move(burstAnswer)), _gapReadAnswer(std::move(gapReadAnswer))
+    {
+    }
 
     /// GUI thread: the reply to the request in flight is answered as `plan` says.
     void arm(const Plan &plan);
@@ -56,9 +65,11 @@ public:
     /// Reading thread, from the download's burst or gap reads' rule: the server lost the session
     /// (its Nak has the header `nak`). The frame of the session's reset the download sends then,
     /// noted under the Nak, with the rule armed to answer the reset's reply with the file's open
-    /// again, and the open's acknowledgement with a burst from `account` when `thenBurst` (the
-    /// size checked against the account's); empty when no download's open is known.
-    QByteArray reopenAfter(const MavlinkFTP::RequestHeader &nak, const FTPBurstAnswer::Download &account, bool thenBurst);
+    /// again, and the open's acknowledgement with a burst from `account` when `thenBurst`, with
+    /// the first gap's read of `account.gaps` when `gapReads` is given (the size checked against
+    /// the account's); empty when no download's open is known.
+    QByteArray reopenAfter(const MavlinkFTP::RequestHeader &nak, const FTPBurstAnswer::Download &account, bool thenBurst,
+                           const std::optional<FTPGapReadAnswer::Download> &gapReads = std::nullopt);
 
     /// Reading thread: the frame of the next step's request when `message` is the reply awaited;
     /// empty otherwise.
@@ -76,7 +87,10 @@ public:
 private:
     QByteArray _sendLocked(const MavlinkFTP::RequestHeader &reply, MavlinkFTP::Request request);
 
+    QByteArray _answerGapReadsLocked(const MavlinkFTP::RequestHeader &ack);
+
     const std::shared_ptr<FTPBurstAnswer> _burstAnswer;
+    const std::shared_ptr<FTPGapReadAnswer> _gapReadAnswer;
     mutable QMutex _mutex;
     std::optional<Plan> _plan;
     /// The download's open, as armed last: what a re-open sends.

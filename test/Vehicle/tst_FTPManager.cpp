@@ -941,15 +941,16 @@ void tst_FTPManager::lostSessionReopenedWhileTheGuiThreadIsBusy_data()
     QTest::addColumn<bool>("resized");     // the file is a byte longer when opened again
     QTest::addColumn<int>("requests");
     QTest::newRow("between bursts: reset, open, the burst from there") << false << false << 1 << false << 8;
-    QTest::newRow("during the gap reads: reset and open") << true << false << 1 << false << 8;
+    QTest::newRow("during the gap reads: reset, open, the gap's read") << true << false << 1 << false << 8;
     QTest::newRow("during the gap reads, the GUI thread at them") << true << true << 1 << false << 8;
     QTest::newRow("three times: the third ends the download") << false << false << 3 << false << 11;
     QTest::newRow("resized: no burst, the download fails") << false << false << 1 << true << 7;
 }
 
 // A lost session is answered as the server's Nak is read, the GUI thread held all the while:
-// the session's reset, the file's open again once the reset is answered, and (resuming the
-// bursts) the burst from where the data stopped once the open is acknowledged. As many times as
+// the session's reset, the file's open again once the reset is answered, and the burst (resuming
+// the bursts) or the gap's read (resuming the gap reads) from where the data stopped once the open
+// is acknowledged. As many times as
 // the download re-opens a file; the loss after that is left to the download, which gives up.
 // When the GUI thread runs again the download takes each request in without sending it again.
 void tst_FTPManager::lostSessionReopenedWhileTheGuiThreadIsBusy()
@@ -1025,20 +1026,24 @@ void tst_FTPManager::lostSessionReopenedWhileTheGuiThreadIsBusy()
         ++session;
         const uint32_t reopenedLength = resized ? length + 1 : length;
         server.reply(reopen, HandFtpServer::ack(session, 0, QByteArray(reinterpret_cast<const char *>(&reopenedLength), sizeof(reopenedLength))));
-        if (duringGaps || resized) {
-            // The reads go on from the download; a file of another size is not read on.
+        if (resized) {
+            // A file of another size is not read on.
             break;
         }
+        // The burst, or the gap's read, from where the data stopped, in the new session.
         lostOn = server.next(2000, false);
-        QCOMPARE(lostOn.hdr.opcode, uint8_t(MavlinkFTP::kCmdBurstReadFile));
+        QCOMPARE(lostOn.hdr.opcode, uint8_t(duringGaps ? MavlinkFTP::kCmdReadFile : MavlinkFTP::kCmdBurstReadFile));
         QCOMPARE(lostOn.hdr.session, session);
         QCOMPARE(lostOn.hdr.offset, uint32_t(239 * 2));
         QCOMPARE(lostOn.hdr.size, uint8_t(239));
         QCOMPARE(lostOn.hdr.seqNumber, uint16_t(reopen.hdr.seqNumber + 2));
+        if (duringGaps) {
+            break;
+        }
     }
 
     // The GUI thread runs again: the rest is served as it asks.
-    MavlinkFTP::Request request = duringGaps ? server.next(200, true) : lostOn;
+    MavlinkFTP::Request request = lostOn;
     QElapsedTimer clock;
     clock.start();
     while ((complete.count() == 0) && (clock.elapsed() < 10000) && completes) {
