@@ -38,6 +38,30 @@ namespace bench_ParameterDownload_detail {
 
 using BenchLoopback::waitFor;
 
+/// The program makes its speech engine at boot, before any link. Made later, its start-up (the
+/// speech library forks a helper) would land in the middle of the measured exchanges: every page
+/// the link's reading thread then writes faults once.
+void makeSpeechEngineFirst()
+{
+    (void) AudioOutput::instance();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+/// The requests after the first reset of an upload of `size` bytes (the CreateFile, the chunks,
+/// the closing reset) the manager sent itself, an upload: the reading thread had not sent them as
+/// the reply before was read (the bytes handed ahead ran out, or it was not told of the upload in
+/// time).
+void countUploadStepsSentByManager(benchmark::State &state, FTPManager *ftp, int askedBefore, int size)
+{
+    const int chunks = (size + int(FTPManager::chunkSize) - 1) / int(FTPManager::chunkSize);
+    const double asked = double(ftp->stepsAskedAsRead() - askedBefore) / double(state.iterations());
+    state.counters["sent_by_manager"] = double(chunks + 2) - asked;
+}
+
 /// A station link, a scripted vehicle on it and the Vehicle made of its heartbeat.
 struct Setup {
     BenchLoopback::StationLink link;
@@ -47,15 +71,7 @@ struct Setup {
 
     bool start(uint8_t autopilot, int paramCount, bool withFtp)
     {
-        // The program makes its speech engine at boot, before any link. Made later, its start-up
-        // (the speech library forks a helper) would land in the middle of the measured exchange:
-        // every page the link's reading thread then writes faults once.
-        (void) AudioOutput::instance();
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 300) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
+        makeSpeechEngineFirst();
         if (!link.start()) {
             return false;
         }
@@ -234,12 +250,7 @@ void BM_FtpUpload(benchmark::State &state)
                          [&]() { return ftp->upload(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs/upload.bin"), local); })) {
         state.SetBytesProcessed(state.iterations() * size);
         state.counters["vehicle_bytes"] = static_cast<double>(setup.ftp->files.value(QStringLiteral("/fs/upload.bin")).size());
-        // The requests after the first reset (the CreateFile, the chunks, the closing reset) the
-        // manager sent itself, an upload: the reading thread had not sent them as the reply before
-        // was read (the bytes handed ahead ran out, or it was not told of the upload in time).
-        const int chunks = (size + int(FTPManager::chunkSize) - 1) / int(FTPManager::chunkSize);
-        const double asked = double(ftp->stepsAskedAsRead() - askedBefore) / double(state.iterations());
-        state.counters["sent_by_manager"] = double(chunks + 2) - asked;
+        countUploadStepsSentByManager(state, ftp, askedBefore, size);
     }
     setup.stop();
 }
@@ -265,6 +276,7 @@ struct BusyGuiSetup {
     /// An error text, empty when the vehicle is up.
     const char *start()
     {
+        makeSpeechEngineFirst();
         if (!link.start()) {
             return "no station link";
         }
@@ -343,9 +355,7 @@ void BM_FtpUploadBusyGui(benchmark::State &state)
         setup.onVehicleThread([&]() { written = setup.vehicleFtp->files.value(QStringLiteral("/fs/upload.bin")).size(); });
         state.SetBytesProcessed(state.iterations() * size);
         state.counters["vehicle_bytes"] = static_cast<double>(written);
-        const int chunks = (size + int(FTPManager::chunkSize) - 1) / int(FTPManager::chunkSize);
-        const double asked = double(ftp->stepsAskedAsRead() - askedBefore) / double(state.iterations());
-        state.counters["sent_by_manager"] = double(chunks + 2) - asked;
+        countUploadStepsSentByManager(state, ftp, askedBefore, size);
     }
     setup.stop();
 }

@@ -5,6 +5,33 @@
 
 #include <algorithm>
 
+FTPGapReadAnswer::Download FTPBurstAnswer::gapReadsOf(const Download &download)
+{
+    FTPGapReadAnswer::Download reads{download.vehicleId, download.ftpCompId, download.stationId, download.stationCompId,
+                                     download.channel, download.session, download.chunkSize};
+    reads.fileSize = download.fileSize;
+    reads.checksize = download.checksize;
+    reads.bytesWritten = download.bytesWritten;
+    reads.reopensLeft = download.reopensLeft;
+    return reads;
+}
+
+FTPBurstAnswer::Download FTPBurstAnswer::ofGapReads(const FTPGapReadAnswer::Download &reads, const QList<FTPReplyRules::Gap> &gaps)
+{
+    Download download;
+    download.vehicleId = reads.vehicleId;
+    download.ftpCompId = reads.ftpCompId;
+    download.stationId = reads.stationId;
+    download.stationCompId = reads.stationCompId;
+    download.channel = reads.channel;
+    download.chunkSize = reads.chunkSize;
+    download.fileSize = reads.fileSize;
+    download.checksize = reads.checksize;
+    download.reopensLeft = reads.reopensLeft;
+    download.gaps = gaps;
+    return download;
+}
+
 void FTPBurstAnswer::arm(const Download &download)
 {
     QMutexLocker locker(&_mutex);
@@ -163,13 +190,7 @@ QByteArray FTPBurstAnswer::_answerEndOfFileLocked(const MavlinkFTP::RequestHeade
     const QByteArray bytes = _frameLocked(request);
     if (_gapRead && (request.hdr.opcode == MavlinkFTP::kCmdReadFile)) {
         // Armed before the request leaves: its reply may be read before the send returns.
-        FTPGapReadAnswer::Download gapReads{download.vehicleId, download.ftpCompId, download.stationId, download.stationCompId,
-                                            download.channel, download.session, download.chunkSize};
-        gapReads.fileSize = download.fileSize;
-        gapReads.checksize = download.checksize;
-        gapReads.bytesWritten = download.bytesWritten;
-        gapReads.reopensLeft = download.reopensLeft;
-        _gapRead->arm(gapReads, download.gaps, FTPGapReadAnswer::Read{request.hdr.offset, request.hdr.size, request.hdr.seqNumber});
+        _gapRead->arm(gapReadsOf(download), download.gaps, FTPGapReadAnswer::Read{request.hdr.offset, request.hdr.size, request.hdr.seqNumber});
     }
     _stepsSent.record(header.seqNumber, header.offset, request);
     ++_sentCount;
@@ -198,7 +219,7 @@ QByteArray FTPBurstAnswer::_answerSessionLost(QMutexLocker<QMutex> &locker, cons
     // new session before the burst after the re-open leaves.
     _sessionLost = true;
     locker.unlock();
-    const QByteArray bytes = step->reopenAfter(header, account, true);
+    const QByteArray bytes = step->reopenAfter(header, account);
     locker.relock();
     if (bytes.isEmpty()) {
         _sessionLost = false;

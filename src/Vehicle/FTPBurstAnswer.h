@@ -70,6 +70,11 @@ public:
     };
     static constexpr size_t maxSent = 64;
 
+    /// The gap reads' account of a download with this account (its gaps go apart).
+    static FTPGapReadAnswer::Download gapReadsOf(const Download &download);
+    /// The account of a download at its gap reads, from the gap reads' account and its gaps.
+    static Download ofGapReads(const FTPGapReadAnswer::Download &reads, const QList<FTPReplyRules::Gap> &gaps);
+
     /// Any thread: burst ends of `download` from its burst offset on are answered; the account
     /// it carries replaces the rule's.
     void arm(const Download &download);

@@ -118,23 +118,13 @@ QByteArray FTPGapReadAnswer::_answerSessionLost(QMutexLocker<QMutex> &locker, co
         || (header.seqNumber != static_cast<uint16_t>(_inFlight.seqNumber + 1))) {
         return {};
     }
-    FTPBurstAnswer::Download account;
-    account.vehicleId = download.vehicleId;
-    account.ftpCompId = download.ftpCompId;
-    account.stationId = download.stationId;
-    account.stationCompId = download.stationCompId;
-    account.channel = download.channel;
-    account.chunkSize = download.chunkSize;
-    account.fileSize = download.fileSize;
-    account.checksize = download.checksize;
-    account.reopensLeft = download.reopensLeft;
-    account.gaps = _gaps;
-    const Download gapReads = download;
+    const Download reads = download;
+    const QList<FTPReplyRules::Gap> gaps = _gaps;
     // Nothing more of the lost session is answered.
     _download.reset();
     _gaps.clear();
     locker.unlock();
-    const QByteArray bytes = step->reopenAfter(header, account, false, gapReads);
+    const QByteArray bytes = step->reopenAfter(header, reads, gaps);
     locker.relock();
     if (!bytes.isEmpty()) {
         _notedLast = Noted::Reopen;

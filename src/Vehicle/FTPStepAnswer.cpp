@@ -20,8 +20,19 @@ void FTPStepAnswer::arm(const Plan &plan)
     }
 }
 
-QByteArray FTPStepAnswer::reopenAfter(const MavlinkFTP::RequestHeader &nak, const FTPBurstAnswer::Download &account, bool thenBurst,
-                                      const std::optional<FTPGapReadAnswer::Download> &gapReads)
+QByteArray FTPStepAnswer::reopenAfter(const MavlinkFTP::RequestHeader &nak, const FTPBurstAnswer::Download &account)
+{
+    return _reopen(nak, account, std::nullopt);
+}
+
+QByteArray FTPStepAnswer::reopenAfter(const MavlinkFTP::RequestHeader &nak, const FTPGapReadAnswer::Download &reads,
+                                      const QList<FTPReplyRules::Gap> &gaps)
+{
+    return _reopen(nak, FTPBurstAnswer::ofGapReads(reads, gaps), reads);
+}
+
+QByteArray FTPStepAnswer::_reopen(const MavlinkFTP::RequestHeader &nak, const FTPBurstAnswer::Download &account,
+                                  const std::optional<FTPGapReadAnswer::Download> &gapReads)
 {
     QMutexLocker locker(&_mutex);
     if (!_open || (_sent.size() >= maxSent)) {
@@ -34,10 +45,10 @@ QByteArray FTPStepAnswer::reopenAfter(const MavlinkFTP::RequestHeader &nak, cons
     plan.inFlightSeqNumber = static_cast<uint16_t>(nak.seqNumber + 1);
     plan.open = *_open;
     plan.resume = true;
-    plan.thenBurst = thenBurst;
+    plan.thenBurst = !gapReads;
     plan.burst = account;
     plan.burst.reopensLeft = account.reopensLeft - 1;
-    if (!thenBurst && gapReads) {
+    if (gapReads) {
         plan.gapReads = *gapReads;
         plan.gapReads->reopensLeft = plan.burst.reopensLeft;
     }

@@ -65,11 +65,12 @@ public:
     /// Reading thread, from the download's burst or gap reads' rule: the server lost the session
     /// (its Nak has the header `nak`). The frame of the session's reset the download sends then,
     /// noted under the Nak, with the rule armed to answer the reset's reply with the file's open
-    /// again, and the open's acknowledgement with a burst from `account` when `thenBurst`, with
-    /// the first gap's read of `account.gaps` when `gapReads` is given (the size checked against
-    /// the account's); empty when no download's open is known.
-    QByteArray reopenAfter(const MavlinkFTP::RequestHeader &nak, const FTPBurstAnswer::Download &account, bool thenBurst,
-                           const std::optional<FTPGapReadAnswer::Download> &gapReads = std::nullopt);
+    /// again (the size checked against the account's), and the open's acknowledgement with what
+    /// resumes the step that lost the session: from the bursts, a burst from `account`; from the
+    /// gap reads, the read of the first of `gaps`, the gap reads' rule armed with `reads`. Empty
+    /// when no download's open is known.
+    QByteArray reopenAfter(const MavlinkFTP::RequestHeader &nak, const FTPBurstAnswer::Download &account);
+    QByteArray reopenAfter(const MavlinkFTP::RequestHeader &nak, const FTPGapReadAnswer::Download &reads, const QList<FTPReplyRules::Gap> &gaps);
 
     /// Reading thread: the frame of the next step's request when `message` is the reply awaited;
     /// empty otherwise.
@@ -86,6 +87,8 @@ public:
 
 private:
     QByteArray _sendLocked(const MavlinkFTP::RequestHeader &reply, MavlinkFTP::Request request);
+    QByteArray _reopen(const MavlinkFTP::RequestHeader &nak, const FTPBurstAnswer::Download &account,
+                       const std::optional<FTPGapReadAnswer::Download> &gapReads);
 
     QByteArray _answerGapReadsLocked(const MavlinkFTP::RequestHeader &ack);
 
