@@ -17,7 +17,9 @@
 # BM_ProgramFenceUpload, BM_ProgramRallyUpload (the whole plan written back from the plan view,
 # MOX_PROGRAM_DISPLAY needed as for "upload"), or the arguments of
 # BM_ProgramParameterDownload: "params/<parameters>/<lost>/<pack>" (parameters read again by
-# index after the list, or the parameter pack's MAVLink FTP burst with its gaps filled), or
+# index after the list, or the parameter pack's MAVLink FTP burst with its gaps filled; <pack> 2:
+# the vehicle also loses the FTP session once halfway, its Nak InvalidSession answered by the
+# sessions' reset and the pack opened again), or
 # "logs/<lost percent>": bench_OnboardLogDownload's BM_LogDownloadLossy (the log controller and
 # the scripted vehicle in one process, not the whole program; its station link on <port>, so
 # every download of every run of the benchmark is in the capture, and nothing else),

@@ -403,10 +403,13 @@ int runVehicleHost(int argc, char **argv)
     const int missionItems = (argc > 6) ? QByteArray(argv[6]).toInt() : 5;
     // The first vehicle's parameters on a lossy link: <parameters> more of them, every <lost>th
     // one lost once (a list entry, or the burst packet of the parameter pack at that place when
-    // the pack is served over MAVLink FTP, <pack> 1).
+    // the pack is served over MAVLink FTP, <pack> 1; <pack> 2 as 1, the FTP session lost once
+    // as well, halfway through the pack's bursts).
     const int extraParameters = (argc > 7) ? QByteArray(argv[7]).toInt() : 0;
     const int lostEvery = (argc > 8) ? QByteArray(argv[8]).toInt() : 0;
-    const bool packOverFtp = (argc > 9) && (QByteArray(argv[9]).toInt() != 0);
+    const int packMode = (argc > 9) ? QByteArray(argv[9]).toInt() : 0;
+    const bool packOverFtp = packMode != 0;
+    const bool packSessionLost = packMode == 2;
     // The first vehicle on the ground, disarmed, holding one onboard log of <log bytes> served
     // over the log messages, <lost percent> of each request's LOG_DATA packets lost.
     const int logBytes = (argc > 10) ? QByteArray(argv[10]).toInt() : 0;
@@ -461,6 +464,9 @@ int runVehicleHost(int argc, char **argv)
             for (int p = 0; p < extraParameters; ++p) {
                 parameters->addParameter(QStringLiteral("BENCH_P%1").arg(p), MAV_PARAM_TYPE_REAL32, float(p) * 0.5f);
             }
+        }
+        if ((i == 0) && packSessionLost) {
+            ftp->loseSessionAfterBytes = parameters->packFile(true).size() / 2;
         }
         if ((i == 0) && (lostEvery > 0)) {
             if (packOverFtp) {
@@ -1119,7 +1125,9 @@ void BM_ProgramRallyDownload(benchmark::State &state)
 /// telemetry mix at 100 messages a second holds <parameters> more parameters than the usual
 /// copter's and loses every <lost>th one once; the program reads the lost ones again by index
 /// after the list (<pack> 0), or fills the gaps of the parameter pack's MAVLink FTP burst
-/// download (<pack> 1), in its connect sequence. Reported: the download's time as the vehicle
+/// download (<pack> 1; <pack> 2: the vehicle also loses the FTP session once halfway through the
+/// pack, so that the program resets the sessions and opens the pack again), in its connect
+/// sequence. Reported: the download's time as the vehicle
 /// sees it (from the first request to the last lost parameter read again, or to the sessions
 /// reset at the pack's end), the re-reads it received and the GUI thread's CPU as for the mission.
 ///   BM_ProgramParameterDownload/<parameters>/<lost>/<pack>
@@ -2290,7 +2298,7 @@ BENCHMARK(BM_ProgramFenceUpload)->Arg(1000)->Iterations(1)->UseManualTime()->Uni
 BENCHMARK(BM_ProgramRallyUpload)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareMissionDownload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareMissionUpload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgramParameterDownload)->Args({2000, 5, 0})->Args({20000, 5, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramParameterDownload)->Args({2000, 5, 0})->Args({20000, 5, 1})->Args({20000, 5, 2})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramIndependentVehicle)->Args({1000, 5, 1000})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramLogDownload)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramRtcmRelay)->Arg(77000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
