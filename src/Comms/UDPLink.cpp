@@ -30,8 +30,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 MOX_LOGGING_CATEGORY(UDPLinkLog, "Comms.UDPLink")
@@ -363,6 +365,12 @@ UDPWorker::~UDPWorker()
 {
     _sender->setResumeReads(nullptr);
     disconnectLink();
+#ifdef Q_OS_LINUX
+    {
+        QMutexLocker locker(&_readMutex);
+        _closeReadDescriptor();
+    }
+#endif
     qCDebug(UDPLinkLog) << this;
 }
 
@@ -475,7 +483,7 @@ void UDPWorker::disconnectLink()
         // Nor any read: the link may be reading the socket itself. (Closing reports the
         // disconnection at once, which takes the lock again: it is closed outside.)
         QMutexLocker locker(&_readMutex);
-        _readDescriptor = -1;
+        _closeReadDescriptor();
         _lastSender.clear();
     }
     _socket->close();
@@ -745,9 +753,18 @@ void UDPWorker::_resumeImmediateReads()
     }
 }
 
+void UDPWorker::_closeReadDescriptor()
+{
+    // Called with _readMutex held.
+    if (_readDescriptor >= 0) {
+        (void) ::close(_readDescriptor);
+    }
+    _readDescriptor = -1;
+}
+
 void UDPWorker::_watchDescriptor()
 {
-    const qintptr descriptor = _socket ? _socket->socketDescriptor() : -1;
+    const qintptr descriptor = readDescriptor();
     if (_readNotifier && (_readNotifier->socket() == descriptor)) {
         return;
     }
@@ -756,9 +773,11 @@ void UDPWorker::_watchDescriptor()
     if (descriptor < 0) {
         return;
     }
-    // The worker reads the descriptor itself: one wake-up and one system call take every waiting
+    // The worker reads the socket itself: one wake-up and one system call take every waiting
     // datagram. The socket object's own read notification is left unanswered, so it switches
-    // itself off after its first datagram.
+    // itself off after its first datagram. The worker watches a descriptor of its own for the
+    // same socket: an event dispatcher may take one read notifier per descriptor only (Qt's
+    // plain one refuses the second, and the link would never read).
     _readNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
     (void) connect(_readNotifier, &QSocketNotifier::activated, this, &UDPWorker::_onDescriptorReadable);
 }
@@ -1104,7 +1123,11 @@ void UDPWorker::_onSocketConnected()
 #ifdef Q_OS_LINUX
     {
         QMutexLocker locker(&_readMutex);
-        _readDescriptor = int(_socket->socketDescriptor());
+        _closeReadDescriptor();
+        _readDescriptor = ::fcntl(int(_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+        if (_readDescriptor < 0) {
+            qCWarning(UDPLinkLog) << "No descriptor to read the socket with:" << std::strerror(errno);
+        }
     }
     _watchDescriptor();
 #endif
@@ -1120,7 +1143,7 @@ void UDPWorker::_onSocketDisconnected()
 #ifdef Q_OS_LINUX
     {
         QMutexLocker locker(&_readMutex);
-        _readDescriptor = -1;
+        _closeReadDescriptor();
     }
     _sender->setReadsHeld(false);
     _received->setNextReadWithinMs(-1);

@@ -300,6 +300,7 @@ private:
     bool _sendAnswer(const QByteArray &answer);
 #ifdef Q_OS_LINUX
     void _watchDescriptor();
+    void _closeReadDescriptor();
     /// After a read: when datagrams keep coming close together and the station awaits no
     /// answer, the next read waits a moment (nextHoldMs) and takes all that came meanwhile.
     void _holdReadsWhenBusy(int count);
@@ -361,7 +362,7 @@ private:
     // One read of the socket at a time, by the worker or the link (readDirect): the members
     // below, the last sender's, and the descriptor the reads use.
     mutable QMutex _readMutex;
-    int _readDescriptor = -1;
+    int _readDescriptor = -1;       ///< the worker's own descriptor of the socket (a duplicate), -1: closed
     std::vector<char> _bulk;        ///< room for the datagrams of one bulk read
     std::vector<mmsghdr> _bulkHeaders;
     std::vector<iovec> _bulkVectors;
