@@ -756,10 +756,11 @@ void UDPWorker::_resumeImmediateReads()
 void UDPWorker::_closeReadDescriptor()
 {
     // Called with _readMutex held.
-    if (_readDescriptor >= 0) {
+    if ((_readDescriptor >= 0) && _readDescriptorOwned) {
         (void) ::close(_readDescriptor);
     }
     _readDescriptor = -1;
+    _readDescriptorOwned = false;
 }
 
 void UDPWorker::_watchDescriptor()
@@ -1124,9 +1125,14 @@ void UDPWorker::_onSocketConnected()
     {
         QMutexLocker locker(&_readMutex);
         _closeReadDescriptor();
-        _readDescriptor = ::fcntl(int(_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
-        if (_readDescriptor < 0) {
-            qCWarning(UDPLinkLog) << "No descriptor to read the socket with:" << std::strerror(errno);
+        const int socketDescriptor = int(_socket->socketDescriptor());
+        _readDescriptor = ::fcntl(socketDescriptor, F_DUPFD_CLOEXEC, 0);
+        _readDescriptorOwned = _readDescriptor >= 0;
+        if (!_readDescriptorOwned) {
+            // Still readable through the socket's own descriptor where the dispatcher allows two
+            // notifiers on it (GLib's does).
+            qCWarning(UDPLinkLog) << "No descriptor of its own to read the socket with:" << std::strerror(errno);
+            _readDescriptor = socketDescriptor;
         }
     }
     _watchDescriptor();

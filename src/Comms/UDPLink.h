@@ -362,7 +362,8 @@ private:
     // One read of the socket at a time, by the worker or the link (readDirect): the members
     // below, the last sender's, and the descriptor the reads use.
     mutable QMutex _readMutex;
-    int _readDescriptor = -1;       ///< the worker's own descriptor of the socket (a duplicate), -1: closed
+    int _readDescriptor = -1;       ///< the descriptor the reads use, -1: closed
+    bool _readDescriptorOwned = false;  ///< it is the worker's own duplicate of the socket's
     std::vector<char> _bulk;        ///< room for the datagrams of one bulk read
     std::vector<mmsghdr> _bulkHeaders;
     std::vector<iovec> _bulkVectors;
