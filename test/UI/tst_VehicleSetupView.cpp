@@ -452,6 +452,23 @@ void tst_VehicleSetupView::sidebarFitsTheWindow()
     const QRectF filesBox = files->mapRectToScene(QRectF(0, 0, files->width(), files->height()));
     QVERIFY2(filesBox.top() >= listBox.top() - 0.5 && filesBox.bottom() <= listBox.bottom() + 0.5,
              qPrintable(QStringLiteral("Files at %1..%2 in list %3..%4").arg(filesBox.top()).arg(filesBox.bottom()).arg(listBox.top()).arg(listBox.bottom())));
+    // A list taller than its box keeps its scroll bar shown (it does not fade), beside the
+    // entries rather than over them: the entries below the fold are not hidden from the eye.
+    if (list->property("contentHeight").toReal() > list->height() + 0.5) {
+        QQuickItem *bar = nullptr;
+        for (QQuickItem *child : list->childItems()) {
+            if (child->property("_vertical").toBool()) {
+                bar = child;
+            }
+        }
+        QVERIFY(bar);
+        QVERIFY(bar->isVisible());
+        QVERIFY(!bar->property("fading").toBool());
+        QCOMPARE(bar->opacity(), 0.5);
+        const QRectF barBox = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        QVERIFY2(barBox.left() >= filesBox.right() - 0.5,
+                 qPrintable(QStringLiteral("bar from %1, entries to %2").arg(barBox.left()).arg(filesBox.right())));
+    }
     _screenshot(QStringLiteral("sidebar_%1x%2").arg(size.width()).arg(size.height()));
     QVERIFY(list->setProperty("contentY", 0.0));
     _window->resize(1500, 950);

@@ -5,6 +5,9 @@ Flickable {
     id: control
 
     property color indicatorColor: flickPalette.textPrimary
+    /// The scroll bars stay shown while the content does not fit, instead of fading once the
+    /// content stops moving: a list whose last entries are out of sight says so.
+    property bool indicatorsStay: false
 
     MOXPalette { id: flickPalette; colorGroupEnabled: control.enabled }
 

@@ -27,8 +27,16 @@ Rectangle {
     width: !_flickable ? 0 : (_vertical ? ScreenTools.defaultFontPixelWidth / 2 : _flickable.width * _flickable.width / Math.max(1, _flickable.contentWidth))
     height: !_flickable ? 0 : (_vertical ? _flickable.height * _flickable.height / Math.max(1, _flickable.contentHeight) : ScreenTools.defaultFontPixelWidth / 2)
 
+    readonly property bool _stays: _flickable !== null && _flickable.indicatorsStay === true
+    readonly property bool fading: fadeAnimation.running
+
     function _fadeOut() {
-        fadeAnimation.restart()
+        if (_stays) {
+            fadeAnimation.stop()
+            opacity = 0.5
+        } else {
+            fadeAnimation.restart()
+        }
     }
 
     NumberAnimation {
@@ -47,6 +55,7 @@ Rectangle {
         function onMovementEnded() { indicator._fadeOut() }
         function onContentHeightChanged() { indicator._fadeOut() }
     }
+    on_StaysChanged: _fadeOut()
     onVisibleChanged: _fadeOut()
     onHeightChanged: _fadeOut()
     onWidthChanged: _fadeOut()

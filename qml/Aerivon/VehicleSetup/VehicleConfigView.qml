@@ -450,12 +450,16 @@ Rectangle {
         // As wide as its widest entry, never narrower than the unfiltered list was (a search does
         // not make the page jump) nor than 22 characters.
         property real _fullListWidth: 0
-        width: Math.max(buttons.implicitWidth, _fullListWidth, ScreenTools.defaultFontPixelWidth * 22)
+        // Room at the right edge for the scroll bar, which stays shown while the list does not
+        // fit: on a short window the last entries (Files, Firmware) sit below the fold.
+        readonly property real _barRoom: ScreenTools.defaultFontPixelWidth
+        width: Math.max(buttons.implicitWidth, _fullListWidth, ScreenTools.defaultFontPixelWidth * 22) + _barRoom
         contentHeight: buttons.height
+        indicatorsStay: true
 
         ColumnLayout {
             id: buttons
-            width: parent.width
+            width: parent.width - buttonColumn._barRoom
             spacing: ScreenTools.defaultFontPixelHeight / 4
             onImplicitWidthChanged: if (root._query === "") buttonColumn._fullListWidth = implicitWidth
 
@@ -601,7 +605,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: root._margin
-        width: buttonColumn.width
+        width: buttonColumn.width - buttonColumn._barRoom
         spacing: ScreenTools.defaultFontPixelHeight / 4
         // The vendor's options hide Parameters and Firmware until advanced settings are on:
         // say where they are turned on.
