@@ -465,12 +465,14 @@ int runVehicleHost(int argc, char **argv)
                 parameters->addParameter(QStringLiteral("BENCH_P%1").arg(p), MAV_PARAM_TYPE_REAL32, float(p) * 0.5f);
             }
         }
+        // The pack is built once here for its size (20 000 parameters take a while).
+        const qsizetype packBytes = ((i == 0) && packOverFtp && (packSessionLost || (lostEvery > 0))) ? parameters->packFile(true).size() : 0;
         if ((i == 0) && packSessionLost) {
-            ftp->loseSessionAfterBytes = parameters->packFile(true).size() / 2;
+            ftp->loseSessionAfterBytes = packBytes / 2;
         }
         if ((i == 0) && (lostEvery > 0)) {
             if (packOverFtp) {
-                const int packPackets = int(parameters->packFile(true).size() / qsizetype(sizeof(MavlinkFTP::Request::data))) + 1;
+                const int packPackets = int(packBytes / qsizetype(sizeof(MavlinkFTP::Request::data))) + 1;
                 for (int packet = lostEvery - 1; packet < packPackets; packet += lostEvery) {
                     ftp->dropBurstOffsets.insert(uint32_t(packet) * uint32_t(sizeof(MavlinkFTP::Request::data)));
                 }

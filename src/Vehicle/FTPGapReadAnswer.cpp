@@ -15,14 +15,17 @@ void FTPGapReadAnswer::arm(const Download &download, const QList<FTPReplyRules::
         _stepSent.reset();
         _sentCount = 0;
     }
-    _download = download;
-    _gaps = gaps;
-    _inFlight = inFlight;
+    _setLocked(download, gaps, inFlight);
 }
 
 void FTPGapReadAnswer::resume(const Download &download, const QList<FTPReplyRules::Gap> &gaps, const Read &inFlight)
 {
     QMutexLocker locker(&_mutex);
+    _setLocked(download, gaps, inFlight);
+}
+
+void FTPGapReadAnswer::_setLocked(const Download &download, const QList<FTPReplyRules::Gap> &gaps, const Read &inFlight)
+{
     _download = download;
     _gaps = gaps;
     _inFlight = inFlight;

@@ -94,6 +94,7 @@ public:
 
 private:
     QByteArray _answerSessionLost(QMutexLocker<QMutex> &locker, const MavlinkFTP::RequestHeader &header);
+    void _setLocked(const Download &download, const QList<FTPReplyRules::Gap> &gaps, const Read &inFlight);
 
     mutable QMutex _mutex;
     std::optional<Download> _download;
