@@ -495,12 +495,15 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
     };
     QTRY_COMPARE(_waypointMarkers().size(), 8);
     QCOMPARE(shownMarkers(), withCoordinate);
-    // The opening fits the items into the part of the map the panels leave visible.
+    // The opening fits the items into the part of the map the panels leave visible, and fills it
+    // with them: the fit comes a turn of the event loop after the load, and before it the map may
+    // show the whole world, with every item inside.
     {
         const auto firstOutside = [&]() -> QString {
             QVariant area;
             QMetaObject::invokeMethod(_planView, "visibleMapArea", Q_RETURN_ARG(QVariant, area));
             const QRectF visibleArea = plain(area).toRectF();
+            double left = qInf(), right = -qInf(), top = qInf(), bottom = -qInf();
             for (int i = 0; i < items->count(); ++i) {
                 const auto *item = items->value<VisualMissionItem *>(i);
                 if (!item->specifiesCoordinate() || !item->coordinate().isValid()) {
@@ -514,6 +517,14 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
                     return QStringLiteral("item %1 at %2,%3 outside %4,%5 %6x%7").arg(i).arg(point.x()).arg(point.y()).arg(visibleArea.x())
                         .arg(visibleArea.y()).arg(visibleArea.width()).arg(visibleArea.height());
                 }
+                left = std::min(left, point.x());
+                right = std::max(right, point.x());
+                top = std::min(top, point.y());
+                bottom = std::max(bottom, point.y());
+            }
+            if ((right - left < visibleArea.width() / 2) && (bottom - top < visibleArea.height() / 2)) {
+                return QStringLiteral("the items span %1x%2 of %3x%4").arg(right - left).arg(bottom - top).arg(visibleArea.width())
+                    .arg(visibleArea.height());
             }
             return QString();
         };
@@ -584,7 +595,14 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
     // Once the scale shows the new zoom.
     QQuickItem *scale = _named(QStringLiteral("geoMapScale"), _geoMap);
     QVERIFY(scale);
-    QTRY_VERIFY(scale->isVisible() && scale->property("scaleLabel").toString().endsWith(QLatin1String(" m")));
+    const auto scaleShown = [&]() {
+        return QStringLiteral("visible %1 label \"%2\" zoom %3 opacity %4")
+            .arg(scale->isVisible())
+            .arg(scale->property("scaleLabel").toString())
+            .arg(_geoMap->property("zoomLevel").toDouble())
+            .arg(scale->opacity());
+    };
+    QTRY_VERIFY2(scale->isVisible() && scale->property("scaleLabel").toString().endsWith(QLatin1String(" m")), qPrintable(scaleShown()));
     QVERIFY(QTest::qWaitForWindowExposed(_window));
     QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/planview_geomap.png")));
 }
