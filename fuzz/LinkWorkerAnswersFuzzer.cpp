@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<char> bytes(datagram.cbegin(), datagram.cend());
 
     FTPBurstAnswer burst;
-    FTPBurstAnswer::Download download{vehicleId, MAV_COMP_ID_AUTOPILOT1, stationId, stationCompId, 0, session, chunkSize, fileSize, true, 0};
+    FTPBurstAnswer::Download download{{vehicleId, MAV_COMP_ID_AUTOPILOT1, stationId, stationCompId, 0, session, chunkSize, fileSize, true, 0}};
     download.gaps = {{0, chunkSize}};
     download.expectedOffset = chunkSize * 2;
     download.expectedSeqNumber = uint16_t(data[0] >> 2);
@@ -173,13 +173,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A re-open resumes the bursts or the gap reads.
     plan.thenBurst = !plan.resume || ((data[0] & 16) == 0);
     if (!plan.thenBurst) {
-        plan.gapReads = FTPGapReadAnswer::Download{vehicleId, MAV_COMP_ID_AUTOPILOT1, stationId, stationCompId, 0, session, chunkSize};
+        plan.gapReads = FTPGapReadAnswer::Download{{vehicleId, MAV_COMP_ID_AUTOPILOT1, stationId, stationCompId, 0, session, chunkSize}};
     }
     steps.arm(plan);
 
     FTPGapReadAnswer gapRead;
     const QList<FTPReplyRules::Gap> gaps{{chunkSize * 3, chunkSize}, {chunkSize * 10, 500}, {chunkSize * 40, 17}};
-    gapRead.arm(FTPGapReadAnswer::Download{vehicleId, MAV_COMP_ID_AUTOPILOT1, stationId, stationCompId, 0, session, chunkSize}, gaps,
+    gapRead.arm(FTPGapReadAnswer::Download{{vehicleId, MAV_COMP_ID_AUTOPILOT1, stationId, stationCompId, 0, session, chunkSize}}, gaps,
                 FTPGapReadAnswer::Read{chunkSize * 3, chunkSize, 40});
 
     ParamReReadAnswer params;

@@ -7,27 +7,14 @@
 
 FTPGapReadAnswer::Download FTPBurstAnswer::gapReadsOf(const Download &download)
 {
-    FTPGapReadAnswer::Download reads{download.vehicleId, download.ftpCompId, download.stationId, download.stationCompId,
-                                     download.channel, download.session, download.chunkSize};
-    reads.fileSize = download.fileSize;
-    reads.checksize = download.checksize;
+    FTPGapReadAnswer::Download reads{download};
     reads.bytesWritten = download.bytesWritten;
-    reads.reopensLeft = download.reopensLeft;
     return reads;
 }
 
 FTPBurstAnswer::Download FTPBurstAnswer::ofGapReads(const FTPGapReadAnswer::Download &reads, const QList<FTPReplyRules::Gap> &gaps)
 {
-    Download download;
-    download.vehicleId = reads.vehicleId;
-    download.ftpCompId = reads.ftpCompId;
-    download.stationId = reads.stationId;
-    download.stationCompId = reads.stationCompId;
-    download.channel = reads.channel;
-    download.chunkSize = reads.chunkSize;
-    download.fileSize = reads.fileSize;
-    download.checksize = reads.checksize;
-    download.reopensLeft = reads.reopensLeft;
+    Download download{reads};
     download.gaps = gaps;
     return download;
 }
@@ -232,8 +219,7 @@ QByteArray FTPBurstAnswer::_answerSessionLost(QMutexLocker<QMutex> &locker, cons
 QByteArray FTPBurstAnswer::_frameLocked(const MavlinkFTP::Request &request) const
 {
     const Download &download = *_download;
-    return FTPWorkerFrames::requestFrame(request, download.stationId, download.stationCompId, download.channel, download.vehicleId,
-                                         download.ftpCompId);
+    return FTPWorkerFrames::requestFrame(request, download);
 }
 
 std::optional<FTPBurstAnswer::Sent> FTPBurstAnswer::takeSent(uint16_t replySeqNumber, uint32_t replyOffset)

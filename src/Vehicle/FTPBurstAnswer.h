@@ -21,6 +21,7 @@
 // (FTPStepAnswer): the open after the reset, and the burst from where the data stopped after the
 // open's acknowledgement. It does so only while the download would re-open the file itself.
 
+#include "FTPAnsweredDownload.h"
 #include "FTPGapReadAnswer.h"
 #include "FTPReplyRules.h"
 #include "FTPSentRequests.h"
@@ -40,16 +41,7 @@ class FTPBurstAnswer
 {
 public:
     /// What a burst's end is answered with.
-    struct Download {
-        uint32_t vehicleId = 0;
-        uint8_t ftpCompId = 0;
-        uint32_t stationId = 0;
-        uint8_t stationCompId = 0;
-        uint8_t channel = 0;
-        uint8_t session = 0;
-        uint8_t chunkSize = 0;
-        uint32_t fileSize = 0;
-        bool checksize = true;
+    struct Download : FTPAnsweredDownload {
         /// Where the burst in flight was asked from: a last packet before it is an old one.
         uint32_t burstOffset = 0;
         /// The download's own account when the burst was asked for: where the data is due next,
@@ -58,8 +50,6 @@ public:
         QList<FTPReplyRules::Gap> gaps;
         uint32_t bytesWritten = 0;
         uint16_t expectedSeqNumber = 0;
-        /// Re-opens the download has left after a lost session (none: a loss ends it).
-        int reopensLeft = 0;
     };
     /// A request sent for a burst's last packet.
     struct Sent {

@@ -86,8 +86,7 @@ QByteArray FTPGapReadAnswer::answer(const mavlink_message_t &message)
         MavlinkFTP::Request reset{};
         reset.hdr.opcode = MavlinkFTP::kCmdResetSessions;
         reset.hdr.seqNumber = static_cast<uint16_t>(header.seqNumber + 1);
-        const QByteArray bytes = FTPWorkerFrames::requestFrame(reset, download.stationId, download.stationCompId, download.channel,
-                                                               download.vehicleId, download.ftpCompId);
+        const QByteArray bytes = FTPWorkerFrames::requestFrame(reset, download);
         _stepSent = StepSent{header.seqNumber, header.offset, reset};
         ++_sentCount;
         _notedLast = Noted::Step;
@@ -102,8 +101,7 @@ QByteArray FTPGapReadAnswer::answer(const mavlink_message_t &message)
     request.hdr.offset = next.offset;
     request.hdr.size = static_cast<uint8_t>(std::min<uint32_t>(download.chunkSize, next.cBytesMissing));
     request.hdr.seqNumber = static_cast<uint16_t>(header.seqNumber + 1);
-    const QByteArray bytes = FTPWorkerFrames::requestFrame(request, download.stationId, download.stationCompId, download.channel,
-                                                           download.vehicleId, download.ftpCompId);
+    const QByteArray bytes = FTPWorkerFrames::requestFrame(request, download);
     _inFlight = Read{request.hdr.offset, request.hdr.size, request.hdr.seqNumber};
     _sent.push_back(Sent{header.seqNumber, header.offset, _inFlight});
     ++_sentCount;

@@ -15,6 +15,7 @@
 // (FTPStepAnswer), while the download would re-open the file itself; that rule asks for the first
 // read after the re-open and arms this one again with it.
 
+#include "FTPAnsweredDownload.h"
 #include "FTPReplyRules.h"
 #include "MAVLinkLib.h"
 #include "MOXMAVLink.h"
@@ -32,22 +33,11 @@ class FTPStepAnswer;
 class FTPGapReadAnswer
 {
 public:
-    /// Whose replies are answered, and how the requests are sent.
-    struct Download {
-        uint32_t vehicleId = 0;
-        uint8_t ftpCompId = 0;
-        uint32_t stationId = 0;
-        uint8_t stationCompId = 0;
-        uint8_t channel = 0;
-        uint8_t session = 0;
-        uint8_t chunkSize = 0;
-        uint32_t fileSize = 0;
-        bool checksize = true;
+    /// Whose replies are answered, how the requests are sent, and what the download has taken.
+    struct Download : FTPAnsweredDownload {
         /// The bytes the download has taken, the reply to the read in flight not among them;
         /// none: not known (the last gap's reply is not answered).
         std::optional<uint32_t> bytesWritten;
-        /// Re-opens the download has left after a lost session (none: a loss ends it).
-        int reopensLeft = 0;
     };
     /// A chunk asked for.
     struct Read {

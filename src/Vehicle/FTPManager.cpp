@@ -355,9 +355,9 @@ bool FTPManager::_answerEarly(const mavlink_message_t &message)
     return true;
 }
 
-FTPBurstAnswer::Download FTPManager::_burstAnswerDownload(uint32_t burstOffset, uint8_t chunkSize, const SharedLinkInterfacePtr &link) const
+FTPAnsweredDownload FTPManager::_answeredDownload(uint8_t chunkSize, const SharedLinkInterfacePtr &link) const
 {
-    FTPBurstAnswer::Download download;
+    FTPAnsweredDownload download;
     download.vehicleId = _vehicle->id();
     download.ftpCompId = _ftpCompId;
     download.stationId = MAVLinkProtocol::getSystemId();
@@ -367,11 +367,17 @@ FTPBurstAnswer::Download FTPManager::_burstAnswerDownload(uint32_t burstOffset, 
     download.chunkSize = chunkSize;
     download.fileSize = _downloadState.fileSize;
     download.checksize = _downloadState.checksize;
+    download.reopensLeft = maxReopens - _downloadState.reopenCount;
+    return download;
+}
+
+FTPBurstAnswer::Download FTPManager::_burstAnswerDownload(uint32_t burstOffset, uint8_t chunkSize, const SharedLinkInterfacePtr &link) const
+{
+    FTPBurstAnswer::Download download{_answeredDownload(chunkSize, link)};
     download.burstOffset = burstOffset;
     download.expectedOffset = _downloadState.expectedOffset;
     download.gaps = _downloadState.rgMissingData;
     download.bytesWritten = _downloadState.bytesWritten;
-    download.reopensLeft = maxReopens - _downloadState.reopenCount;
     return download;
 }
 
@@ -627,16 +633,8 @@ void FTPManager::_armGapReadAnswer(const MavlinkFTP::Request &request, uint16_t 
 
 FTPGapReadAnswer::Download FTPManager::_gapReadAnswerDownload(const SharedLinkInterfacePtr &link) const
 {
-    FTPGapReadAnswer::Download download;
-    download.vehicleId = _vehicle->id();
-    download.ftpCompId = _ftpCompId;
-    download.stationId = MAVLinkProtocol::getSystemId();
-    download.stationCompId = MAVLinkProtocol::getComponentId();
-    download.channel = link->mavlinkChannel();
-    download.session = _downloadState.sessionId;
-    download.chunkSize = static_cast<uint8_t>(_currentChunkSize());
-    download.reopensLeft = maxReopens - _downloadState.reopenCount;
-    return download;
+    // The bytes taken stay unknown: the last gap's reply goes the usual way.
+    return FTPGapReadAnswer::Download{_answeredDownload(static_cast<uint8_t>(_currentChunkSize()), link)};
 }
 
 bool FTPManager::_takeGapAskedAsRead(const MavlinkFTP::Request *reply)

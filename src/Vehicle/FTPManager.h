@@ -242,6 +242,8 @@ private:
     // reply before is read (FTPStepAnswer), and what follows the file's end by the burst rule.
     // The reply coming the usual way finds the request sent (_askedAsRead), and the step's own
     // send takes it in instead of sending (_sendRequestExpectAck).
+    /// What every reading-thread rule of the download in progress knows of it.
+    FTPAnsweredDownload _answeredDownload(uint8_t chunkSize, const std::shared_ptr<LinkInterface> &link) const;
     FTPBurstAnswer::Download _burstAnswerDownload(uint32_t burstOffset, uint8_t chunkSize, const std::shared_ptr<LinkInterface> &link) const;
     bool _holdBurstAnswer(const std::shared_ptr<LinkInterface> &link);
     void _armStepAnswer(FTPStepAnswer::Plan::Awaiting awaiting, uint16_t inFlightSeqNumber);

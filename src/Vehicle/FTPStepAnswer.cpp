@@ -150,10 +150,9 @@ QByteArray FTPStepAnswer::_answerGapReadsLocked(const MavlinkFTP::RequestHeader 
 
 QByteArray FTPStepAnswer::_sendLocked(const MavlinkFTP::RequestHeader &reply, MavlinkFTP::Request request)
 {
-    const FTPBurstAnswer::Download &ids = _plan->burst;
     request.hdr.seqNumber = static_cast<uint16_t>(reply.seqNumber + 1);
     _sent.record(reply.seqNumber, reply.offset, request);
-    return FTPWorkerFrames::requestFrame(request, ids.stationId, ids.stationCompId, ids.channel, ids.vehicleId, ids.ftpCompId);
+    return FTPWorkerFrames::requestFrame(request, _plan->burst);
 }
 
 std::optional<MavlinkFTP::Request> FTPStepAnswer::takeSent(uint16_t replySeqNumber, uint32_t replyOffset)

@@ -3,6 +3,7 @@
 // The frame work the MAVLink FTP rules of the link's reading thread share: reading an FTP reply
 // addressed to the station out of a frame, and packing the request they answer with.
 
+#include "FTPAnsweredDownload.h"
 #include "MAVLinkFrameKinds.h"
 #include "MOXMAVLink.h"
 
@@ -70,6 +71,12 @@ inline QByteArray requestFrame(const MavlinkFTP::Request &request, uint32_t stat
     uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
     const uint16_t length = mavlink_msg_to_send_buffer(buffer, &outgoing);
     return QByteArray(reinterpret_cast<const char *>(buffer), length);
+}
+
+/// The same for the station and vehicle of a download its rules answer for.
+inline QByteArray requestFrame(const MavlinkFTP::Request &request, const FTPAnsweredDownload &download)
+{
+    return requestFrame(request, download.stationId, download.stationCompId, download.channel, download.vehicleId, download.ftpCompId);
 }
 
 } // namespace FTPWorkerFrames
