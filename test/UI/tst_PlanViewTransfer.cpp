@@ -283,7 +283,7 @@ void tst_PlanViewTransfer::vehicleMissionShownUnchanged()
     QTRY_VERIFY_WITH_TIMEOUT(viewsComplete(), 30000);
     // Read while the fly view showed, the mission is fitted into the part of the plan view's map
     // its panels leave visible once that view shows (home and the takeoff were under the status
-    // area).
+    // area), and fills it: a map zoomed out far enough has every item inside before the fit.
     {
         QQuickItem *map = named("planView_map") ? qobject_cast<QQuickItem *>(named("planView_map")) : nullptr;
         QVERIFY(map);
@@ -299,6 +299,7 @@ void tst_PlanViewTransfer::vehicleMissionShownUnchanged()
                     coordinates.append(item->coordinate());
                 }
             }
+            QRectF extent;
             for (const QGeoCoordinate &coordinate : coordinates) {
                 QPointF shown;
                 QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, shown), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
@@ -306,6 +307,11 @@ void tst_PlanViewTransfer::vehicleMissionShownUnchanged()
                     return QStringLiteral("%1,%2 outside %3,%4 %5x%6").arg(shown.x()).arg(shown.y()).arg(visibleArea.x())
                         .arg(visibleArea.y()).arg(visibleArea.width()).arg(visibleArea.height());
                 }
+                extent = extent.isValid() ? extent.united(QRectF(shown, QSizeF(1, 1))) : QRectF(shown, QSizeF(1, 1));
+            }
+            if ((extent.width() < visibleArea.width() / 2) && (extent.height() < visibleArea.height() / 2)) {
+                return QStringLiteral("the items span %1x%2 of %3x%4").arg(extent.width()).arg(extent.height()).arg(visibleArea.width())
+                    .arg(visibleArea.height());
             }
             return QString();
         };
