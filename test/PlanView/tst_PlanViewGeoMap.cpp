@@ -11,6 +11,7 @@
 // the saved file (the split fence vertex checked against GeographicLib's GeodSolve). Imagery and
 // elevation tiles come from the GeoMap tests' loopback tile server.
 
+#include "MapFitCheck.h"
 #include "ScreenshotTestSupport.h"
 #include "../GeoMap/GeoMapSurfaceSettled.h"
 #include "../GeoMap/GeoMapTileServer.h"
@@ -495,41 +496,27 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
     };
     QTRY_COMPARE(_waypointMarkers().size(), 8);
     QCOMPARE(shownMarkers(), withCoordinate);
-    // The opening fits the items into the part of the map the panels leave visible, and fills it
-    // with them: the fit comes a turn of the event loop after the load, and before it the map may
-    // show the whole world, with every item inside.
+    // The opening fits the items into the part of the map the panels leave visible (a turn of the
+    // event loop after the load).
     {
-        const auto firstOutside = [&]() -> QString {
+        const auto fitShortfall = [&]() -> QString {
             QVariant area;
             QMetaObject::invokeMethod(_planView, "visibleMapArea", Q_RETURN_ARG(QVariant, area));
-            const QRectF visibleArea = plain(area).toRectF();
-            double left = qInf(), right = -qInf(), top = qInf(), bottom = -qInf();
+            QList<QPointF> shown;
             for (int i = 0; i < items->count(); ++i) {
                 const auto *item = items->value<VisualMissionItem *>(i);
                 if (!item->specifiesCoordinate() || !item->coordinate().isValid()) {
                     continue;
                 }
-                QVariant shown;
-                QMetaObject::invokeMethod(_geoMap, "fromCoordinate", Q_RETURN_ARG(QVariant, shown),
+                QVariant point;
+                QMetaObject::invokeMethod(_geoMap, "fromCoordinate", Q_RETURN_ARG(QVariant, point),
                                           Q_ARG(QVariant, QVariant::fromValue(item->coordinate())), Q_ARG(QVariant, false));
-                const QPointF point = plain(shown).toPointF();
-                if (!visibleArea.contains(point)) {
-                    return QStringLiteral("item %1 at %2,%3 outside %4,%5 %6x%7").arg(i).arg(point.x()).arg(point.y()).arg(visibleArea.x())
-                        .arg(visibleArea.y()).arg(visibleArea.width()).arg(visibleArea.height());
-                }
-                left = std::min(left, point.x());
-                right = std::max(right, point.x());
-                top = std::min(top, point.y());
-                bottom = std::max(bottom, point.y());
+                shown.append(plain(point).toPointF());
             }
-            if ((right - left < visibleArea.width() / 2) && (bottom - top < visibleArea.height() / 2)) {
-                return QStringLiteral("the items span %1x%2 of %3x%4").arg(right - left).arg(bottom - top).arg(visibleArea.width())
-                    .arg(visibleArea.height());
-            }
-            return QString();
+            return MapFitCheck::shortfall(plain(area).toRectF(), shown);
         };
-        QString outside;
-        QTRY_VERIFY2_WITH_TIMEOUT((outside = firstOutside()).isEmpty(), qPrintable(outside), 10000);
+        QString shortfall;
+        QTRY_VERIFY2_WITH_TIMEOUT((shortfall = fitShortfall()).isEmpty(), qPrintable(shortfall), 10000);
     }
 
     QCOMPARE(_allNamed(QStringLiteral("geoMapFencePolygon")).size(), 2);

@@ -7,6 +7,7 @@
 // items), the mission's flight speed and the expected speeds of the vehicle type.
 
 #include "../UI/MainWindowTestSupport.h"
+#include "MapFitCheck.h"
 #include "AerivonQmlGlobal.h"
 #include "AppSettings.h"
 #include "FlightMapSettings.h"
@@ -523,31 +524,24 @@ void PlanViewToolStripTest::planOpenedFitsVisibleArea()
     QTRY_VERIFY(one(QStringLiteral("planView_toolStrip")));
     auto *map = _planView->property("editorMap").value<QQuickItem *>();
     QVERIFY(map);
-    // Both ends inside, and far apart there: the fit comes a turn of the event loop after the
-    // load, and a map zoomed out far enough has every point inside before it.
-    QString where;
-    QTRY_VERIFY2_WITH_TIMEOUT(([&] {
-                                  QVariant area;
-                                  QMetaObject::invokeMethod(_planView, "visibleMapArea", Q_RETURN_ARG(QVariant, area));
-                                  const QRectF visibleArea = area.toRectF();
-                                  QList<QPointF> ends;
-                                  for (const QGeoCoordinate &coordinate : {home, far}) {
-                                      QPointF shown;
-                                      QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, shown),
-                                                                Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
-                                      where = QStringLiteral("%1,%2 outside %3,%4 %5x%6").arg(shown.x()).arg(shown.y()).arg(visibleArea.x())
-                                                  .arg(visibleArea.y()).arg(visibleArea.width()).arg(visibleArea.height());
-                                      if (visibleArea.height() >= map->height() || !visibleArea.contains(shown)) {
-                                          return false;
-                                      }
-                                      ends.append(shown);
-                                  }
-                                  const QPointF span = ends.at(1) - ends.at(0);
-                                  where = QStringLiteral("the ends %1x%2 apart in %3x%4").arg(span.x()).arg(span.y()).arg(visibleArea.width())
-                                              .arg(visibleArea.height());
-                                  return (std::abs(span.x()) >= visibleArea.width() / 2) || (std::abs(span.y()) >= visibleArea.height() / 2);
-                              }()),
-                              qPrintable(where), 5000);
+    // Both ends fitted into the part the panels leave visible, once the status area takes its own.
+    const auto fitShortfall = [&]() -> QString {
+        QVariant area;
+        QMetaObject::invokeMethod(_planView, "visibleMapArea", Q_RETURN_ARG(QVariant, area));
+        const QRectF visibleArea = area.toRectF();
+        if (visibleArea.height() >= map->height()) {
+            return QStringLiteral("the visible area is the whole map");
+        }
+        QList<QPointF> ends;
+        for (const QGeoCoordinate &coordinate : {home, far}) {
+            QPointF shown;
+            QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, shown), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
+            ends.append(shown);
+        }
+        return MapFitCheck::shortfall(visibleArea, ends);
+    };
+    QString shortfall;
+    QTRY_VERIFY2_WITH_TIMEOUT((shortfall = fitShortfall()).isEmpty(), qPrintable(shortfall), 5000);
 }
 
 // The first coordinate of `coordinates` the map shows outside the part the panels leave visible

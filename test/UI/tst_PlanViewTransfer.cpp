@@ -8,6 +8,7 @@
 #include "AppSettings.h"
 #include "IncrementalListModel.h"
 #include "MainWindowTestSupport.h"
+#include "MapFitCheck.h"
 #include "MissionController.h"
 #include "MissionSettingsItem.h"
 #include "GeoFenceController.h"
@@ -283,15 +284,14 @@ void tst_PlanViewTransfer::vehicleMissionShownUnchanged()
     QTRY_VERIFY_WITH_TIMEOUT(viewsComplete(), 30000);
     // Read while the fly view showed, the mission is fitted into the part of the plan view's map
     // its panels leave visible once that view shows (home and the takeoff were under the status
-    // area), and fills it: a map zoomed out far enough has every item inside before the fit.
+    // area).
     {
         QQuickItem *map = named("planView_map") ? qobject_cast<QQuickItem *>(named("planView_map")) : nullptr;
         QVERIFY(map);
         QObject *planView = map->parentItem();
-        const auto firstOutside = [&]() -> QString {
+        const auto fitShortfall = [&]() -> QString {
             QVariant area;
             QMetaObject::invokeMethod(planView, "visibleMapArea", Q_RETURN_ARG(QVariant, area));
-            const QRectF visibleArea = area.toRectF();
             QList<QGeoCoordinate> coordinates{controller->plannedHomePosition()};
             for (int row = 0; row < controller->visualItems()->count(); ++row) {
                 const auto *item = controller->visualItems()->value<VisualMissionItem *>(row);
@@ -299,24 +299,16 @@ void tst_PlanViewTransfer::vehicleMissionShownUnchanged()
                     coordinates.append(item->coordinate());
                 }
             }
-            QRectF extent;
+            QList<QPointF> shown;
             for (const QGeoCoordinate &coordinate : coordinates) {
-                QPointF shown;
-                QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, shown), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
-                if (!visibleArea.contains(shown)) {
-                    return QStringLiteral("%1,%2 outside %3,%4 %5x%6").arg(shown.x()).arg(shown.y()).arg(visibleArea.x())
-                        .arg(visibleArea.y()).arg(visibleArea.width()).arg(visibleArea.height());
-                }
-                extent = extent.isValid() ? extent.united(QRectF(shown, QSizeF(1, 1))) : QRectF(shown, QSizeF(1, 1));
+                QPointF point;
+                QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, point), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
+                shown.append(point);
             }
-            if ((extent.width() < visibleArea.width() / 2) && (extent.height() < visibleArea.height() / 2)) {
-                return QStringLiteral("the items span %1x%2 of %3x%4").arg(extent.width()).arg(extent.height()).arg(visibleArea.width())
-                    .arg(visibleArea.height());
-            }
-            return QString();
+            return MapFitCheck::shortfall(area.toRectF(), shown);
         };
-        QString outside;
-        QTRY_VERIFY2((outside = firstOutside()).isEmpty(), qPrintable(outside));
+        QString shortfall;
+        QTRY_VERIFY2((shortfall = fitShortfall()).isEmpty(), qPrintable(shortfall));
     }
     // Pick a few items as the user looks at them: their editors are built.
     for (const int row : {2, 4, 6, 12}) {

@@ -19,7 +19,8 @@ Rectangle {
     z: 10
     visible: showIndicator
     color: _flickable && _flickable.indicatorColor !== undefined ? _flickable.indicatorColor : "white"
-    opacity: 0.5
+    readonly property real _shownOpacity: 0.5
+    opacity: _shownOpacity
     radius: ScreenTools.defaultFontPixelWidth / 4
 
     x: !_flickable ? 0 : (_vertical ? _flickable.width - width : _flickable.width * _flickable.contentX / Math.max(1, _flickable.contentWidth))
@@ -30,10 +31,11 @@ Rectangle {
     readonly property bool _stays: _flickable !== null && _flickable.indicatorsStay === true
     readonly property bool fading: fadeAnimation.running
 
+    // Once nothing moves: the bar fades, or stays shown where the flickable asks for that.
     function _fadeOut() {
         if (_stays) {
             fadeAnimation.stop()
-            opacity = 0.5
+            opacity = _shownOpacity
         } else {
             fadeAnimation.restart()
         }
@@ -43,7 +45,7 @@ Rectangle {
         id: fadeAnimation
         target: indicator
         property: "opacity"
-        from: 0.5
+        from: indicator._shownOpacity
         to: 0
         duration: 2000
         easing.type: Easing.InQuint
@@ -51,7 +53,7 @@ Rectangle {
 
     Connections {
         target: indicator._flickable
-        function onMovementStarted() { fadeAnimation.stop(); indicator.opacity = 0.5 }
+        function onMovementStarted() { fadeAnimation.stop(); indicator.opacity = indicator._shownOpacity }
         function onMovementEnded() { indicator._fadeOut() }
         function onContentHeightChanged() { indicator._fadeOut() }
     }
