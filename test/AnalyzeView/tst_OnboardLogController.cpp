@@ -18,7 +18,9 @@
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -40,6 +42,7 @@ private slots:
     void dataAnsweredAsRead();
     void armingCancelsDownload();
     void stalledDownloadEndsWithError();
+    void downloadRateReadsTheLink();
     void vehicleRemovalDropsPartialFile();
     void quittingRemovesPartialFile();
     void listingBadInput_data();
@@ -420,6 +423,48 @@ void tst_OnboardLogController::stalledDownloadEndsWithError()
     QVERIFY(QDir(_folder->path()).entryList(QDir::Files).isEmpty());
     QVERIFY(commLostEnabled());
     QVERIFY(_logs->requestDataCount > 1);  // it asked again while waiting
+}
+
+void tst_OnboardLogController::downloadRateReadsTheLink()
+{
+    // The rate beside a log being downloaded is the link's from the first figure on: it once
+    // started from nothing and showed a twentieth of the real rate for the first seconds.
+    startVehicle(MAV_AUTOPILOT_GENERIC);
+    // At most 90,000 bytes a second: the 200,000-byte log takes two seconds or more.
+    _logs->packetsPerTick = 10;
+    _logs->tickMs = 10;
+    QVERIFY(refreshAndWait(3));
+    MOXOnboardLogEntry *log = entryById(1);
+    QVERIFY(log);
+    struct Shown {
+        double bytesPerSecond;
+        double averageSoFar;
+    };
+    QList<Shown> shown;
+    QElapsedTimer sinceStart;
+    const QRegularExpression status(QStringLiteral("^([\\d.,]+)(B|KB|MB) \\(([\\d.,]+)(B|KB|MB)/s\\)$"));
+    const auto bytesOf = [](const QString &number, const QString &unit) {
+        const double scale = (unit == QLatin1String("MB")) ? 1024.0 * 1024.0 : ((unit == QLatin1String("KB")) ? 1024.0 : 1.0);
+        return QString(number).remove(QLatin1Char(',')).toDouble() * scale;
+    };
+    (void) connect(log, &MOXOnboardLogEntry::statusChanged, this, [&]() {
+        const QRegularExpressionMatch match = status.match(log->status());
+        if (match.hasMatch() && (sinceStart.elapsed() > 0)) {
+            const double rate = bytesOf(match.captured(3), match.captured(4));
+            if (rate > 0.0) {
+                shown.append({rate, bytesOf(match.captured(1), match.captured(2)) / (double(sinceStart.elapsed()) / 1000.0)});
+            }
+        }
+    });
+    log->setSelected(true);
+    sinceStart.start();
+    _controller->download(_folder->path());
+    QTRY_VERIFY_WITH_TIMEOUT(!_controller->downloadingLogs(), 60000);
+    QCOMPARE(log->status(), QStringLiteral("Downloaded"));
+    QVERIFY2(!shown.isEmpty(), "no rate was shown");
+    const Shown first = shown.first();
+    QVERIFY2((first.bytesPerSecond >= 0.4 * first.averageSoFar) && (first.bytesPerSecond <= 3.0 * first.averageSoFar),
+             qPrintable(QStringLiteral("shown %1 B/s, the link's %2 B/s").arg(first.bytesPerSecond).arg(first.averageSoFar)));
 }
 
 void tst_OnboardLogController::vehicleRemovalDropsPartialFile()

@@ -10,6 +10,7 @@
 #include "MultiVehicleManager.h"
 #include "OnboardLogDownloadData.h"
 #include "OnboardLogFileNames.h"
+#include "OnboardLogTransferRate.h"
 #include "ParameterManager.h"
 #include "QmlObjectListModel.h"
 #include "Vehicle.h"
@@ -881,7 +882,7 @@ void OnboardLogController::_updateTransferRate()
             return;
         }
     } else {
-        download.rate = (double(download.rateBytes) / (double(elapsedMs) / 1000.0)) * 0.05 + download.rate * 0.95;
+        download.rate = OnboardLogTransferRate::folded(download.rate, double(download.rateBytes) / (double(elapsedMs) / 1000.0));
         download.rateBytes = 0;
         download.elapsed.restart();
     }

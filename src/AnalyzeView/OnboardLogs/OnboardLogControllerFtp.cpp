@@ -8,6 +8,7 @@
 #include "MOXOnboardLogEntry.h"
 #include "OnboardLogFileNames.h"
 #include "OnboardLogFtpListing.h"
+#include "OnboardLogTransferRate.h"
 #include "QmlObjectListModel.h"
 #include "Vehicle.h"
 
@@ -212,7 +213,7 @@ void OnboardLogController::_ftpDownloadProgress(float value)
         return;
     }
     const double seconds = double(_rateTimer.elapsed()) / 1000.0;
-    _rate = _rate * 0.95 + ((seconds > 0.0) ? (double(bytes - _bytesDone) / seconds) : 0.0) * 0.05;
+    _rate = OnboardLogTransferRate::folded(_rate, (seconds > 0.0) ? (double(bytes - _bytesDone) / seconds) : 0.0);
     _bytesDone = bytes;
     _rateTimer.restart();
     _currentDownload->setTransferStatus(bytes, _rate);
