@@ -447,7 +447,9 @@ void tst_OnboardLogController::downloadRateReadsTheLink()
         const double scale = (unit == QLatin1String("MB")) ? 1024.0 * 1024.0 : ((unit == QLatin1String("KB")) ? 1024.0 : 1.0);
         return QString(number).remove(QLatin1Char(',')).toDouble() * scale;
     };
-    (void) connect(log, &MOXOnboardLogEntry::statusChanged, this, [&]() {
+    // The watch ends with this test: its locals are gone once it returns.
+    QObject watch;
+    (void) connect(log, &MOXOnboardLogEntry::statusChanged, &watch, [&]() {
         const QRegularExpressionMatch match = status.match(log->status());
         if (match.hasMatch() && (sinceStart.elapsed() > 0)) {
             const double rate = bytesOf(match.captured(3), match.captured(4));
