@@ -52,6 +52,24 @@ constexpr int bulkDatagrams = 16;
 // the system's default receive buffer holds only a part of one on a fast link.
 constexpr int receiveBufferBytes = 2 * 1024 * 1024;
 
+#ifdef Q_OS_LINUX
+/// Waits for `readable` in naps of UDPWorker::followNapUs until `untilNs` (UDPSender's steady
+/// clock); whether it became readable (false also on a poll error).
+bool napUntilReadable(pollfd &readable, qint64 untilNs)
+{
+    const timespec nap{0, long(UDPWorker::followNapUs) * 1000};
+    for (;;) {
+        const int result = ::ppoll(&readable, 1, &nap, nullptr);
+        if (result > 0) {
+            return true;
+        }
+        if (((result < 0) && (errno != EINTR)) || (UDPSender::steadyNowNs() >= untilNs)) {
+            return false;
+        }
+    }
+}
+#endif
+
 QString endpointText(const QHostAddress &address, quint16 port)
 {
     return QStringLiteral("%1:%2").arg(address.toString()).arg(port);
@@ -583,7 +601,8 @@ int UDPWorker::_followTransfer()
     // on the socket, as a client of its own would, and answered as it is read. Each round of the
     // event loop in between cost more than the answer's own handling.
     // A datagram of the vehicle's telemetry may come on its own between two steps: the wait goes
-    // on until no step came for followTransferWaitMs.
+    // on until no step came for followTransferWaitMs. Past the looks below, it is slept in short
+    // naps (followNapUs).
     int count = 0;
     constexpr qint64 waitNs = qint64(followTransferWaitMs) * 1000000;
     constexpr qint64 spinMaxNs = qint64(burstSpinMaxUs) * 1000;
@@ -629,7 +648,7 @@ int UDPWorker::_followTransfer()
                 }
             } while (!ready && (UDPSender::steadyNowNs() < spinUntil));
         }
-        if (!ready && ((waitedNs >= waitNs) || (::poll(&readable, 1, int((waitNs - waitedNs + 999999) / 1000000)) <= 0))) {
+        if (!ready && ((waitedNs >= waitNs) || !UDPLinkDetail::napUntilReadable(readable, lastStepNs + waitNs))) {
             // The transfer paused or ended: the steps answered so far go to the GUI thread now.
             _handOverHeldTelemetry();
             break;

@@ -851,9 +851,13 @@ struct StepPeer {
         }
         return false;
     }
-    void run(int steps, bool withTelemetry, int telemetryLeadUs)
+    /// `answerUs`: how long the vehicle takes before each item.
+    void run(int steps, bool withTelemetry, int telemetryLeadUs, int answerUs = 0)
     {
         for (int seq = 0; seq < steps; ++seq) {
+            if (answerUs > 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(answerUs));
+            }
             mavlink_message_t message{};
             if (withTelemetry) {
                 (void) mavlink_msg_attitude_pack_chan(1, 1, channel, &message, uint32_t(seq), 0.1f, 0.2f, 0.3f, 0, 0, 0);
@@ -884,10 +888,13 @@ void tst_UDPLink::transferFollowedOnTheReadingThread_data()
 {
     QTest::addColumn<bool>("withTelemetry");
     QTest::addColumn<int>("telemetryLeadUs");
-    QTest::newRow("the transfer alone") << false << 0;
-    QTest::newRow("amid the vehicle's telemetry") << true << 0;
+    QTest::addColumn<int>("answerUs");
+    QTest::newRow("the transfer alone") << false << 0 << 0;
+    QTest::newRow("amid the vehicle's telemetry") << true << 0 << 0;
     // The telemetry read on its own, before the step it goes with.
-    QTest::newRow("telemetry a moment before each step") << true << 300;
+    QTest::newRow("telemetry a moment before each step") << true << 300 << 0;
+    // Each answer comes after several of the reading thread's naps.
+    QTest::newRow("a vehicle slow to answer") << false << 0 << 700;
 }
 
 void tst_UDPLink::transferFollowedOnTheReadingThread()
@@ -898,6 +905,7 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
     // GUI thread. Nothing read meanwhile is kept from the link.
     QFETCH(bool, withTelemetry);
     QFETCH(int, telemetryLeadUs);
+    QFETCH(int, answerUs);
     constexpr int steps = 400;
     StepPeer peer;
     QVERIFY(peer.channel != LinkManager::invalidMavlinkChannel);
@@ -940,8 +948,8 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
     const qint64 before = peer.bytesSent;
 
     std::atomic<bool> done{false};
-    std::jthread vehicle([&peer, &done, withTelemetry, telemetryLeadUs]() {
-        peer.run(steps, withTelemetry, telemetryLeadUs);
+    std::jthread vehicle([&peer, &done, withTelemetry, telemetryLeadUs, answerUs]() {
+        peer.run(steps, withTelemetry, telemetryLeadUs, answerUs);
         done = true;
     });
     // The GUI thread waits in its event loop, free to take each datagram as it is handed over.
