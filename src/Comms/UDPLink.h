@@ -232,9 +232,10 @@ public:
     /// gave the core away for longer than the last step took.
     static constexpr int burstSpinMaxUs = 50;
     /// Past those looks, the rest of the wait for the next answer is slept in naps of this long
-    /// rather than at one go: a vehicle that takes half a millisecond or more for each answer (a
-    /// folder's listing, page after page) woke a thread asleep that long about 10 µs later than
-    /// one woken from a nap, the virtual core left idle having gone to sleep with it.
+    /// rather than at one go: the answer of a vehicle that takes half a millisecond or more for
+    /// each (a folder's listing, page after page) woke a thread asleep through it later than one
+    /// woken from a nap (a listing's pages were answered in 15–18 µs instead of 17–42 µs); the
+    /// longer a thread sleeps, the later it wakes, likely as its idle virtual core sleeps deeper.
     static constexpr int followNapUs = 100;
     /// A rule's step due by time this soon is slept for rather than left to a timer, whose
     /// end falls on a whole millisecond.
