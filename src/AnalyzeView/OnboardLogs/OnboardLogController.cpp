@@ -882,7 +882,7 @@ void OnboardLogController::_updateTransferRate()
             return;
         }
     } else {
-        download.rate = OnboardLogTransferRate::folded(download.rate, double(download.rateBytes) / (double(elapsedMs) / 1000.0));
+        download.rate = OnboardLogTransferRate::folded(download.rate, double(download.rateBytes), elapsedMs);
         download.rateBytes = 0;
         download.elapsed.restart();
     }

@@ -212,8 +212,7 @@ void OnboardLogController::_ftpDownloadProgress(float value)
         _bytesDone = bytes;
         return;
     }
-    const double seconds = double(_rateTimer.elapsed()) / 1000.0;
-    _rate = OnboardLogTransferRate::folded(_rate, (seconds > 0.0) ? (double(bytes - _bytesDone) / seconds) : 0.0);
+    _rate = OnboardLogTransferRate::folded(_rate, double(bytes - _bytesDone), _rateTimer.elapsed());
     _bytesDone = bytes;
     _rateTimer.restart();
     _currentDownload->setTransferStatus(bytes, _rate);
