@@ -1,11 +1,12 @@
 // The fastest a client that sleeps can answer on this machine: a bare UDP client (poll, recv,
-// send and nothing else) and a second process playing the vehicle, which works (spins) or
-// sleeps a while before each answer. The reaction is the vehicle's clock just before its send
+// send and nothing else) and a second process playing the vehicle, which works (spins), sleeps
+// or builds (writes over 32 MiB, as the scripted vehicle does while it makes a parameter pack
+// for a file open, leaving the cores' caches cold) a while before each answer. The reaction is the vehicle's clock just before its send
 // to the client's clock just before its answer; compare with a capture's reactions of the
 // program (tools/transfer_capture.sh) on the same cores, alternated with it.
 //
 //   g++ -O2 -o /tmp/bare_wake_probe tools/bare_wake_probe.cpp
-//   taskset -c <cores> /tmp/bare_wake_probe <rounds> <port> <work: 1 spin, 0 sleep> <min us> <max us>
+//   taskset -c <cores> /tmp/bare_wake_probe <rounds> <port> <work: 1 spin, 0 sleep, 2 build> <min us> <max us>
 //
 // Ports <port>+2 (the vehicle) and <port>+3 (the client) on the loopback interface.
 #include <arpa/inet.h>
@@ -25,7 +26,7 @@ static long long nowNs() { timespec t; clock_gettime(CLOCK_MONOTONIC, &t); retur
 int main(int argc, char **argv) {
   int rounds = argc > 1 ? atoi(argv[1]) : 200;
   int port = argc > 2 ? atoi(argv[2]) : 32000;
-  bool spinVehicle = argc > 3 ? atoi(argv[3]) != 0 : true;
+  const int work = argc > 3 ? atoi(argv[3]) : 1;  // 0 sleep, 1 spin, 2 build
   long long minUs = argc > 4 ? atoll(argv[4]) : 6000, maxUs = argc > 5 ? atoll(argv[5]) : 10000;
   int v = socket(AF_INET, SOCK_DGRAM, 0), c = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in va{}, ca{}; va.sin_family = ca.sin_family = AF_INET;
@@ -37,13 +38,23 @@ int main(int argc, char **argv) {
   if (pid == 0) {  // vehicle
     close(c); std::mt19937 rng(1); std::vector<long long> sentAt;
     char buf[300]; memset(buf, 0, sizeof buf);
+    std::vector<unsigned char> pack(work == 2 ? (32u << 20) : 0);
+    size_t written = 0;
     for (int i = 0; i <= rounds; ++i) {
       sockaddr_in from{}; socklen_t fl = sizeof from;
       if (recvfrom(v, buf, sizeof buf, 0, (sockaddr *)&from, &fl) < 0) break;
       if (i == rounds) break;
-      long long work = (minUs + (maxUs > minUs ? rng() % (maxUs - minUs) : 0)) * 1000LL;
-      long long until = nowNs() + work;
-      if (spinVehicle) { while (nowNs() < until) {} } else { timespec t{0, (long)work}; nanosleep(&t, nullptr); }
+      long long workNs = (minUs + (maxUs > minUs ? rng() % (maxUs - minUs) : 0)) * 1000LL;
+      long long until = nowNs() + workNs;
+      if (work == 1) {
+        while (nowNs() < until) {}
+      } else if (work == 2) {
+        while (nowNs() < until) {
+          for (int line = 0; line < 64; ++line, written = (written + 64) % pack.size()) pack[written] = (unsigned char)(written + i);
+        }
+      } else {
+        timespec t{0, (long)workNs}; nanosleep(&t, nullptr);
+      }
       long long at = nowNs(); memcpy(buf, &at, sizeof at);
       sendto(v, buf, 40, 0, (sockaddr *)&from, fl);
     }
