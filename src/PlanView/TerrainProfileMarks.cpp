@@ -7,7 +7,6 @@
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QMouseEvent>
-#include <QtGui/QPainter>
 #include <QtCore/QScopeGuard>
 
 #include <algorithm>
@@ -214,8 +213,9 @@ void TerrainProfileMarks::_layOut() const
         return width;
     };
     const auto addLabel = [&](double centreX, const QString &text, int sequenceNumber, bool current) {
-        const double labelWidth = std::max(textWidth(text) + 4.0, _labelHeight);
-        _labels.append(Label{QRectF(centreX - labelWidth / 2.0, 0.0, labelWidth, _labelHeight), text, sequenceNumber, current});
+        const double width = textWidth(text);
+        const double labelWidth = std::max(width + 4.0, _labelHeight);
+        _labels.append(Label{QRectF(centreX - labelWidth / 2.0, 0.0, labelWidth, _labelHeight), text, width, sequenceNumber, current});
     };
     const QList<TerrainProfileMark> &marks = _profile->marks();
     _marks.reserve(marks.size());
@@ -302,35 +302,8 @@ void TerrainProfileMarks::paint(QPainter *painter)
         _layOut();
     }
     _layoutChanged = false;
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setFont(_font);
-    const double markHeight = height();
-    const QRectF bounds(0.0, 0.0, width(), markHeight);
-    for (const Mark &mark : std::as_const(_marks)) {
-        if (!mark.stretch.isEmpty() && mark.stretch.intersects(bounds)) {
-            painter->fillRect(mark.stretch, kPatternColor);
-            if (!mark.patternName.isEmpty()) {
-                painter->setPen(_textColor);
-                painter->drawText(mark.stretch, Qt::AlignCenter, mark.patternName);
-            }
-        }
-        painter->fillRect(QRectF(mark.leftEdge, 0.0, 1.0, markHeight), _edgeColor);
-        if (mark.rightEdge >= 0.0) {
-            painter->fillRect(QRectF(mark.rightEdge, 0.0, 1.0, markHeight), _edgeColor);
-        }
-        for (int index = mark.firstLabel; index < mark.firstLabel + mark.labelCount; ++index) {
-            const Label &label = _labels.at(index);
-            if (!label.rect.intersects(bounds)) {
-                continue;
-            }
-            const double radius = label.rect.height() / 2.0;
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(label.current ? kCurrentLabelColor : kLabelColor);
-            painter->drawRoundedRect(label.rect, radius, radius);
-            painter->setPen(Qt::white);
-            painter->drawText(label.rect, Qt::AlignCenter, label.text);
-        }
-    }
+    const TerrainProfileMarkPainter markPainter(_font, {_textColor, _edgeColor, kLabelColor, kCurrentLabelColor, kPatternColor, Qt::white});
+    markPainter.paint(painter, _marks, _labels, QSizeF(width(), height()));
 }
 
 void TerrainProfileMarks::mousePressEvent(QMouseEvent *event)

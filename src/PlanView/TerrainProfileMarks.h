@@ -10,6 +10,7 @@
 // the marks out again once per frame whatever changed.
 
 #include "ObjectSignalWatch.h"
+#include "TerrainProfileMarkPainter.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -88,25 +89,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    struct Label
-    {
-        QRectF rect;
-        QString text;
-        int sequenceNumber = -1;
-        bool current = false;
-        bool operator==(const Label &other) const = default;
-    };
-    struct Mark
-    {
-        QRectF stretch;  ///< empty for a simple item
-        QString patternName;
-        double leftEdge = 0.0;
-        double rightEdge = -1.0;  ///< < 0 for a simple item
-        int sequenceNumber = -1;
-        int firstLabel = 0;
-        int labelCount = 0;
-        bool operator==(const Mark &other) const = default;
-    };
+    using Label = TerrainProfileMarkPainter::Label;
+    using Mark = TerrainProfileMarkPainter::Mark;
 
     void _marksChanged();
     void _watchAllItems();

@@ -8,10 +8,15 @@
 #include "SurveyComplexItem.h"
 #include "SimpleMissionItem.h"
 #include "TerrainProfile.h"
+#include "TerrainProfileMarkPainter.h"
 #include "TerrainProfileMarks.h"
 #include "PacedCall.h"
 
 #include <QtCharts/QLineSeries>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QImage>
+#include <QtGui/QPaintEngine>
+#include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
@@ -41,6 +46,122 @@ struct SignalReceivers : QObject
     static int of(const QObject *object, const char *signal) { return (object->*(&SignalReceivers::receivers))(signal); }
 };
 
+
+/// Counts the texts a painter draws (and nothing else).
+class TextCountingDevice : public QPaintDevice
+{
+public:
+    int texts = 0;
+
+    QPaintEngine *paintEngine() const override { return &_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return 2000;
+        case PdmHeight: return 100;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return 0;
+        case PdmWidthMM: return 529;
+        case PdmHeightMM: return 26;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(TextCountingDevice &device) : _device(device) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &) override { ++_device.texts; }
+        Type type() const override { return User; }
+
+    private:
+        TextCountingDevice &_device;
+    };
+    mutable Engine _engine{*this};
+};
+
+/// Marks along a profile as the marks item lays them out: `count` simple items from x 40 on,
+/// `spacing` pixels apart, item `current` the current one, and from item `patternAt` on (if not
+/// negative) a pattern 30 pixels long in place of one item.
+struct MarkLayout
+{
+    QList<TerrainProfileMarkPainter::Mark> marks;
+    QList<TerrainProfileMarkPainter::Label> labels;
+
+    MarkLayout(const QFont &font, double labelHeight, double markHeight, int count, double spacing, int current, int patternAt)
+    {
+        const QFontMetricsF metrics(font);
+        const auto addLabel = [&](double centreX, int number) {
+            const QString text = QString::number(number);
+            const double width = metrics.horizontalAdvance(text);
+            const double labelWidth = std::max(width + 4.0, labelHeight);
+            labels.append({QRectF(centreX - labelWidth / 2.0, 0.0, labelWidth, labelHeight), text, width, number, number == current});
+        };
+        double x = 40.0;
+        for (int number = 1; number <= count; ++number) {
+            TerrainProfileMarkPainter::Mark mark;
+            mark.leftEdge = x;
+            mark.sequenceNumber = number;
+            mark.firstLabel = int(labels.size());
+            addLabel(x, number);
+            if (number == patternAt) {
+                mark.stretch = QRectF(x, 0.0, 30.0, markHeight);
+                mark.patternName = QStringLiteral("Survey");
+                mark.rightEdge = x + 29.0;
+                addLabel(x + 30.0, number + 20);
+                x += 30.0;
+            }
+            mark.labelCount = int(labels.size()) - mark.firstLabel;
+            marks.append(mark);
+            x += spacing;
+        }
+    }
+};
+
+/// The marks as they were painted before stacks were painted as one: each mark and label in
+/// turn, every text drawn.
+void paintOneByOne(QPainter &painter, const MarkLayout &layout, const TerrainProfileMarkPainter::Colours &colours, const QFont &font, const QSizeF &size)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setFont(font);
+    const QRectF bounds(QPointF(0, 0), size);
+    for (const TerrainProfileMarkPainter::Mark &mark : layout.marks) {
+        if (!mark.stretch.isEmpty()) {
+            painter.fillRect(mark.stretch, colours.pattern);
+            painter.setPen(colours.patternName);
+            painter.drawText(mark.stretch, Qt::AlignCenter, mark.patternName);
+        }
+        painter.fillRect(QRectF(mark.leftEdge, 0.0, 1.0, size.height()), colours.edge);
+        if (mark.rightEdge >= 0.0) {
+            painter.fillRect(QRectF(mark.rightEdge, 0.0, 1.0, size.height()), colours.edge);
+        }
+        for (int index = mark.firstLabel; index < mark.firstLabel + mark.labelCount; ++index) {
+            const TerrainProfileMarkPainter::Label &label = layout.labels.at(index);
+            if (!label.rect.intersects(bounds)) {
+                continue;
+            }
+            const double radius = label.rect.height() / 2.0;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(label.current ? colours.currentLabel : colours.label);
+            painter.drawRoundedRect(label.rect, radius, radius);
+            painter.setPen(colours.labelText);
+            painter.drawText(label.rect, Qt::AlignCenter, label.text);
+        }
+    }
+}
+
 } // namespace TerrainProfileTest
 
 
@@ -61,6 +182,8 @@ private slots:
     void marksWatchEachItemOnce();
     void longLinesAreDecimated_data();
     void longLinesAreDecimated();
+    void stackedMarksPaintAsDrawnOneByOne_data();
+    void stackedMarksPaintAsDrawnOneByOne();
 
 private:
     MissionTestSupport::TerrainDouble *_terrain = nullptr;
@@ -507,6 +630,87 @@ void tst_TerrainProfile::longLinesAreDecimated()
     }
     QCOMPARE(low, 0.0);
     QCOMPARE(high, 60.0);
+}
+
+// A long mission stacks hundreds of labels on a few pixels, each over the one before: what shows
+// of the stack is painted, not every label, and the picture is the one every label drawn in turn
+// would give (up to the blending of a few edge pixels).
+void tst_TerrainProfile::stackedMarksPaintAsDrawnOneByOne_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("spacing");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("patternAt");
+    QTest::addColumn<qreal>("pixelRatio");
+    QTest::addColumn<int>("minTexts");  // the texts painted; -1: one per label, painted as one by one
+    QTest::addColumn<int>("maxTexts");
+    QTest::newRow("labels apart") << 12 << 40.0 << 5 << -1 << qreal(1) << -1 << -1;
+    QTest::newRow("labels touching") << 60 << 14.0 << 30 << -1 << qreal(1) << -1 << -1;
+    // Each text still shows a sliver beside the next label: all painted but where a wider label
+    // follows a narrower one (999, 1000).
+    QTest::newRow("a thousand items on 1 100 pixels") << 1000 << 1.1 << -1 << -1 << qreal(1) << 990 << 1000;
+    QTest::newRow("five thousand items on 1 100 pixels") << 5000 << 0.22 << -1 << -1 << qreal(1) << 1 << 5;
+    QTest::newRow("the current item amid a stack") << 5000 << 0.22 << 2500 << -1 << qreal(1) << 3 << 8;
+    QTest::newRow("a pattern amid a stack") << 5000 << 0.22 << -1 << 2500 << qreal(1) << 3 << 8;
+    QTest::newRow("a stack on a high density screen") << 5000 << 0.22 << 4000 << 1200 << qreal(2) << 5 << 12;
+}
+
+void tst_TerrainProfile::stackedMarksPaintAsDrawnOneByOne()
+{
+    QFETCH(int, count);
+    QFETCH(double, spacing);
+    QFETCH(int, current);
+    QFETCH(int, patternAt);
+    QFETCH(qreal, pixelRatio);
+    QFETCH(int, minTexts);
+    QFETCH(int, maxTexts);
+    QFont font;
+    font.setPixelSize(10);
+    const double labelHeight = 14.0;
+    const QSizeF size(1200, 60);
+    const TerrainProfileMarkPainter::Colours colours{Qt::white, Qt::gray, TerrainProfileMarks::kLabelColor, TerrainProfileMarks::kCurrentLabelColor,
+                                                     TerrainProfileMarks::kPatternColor, Qt::white};
+    const TerrainProfileTest::MarkLayout layout(font, labelHeight, size.height(), count, spacing, current, patternAt);
+    const TerrainProfileMarkPainter markPainter(font, colours);
+
+    const auto picture = [&](const std::function<void(QPainter &)> &paint) {
+        QImage image((size * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(pixelRatio);
+        image.fill(QColor(0x22, 0x22, 0x22));
+        QPainter painter(&image);
+        paint(painter);
+        return image;
+    };
+    const QImage expected = picture([&](QPainter &painter) { TerrainProfileTest::paintOneByOne(painter, layout, colours, font, size); });
+    const QImage painted = picture([&](QPainter &painter) { markPainter.paint(&painter, layout.marks, layout.labels, size); });
+    int differing = 0;
+    int worst = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(painted.constScanLine(y));
+        for (int x = 0; x < expected.width(); ++x) {
+            const int difference = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])), std::abs(qBlue(a[x]) - qBlue(b[x]))});
+            worst = std::max(worst, difference);
+            differing += (difference > 48) ? 1 : 0;
+        }
+    }
+    // Texts not covered, every line and label edge: a missing text or line, or a stack filled
+    // wrongly, changes hundreds of pixels.
+    QVERIFY2(differing <= 6, qPrintable(QStringLiteral("%1 pixels differ by more than 48 (worst %2)").arg(differing).arg(worst)));
+    if (minTexts < 0) {
+        QCOMPARE(painted, expected);
+    }
+
+    TerrainProfileTest::TextCountingDevice device;
+    {
+        QPainter painter(&device);
+        markPainter.paint(&painter, layout.marks, layout.labels, size);
+    }
+    if (minTexts < 0) {
+        QCOMPARE(device.texts, int(layout.labels.size()));
+    } else {
+        QVERIFY2((device.texts >= minTexts) && (device.texts <= maxTexts), qPrintable(QStringLiteral("%1 texts painted").arg(device.texts)));
+    }
 }
 
 QTEST_MAIN(tst_TerrainProfile)
