@@ -28,7 +28,7 @@ TerrainProfileMarkPainter::TerrainProfileMarkPainter(const QFont &font, const Co
     _inkReach = std::max(std::abs(baselineBelowMiddle), std::abs(baselineBelowMiddle - metrics.capHeight())) + inkEdgePixels;
 }
 
-bool TerrainProfileMarkPainter::covers(const Label &next, const Label &label) const
+bool TerrainProfileMarkPainter::_covers(const Label &next, const Label &label) const
 {
     if ((next.rect.top() != label.rect.top()) || (next.rect.height() != label.rect.height())) {
         return false;
@@ -49,7 +49,7 @@ bool TerrainProfileMarkPainter::covers(const Label &next, const Label &label) co
 bool TerrainProfileMarkPainter::_joins(const Run &run, const Label &label) const
 {
     const Label &last = *run.last;
-    if ((label.current != last.current) || (label.rect.left() < last.rect.left()) || !covers(label, last)) {
+    if ((label.current != last.current) || (label.rect.left() < last.rect.left()) || !_covers(label, last)) {
         return false;
     }
     // The straight parts of the two labels (between their round ends) meet or nearly so.
@@ -79,12 +79,7 @@ void TerrainProfileMarkPainter::_flushRun(QPainter *painter, Run &run) const
         painter->fillRect(line, _colours.edge);
     }
     const Label &last = *run.last;
-    const double radius = last.rect.height() / 2.0;
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(last.current ? _colours.currentLabel : _colours.label);
-    painter->drawRoundedRect(QRectF(run.left, last.rect.top(), run.right - run.left, last.rect.height()), radius, radius);
-    painter->setPen(_colours.labelText);
-    painter->drawText(last.rect, Qt::AlignCenter, last.text);
+    _paintLabel(painter, QRectF(run.left, last.rect.top(), run.right - run.left, last.rect.height()), last);
     run = Run{};
 }
 
@@ -107,13 +102,18 @@ void TerrainProfileMarkPainter::_paintMark(QPainter *painter, const Mark &mark, 
         if (!label.rect.intersects(bounds)) {
             continue;
         }
-        const double radius = label.rect.height() / 2.0;
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(label.current ? _colours.currentLabel : _colours.label);
-        painter->drawRoundedRect(label.rect, radius, radius);
-        painter->setPen(_colours.labelText);
-        painter->drawText(label.rect, Qt::AlignCenter, label.text);
+        _paintLabel(painter, label.rect, label);
     }
+}
+
+void TerrainProfileMarkPainter::_paintLabel(QPainter *painter, const QRectF &shape, const Label &label) const
+{
+    const double radius = shape.height() / 2.0;
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(label.current ? _colours.currentLabel : _colours.label);
+    painter->drawRoundedRect(shape, radius, radius);
+    painter->setPen(_colours.labelText);
+    painter->drawText(label.rect, Qt::AlignCenter, label.text);
 }
 
 void TerrainProfileMarkPainter::paint(QPainter *painter, const QList<Mark> &marks, const QList<Label> &labels, const QSizeF &size) const

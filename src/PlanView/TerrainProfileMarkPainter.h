@@ -56,10 +56,9 @@ public:
     /// Paints `marks` (whose labels are in `labels`) in an item of `size`.
     void paint(QPainter *painter, const QList<Mark> &marks, const QList<Label> &labels, const QSizeF &size) const;
 
-    /// Whether `next`, drawn after `label`, covers every pixel of `label`'s text.
-    bool covers(const Label &next, const Label &label) const;
-
 private:
+    /// Whether `next`, drawn after `label`, covers every pixel of `label`'s text.
+    bool _covers(const Label &next, const Label &label) const;
     /// Labels drawn one over the next, painted at once (flushRun).
     struct Run
     {
@@ -73,6 +72,8 @@ private:
     static void _addLine(Run &run, const QRectF &line);
     void _flushRun(QPainter *painter, Run &run) const;
     void _paintMark(QPainter *painter, const Mark &mark, const QList<Label> &labels, const QRectF &bounds) const;
+    /// A round `shape` in the label's colour, the label's text over it.
+    void _paintLabel(QPainter *painter, const QRectF &shape, const Label &label) const;
 
     QFont _font;
     Colours _colours;
