@@ -21,7 +21,11 @@ if [ "$status" -ne 0 ]; then
     loc && /^   Loc: / { print; loc = 0; next }
     { loc = 0 }
     /Received signal/ { print }
-  ' Testing/Temporary/LastTest.log 2>/dev/null | tail -n 80 || true
+    # Of a crash'"'"'s stack dump, the thread that crashed: the one that ran the signal handler.
+    /^Thread [0-9]+ \(/ { block = $0; frames = 0; inthread = 1; next }
+    inthread && /^#/ { if (frames++ < 30) block = block "\n" $0; if ($0 ~ /<signal handler called>/) crashed = 1; next }
+    inthread { if (crashed) print block; inthread = 0; crashed = 0 }
+  ' Testing/Temporary/LastTest.log 2>/dev/null | tail -n 120 || true
   exit "$status"
 fi
 if [ -x "$here/tools/fuzz.sh" ]; then
