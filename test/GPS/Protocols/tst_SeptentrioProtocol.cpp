@@ -250,7 +250,8 @@ void SeptentrioProtocolTest::commandLists()
     QCOMPARE(commandTexts(clearCorrectionOutput()).first(), QByteArray("setDataInOut,COM1,,-RTCMv3-RTCMv2-CMRv2\n"));
     QCOMPARE(clearCorrectionOutput().commands.size(), 6);
 
-    const auto &fixedPosition = baseCommands("COM1", fixedBase()).commands[1];
+    const auto fixedBaseCommands = baseCommands("COM1", fixedBase());
+    const auto &fixedPosition = fixedBaseCommands.commands[1];
     QCOMPARE(fixedPosition.label, QByteArray("setStaticPosGeodetic (fixed position)"));
     for (const auto &command : baseCommands("COM1", fixedBase()).commands) {
         const auto &ackNak = std::get<GPSCommandSequence::AckNak>(command.matcher);
