@@ -6,7 +6,9 @@ build="${MOX_BUILD_DIR:-$here/build}"
 "$here/tools/build.sh"
 cd "$build"
 status=0
-ctest --output-on-failure --parallel "${MOX_JOBS:-$(nproc)}" "$@" || status=$?
+# glibc fills new blocks with 0xaa and freed ones with 0x55: a read of freed or never-set memory
+# fails where it happens instead of passing on what the block held before.
+MALLOC_PERTURB_="${MALLOC_PERTURB_:-85}" ctest --output-on-failure --parallel "${MOX_JOBS:-$(nproc)}" "$@" || status=$?
 if [ "$status" -ne 0 ]; then
   # The failing checks again, last, so that a log cut to its head and tail still names them.
   echo "== failed checks =="
