@@ -59,6 +59,7 @@ public:
 private:
     /// Whether `next`, drawn after `label`, covers every pixel of `label`'s text.
     bool _covers(const Label &next, const Label &label) const;
+
     /// Labels drawn one over the next, painted at once (flushRun).
     struct Run
     {
