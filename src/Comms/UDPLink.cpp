@@ -412,6 +412,13 @@ void UDPWorker::setupSocket()
         qCDebug(UDPLinkLog) << "The reading thread keeps the scheduler's usual turns";
     }
     _socket = new QUdpSocket(this);
+    // Made here, before any transfer: made at their first use, amid a transfer's steps, each
+    // grew this object's list of children on this thread (see _sendAnswer).
+#ifdef Q_OS_LINUX
+    _holdTimer = _makeSingleShotTimer(&UDPWorker::_onHoldTimeout);
+    _handOverTimer = _makeSingleShotTimer(&UDPWorker::_handOverHeldTelemetry);
+#endif
+    _dueTimer = _makeSingleShotTimer(&UDPWorker::runDueAnswers);
     const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
     _ownAddresses = QSet<QHostAddress>(addresses.cbegin(), addresses.cend());
     _socket->setProxy(QNetworkProxy::NoProxy);
@@ -434,6 +441,15 @@ void UDPWorker::setupSocket()
     if (UDPLinkLog().isDebugEnabled()) {
         (void) connect(_socket, &QUdpSocket::hostFound, this, []() { qCDebug(UDPLinkLog) << "UDP Host Found"; });
     }
+}
+
+QTimer *UDPWorker::_makeSingleShotTimer(void (UDPWorker::*onTimeout)())
+{
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    (void) connect(timer, &QTimer::timeout, this, onTimeout);
+    return timer;
 }
 
 void UDPWorker::connectLink()
@@ -699,12 +715,6 @@ void UDPWorker::_holdReadsWhenBusy(int count)
     if (!busy || answerAwaited) {
         return;
     }
-    if (!_holdTimer) {
-        _holdTimer = new QTimer(this);
-        _holdTimer->setSingleShot(true);
-        _holdTimer->setTimerType(Qt::PreciseTimer);
-        (void) connect(_holdTimer, &QTimer::timeout, this, &UDPWorker::_onHoldTimeout);
-    }
     _readNotifier->setEnabled(false);
     _sender->setReadsHeld(true);
     _filledHolds = 0;
@@ -810,10 +820,11 @@ bool UDPWorker::_answer(const char *data, qint64 size)
 
 void UDPWorker::runDueAnswers()
 {
+    if (!_dueTimer) {
+        return;  // before the socket's set-up
+    }
     if (!_workerAnswers || !_workerAnswers->hasDue()) {
-        if (_dueTimer) {
-            _dueTimer->stop();
-        }
+        _dueTimer->stop();
         return;
     }
     qint64 now = UDPSender::steadyNowNs();
@@ -827,12 +838,6 @@ void UDPWorker::runDueAnswers()
     }
     // Taken in by the link with the next datagrams it is handed (the answers to these).
     (void) _sendAnswer(due);
-    if (!_dueTimer) {
-        _dueTimer = new QTimer(this);
-        _dueTimer->setSingleShot(true);
-        _dueTimer->setTimerType(Qt::PreciseTimer);
-        (void) connect(_dueTimer, &QTimer::timeout, this, &UDPWorker::runDueAnswers);
-    }
     if (next < 0) {
         _dueTimer->stop();
         return;
@@ -854,6 +859,16 @@ bool UDPWorker::_sendAnswer(const QByteArray &answer)
         return false;
     }
     QMutexLocker locker(&_answersSentMutex);
+    if (_answersSentLengths.capacity() == 0) {
+        // Room for a transfer's steps until the link takes them, in blocks too large for the
+        // allocator's per-thread cache: they come from this thread's own heap. Grown step by
+        // step from small blocks, they were at times blocks of the GUI thread's heap (the cache
+        // hands out whatever this thread freed last), and growing one takes that heap's lock,
+        // which the GUI thread holds for over a millisecond while it faults in a fresh huge
+        // page: the vehicle's answer waited as long.
+        _answersSentBytes.reserve(answersSentReserveBytes);
+        _answersSentLengths.reserve(answersSentReserveSteps);
+    }
     _answersSentBytes.append(answer.constData(), answer.size());
     _answersSentLengths.append(answer.size());
     return true;
@@ -1000,12 +1015,6 @@ int UDPWorker::_readAvailable(bool holdTelemetry, int *answered, int *insideBurs
     }
     if (outcome.held && !outcome.wake) {
         // Telemetry read while an answer is awaited waits for the answer's wake-up, or this long.
-        if (!_handOverTimer) {
-            _handOverTimer = new QTimer(this);
-            _handOverTimer->setSingleShot(true);
-            _handOverTimer->setTimerType(Qt::PreciseTimer);
-            (void) connect(_handOverTimer, &QTimer::timeout, this, &UDPWorker::_handOverHeldTelemetry);
-        }
         if (!_handOverTimer->isActive()) {
             _handOverTimer->start(answerWindowMs);
         }

@@ -304,6 +304,8 @@ private:
     bool _answer(const char *data, qint64 size);
     /// A step of the rules sent and noted for the link; whether it was sent.
     bool _sendAnswer(const QByteArray &answer);
+    /// A precise single-shot timer of this worker's, calling `onTimeout`.
+    QTimer *_makeSingleShotTimer(void (UDPWorker::*onTimeout)());
 #ifdef Q_OS_LINUX
     void _watchDescriptor();
     void _closeReadDescriptor();
@@ -351,6 +353,10 @@ private:
     /// one's length. Copied in, so that a rule may write its next step over the buffer it sent.
     QByteArray _answersSentBytes;
     QList<qsizetype> _answersSentLengths;
+    /// The room made for them at the first step after each take: over a thousand steps of a
+    /// mission transfer (each about 20 bytes) between two of the link's takes.
+    static constexpr qsizetype answersSentReserveSteps = 2048;
+    static constexpr qsizetype answersSentReserveBytes = answersSentReserveSteps * 32;
     QByteArray _datagramBuffer;     ///< one datagram as read from the socket
 #ifdef Q_OS_LINUX
     QSocketNotifier *_readNotifier = nullptr;  ///< wakes the worker for the descriptor's datagrams

@@ -6,9 +6,9 @@
 // link is still connecting, datagrams of every length up to the largest read whole and in order
 // however many wait together, listeners to single datagrams that come and go wherever they lie
 // in memory, which sent blocks count as questions whose answers are read at once, a
-// transfer answered on the reading thread step after step without a round of its event loop, and
-// a file burst's end answered before the packets read with it are looked at, the packets before
-// it handed on only with it.
+// transfer answered on the reading thread step after step without a round of its event loop or a
+// block grown there, and a file burst's end answered before the packets read with it are looked
+// at, the packets before it handed on only with it.
 
 #include "CommsTestSupport.h"
 #include "MAVLinkLib.h"
@@ -43,6 +43,26 @@
 #include <vector>
 
 using namespace CommsTestSupport;
+
+namespace {
+
+/// The thread whose calls to realloc are counted (0: none), and the count.
+std::atomic<pid_t> g_reallocsCountedOn{0};
+std::atomic<int> g_reallocsCounted{0};
+
+} // namespace
+
+// Qt's containers grow through realloc: the calls of one thread are counted. The wrapper hands on
+// to the C library's own allocator.
+extern "C" void *__libc_realloc(void *p, std::size_t size);
+extern "C" void *realloc(void *p, std::size_t size)
+{
+    thread_local const pid_t thisThread = ::gettid();
+    if ((p != nullptr) && (thisThread == g_reallocsCountedOn.load(std::memory_order_relaxed))) {
+        g_reallocsCounted.fetch_add(1, std::memory_order_relaxed);
+    }
+    return __libc_realloc(p, size);
+}
 
 namespace {
 
@@ -946,6 +966,15 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
         _link->clearWorkerAnswer(this);
     });
     const qint64 before = peer.bytesSent;
+    // Nothing the reading thread keeps of the steps grows block by block: a block grown there
+    // may be one the GUI thread freed, whose heap's lock the GUI thread can hold for a
+    // millisecond, and the step would wait for it.
+    pid_t readingThread = 0;
+    QMetaObject::invokeMethod(dispatcher, [&readingThread]() { readingThread = ::gettid(); }, Qt::BlockingQueuedConnection);
+    QVERIFY(readingThread > 0);
+    g_reallocsCounted = 0;
+    g_reallocsCountedOn = readingThread;
+    const auto stopCounting = qScopeGuard([]() { g_reallocsCountedOn = 0; });
 
     std::atomic<bool> done{false};
     std::jthread vehicle([&peer, &done, withTelemetry, telemetryLeadUs, answerUs]() {
@@ -964,6 +993,7 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
     QTimer::singleShot(30000, &waiting, &QEventLoop::quit);
     waiting.exec();
     QVERIFY(done);
+    g_reallocsCountedOn = 0;
     const int roundsDuringTransfer = rounds;
     QCOMPARE(peer.answered.load(), steps);
     QVERIFY2(roundsDuringTransfer < steps / 4, qPrintable(QStringLiteral("%1 rounds of the event loop for %2 steps").arg(roundsDuringTransfer).arg(steps)));
@@ -972,6 +1002,7 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
     QTRY_COMPARE_WITH_TIMEOUT(received, peer.bytesSent - before, 5000);
     QVERIFY2(turns < steps / 4, qPrintable(QStringLiteral("%1 turns of the link for %2 steps").arg(turns).arg(steps)));
     QCOMPARE(stepsLogged, steps);
+    QCOMPARE(g_reallocsCounted.load(), 0);
 }
 
 namespace {
