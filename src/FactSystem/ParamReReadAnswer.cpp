@@ -40,6 +40,14 @@ void ParamReReadAnswer::exchange(const std::function<void(const std::vector<Sent
         plan.moreAfterWaitEnd = true;
     }
     _plan = std::move(plan);
+    // The lists the reading thread changes are this rule's own from here (a plan's list may share
+    // the manager's). Shared, the first change there copied the list, and the next grew the copy
+    // on that thread, at times in a block of this thread's heap, whose lock this thread holds for
+    // over a millisecond while it faults in a fresh huge page: the read waited as long.
+    _plan.inFlight.detach();
+    _plan.next.detach();
+    _plan.atWaitEnd.detach();
+    _plan.nextAfterWaitEnd.detach();
     _lowTold = false;
 }
 
@@ -69,8 +77,9 @@ QByteArray ParamReReadAnswer::answer(const mavlink_message_t &message)
         return {};
     }
     const Entry asked = _plan.next.takeFirst();
-    _plan.inFlight.removeAt(inFlight);
-    _plan.inFlight.append(asked);
+    // In the answered read's place: the reads in flight are a set, and their list, never longer,
+    // is never grown on this thread.
+    _plan.inFlight[inFlight] = asked;
 
     QByteArray bytes;
     _appendRead(bytes, asked);

@@ -15,6 +15,7 @@
 #include "MAVLinkFrameKinds.h"
 #include "PromptThreadScheduling.h"
 #include "ScriptedVehicle.h"
+#include "ThreadReallocs.h"
 #include "UDPSender.h"
 
 #include <QtCore/QAbstractEventDispatcher>
@@ -43,26 +44,6 @@
 #include <vector>
 
 using namespace CommsTestSupport;
-
-namespace {
-
-/// The thread whose calls to realloc are counted (0: none), and the count.
-std::atomic<pid_t> g_reallocsCountedOn{0};
-std::atomic<int> g_reallocsCounted{0};
-
-} // namespace
-
-// Qt's containers grow through realloc: the calls of one thread are counted. The wrapper hands on
-// to the C library's own allocator.
-extern "C" void *__libc_realloc(void *p, std::size_t size);
-extern "C" void *realloc(void *p, std::size_t size)
-{
-    thread_local const pid_t thisThread = ::gettid();
-    if ((p != nullptr) && (thisThread == g_reallocsCountedOn.load(std::memory_order_relaxed))) {
-        g_reallocsCounted.fetch_add(1, std::memory_order_relaxed);
-    }
-    return __libc_realloc(p, size);
-}
 
 namespace {
 
@@ -972,9 +953,8 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
     pid_t readingThread = 0;
     QMetaObject::invokeMethod(dispatcher, [&readingThread]() { readingThread = ::gettid(); }, Qt::BlockingQueuedConnection);
     QVERIFY(readingThread > 0);
-    g_reallocsCounted = 0;
-    g_reallocsCountedOn = readingThread;
-    const auto stopCounting = qScopeGuard([]() { g_reallocsCountedOn = 0; });
+    ThreadReallocs::start(readingThread);
+    const auto stopCounting = qScopeGuard([]() { (void) ThreadReallocs::stop(); });
 
     std::atomic<bool> done{false};
     std::jthread vehicle([&peer, &done, withTelemetry, telemetryLeadUs, answerUs]() {
@@ -993,7 +973,7 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
     QTimer::singleShot(30000, &waiting, &QEventLoop::quit);
     waiting.exec();
     QVERIFY(done);
-    g_reallocsCountedOn = 0;
+    const int reallocs = ThreadReallocs::stop();
     const int roundsDuringTransfer = rounds;
     QCOMPARE(peer.answered.load(), steps);
     QVERIFY2(roundsDuringTransfer < steps / 4, qPrintable(QStringLiteral("%1 rounds of the event loop for %2 steps").arg(roundsDuringTransfer).arg(steps)));
@@ -1002,7 +982,7 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
     QTRY_COMPARE_WITH_TIMEOUT(received, peer.bytesSent - before, 5000);
     QVERIFY2(turns < steps / 4, qPrintable(QStringLiteral("%1 turns of the link for %2 steps").arg(turns).arg(steps)));
     QCOMPARE(stepsLogged, steps);
-    QCOMPARE(g_reallocsCounted.load(), 0);
+    QCOMPARE(reallocs, 0);
 }
 
 namespace {

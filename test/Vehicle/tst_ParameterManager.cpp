@@ -1,8 +1,8 @@
 // The parameter manager end to end against the scripted vehicle: the list download with lost
 // and never-sent indices, the parameter pack over MAVLink FTP and its fallbacks, the PX4 hash
 // cache on a second connect, writes with echo, retries and failure, one write per parameter,
-// bulk refresh, the text parameter file, and a download beside a link flooded by another
-// sender.
+// bulk refresh, the text parameter file, the re-read rule changing its lists without growing a
+// block on the reading thread, and a download beside a link flooded by another sender.
 
 #include "EarlyAnswerCount.h"
 #include "Fact.h"
@@ -12,6 +12,7 @@
 #include "ParameterManager.h"
 #include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleParameters.h"
+#include "ThreadReallocs.h"
 #include "VehicleLinkManager.h"
 #include "VehicleTestSupport.h"
 
@@ -81,6 +82,7 @@ private slots:
     void lostValuesReadAgainAsAnswersAreRead();
     void reReadAnswerRule_data();
     void reReadAnswerRule();
+    void reReadAnswersGrowNothingOnTheReadingThread();
     void reReadRuleEndsWait_data();
     void reReadRuleEndsWait();
     void reReadsGoOnWhileAnswersWait();
@@ -298,6 +300,50 @@ void tst_ParameterManager::lostValuesReadAgainAsAnswersAreRead()
              qPrintable(QStringLiteral("%1 of %2 sent by the link's worker").arg(manager->reReadsAskedAsRead()).arg(order.sent)));
     // ... and the reads at the end of the wait after the list: it keeps the wait's time.
     QVERIFY(manager->reReadsAskedAtWaitEnd() >= ParameterManager::maxReRequestQueue);
+}
+
+// The reads in flight and the next ones, handed over in a plan that shares the manager's own
+// list, are changed on the reading thread without growing a block there: a block grown there may
+// be one of the GUI thread's heap, whose lock that thread can hold for a millisecond.
+void tst_ParameterManager::reReadAnswersGrowNothingOnTheReadingThread()
+{
+    constexpr int inFlight = 8;
+    constexpr int answers = 200;
+    ParamReReadAnswer rule;
+    ParamReReadAnswer::Ids ids;
+    ids.vehicleId = 7;
+    ids.stationId = 255;
+    ids.stationCompId = MAV_COMP_ID_MISSIONPLANNER;
+    rule.arm(ids);
+    QList<ParamReReadAnswer::Entry> managersInFlight;
+    for (int index = 0; index < inFlight; ++index) {
+        managersInFlight.append({MAV_COMP_ID_AUTOPILOT1, index});
+    }
+    rule.exchange([&](const std::vector<ParamReReadAnswer::Sent> &, ParamReReadAnswer::Plan &planned) {
+        planned.inFlight = managersInFlight;  // shared, as the manager hands its queue over
+        for (int index = inFlight; index < inFlight + answers; ++index) {
+            planned.next.append({MAV_COMP_ID_AUTOPILOT1, index});
+        }
+    });
+    int sent = 0;
+    int reallocs = -1;
+    std::thread reading([&rule, &sent, &reallocs]() {
+        ThreadReallocs::start(::gettid());
+        // Each read in flight answered in turn; each answer sends the next planned read.
+        for (int index = 0; index < answers; ++index) {
+            const char name[MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN] = "TEST_P";
+            mavlink_message_t message{};
+            (void) mavlink_msg_param_value_pack_chan(7, MAV_COMP_ID_AUTOPILOT1, 0, &message, name, 1.0f, MAV_PARAM_TYPE_REAL32,
+                                                     uint16_t(inFlight + answers), uint16_t(index));
+            sent += rule.answer(message).isEmpty() ? 0 : 1;
+        }
+        reallocs = ThreadReallocs::stop();
+    });
+    reading.join();
+    QCOMPARE(sent, answers);
+    QCOMPARE(reallocs, 0);
+    QCOMPARE(managersInFlight.size(), qsizetype(inFlight));
+    QCOMPARE(rule.sentCount(), answers);
 }
 
 void tst_ParameterManager::reReadAnswerRule_data()
