@@ -41,9 +41,10 @@ void ParamReReadAnswer::exchange(const std::function<void(const std::vector<Sent
     }
     _plan = std::move(plan);
     // The lists the reading thread changes are this rule's own from here (a plan's list may share
-    // the manager's). Shared, the first change there copied the list, and the next grew the copy
-    // on that thread, at times in a block of this thread's heap, whose lock this thread holds for
-    // over a millisecond while it faults in a fresh huge page: the read waited as long.
+    // the manager's). Shared, the first change there copied the list and the next grew the copy
+    // on the reading thread. The copy's block came from that thread's allocator cache, which can
+    // hand out a block of this (the manager's) thread's heap, and growing it waits for this
+    // heap's lock, held for over a millisecond while a fresh huge page is faulted in.
     _plan.inFlight.detach();
     _plan.next.detach();
     _plan.atWaitEnd.detach();
