@@ -35,6 +35,17 @@
 
 namespace {
 
+/// The ids of the re-read rule's cases: vehicle 7 answered by station 255 on channel 0.
+ParamReReadAnswer::Ids reReadIds()
+{
+    ParamReReadAnswer::Ids ids;
+    ids.vehicleId = 7;
+    ids.stationId = 255;
+    ids.stationCompId = MAV_COMP_ID_MISSIONPLANNER;
+    ids.channel = 0;
+    return ids;
+}
+
 /// A thread that sends one datagram to a local UDP port as fast as it can until it is dropped.
 class FloodingSender
 {
@@ -310,11 +321,7 @@ void tst_ParameterManager::reReadAnswersGrowNothingOnTheReadingThread()
     constexpr int inFlight = 8;
     constexpr int answers = 200;
     ParamReReadAnswer rule;
-    ParamReReadAnswer::Ids ids;
-    ids.vehicleId = 7;
-    ids.stationId = 255;
-    ids.stationCompId = MAV_COMP_ID_MISSIONPLANNER;
-    rule.arm(ids);
+    rule.arm(reReadIds());
     QList<ParamReReadAnswer::Entry> managersInFlight;
     for (int index = 0; index < inFlight; ++index) {
         managersInFlight.append({MAV_COMP_ID_AUTOPILOT1, index});
@@ -368,11 +375,7 @@ void tst_ParameterManager::reReadAnswerRule()
     QFETCH(QString, change);
     QFETCH(bool, answered);
     ParamReReadAnswer rule;
-    ParamReReadAnswer::Ids ids;
-    ids.vehicleId = 7;
-    ids.stationId = 255;
-    ids.stationCompId = MAV_COMP_ID_MISSIONPLANNER;
-    ids.channel = 0;
+    const ParamReReadAnswer::Ids ids = reReadIds();
     if (change != QLatin1String("disarmed")) {
         rule.arm(ids);
     }
@@ -467,10 +470,7 @@ void tst_ParameterManager::reReadRuleEndsWait()
     QFETCH(bool, ends);
     constexpr qint64 second = 1000000000;
     ParamReReadAnswer rule;
-    ParamReReadAnswer::Ids ids;
-    ids.vehicleId = 7;
-    ids.stationId = 255;
-    ids.stationCompId = MAV_COMP_ID_MISSIONPLANNER;
+    ParamReReadAnswer::Ids ids = reReadIds();
     ids.waitMs = waitMs;
     const qint64 armed = ParamReReadAnswer::nowNs();
     rule.arm(ids);
