@@ -15,7 +15,7 @@
 #include "MAVLinkFrameKinds.h"
 #include "PromptThreadScheduling.h"
 #include "ScriptedVehicle.h"
-#include "ThreadReallocs.h"
+#include "ThreadAllocations.h"
 #include "UDPSender.h"
 
 #include <QtCore/QAbstractEventDispatcher>
@@ -953,8 +953,8 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
     pid_t readingThread = 0;
     QMetaObject::invokeMethod(dispatcher, [&readingThread]() { readingThread = ::gettid(); }, Qt::BlockingQueuedConnection);
     QVERIFY(readingThread > 0);
-    ThreadReallocs::start(readingThread);
-    const auto stopCounting = qScopeGuard([]() { (void) ThreadReallocs::stop(); });
+    ThreadAllocations::start(readingThread);
+    const auto stopCounting = qScopeGuard([]() { (void) ThreadAllocations::stop(); });
 
     std::atomic<bool> done{false};
     std::jthread vehicle([&peer, &done, withTelemetry, telemetryLeadUs, answerUs]() {
@@ -973,7 +973,7 @@ void tst_UDPLink::transferFollowedOnTheReadingThread()
     QTimer::singleShot(30000, &waiting, &QEventLoop::quit);
     waiting.exec();
     QVERIFY(done);
-    const int reallocs = ThreadReallocs::stop();
+    const int reallocs = ThreadAllocations::stop().grown;
     const int roundsDuringTransfer = rounds;
     QCOMPARE(peer.answered.load(), steps);
     QVERIFY2(roundsDuringTransfer < steps / 4, qPrintable(QStringLiteral("%1 rounds of the event loop for %2 steps").arg(roundsDuringTransfer).arg(steps)));

@@ -12,7 +12,7 @@
 #include "ParameterManager.h"
 #include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleParameters.h"
-#include "ThreadReallocs.h"
+#include "ThreadAllocations.h"
 #include "VehicleLinkManager.h"
 #include "VehicleTestSupport.h"
 
@@ -335,7 +335,7 @@ void tst_ParameterManager::reReadAnswersGrowNothingOnTheReadingThread()
     int sent = 0;
     int reallocs = -1;
     std::thread reading([&rule, &sent, &reallocs]() {
-        ThreadReallocs::start(::gettid());
+        ThreadAllocations::startOnThisThread();
         // Each read in flight answered in turn; each answer sends the next planned read.
         for (int index = 0; index < answers; ++index) {
             const char name[MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN] = "TEST_P";
@@ -344,7 +344,7 @@ void tst_ParameterManager::reReadAnswersGrowNothingOnTheReadingThread()
                                                      uint16_t(inFlight + answers), uint16_t(index));
             sent += rule.answer(message).isEmpty() ? 0 : 1;
         }
-        reallocs = ThreadReallocs::stop();
+        reallocs = ThreadAllocations::stop().grown;
     });
     reading.join();
     QCOMPARE(sent, answers);

@@ -3,79 +3,11 @@
 
 #include "GPSStreamDemux.h"
 #include "RTCMFrameDecoder.h"
+#include "ThreadAllocations.h"
 
 #include <QtTest/QTest>
 
-#include <atomic>
 #include <memory>
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-thread_local bool g_demuxCountAllocations = false;
-std::atomic<qint64> g_demuxAllocations{0};
-
-} // namespace
-
-// Qt's containers take their memory from malloc directly: count those calls too. The wrappers
-// hand on to the C library's own allocator, so free() needs no wrapper.
-extern "C" void *__libc_malloc(std::size_t size);
-extern "C" void *__libc_calloc(std::size_t count, std::size_t size);
-extern "C" void *__libc_realloc(void *p, std::size_t size);
-
-extern "C" void *malloc(std::size_t size)
-{
-    if (g_demuxCountAllocations) {
-        ++g_demuxAllocations;
-    }
-    return __libc_malloc(size);
-}
-extern "C" void *calloc(std::size_t count, std::size_t size)
-{
-    if (g_demuxCountAllocations) {
-        ++g_demuxAllocations;
-    }
-    return __libc_calloc(count, size);
-}
-extern "C" void *realloc(void *p, std::size_t size)
-{
-    if (g_demuxCountAllocations) {
-        ++g_demuxAllocations;
-    }
-    return __libc_realloc(p, size);
-}
-
-void *operator new(std::size_t size)
-{
-    if (g_demuxCountAllocations) {
-        ++g_demuxAllocations;
-    }
-    if (void *p = __libc_malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void *operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void *p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -462,26 +394,25 @@ void GPSStreamDemuxTest::noAllocationWhileFraming()
         GPSStreamDemux demux(cfg);
         demux.setRtcmEnabled(true);
         DemuxCountingHandler handler;
-        g_demuxAllocations = 0;
-        g_demuxCountAllocations = true;
+        ThreadAllocations::startOnThisThread();
         for (const char c : stream) {
             demux.push(quint8(c), handler);
         }
-        g_demuxCountAllocations = false;
+        const int allocations = ThreadAllocations::stop().total();
         QVERIFY(handler.count >= 100);
-        QCOMPARE(g_demuxAllocations.load(), qint64(0));
+        QCOMPARE(allocations, 0);
     }
 
     // The counter itself sees allocations made while it counts, by new and by Qt's containers.
-    g_demuxCountAllocations = true;
+    ThreadAllocations::startOnThisThread();
     static std::unique_ptr<int> probe;
     probe = std::make_unique<int>(1);
     static QByteArray copy;
     copy = stream.left(100);
-    g_demuxCountAllocations = false;
+    const int seen = ThreadAllocations::stop().total();
     probe.reset();
     copy.clear();
-    QVERIFY(g_demuxAllocations.load() >= 2);
+    QVERIFY(seen >= 2);
 }
 
 QTEST_GUILESS_MAIN(GPSStreamDemuxTest)
