@@ -42,6 +42,7 @@ private slots:
     void dataAnsweredAsRead();
     void armingCancelsDownload();
     void stalledDownloadEndsWithError();
+    void downloadRateReadsTheLink_data();
     void downloadRateReadsTheLink();
     void vehicleRemovalDropsPartialFile();
     void quittingRemovesPartialFile();
@@ -425,14 +426,27 @@ void tst_OnboardLogController::stalledDownloadEndsWithError()
     QVERIFY(_logs->requestDataCount > 1);  // it asked again while waiting
 }
 
+void tst_OnboardLogController::downloadRateReadsTheLink_data()
+{
+    QTest::addColumn<int>("packetsPerTick");
+    QTest::addColumn<int>("tickMs");
+    // At most 90,000 bytes a second: the 200,000-byte log takes two seconds or more.
+    QTest::newRow("slow link") << 10 << 10;
+    // Over 400,000 bytes a second: the log is done within its first half second, before a
+    // window's rate is measured.
+    QTest::newRow("fast link") << 100 << 2;
+}
+
 void tst_OnboardLogController::downloadRateReadsTheLink()
 {
     // The rate beside a log being downloaded is the link's from the first figure on: it once
-    // started from nothing and showed a twentieth of the real rate for the first seconds.
+    // started from nothing and showed a twentieth of the real rate for the first seconds, and on
+    // a fast link "0B/s" until the log's first half second was over.
+    QFETCH(int, packetsPerTick);
+    QFETCH(int, tickMs);
     startVehicle(MAV_AUTOPILOT_GENERIC);
-    // At most 90,000 bytes a second: the 200,000-byte log takes two seconds or more.
-    _logs->packetsPerTick = 10;
-    _logs->tickMs = 10;
+    _logs->packetsPerTick = packetsPerTick;
+    _logs->tickMs = tickMs;
     QVERIFY(refreshAndWait(3));
     MOXOnboardLogEntry *log = entryById(1);
     QVERIFY(log);
@@ -452,10 +466,8 @@ void tst_OnboardLogController::downloadRateReadsTheLink()
     (void) connect(log, &MOXOnboardLogEntry::statusChanged, &watch, [&]() {
         const QRegularExpressionMatch match = status.match(log->status());
         if (match.hasMatch() && (sinceStart.elapsed() > 0)) {
-            const double rate = bytesOf(match.captured(3), match.captured(4));
-            if (rate > 0.0) {
-                shown.append({rate, bytesOf(match.captured(1), match.captured(2)) / (double(sinceStart.elapsed()) / 1000.0)});
-            }
+            shown.append({bytesOf(match.captured(3), match.captured(4)),
+                          bytesOf(match.captured(1), match.captured(2)) / (double(sinceStart.elapsed()) / 1000.0)});
         }
     });
     log->setSelected(true);
@@ -464,6 +476,9 @@ void tst_OnboardLogController::downloadRateReadsTheLink()
     QTRY_VERIFY_WITH_TIMEOUT(!_controller->downloadingLogs(), 60000);
     QCOMPARE(log->status(), QStringLiteral("Downloaded"));
     QVERIFY2(!shown.isEmpty(), "no rate was shown");
+    for (const Shown &figure : std::as_const(shown)) {
+        QVERIFY2(figure.bytesPerSecond > 0.0, "a rate of 0 was shown while the log came in");
+    }
     const Shown first = shown.first();
     QVERIFY2((first.bytesPerSecond >= 0.4 * first.averageSoFar) && (first.bytesPerSecond <= 3.0 * first.averageSoFar),
              qPrintable(QStringLiteral("shown %1 B/s, the link's %2 B/s").arg(first.bytesPerSecond).arg(first.averageSoFar)));
