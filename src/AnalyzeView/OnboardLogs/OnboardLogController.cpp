@@ -886,13 +886,12 @@ void OnboardLogController::_updateTransferRate()
         download.rateBytes = 0;
         download.elapsed.restart();
     }
-    // Until a log's first half second is over no rate is measured: the rate of its bytes so far
-    // is shown meanwhile. On a fast link a log was shown coming in at "0B/s" until then, often
-    // for the whole of its download.
-    double shownRate = download.rate;
-    if ((shownRate <= 0.0) && (download.rateBytes > 0)) {
-        shownRate = double(download.rateBytes) / (double(std::max<qint64>(elapsedMs, 1)) / 1000.0);
-    }
+    // Until a log's first window is over no rate is measured: the window so far gives it
+    // meanwhile, as its end will. On a fast link a log was shown coming in at "0B/s" until then,
+    // often for the whole of its download.
+    const double shownRate = ((download.rate > 0.0) || (download.rateBytes == 0))
+                                 ? download.rate
+                                 : OnboardLogTransferRate::folded(download.rate, double(download.rateBytes), std::max<qint64>(elapsedMs, 1));
     download.entry->setTransferStatus(download.written, shownRate);
     download.lastStatusWritten = download.written;
 }
