@@ -410,11 +410,21 @@ function(mox_keep_unity_includes_relative)
     if(NOT MOX_UNITY_BUILD OR NOT MOX_PYTHON3)
         return()
     endif()
-    add_custom_target(mox_relative_unity_includes
+    # CMake writes the unity files only when it generates build.ninja, so the step runs after
+    # that and not at every build ("ninja: no work to do" when nothing changed).
+    set(stamp "${CMAKE_BINARY_DIR}/CMakeFiles/mox_relative_unity_includes.stamp")
+    set(generated "${CMAKE_BINARY_DIR}/CMakeCache.txt")
+    if(CMAKE_GENERATOR MATCHES "Ninja")
+        set(generated "${CMAKE_BINARY_DIR}/build.ninja")
+    endif()
+    add_custom_command(OUTPUT "${stamp}"
         COMMAND "${MOX_PYTHON3}" "${PROJECT_SOURCE_DIR}/tools/relative-unity.py"
                 "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}"
+        COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+        DEPENDS "${generated}" "${PROJECT_SOURCE_DIR}/tools/relative-unity.py"
         COMMENT "Unity files: sources named relative to the unity file"
         VERBATIM)
+    add_custom_target(mox_relative_unity_includes DEPENDS "${stamp}")
     mox_project_targets(targets)
     foreach(target IN LISTS targets)
         get_target_property(unity ${target} UNITY_BUILD)
