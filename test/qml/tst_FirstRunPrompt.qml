@@ -67,6 +67,32 @@ Item {
             compare(Number(app.offlineEditingVehicleClass.rawValue), data.expectVehicle < 0 ? 2 : data.expectVehicle)
         }
 
+        // The operator picks a system of units with the pointer and answers with Return: the list
+        // keeps the focus, and Return still presses Ok.
+        function test_returnTakesOkAfterAListChoice() {
+            units.horizontalDistanceUnits.rawValue = 1
+            const prompt = createTemporaryObject(promptComponent, harness)
+            let accepts = 0
+            prompt.accepted.connect(() => ++accepts)
+            prompt.destroyOnClose = false
+            prompt.open()
+            tryCompare(prompt, "opened", true)
+            const content = findChild(prompt.contentItem, "popupDialog_content")
+            tryVerify(() => content.height >= content.contentHeight)
+            const combo = findChild(prompt.contentItem, "initialSetupUnitSystem").comboBox
+            mouseClick(combo)
+            tryCompare(combo.popup, "opened", true)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryCompare(combo.popup, "visible", false)
+            verify(combo.activeFocus)
+            compare(Number(units.horizontalDistanceUnits.rawValue), 0)
+            compare(accepts, 0)
+            keyClick(Qt.Key_Return)
+            compare(accepts, 1)
+            tryCompare(prompt, "visible", false)
+        }
+
         function test_closingMarksShown() {
             app.firstRunPromptIdsShown.rawValue = ""
             verify(Aerivon.corePlugin.firstRunPromptsToShow().indexOf(3) >= 0)

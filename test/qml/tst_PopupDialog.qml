@@ -41,7 +41,10 @@ Item {
                     preventClose = true
                 }
             }
-            MOXLabel { text: "content" }
+            Column {
+                MOXLabel { text: "content" }
+                MOXComboBox { objectName: "dialog_combo"; model: ["one", "two"] }
+            }
         }
     }
     Component {
@@ -158,6 +161,73 @@ Item {
             keyClick(Qt.Key_Escape)
             compare(accepts, data.accepts)
             tryVerify(function() { return closes === (data.closes ? 1 : 0) })
+        }
+
+        // Return and Enter press the default button wherever the focus is in the content, a
+        // closed list included; an open list takes them for its entry; a disabled button is not
+        // pressed by its key.
+        function test_defaultKeys_data() {
+            return [
+                { tag: "Return on the content", key: Qt.Key_Return, focusCombo: false, openList: false, buttons: Dialog.Ok | Dialog.Cancel,
+                  acceptEnabled: true, rejectEnabled: true, accepts: 1, rejects: 0, closes: true },
+                { tag: "Return on a closed list", key: Qt.Key_Return, focusCombo: true, openList: false, buttons: Dialog.Ok | Dialog.Cancel,
+                  acceptEnabled: true, rejectEnabled: true, accepts: 1, rejects: 0, closes: true },
+                { tag: "Enter on a closed list", key: Qt.Key_Enter, focusCombo: true, openList: false, buttons: Dialog.Save | Dialog.Cancel,
+                  acceptEnabled: true, rejectEnabled: true, accepts: 1, rejects: 0, closes: true },
+                { tag: "Return on an open list picks its entry", key: Qt.Key_Return, focusCombo: true, openList: true, buttons: Dialog.Ok | Dialog.Cancel,
+                  acceptEnabled: true, rejectEnabled: true, accepts: 0, rejects: 0, closes: false },
+                { tag: "Escape on a closed list cancels", key: Qt.Key_Escape, focusCombo: true, openList: false, buttons: Dialog.Ok | Dialog.Cancel,
+                  acceptEnabled: true, rejectEnabled: true, accepts: 0, rejects: 1, closes: true },
+                { tag: "Return with Ok disabled", key: Qt.Key_Return, focusCombo: false, openList: false, buttons: Dialog.Ok | Dialog.Cancel,
+                  acceptEnabled: false, rejectEnabled: true, accepts: 0, rejects: 0, closes: false },
+                { tag: "Escape with Cancel disabled", key: Qt.Key_Escape, focusCombo: false, openList: false, buttons: Dialog.Ok | Dialog.Cancel,
+                  acceptEnabled: true, rejectEnabled: false, accepts: 0, rejects: 0, closes: false },
+            ]
+        }
+
+        function test_defaultKeys(data) {
+            const dialog = factory.open({ buttons: data.buttons, acceptButtonEnabled: data.acceptEnabled, rejectButtonEnabled: data.rejectEnabled })
+            tryCompare(dialog, "opened", true)
+            let accepts = 0
+            let rejects = 0
+            let closes = 0
+            dialog.accepted.connect(() => ++accepts)
+            dialog.rejected.connect(() => ++rejects)
+            dialog.closed.connect(() => ++closes)
+            const combo = findChild(dialog.contentItem, "dialog_combo")
+            if (data.focusCombo) {
+                // The content is laid out after the dialog opened.
+                const content = findChild(dialog.contentItem, "popupDialog_content")
+                tryVerify(() => content.height >= content.contentHeight)
+                mouseClick(combo)
+                tryCompare(combo.popup, "opened", true)
+                verify(combo.activeFocus)
+                keyClick(Qt.Key_Down)
+                if (!data.openList) {
+                    // The entry taken: the list closes, the box keeps the focus.
+                    keyClick(Qt.Key_Return)
+                    tryCompare(combo.popup, "visible", false)
+                    compare(combo.currentIndex, 1)
+                    verify(combo.activeFocus)
+                    compare(accepts, 0)
+                }
+            }
+            keyClick(data.key)
+            compare(accepts, data.accepts)
+            compare(rejects, data.rejects)
+            if (data.openList) {
+                tryCompare(combo.popup, "visible", false)
+                compare(combo.currentIndex, 1)
+            }
+            if (data.closes) {
+                tryVerify(() => closes === 1)
+            } else {
+                verify(dialog.visible)
+                compare(closes, 0)
+                dialog.destroyOnClose = false
+                dialog.close()
+                dialog.destroy()
+            }
         }
 
         function test_dialogClosesWhenOpenerGoes() {

@@ -71,6 +71,24 @@ T.ComboBox {
         comboPopup.height = placement.height
     }
 
+    // A closed list has no use for Return or Enter, which the box would take in and drop: they
+    // press the default button of the dialog the box is in. An open list still takes them.
+    Keys.onReturnPressed: (event) => _passDefaultKey(event)
+    Keys.onEnterPressed: (event) => _passDefaultKey(event)
+    function _passDefaultKey(event) {
+        if (popup.visible || editable) {
+            event.accepted = false
+            return
+        }
+        for (let item = parent; item; item = item.parent) {
+            if (typeof item.acceptFromKeyboard === "function") {
+                item.acceptFromKeyboard()
+                return
+            }
+        }
+        event.accepted = false
+    }
+
     // Measured once the model settled; the timer goes with the box (a call queued with
     // Qt.callLater would still run after the box is destroyed).
     Timer {

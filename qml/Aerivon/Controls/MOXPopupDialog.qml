@@ -104,8 +104,9 @@ Popup {
         return mainWindow.allowViewSwitch(_savedValidationErrorCount)
     }
 
+    // A disabled button is not pressed by its key either.
     function _accept() {
-        if (!_showAccept || !_navigationAllowed()) {
+        if (!_showAccept || !acceptButtonEnabled || !_navigationAllowed()) {
             return
         }
         accepted()
@@ -127,7 +128,7 @@ Popup {
     }
 
     function _reject() {
-        if (!_showReject) {
+        if (!_showReject || !rejectButtonEnabled) {
             return
         }
         if (!(buttons & Dialog.Cancel) && !_navigationAllowed()) {
@@ -186,11 +187,15 @@ Popup {
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
 
     contentItem: Item {
-        // The keyboard answers as the buttons do: Escape rejects, Return or Enter accepts.
+        // The keyboard answers as the buttons do: Escape rejects, Return or Enter accepts. A
+        // control of the content that takes these keys in hands them on here.
         focus: true
         Keys.onEscapePressed: root._escape()
         Keys.onReturnPressed: root._accept()
         Keys.onEnterPressed: root._accept()
+        function acceptFromKeyboard() {
+            root._accept()
+        }
 
         Rectangle {
             id: frame
