@@ -447,12 +447,18 @@ void tst_APMSensorsCalibration::cancelPaths_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<int>("cancelCommand");
-    QTest::addColumn<bool>("endsAtOnce"); ///< else it ends on the vehicle's failed answer
+    QTest::addColumn<bool>("endsAtOnce"); ///< else it ends on the vehicle's answer to the cancel
+    QTest::addColumn<int>("cancelAnswer"); ///< of the all-zero calibration command
 
-    QTest::newRow("onboard compass") << "calibrateCompass" << int(MAV_CMD_DO_CANCEL_MAG_CAL) << true;
-    QTest::newRow("motor interference") << "calibrateMotorInterference" << int(MAV_CMD_PREFLIGHT_CALIBRATION) << true;
-    QTest::newRow("gyro") << "calibrateGyro" << int(MAV_CMD_PREFLIGHT_CALIBRATION) << false;
-    QTest::newRow("six-position accel") << "calibrateAccel" << int(MAV_CMD_PREFLIGHT_CALIBRATION) << false;
+    QTest::newRow("onboard compass") << "calibrateCompass" << int(MAV_CMD_DO_CANCEL_MAG_CAL) << true << int(MAV_RESULT_ACCEPTED);
+    QTest::newRow("motor interference") << "calibrateMotorInterference" << int(MAV_CMD_PREFLIGHT_CALIBRATION) << true
+                                        << int(MAV_RESULT_ACCEPTED);
+    QTest::newRow("gyro, cancel refused") << "calibrateGyro" << int(MAV_CMD_PREFLIGHT_CALIBRATION) << false << int(MAV_RESULT_FAILED);
+    // The vehicle acknowledges the cancel and never reports a failed position.
+    QTest::newRow("six-position accel, cancel acknowledged") << "calibrateAccel" << int(MAV_CMD_PREFLIGHT_CALIBRATION) << false
+                                                             << int(MAV_RESULT_ACCEPTED);
+    QTest::newRow("six-position accel, cancel refused") << "calibrateAccel" << int(MAV_CMD_PREFLIGHT_CALIBRATION) << false
+                                                        << int(MAV_RESULT_UNSUPPORTED);
 }
 
 void tst_APMSensorsCalibration::cancelPaths()
@@ -460,18 +466,23 @@ void tst_APMSensorsCalibration::cancelPaths()
     QFETCH(QString, start);
     QFETCH(int, cancelCommand);
     QFETCH(bool, endsAtOnce);
+    QFETCH(int, cancelAnswer);
 
     Page page;
     APMSensorsComponentController *controller = page.controller.get();
-    // The start is taken in silently; the cancel (all-zero calibration) is refused.
-    _commands->script(MAV_CMD_PREFLIGHT_CALIBRATION, {ScriptedVehicleCommands::noAnswer, MAV_RESULT_FAILED});
+    // The start is taken in silently; the cancel (all-zero calibration) gets its answer.
+    _commands->script(MAV_CMD_PREFLIGHT_CALIBRATION, {ScriptedVehicleCommands::noAnswer, cancelAnswer});
     _commands->script(MAV_CMD_DO_CANCEL_MAG_CAL, {MAV_RESULT_ACCEPTED, MAV_RESULT_ACCEPTED});
     _commands->script(MAV_CMD_DO_START_MAG_CAL, {MAV_RESULT_ACCEPTED});
     const int cancelsBefore = _commands->receivedCount(static_cast<uint16_t>(cancelCommand));
     const int startsBefore = _commands->receivedCount(MAV_CMD_DO_START_MAG_CAL);
+    const int failuresBefore = _log->count(calibrationFailed);
     QSignalSpy results(_linked.vehicle, &Vehicle::mavCommandResult);
     if (start == QLatin1String("calibrateAccel")) {
         controller->calibrateAccel(false);
+        // The vehicle asks for the first position: the user is at work when he cancels.
+        _sendAccelPosition(1);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->property("orientationCalDownSideInProgress").toBool(), 10000);
     } else {
         QVERIFY(QMetaObject::invokeMethod(controller, start.toLatin1().constData()));
     }
@@ -482,16 +493,16 @@ void tst_APMSensorsCalibration::cancelPaths()
     QCOMPARE(!controller->calibrationActive(), endsAtOnce);
     if (!endsAtOnce) {
         QVERIFY(controller->waitingForCancel());
-        if (start == QLatin1String("calibrateAccel")) {
-            _sendAccelPosition(16777216);
-        }
+        // Nothing else from the vehicle: its answer to the cancel frees the page.
         QTRY_VERIFY_WITH_TIMEOUT(!controller->calibrationActive(), 10000);
     }
     QVERIFY(!controller->waitingForCancel());
     QVERIFY(_commLostEnabled());
     QVERIFY(!page.cancel.isEnabled());
     QVERIFY(!page.next.isEnabled());
-    QCOMPARE(reset.count(), endsAtOnce ? 1 : 0);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(_log->count(calibrationFailed), failuresBefore);
+    QVERIFY(!controller->property("showOrientationCalArea").toBool());
     QTRY_VERIFY_WITH_TIMEOUT(_commands->receivedCount(static_cast<uint16_t>(cancelCommand)) > cancelsBefore, 10000);
     if (cancelCommand != MAV_CMD_PREFLIGHT_CALIBRATION) {
         // The user's cancel came before the answer to the stale-calibration cancel: once that
@@ -501,6 +512,15 @@ void tst_APMSensorsCalibration::cancelPaths()
                                  10000);
         QCOMPARE(_commands->receivedCount(MAV_CMD_DO_START_MAG_CAL), startsBefore);
         QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("COMPASS_CAL_FIT")).toDouble(), 16.0, 10000);
+    } else if (!endsAtOnce) {
+        // A failed position that comes after all changes nothing.
+        const int resetsBefore = reset.count();
+        _sendAccelPosition(16777216);
+        QSignalSpy texts(_linked.vehicle, &Vehicle::textMessageReceived);
+        _linked.scripted->sendStatusText(QStringLiteral("marker"));
+        QVERIFY(texts.wait(10000));
+        QCOMPARE(reset.count(), resetsBefore);
+        QCOMPARE(_log->count(calibrationFailed), failuresBefore);
     }
 }
 

@@ -36,6 +36,7 @@ private slots:
     void textSequence_data();
     void textSequence();
     void compassSuccessNeedsReboot();
+    void cancelEndsWithoutResult_data();
     void cancelEndsWithoutResult();
     void otherSystemIgnored();
     void calibrationParametersRefreshedAfterRun();
@@ -328,8 +329,25 @@ void tst_PX4SensorsCalibration::compassSuccessNeedsReboot()
     _linked.vehicle->setRebootRequired(false);
 }
 
+void tst_PX4SensorsCalibration::cancelEndsWithoutResult_data()
+{
+    QTest::addColumn<int>("cancelAnswer");
+    QTest::addColumn<QStringList>("texts"); ///< after the cancel went out
+
+    // The calibration acknowledges the cancel; its text may be lost on the way.
+    QTest::newRow("acknowledged, no text") << int(MAV_RESULT_ACCEPTED) << QStringList{};
+    QTest::newRow("acknowledged, then its text") << int(MAV_RESULT_ACCEPTED) << QStringList{QStringLiteral("[cal] calibration cancelled")};
+    // The commander, busy with the calibration, answers first; the calibration's text ends it.
+    QTest::newRow("busy answer, then the text") << int(MAV_RESULT_TEMPORARILY_REJECTED)
+                                                << QStringList{QStringLiteral("[cal] calibration cancelled")};
+}
+
 void tst_PX4SensorsCalibration::cancelEndsWithoutResult()
 {
+    QFETCH(int, cancelAnswer);
+    QFETCH(QStringList, texts);
+    // The start (taken in outside the command queue), then the cancel.
+    _commands->script(MAV_CMD_PREFLIGHT_CALIBRATION, {MAV_RESULT_ACCEPTED, cancelAnswer});
     SensorsComponentController controller;
     controller.calibrateAccel();
     _play({QStringLiteral("[cal] calibration started: 2 accel"), QStringLiteral("[cal] down orientation detected")});
@@ -342,9 +360,13 @@ void tst_PX4SensorsCalibration::cancelEndsWithoutResult()
     for (float param : command.params) {
         QCOMPARE(param, 0.0f);
     }
-    _play({QStringLiteral("[cal] calibration cancelled")});
+    if (!texts.isEmpty()) {
+        _play(texts);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.waitingForCancel(), 10000);
     QCOMPARE(_state(controller), QStringLiteral("None area=0 progress=0 None sides=------ visible=111111 already=0"));
-    QVERIFY(!controller.waitingForCancel());
+    QVERIFY(!controller.calibrationActive());
+    _commands->script(MAV_CMD_PREFLIGHT_CALIBRATION, QList<int>(200, MAV_RESULT_ACCEPTED));
 }
 
 void tst_PX4SensorsCalibration::otherSystemIgnored()
@@ -376,10 +398,11 @@ void tst_PX4SensorsCalibration::unconfirmedCancelGivesTheRunUp()
 {
     SensorsComponentController controller;
     controller.setCancelTimeout(300);
+    _commands->script(MAV_CMD_PREFLIGHT_CALIBRATION, {MAV_RESULT_ACCEPTED, MAV_RESULT_TEMPORARILY_REJECTED});
     controller.calibrateAccel();
     _play({QStringLiteral("[cal] calibration started: 2 accel")});
     QVERIFY(controller.calibrationActive());
-    // The vehicle acknowledges the cancel but never reports the end of the run.
+    // The commander answers the cancel as busy, and the calibration never reports its end.
     controller.cancelCalibration();
     QVERIFY(controller.waitingForCancel());
     QTRY_VERIFY_WITH_TIMEOUT(!controller.waitingForCancel(), 10000);

@@ -8,6 +8,14 @@ ScriptedVehicleCalibration::ScriptedVehicleCalibration(ScriptedVehicle &vehicle)
 {
     _compassTimer.setInterval(250);
     (void) connect(&_compassTimer, &QTimer::timeout, this, &ScriptedVehicleCalibration::_compassTick);
+    // While it waits for the vehicle to be placed, the firmware asks for the position again
+    // every second: a request lost on the link does not stall the calibration.
+    _positionRequestTimer.setInterval(1000);
+    (void) connect(&_positionRequestTimer, &QTimer::timeout, this, [this]() {
+        if (_accelPosition != 0) {
+            _askPosition(_accelPosition);
+        }
+    });
 }
 
 ScriptedVehicleCalibration *ScriptedVehicleCalibration::install(ScriptedVehicle &vehicle, ScriptedVehicleParameters &parameters)
@@ -38,11 +46,17 @@ ScriptedVehicleCalibration *ScriptedVehicleCalibration::install(ScriptedVehicle 
     vehicle.setCommandHandler(MAV_CMD_PREFLIGHT_CALIBRATION, [calibration](ScriptedVehicle &, const ScriptedVehicle::Command &command) {
         if (command.params[4] == 1.0f) {
             calibration->_accelPosition = 1;
-            QTimer::singleShot(200, calibration, [calibration]() { calibration->_askPosition(1); });
+            QTimer::singleShot(200, calibration, [calibration]() {
+                calibration->_askPosition(1);
+                calibration->_positionRequestTimer.start();
+            });
         } else if (command.params[4] == 0.0f && command.params[0] == 0.0f && command.params[2] == 0.0f && command.params[5] == 0.0f
                    && calibration->_accelPosition != 0) {
+            // The all-zero command cancels the accelerometer calibration: acknowledged, said in
+            // a text, and no failed position follows.
             calibration->_accelPosition = 0;
-            calibration->_askPosition(16777216);
+            calibration->_positionRequestTimer.stop();
+            calibration->_vehicle.sendStatusText(QStringLiteral("Calibration cancelled"), MAV_SEVERITY_CRITICAL);
         }
         return ScriptedVehicle::CommandReply{MAV_RESULT_ACCEPTED};
     });
@@ -68,7 +82,15 @@ ScriptedVehicleCalibration *ScriptedVehicleCalibration::install(ScriptedVehicle 
         }
         const int next = calibration->_accelPosition + 1;
         calibration->_accelPosition = next <= 6 ? next : 0;
-        QTimer::singleShot(300, calibration, [calibration, next]() { calibration->_askPosition(next <= 6 ? next : 16777215); });
+        if (next > 6) {
+            calibration->_positionRequestTimer.stop();
+        }
+        QTimer::singleShot(300, calibration, [calibration, next]() {
+            // Cancelled while this side was measured: nothing more is asked.
+            if (next > 6 || calibration->_accelPosition == next) {
+                calibration->_askPosition(next <= 6 ? next : 16777215);
+            }
+        });
     });
     return calibration;
 }

@@ -353,6 +353,16 @@ void APMSensorsComponentController::_mavCommandResult(uint vehicleId, int compon
         return;
     }
     switch (command) {
+    case MAV_CMD_PREFLIGHT_CALIBRATION:
+        // The answer to the user's cancel, whatever it is (the vehicle acknowledged it, refused
+        // it, or the sender gave up asking; the sender reports a refusal or silence itself):
+        // the station stops following the calibration. A vehicle need not also report a failed
+        // position for a cancelled accelerometer calibration.
+        if (_waitingForCancel && _calType != MOXMAVLink::CalibrationNone && failureCode != VehicleTypes::DuplicateCommand) {
+            qCDebug(APMSensorsComponentControllerLog) << "Cancel answered" << result << failureCode;
+            _finishCalibration(StopReason::Cancelled);
+        }
+        break;
     case MAV_CMD_FIXED_MAG_CAL_YAW:
         _noteVehicleAnswer();
         if (result == MAV_RESULT_ACCEPTED) {
@@ -422,6 +432,11 @@ void APMSensorsComponentController::_mavlinkMessageReceived(LinkInterface *link,
 
 void APMSensorsComponentController::_handleCommandAck(const mavlink_message_t &message)
 {
+    // While a cancel is out, an acknowledgement of the calibration command is the cancel's own:
+    // it comes through the command sender's result.
+    if (_waitingForCancel) {
+        return;
+    }
     switch (_calType) {
     case MOXMAVLink::CalibrationLevel:
     case MOXMAVLink::CalibrationGyro:
@@ -655,6 +670,7 @@ void APMSensorsComponentController::cancelCalibration()
         return;
     }
     _setWaitingForCancel(true);
+    _connectCommandResults();
     _sendCommand(MAV_CMD_PREFLIGHT_CALIBRATION, true);
     if (_calType == MOXMAVLink::CalibrationAPMCompassMot) {
         // The vehicle's answer to the zero calibration command is not one this calibration

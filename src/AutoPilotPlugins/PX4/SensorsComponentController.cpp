@@ -227,8 +227,10 @@ void SensorsComponentController::cancelCalibration()
     if (!_vehicle) {
         return;
     }
+    // The queue keeps the handler data until the vehicle answers; the page may go in between.
     VehicleTypes::MavCmdAckHandlerInfo_s handlerInfo;
     handlerInfo.resultHandler = &SensorsComponentController::_cancelResultHandler;
+    handlerInfo.resultHandlerData = new QPointer<SensorsComponentController>(this);
     _vehicle->sendCommandLongWithHandler(&handlerInfo, _vehicle->defaultComponentId(), MAV_CMD_PREFLIGHT_CALIBRATION);
 }
 
@@ -244,9 +246,21 @@ void SensorsComponentController::_cancelTimedOut()
     _endRun(Outcome::Failed);
 }
 
-void SensorsComponentController::_cancelResultHandler(void * /*resultHandlerData*/, int /*compId*/, const mavlink_command_ack_t &ack,
+void SensorsComponentController::_cancelResultHandler(void *resultHandlerData, int /*compId*/, const mavlink_command_ack_t &ack,
                                                       VehicleTypes::MavCmdResultFailureCode_t failureCode)
 {
+    auto *guard = static_cast<QPointer<SensorsComponentController> *>(resultHandlerData);
+    const QPointer<SensorsComponentController> controller = guard ? *guard : nullptr;
+    delete guard;
+    // The calibration itself accepts the cancel (the commander, busy with it, may answer
+    // "temporarily rejected" first): the run is over, whether or not its "calibration cancelled"
+    // text gets through.
+    if (failureCode == VehicleTypes::CommandResultOnly && ack.result == MAV_RESULT_ACCEPTED) {
+        if (controller && controller->_waitingForCancel) {
+            controller->_endRun(Outcome::Cancelled);
+        }
+        return;
+    }
     if (failureCode == VehicleTypes::NoResponseToCommand) {
         MOX::showAppMessage(tr("Vehicle did not respond to the calibration cancel"));
         return;
