@@ -162,6 +162,9 @@ void tst_DroviOverlayOnScreen::viewSelectorButtons()
     QCOMPARE(_visibleButtons(QStringLiteral("drovi_mainGrid")), mainButtons);
     QVERIFY(!_item("drovi_advancedGrid"));
     QVERIFY(!_item("drovi_advancedHeading"));
+    // The selector says where the hidden tools (the MQTT page among them) are switched on.
+    QVERIFY(_item("drovi_advancedHint"));
+    QVERIFY(_item("drovi_advancedHint")->property("text").toString().contains(QStringLiteral("MQTT")));
     QVERIFY(_item("toolbar_viewClose"));
     // The base selector's update button and hidden version clicks are gone.
     QVERIFY(!MainWindowTestSupport::findItem(_window->contentItem(), QStringLiteral("toolbar_versionClickArea")));
@@ -176,6 +179,7 @@ void tst_DroviOverlayOnScreen::viewSelectorButtons()
     _drovi->advancedSettings()->setRawValue(true);
     QTRY_VERIFY(_item("drovi_advancedGrid"));
     QVERIFY(_item("drovi_advancedHeading"));
+    QVERIFY(!_item("drovi_advancedHint"));
     QCOMPARE(_visibleButtons(QStringLiteral("drovi_mainGrid")), mainButtons + QStringList{"drovi_meshMenu"});
     QCOMPARE(_visibleButtons(QStringLiteral("drovi_advancedGrid")), advancedButtons);
     _drovi->advancedSettings()->setRawValue(false);

@@ -124,13 +124,13 @@ Flickable {
             }
             MOXLabel {
                 objectName: "drovi_mqttTlsLabel"
-                text: qsTr("Use TLS (encrypted, server verified)")
+                text: qsTr("Verify server certificate")
             }
             // The station's own switch: on is drawn in the accent colour, off as an empty track.
             MOXCheckBoxSlider {
                 id: tlsSwitch
                 objectName: "drovi_mqttTls"
-                Accessible.name: qsTr("Use TLS (encrypted, server verified)")
+                Accessible.name: qsTr("Verify server certificate")
             }
             MOXLabel { text: qsTr("Aircraft → MOX topic") }
             MOXTextField {

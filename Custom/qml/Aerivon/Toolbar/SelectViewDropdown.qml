@@ -95,6 +95,7 @@ ColumnLayout {
     }
 
     GridLayout {
+        id: mainGrid
         objectName: "drovi_mainGrid"
         columns: 2
         columnSpacing: ScreenTools.defaultFontPixelWidth
@@ -104,6 +105,17 @@ ColumnLayout {
             model: control._mainButtons
             delegate: ViewButton {}
         }
+    }
+
+    // Where the hidden tools are, for an operator looking for one of them in this list.
+    MOXLabel {
+        objectName: "drovi_advancedHint"
+        visible: !control.advanced
+        Layout.preferredWidth: mainGrid.implicitWidth
+        wrapMode: Text.WordWrap
+        font.pointSize: ScreenTools.smallFontPointSize
+        color: Aerivon.globalPalette.textSecondary
+        text: qsTr("More tools (4G / MQTT telemetry, GNSS installation, DroneCAN modules, Diagnostics …) are listed while \"Advanced settings\" is on: Settings → reruzaraz → Interface.")
     }
 
     MOXLabel {
