@@ -62,6 +62,7 @@ private slots:
     void droneCanPageReadsAndWritesANode();
     void aircraftPanelListsConnectedAircraft();
     void fleetActionAsksForConfirmation();
+    void fleetBatchReportsComeIntoView();
     void mqttPageAsksBeforeSendingAPasswordInClear();
     void mqttCatalogueImportsIntoANewConnection();
     void deviceSetupPagesWorkOnParameters();
@@ -781,6 +782,74 @@ void tst_DroviOverlayOnScreen::fleetActionAsksForConfirmation()
     QMetaObject::invokeMethod(_window, "showFlyView");
 }
 
+void tst_DroviOverlayOnScreen::fleetBatchReportsComeIntoView()
+{
+    // On a low window with the page scrolled to its top, what a batch reports lies below the
+    // window's edge unless the page brings it into view: a refusal (Pause on disarmed aircraft)
+    // and, once they are armed, the results of the executed action.
+    QCOMPARE(_aircraft.size(), size_t(2));
+    const QSize fullSize = _window->size();
+    const auto restore = qScopeGuard([this, fullSize]() {
+        for (const std::unique_ptr<ScriptedVehicle> &aircraft : _aircraft) {
+            aircraft->setArmed(false);
+        }
+        _window->resize(fullSize);
+        QMetaObject::invokeMethod(_window, "showFlyView");
+    });
+    for (const uint systemId : {21u, 22u}) {
+        QTRY_VERIFY_WITH_TIMEOUT(!MultiVehicleManager::instance()->getVehicleById(systemId)->armed(), 10000);
+    }
+    _window->resize(1280, 720);
+    _openPage(QStringLiteral("drovi_fleetMenu"), QStringLiteral("drovi_fleetView"));
+    QTRY_VERIFY(_item("drovi_fleetSelectAll"));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_fleetSelectAll"), "clicked"));
+    QTRY_COMPARE(_item("drovi_fleetTargets")->property("text").toString(), QStringLiteral("Operation targets · Selected: 21、22"));
+    QQuickItem *const page = _item("drovi_fleetPageFlickable");
+    QVERIFY(page);
+    QTRY_VERIFY(_window->height() == 720 && page->property("contentHeight").toReal() > page->height());
+    const auto inView = [page](QQuickItem *item) {
+        if (!item) {
+            return false;
+        }
+        const QRectF area = item->mapRectToItem(page, QRectF(0, 0, item->width(), item->height()));
+        return area.top() >= 0.0 && area.bottom() <= page->height();
+    };
+
+    // Twice the same refusal: each press shows it.
+    for (int press = 0; press < 2; ++press) {
+        page->setProperty("contentY", 0);
+        _click(_item("drovi_pauseFleet"));
+        QTRY_VERIFY(_item("drovi_fleetError"));
+        QCOMPARE(_item("drovi_fleetError")->property("text").toString(),
+                 QStringLiteral("Aircraft 21: arm each aircraft before using batch operations."));
+        QTRY_VERIFY2(inView(_item("drovi_fleetError")), qPrintable(QStringLiteral("press %1, page scrolled %2 of %3").arg(press)
+                                                                        .arg(page->property("contentY").toReal())
+                                                                        .arg(page->property("contentHeight").toReal())));
+        QVERIFY(!_item("drovi_fleetConfirmContent"));
+    }
+
+    for (const std::unique_ptr<ScriptedVehicle> &aircraft : _aircraft) {
+        aircraft->setArmed(true);
+    }
+    for (const uint systemId : {21u, 22u}) {
+        QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(systemId)->armed(), 10000);
+    }
+    page->setProperty("contentY", 0);
+    _click(_item("drovi_pauseFleet"));
+    QTRY_VERIFY(_item("drovi_fleetConfirmContent"));
+    _click(_item("popupDialog_acceptButton"));
+    QTRY_VERIFY(_item("drovi_fleetResult_22"));
+    QTRY_VERIFY2(inView(_item("drovi_fleetResults")), qPrintable(QStringLiteral("page scrolled %1 of %2")
+                                                                    .arg(page->property("contentY").toReal())
+                                                                    .arg(page->property("contentHeight").toReal())));
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_fleet_results_1280.png")));
+    // The results settle (confirmed, or timed out after 15 s) before the next test.
+    auto *const plugin = qobject_cast<DroviCorePlugin *>(MOXCorePlugin::instance());
+    QTRY_VERIFY_WITH_TIMEOUT(!plugin->fleetController()->busy(), 20000);
+}
+
 void tst_DroviOverlayOnScreen::mqttPageAsksBeforeSendingAPasswordInClear()
 {
     _drovi->advancedSettings()->setRawValue(true);
@@ -788,7 +857,7 @@ void tst_DroviOverlayOnScreen::mqttPageAsksBeforeSendingAPasswordInClear()
     auto *const controller = qobject_cast<DroviMqttController *>(MOXCorePlugin::instance()->property("mqttController").value<QObject *>());
     QVERIFY(controller);
     QTRY_VERIFY(_item("drovi_mqttHost"));
-    QCOMPARE(_item("drovi_mqttTlsLabel")->property("text").toString(), QStringLiteral("Use TLS (encrypted, server verified)"));
+    QCOMPARE(_item("drovi_mqttTlsLabel")->property("text").toString(), QStringLiteral("Verify server certificate"));
     QVERIFY(_item("drovi_mqttTls")->property("checked").toBool());
     QCOMPARE(_item("drovi_mqttPort")->property("text").toString(), QStringLiteral("8883"));
     QCOMPARE(_item("drovi_mqttMessage")->property("text").toString(), QStringLiteral("Not connected."));

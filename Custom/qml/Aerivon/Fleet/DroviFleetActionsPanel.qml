@@ -18,6 +18,13 @@ ColumnLayout {
     readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
     /// The open confirmation, null while none is shown.
     property var _dialog: null
+    /// The per-aircraft results of the last executed action.
+    readonly property Item resultsItem: results
+
+    /// The controller refused to prepare or to execute: its lastError tells why.
+    signal refused()
+    /// An action was executed: its results are shown in resultsItem.
+    signal executed()
 
     /// Prepares `action` on the selected aircraft and asks for its confirmation (the preflight
     /// panel's flight buttons call this). The confirmation is a dialog in the middle of the
@@ -26,6 +33,7 @@ ColumnLayout {
     /// cancelled.
     function prepare(action) {
         if (!panel.controller.prepareAction(action)) {
+            panel.refused()
             return
         }
         if (panel._dialog) {
@@ -45,7 +53,13 @@ ColumnLayout {
                 title: qsTr("Confirm fleet operation")
                 buttons: Dialog.Ok | Dialog.Cancel
                 acceptButtonEnabled: !!panel.controller && panel.controller.confirmation !== ""
-                onAccepted: panel.controller.executePreparedAction()
+                onAccepted: {
+                    if (panel.controller.executePreparedAction()) {
+                        panel.executed()
+                    } else {
+                        panel.refused()
+                    }
+                }
                 onRejected: panel.controller.cancelPreparedAction()
                 onClosed: {
                     if (panel._dialog === confirmDialog) {
@@ -82,6 +96,7 @@ ColumnLayout {
     // The results side by side in columns: sixteen aircraft's lines one under the other had run
     // far below the window's edge.
     GridLayout {
+        id: results
         objectName: "drovi_fleetResults"
         Layout.fillWidth: true
         visible: resultRepeater.count > 0

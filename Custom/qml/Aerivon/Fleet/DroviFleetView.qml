@@ -51,6 +51,15 @@ Item {
         if (!item || pageFlickable.height <= 0) {
             return
         }
+        // An item shown a moment ago is placed by its layouts only at their next polish: they are
+        // polished now, the inner ones first (their sizes make the outer ones') and once more
+        // after the outer ones (which give the inner ones theirs).
+        const layouts = []
+        for (let above = item; above && above !== pageFlickable.contentItem; above = above.parent) {
+            layouts.push(above)
+        }
+        layouts.forEach(each => each.ensurePolished())
+        layouts.reverse().forEach(each => each.ensurePolished())
         const area = item.mapToItem(pageFlickable.contentItem, 0, 0, item.width, item.height)
         const margin = ScreenTools.defaultFontPixelHeight / 2
         let top = pageFlickable.contentY
@@ -442,6 +451,7 @@ Item {
         }
 
         MOXLabel {
+            id: fleetError
             objectName: "drovi_fleetError"
             Layout.fillWidth: true
             visible: !!page.controller && page.controller.lastError !== ""
@@ -455,10 +465,14 @@ Item {
             wrapMode: Text.WordWrap
             text: qsTr("Operation targets · Selected: %1").arg(page.selectedText())
         }
+        // What a batch reports, a refusal or the aircraft's results, is brought into view as the
+        // preflight's stage texts are: below the window's edge an operator saw nothing happen.
         DroviFleetActionsPanel {
             id: actionsPanel
             Layout.fillWidth: true
             controller: page.controller
+            onRefused: page.bringIntoView(fleetError)
+            onExecuted: page.bringIntoView(actionsPanel.resultsItem)
         }
     }
 
