@@ -5,11 +5,14 @@
 #include <QtNetwork/QNetworkDatagram>
 #include <QtNetwork/QUdpSocket>
 
+#include <utility>
+
 MOX_LOGGING_CATEGORY(RTCMUdpInputLog, "GPS.Corrections.RTCMUdpInput")
 
 RTCMUdpInput::RTCMUdpInput(QObject *parent, RuntimeScheduler *scheduler)
     : QObject(parent)
     , _scheduler(scheduler ? scheduler : new QtRuntimeScheduler(this))
+    , _sendersExpiry(_scheduler, this)
 {
     qCDebug(RTCMUdpInputLog) << this;
 }
@@ -66,8 +69,10 @@ bool RTCMUdpInput::start(quint16 port, QString *errorString)
 
 void RTCMUdpInput::stop()
 {
-    _drainQueued = false;
     _peers.clear();
+    _sendersExpiry.cancel();
+    _currentSenderMs = 0;
+    _refusedSenderMs = 0;
     if (!_currentSender.isEmpty() || !_lastRefusedSender.isEmpty()) {
         _currentSender.clear();
         _lastRefusedSender.clear();
@@ -130,51 +135,105 @@ bool RTCMUdpInput::_feed(PeerParser &peer, const QString &key, const QByteArray 
     return stillListening;
 }
 
+const QString &RTCMUdpInput::_keyOf(const QHostAddress &address, quint16 port)
+{
+    if (_key.isEmpty() || (port != _keyPort) || (address != _keyAddress)) {
+        _keyAddress = address;
+        _keyPort = port;
+        _key = senderKey(address, port);
+    }
+    return _key;
+}
+
+bool RTCMUdpInput::_noteSender(QString &named, qint64 &lastMs, const QString &key, qint64 nowMs, const QUdpSocket *socket, bool refused)
+{
+    lastMs = nowMs;
+    if (key == named) {
+        return true;
+    }
+    if (refused) {
+        qCWarning(RTCMUdpInputLog).noquote() << "Refused RTCM datagrams from" << key << "(not the expected sender)";
+    }
+    named = key;
+    emit sendersChanged();
+    return _socket == socket;
+}
+
+void RTCMUdpInput::_armSendersExpiry(qint64 nowMs)
+{
+    if (_sendersExpiry.isValid()) {
+        return;
+    }
+    qint64 dueMs = -1;
+    for (const auto &[named, lastMs] : {std::pair(&_currentSender, _currentSenderMs), std::pair(&_lastRefusedSender, _refusedSenderMs)}) {
+        if (!named->isEmpty()) {
+            const qint64 at = lastMs + kSenderShownMs;
+            dueMs = (dueMs < 0) ? at : std::min(dueMs, at);
+        }
+    }
+    if (dueMs >= 0) {
+        (void) _sendersExpiry.schedule(std::chrono::milliseconds(std::max<qint64>(0, dueMs - nowMs)), [this]() { _expireSenders(); });
+    }
+}
+
+void RTCMUdpInput::_expireSenders()
+{
+    const qint64 nowMs = _scheduler->nowUs() / 1000;
+    bool changed = false;
+    for (const auto &[named, lastMs] : {std::pair(&_currentSender, _currentSenderMs), std::pair(&_lastRefusedSender, _refusedSenderMs)}) {
+        if (!named->isEmpty() && ((nowMs - lastMs) >= kSenderShownMs)) {
+            named->clear();
+            changed = true;
+        }
+    }
+    _armSendersExpiry(nowMs);
+    if (changed) {
+        emit sendersChanged();
+    }
+}
+
 void RTCMUdpInput::_readDatagrams()
 {
+    // Runs for the socket's readyRead only, and takes at least one datagram whenever one waits:
+    // the socket stops announcing datagrams after a readyRead in which none was taken. A pass
+    // that leaves datagrams behind is followed by the socket's next readyRead, on the next turn
+    // of the event loop, so other events run between the passes of a flood.
     QUdpSocket *const socket = _socket;
     if (!socket) {
         return;
     }
     int datagrams = 0;
     qint64 bytes = 0;
-    while (socket->hasPendingDatagrams() && (datagrams < kMaxDatagramsPerPass) && (bytes < kMaxBytesPerPass)) {
+    qint64 nowMs = 0;
+    while ((datagrams < kMaxDatagramsPerPass) && (bytes < kMaxBytesPerPass) && socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (!datagram.isValid()) {
+            // A receive error (the socket reports it); the socket announces what still waits.
             break;
         }
         ++datagrams;
         bytes += datagram.data().size();
-        if (datagram.data().isEmpty()) {
-            continue;
-        }
+        // One clock for every timestamp: the scheduler's, the one the correction manager ages
+        // sources with, so a frame can never look as if it came from the future.
+        nowMs = _scheduler->nowUs() / 1000;
         const auto senderPort = static_cast<quint16>(datagram.senderPort());
         const bool expected = _expectedSender.isNull()
                               || (datagram.senderAddress().isEqual(_expectedSender, QHostAddress::ConvertV4MappedToIPv4)
                                   && ((_expectedSenderPort == 0) || (senderPort == _expectedSenderPort)));
         if (!expected) {
+            // Read and dropped like any other datagram, never framed.
             ++_datagramsRefused;
-            const QString refused = senderKey(datagram.senderAddress(), senderPort);
-            if (refused != _lastRefusedSender) {
-                qCWarning(RTCMUdpInputLog).noquote() << "Refused RTCM datagrams from" << refused << "(not the expected sender)";
-                _lastRefusedSender = refused;
-                emit sendersChanged();
-                if (_socket != socket) {
-                    return;
-                }
+            if (!_noteSender(_lastRefusedSender, _refusedSenderMs, _keyOf(datagram.senderAddress(), senderPort), nowMs, socket, true)) {
+                return;
             }
             continue;
         }
-        // One clock for every timestamp: the scheduler's, the one the correction manager ages
-        // sources with, so a frame can never look as if it came from the future.
-        const qint64 nowMs = _scheduler->nowUs() / 1000;
-        const QString key = senderKey(datagram.senderAddress(), senderPort);
-        if (key != _currentSender) {
-            _currentSender = key;
-            emit sendersChanged();
-            if (_socket != socket) {
-                return;
-            }
+        if (datagram.data().isEmpty()) {
+            continue;
+        }
+        const QString key = _keyOf(datagram.senderAddress(), senderPort);
+        if (!_noteSender(_currentSender, _currentSenderMs, key, nowMs, socket, false)) {
+            return;
         }
         const std::shared_ptr<PeerParser> peer = _peerFor(key, nowMs);
         int found = 0;
@@ -188,15 +247,7 @@ void RTCMUdpInput::_readDatagrams()
             return;
         }
     }
-
-    if (_socket && _socket->hasPendingDatagrams() && !_drainQueued) {
-        _drainQueued = true;
-        const QPointer<QUdpSocket> guarded(_socket);
-        QMetaObject::invokeMethod(this, [this, guarded]() {
-            if (guarded && (guarded == _socket)) {
-                _drainQueued = false;
-                _readDatagrams();
-            }
-        }, Qt::QueuedConnection);
+    if (datagrams > 0) {
+        _armSendersExpiry(nowMs);
     }
 }

@@ -9,6 +9,7 @@
 
 #include "MOXLoggingCategory.h"
 #include "RTCMFrameDecoder.h"
+#include "ScheduledTask.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(RTCMUdpInputLog)
 
@@ -18,7 +19,8 @@ class RuntimeScheduler;
 /// Receives RTCM 3 corrections that other applications send over UDP: one local port, one frame
 /// decoder per sender, and every CRC-valid frame emitted with the sender's key and the arrival
 /// time of its first byte on the scheduler's clock. Senders and per-pass work are bounded, so a
-/// flood cannot grow memory or hold the GUI thread. GUI thread.
+/// flood cannot grow memory or hold the GUI thread; every datagram is read, refused ones too, so
+/// none can stop the input. GUI thread.
 class RTCMUdpInput : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,8 @@ public:
     static constexpr int kMaxDatagramsPerPass = 16;
     static constexpr qint64 kMaxBytesPerPass = 65536;
     static constexpr int kReceiveBufferBytes = 1024 * 1024;
+    /// How long a sender stays named (as the one taken or the one refused) after its last datagram.
+    static constexpr qint64 kSenderShownMs = 5000;
 
     explicit RTCMUdpInput(QObject *parent = nullptr, RuntimeScheduler *scheduler = nullptr);
     ~RTCMUdpInput() override;
@@ -51,9 +55,10 @@ public:
     QHostAddress expectedSender() const { return _expectedSender; }
     quint16 expectedSenderPort() const { return _expectedSenderPort; }
 
-    /// Key of the sender whose datagram was taken last; empty before the first one.
+    /// Key of the sender whose datagram was taken last; empty before the first one and once it
+    /// has been silent for kSenderShownMs.
     QString currentSender() const { return _currentSender; }
-    /// Key of the sender refused last; empty when none was refused since the input started.
+    /// Key of the sender refused last; empty when none was refused within kSenderShownMs.
     QString lastRefusedSender() const { return _lastRefusedSender; }
 
     int peerCount() const { return _peers.size(); }
@@ -64,7 +69,8 @@ public:
     static QString senderKey(const QHostAddress &address, quint16 port);
 
 signals:
-    /// The current or the last refused sender changed (not emitted for every datagram).
+    /// The current or the last refused sender changed, or one of them fell silent (not emitted
+    /// for every datagram).
     void sendersChanged();
     void frameReceived(const QString &sender, const QByteArray &data, qint64 receivedAtMs);
 
@@ -79,6 +85,13 @@ private:
     };
 
     std::shared_ptr<PeerParser> _peerFor(const QString &key, qint64 nowMs);
+    /// The sender's key, made again only when the sender differs from the previous datagram's.
+    const QString &_keyOf(const QHostAddress &address, quint16 port);
+    /// Names the sender as the taken or the refused one; false when a receiver of
+    /// sendersChanged stopped or restarted the input.
+    bool _noteSender(QString &named, qint64 &lastMs, const QString &key, qint64 nowMs, const QUdpSocket *socket, bool refused);
+    void _armSendersExpiry(qint64 nowMs);
+    void _expireSenders();
     /// False when the input was stopped or restarted by a receiver of frameReceived.
     bool _feed(PeerParser &peer, const QString &key, const QByteArray &bytes, qint64 nowMs, const QUdpSocket *socket,
                int &found, int &dropped);
@@ -86,12 +99,17 @@ private:
     RuntimeScheduler *_scheduler = nullptr;
     QUdpSocket *_socket = nullptr;
     QHash<QString, std::shared_ptr<PeerParser>> _peers;
-    bool _drainQueued = false;
     QHostAddress _listenAddress{QHostAddress::LocalHost};
     QHostAddress _expectedSender;
     quint16 _expectedSenderPort = 0;
     QString _currentSender;
     QString _lastRefusedSender;
+    qint64 _currentSenderMs = 0;
+    qint64 _refusedSenderMs = 0;
+    ScheduledTask _sendersExpiry;
+    QHostAddress _keyAddress;
+    quint16 _keyPort = 0;
+    QString _key;
     quint64 _framesDropped = 0;
     quint64 _datagramsRefused = 0;
 };

@@ -54,6 +54,9 @@ private slots:
     void silentSenderIsForgotten();
     void floodOfJunkFromFortySenders();
     void expectedSenderRefusesOthers();
+    void refusedFloodInterleavedWithExpectedStream_data();
+    void refusedFloodInterleavedWithExpectedStream();
+    void namedSendersClearWhenSilent();
     void portInUseLeavesInputStopped();
     void receiverMayStopTheInput();
 
@@ -237,6 +240,103 @@ void RTCMUdpInputTest::expectedSenderRefusesOthers()
     send(a, rtcmFrame(10, 1005, 'e'));
     QTRY_COMPARE_WITH_TIMEOUT(_received.size(), 1, 10000);
     QCOMPARE(_input->currentSender(), RTCMUdpInput::senderKey(QHostAddress::LocalHost, a.localPort()));
+}
+
+// A base's epoch as a caster sends it once a second: station (1005), GLONASS biases (1230) and
+// the MSM4 observations of four constellations, cut into datagrams at arbitrary points, as a
+// relay that reads a serial stream sends them.
+QList<QByteArray> epochDatagrams(int epoch)
+{
+    static const int kMessages[][2] = {{1005, 19}, {1230, 6}, {1074, 206}, {1084, 151}, {1094, 183}, {1124, 164}};
+    QByteArray bytes;
+    for (const auto &[number, length] : kMessages) {
+        bytes += rtcmFrame(length + (epoch * 7 + number) % 23, number, char('a' + (epoch + number) % 26));
+    }
+    QList<QByteArray> datagrams;
+    for (qsizetype at = 0, i = 0; at < bytes.size(); ++i) {
+        const qsizetype length = 97 + ((epoch * 131 + i * 251) % 400);
+        datagrams.append(bytes.mid(at, length));
+        at += length;
+    }
+    return datagrams;
+}
+
+void RTCMUdpInputTest::refusedFloodInterleavedWithExpectedStream_data()
+{
+    QTest::addColumn<int>("burst");
+    QTest::newRow("one pass of refused datagrams") << RTCMUdpInput::kMaxDatagramsPerPass;
+    QTest::newRow("one more than a pass") << RTCMUdpInput::kMaxDatagramsPerPass + 1;
+    QTest::newRow("many passes") << 96;
+}
+
+// Another address floods the port with datagrams as large as a caster's, as fast as it can send,
+// between the expected sender's datagrams: every byte of the expected stream is relayed, in
+// order, and the flood's sender is named as refused.
+void RTCMUdpInputTest::refusedFloodInterleavedWithExpectedStream()
+{
+    QFETCH(int, burst);
+    QUdpSocket expected;
+    QVERIFY(expected.bind(QHostAddress::LocalHost, 0));
+    QUdpSocket flood;
+    QVERIFY2(flood.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0), qPrintable(flood.errorString()));
+    _input->setExpectedSender(QHostAddress::LocalHost, expected.localPort());
+    QString error;
+    QVERIFY2(_input->start(0, &error), qPrintable(error));
+    // Good RTCM from another base, 1400 bytes a datagram: refused, never relayed.
+    const QByteArray junk = rtcmFrame(1023, 1077, 'f') + rtcmFrame(365, 1087, 'g');
+    QByteArray sent;
+    QByteArray relayed;
+    connect(_input, &RTCMUdpInput::frameReceived, this, [&relayed](const QString &, const QByteArray &data) { relayed += data; });
+    for (int epoch = 0; epoch < 12; ++epoch) {
+        for (int i = 0; i < burst; ++i) {
+            (void) flood.writeDatagram(junk, QHostAddress::LocalHost, _input->localPort());
+        }
+        for (const QByteArray &datagram : epochDatagrams(epoch)) {
+            send(expected, datagram);
+            sent += datagram;
+        }
+        // Paced by what comes out, so the kernel's receive buffer never overflows.
+        QTRY_COMPARE_WITH_TIMEOUT(relayed.size(), sent.size(), 10000);
+    }
+    QCOMPARE(relayed, sent);
+    QCOMPARE(_input->currentSender(), RTCMUdpInput::senderKey(QHostAddress::LocalHost, expected.localPort()));
+    QCOMPARE(_input->lastRefusedSender(), RTCMUdpInput::senderKey(QHostAddress(QStringLiteral("127.0.0.2")), flood.localPort()));
+    QVERIFY(_input->datagramsRefused() > 0);
+    QCOMPARE(_input->peerCount(), 1);
+    for (const Received &received : std::as_const(_received)) {
+        QCOMPARE(received.sender, _input->currentSender());
+    }
+}
+
+// The sender taken and the sender refused are named while they send, not after they stopped.
+void RTCMUdpInputTest::namedSendersClearWhenSilent()
+{
+    QUdpSocket expected;
+    QVERIFY(expected.bind(QHostAddress::LocalHost, 0));
+    QUdpSocket other;
+    QVERIFY(other.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    _input->setExpectedSender(QHostAddress::LocalHost);
+    QSignalSpy changed(_input, &RTCMUdpInput::sendersChanged);
+    send(expected, rtcmFrame(10, 1005, 'a'));
+    QTRY_COMPARE_WITH_TIMEOUT(_received.size(), 1, 10000);
+    _scheduler->advanceMs(3000);
+    send(other, rtcmFrame(10, 1005, 'b'));
+    QTRY_COMPARE_WITH_TIMEOUT(_input->datagramsRefused(), quint64(1), 10000);
+    QCOMPARE(changed.size(), 2);
+    _scheduler->advanceMs(RTCMUdpInput::kSenderShownMs - 3000 - 1);
+    QVERIFY(!_input->currentSender().isEmpty());
+    _scheduler->advanceMs(1);
+    QVERIFY(_input->currentSender().isEmpty());
+    QCOMPARE(_input->lastRefusedSender(), RTCMUdpInput::senderKey(QHostAddress(QStringLiteral("127.0.0.2")), other.localPort()));
+    QCOMPARE(changed.size(), 3);
+    _scheduler->advanceMs(3000);
+    QVERIFY(_input->lastRefusedSender().isEmpty());
+    QCOMPARE(changed.size(), 4);
+    QCOMPARE(_scheduler->pendingTasks(), 0);
+    // The same sender again is named again.
+    send(expected, rtcmFrame(10, 1005, 'c'));
+    QTRY_COMPARE_WITH_TIMEOUT(_received.size(), 2, 10000);
+    QCOMPARE(_input->currentSender(), RTCMUdpInput::senderKey(QHostAddress::LocalHost, expected.localPort()));
 }
 
 void RTCMUdpInputTest::portInUseLeavesInputStopped()
