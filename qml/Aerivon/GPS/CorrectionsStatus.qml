@@ -53,7 +53,7 @@ MOXGroupBox {
         visible: text !== ""
         wrapMode: Text.WordWrap
         text: panel._udpInputStatus === "" ? ""
-              : (panel._udpInputSender === "" ? qsTr("UDP input: %1; no sender yet").arg(panel._udpInputStatus)
+              : (panel._udpInputSender === "" ? qsTr("UDP input: %1; waiting for a sender").arg(panel._udpInputStatus)
                                               : qsTr("UDP input: %1; receiving from %2").arg(panel._udpInputStatus).arg(panel._udpInputSender))
     }
     GPSNoteLabel {
@@ -61,7 +61,8 @@ MOXGroupBox {
         warning: true
         visible: text !== ""
         wrapMode: Text.WordWrap
-        text: panel._udpInputRefused === "" ? "" : qsTr("UDP input refused datagrams from %1: not the expected sender").arg(panel._udpInputRefused)
+        text: panel._udpInputRefused === "" ? ""
+              : qsTr("UDP input is refusing datagrams from %1: not the expected sender. Check the sender setting and the program sending them.").arg(panel._udpInputRefused)
     }
     GPSNoteLabel {
         objectName: "correctionsUdpInputError"
