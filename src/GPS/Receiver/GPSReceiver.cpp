@@ -8,6 +8,7 @@
 #include "GPSReceiverConnectionPolicy.h"
 #include "GPSReceiverFactGroup.h"
 #include "GPSSourceHealth.h"
+#include "GPSUdpSenderPresence.h"
 #include "PositionManager.h"
 #include "QtRuntimeScheduler.h"
 #include "RuntimeScheduler.h"
@@ -49,6 +50,15 @@ GPSReceiver::GPSReceiver(QObject *parent, RuntimeScheduler *scheduler, const GPS
     _pollingTask = std::make_unique<ScheduledTask>(_scheduler, this);
     _policy = std::make_unique<GPSReceiverConnectionPolicy>(this, _configuration, _scheduler);
     _facts = new GPSReceiverFactGroup(this);
+    _udpSenders = new GPSUdpSenderPresence(_scheduler, this);
+    (void) connect(_udpSenders, &GPSUdpSenderPresence::changed, this, [this]() {
+        emit udpSenderTextChanged();
+        if ((_inputProblem == GPSConnectionErrors::GPSInputProblem::NoData) && (_errorMessage == _inputProblemText)) {
+            // "No data" names the refused sender while there is one.
+            _showInputProblem();
+            _publishState();
+        }
+    });
 
     (void) connect(_facts->fixType(), &Fact::rawValueChanged, this, &GPSReceiver::_updateSummary);
     (void) connect(_facts->active(), &Fact::rawValueChanged, this, &GPSReceiver::_updateSummary);
@@ -257,33 +267,34 @@ bool GPSReceiver::connectUdp(quint16 port, const GPSUdpSenderRule &rule, GPSType
         auto transport = std::make_unique<UDPGPSTransport>(port, kUdpSenderHoldMs, std::move(token));
         transport->setListenAddress(rule.listenAddress());
         transport->setExpectedSender(rule.sender(), rule.senderPort());
-        // Runs on the session's thread; the text is set on the receiver's own thread.
-        transport->setSenderTakenHandler([guarded, rule, port, session](const QHostAddress &address, quint16 senderPort) {
-            const QString text = receiverText("%1; receiving from %2")
-                                     .arg(rule.describe(port), GPSUdpSenderRule::endpointText(address, senderPort));
-            if (GPSReceiver *receiver = guarded.data()) {
-                QMetaObject::invokeMethod(receiver, [guarded, text, session]() {
-                    if (guarded && (guarded->_sessionCounter == session) && guarded->_session) {
-                        guarded->_setUdpSenderText(text);
-                    }
-                }, Qt::QueuedConnection);
-            }
-        });
+        // Both run on the session's thread, about once a second while a sender sends; the
+        // receiver is told on its own thread.
+        const auto report = [guarded, session](bool refused) {
+            return [guarded, session, refused](const QHostAddress &address, quint16 senderPort) {
+                const QString endpoint = GPSUdpSenderRule::endpointText(address, senderPort);
+                if (GPSReceiver *receiver = guarded.data()) {
+                    QMetaObject::invokeMethod(receiver, [guarded, endpoint, session, refused]() {
+                        if (guarded && (guarded->_sessionCounter == session) && guarded->_session) {
+                            refused ? guarded->_udpSenders->refusedSeen(endpoint) : guarded->_udpSenders->senderSeen(endpoint);
+                        }
+                    }, Qt::QueuedConnection);
+                }
+            };
+        };
+        transport->setSenderTakenHandler(report(false));
+        transport->setSenderRefusedHandler(report(true));
         return transport;
     };
     const bool started = _startSession(type, std::move(factory), QStringLiteral("udp:%1").arg(port), kNetworkBaudRate, false, QString(), label);
     if (started) {
-        _setUdpSenderText(rule.describe(port));
+        _udpSenders->start(rule.describe(port));
     }
     return started;
 }
 
-void GPSReceiver::_setUdpSenderText(const QString &text)
+QString GPSReceiver::udpSenderText() const
 {
-    if (text != _udpSenderText) {
-        _udpSenderText = text;
-        emit udpSenderTextChanged();
-    }
+    return _udpSenders->text();
 }
 
 bool GPSReceiver::_startSession(GPSTypes::GPSType type, GPSReceiverSession::TransportFactory transportFactory, const QString &endpointId,
@@ -358,8 +369,9 @@ void GPSReceiver::_stopSession()
         session->stop();
     }
     _positionHealth->clear();
+    _inputProblem = GPSConnectionErrors::GPSInputProblem::None;
     if (!_destroying) {
-        _setUdpSenderText(QString());
+        _udpSenders->clear();
     }
 }
 

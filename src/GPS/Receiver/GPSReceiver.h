@@ -29,6 +29,7 @@ class GPSReceiverConnectionPolicy;
 class GPSReceiverFactGroup;
 class GPSSourceHealth;
 class GPSTransport;
+class GPSUdpSenderPresence;
 class PositionManager;
 class RuntimeScheduler;
 
@@ -114,8 +115,9 @@ public:
     bool canConnect() const;
     /// Where pseudo-terminals and terminal links are looked for ("/dev"; tests point elsewhere).
     void setOtherSerialDeviceRoot(const QString &root) { _otherSerialDeviceRoot = root; }
-    /// For a UDP connection: where the port listens, whom it takes, and the sender being used.
-    QString udpSenderText() const { return _udpSenderText; }
+    /// For a UDP connection: where the port listens, whom it takes, the sender being used and a
+    /// sender refused, each while it sends.
+    QString udpSenderText() const;
 
     Q_INVOKABLE bool connectReceiver();
     Q_INVOKABLE void disconnectReceiver();
@@ -210,7 +212,7 @@ private:
     void _updateOutputOverflow(quint64 droppedCount);
     void _refreshSerialPortEntries();
     void _onSerialPortsEnumerated();
-    void _setUdpSenderText(const QString &text);
+    void _showInputProblem();
 
     Configuration _configuration;
     QPointer<GPSReceiverSession> _session;
@@ -225,7 +227,11 @@ private:
     QString _summaryLabel;
     QString _statusText;
     QString _outputWarning;
-    QString _udpSenderText;
+    GPSUdpSenderPresence *_udpSenders = nullptr;
+    /// The worker's latest input problem for the live session; None when it has none.
+    GPSConnectionErrors::GPSInputProblem _inputProblem = GPSConnectionErrors::GPSInputProblem::None;
+    /// The error text that problem last set.
+    QString _inputProblemText;
     QString _otherSerialDeviceRoot = QStringLiteral("/dev");
     quint64 _lastDroppedOutput = 0;
     std::unique_ptr<GPSReceiverConnectionPolicy> _policy;

@@ -141,13 +141,25 @@ void GPSReceiver::_onReceiverDetected()
 
 void GPSReceiver::_onInputProblem(GPSConnectionErrors::GPSInputProblem problem)
 {
+    _inputProblem = problem;
+    _showInputProblem();
+    _publishState();
+}
+
+void GPSReceiver::_showInputProblem()
+{
     using Problem = GPSConnectionErrors::GPSInputProblem;
     GPSReceiverSession *session = _session;
-    switch (problem) {
-    case Problem::NoData:
-        _errorMessage = receiverText("No data from the receiver on %1. Check the device and that no other program is using it.")
-                            .arg(session ? session->endpointLabel() : QString());
+    switch (_inputProblem) {
+    case Problem::NoData: {
+        const QString endpoint = session ? session->endpointLabel() : QString();
+        const QString refused = _udpSenders->refusedSender();
+        _errorMessage = refused.isEmpty()
+                            ? receiverText("No data from the receiver on %1. Check the device and that no other program is using it.").arg(endpoint)
+                            : receiverText("No data from the expected sender on %1; datagrams from %2 are refused. Check the sender setting and the program sending them.")
+                                  .arg(endpoint, refused);
         break;
+    }
     case Problem::NotGNSS:
         _errorMessage = receiverText("Receiving data that isn't GNSS output. Check the device and baud rate.");
         break;
@@ -175,7 +187,7 @@ void GPSReceiver::_onInputProblem(GPSConnectionErrors::GPSInputProblem problem)
         _errorMessage.clear();
         break;
     }
-    _publishState();
+    _inputProblemText = _errorMessage;
 }
 
 void GPSReceiver::_onSerialPortsEnumerated()

@@ -69,12 +69,34 @@ bool UDPGPSTransport::_isCurrentSender(const QHostAddress &address, quint16 port
     return (_senderPort != 0) && (port == _senderPort) && sameUdpSenderAddress(address, _senderAddress);
 }
 
+void UDPGPSTransport::_refuse(const QHostAddress &address, quint16 port)
+{
+    qCDebug(UDPGPSTransportLog) << "Dropped a datagram from an unexpected sender" << address << port;
+    if (!_senderRefused) {
+        return;
+    }
+    const qint64 now = _clock();
+    const bool sameSender = (_refusedPort == port) && sameUdpSenderAddress(address, _refusedAddress);
+    if (sameSender && ((now - _refusedReportedMs) < kSenderReportMs)) {
+        return;
+    }
+    if (!sameSender) {
+        qCWarning(UDPGPSTransportLog) << "Refusing receiver data from" << address << port << "(not the expected sender)";
+    }
+    _refusedAddress = address;
+    _refusedPort = port;
+    _refusedReportedMs = now;
+    _senderRefused(address, port);
+}
+
 void UDPGPSTransport::_intake()
 {
     if (!_socket) {
         return;
     }
-    while (_socket->hasPendingDatagrams()) {
+    // Bounded, so that a flood still leaves the reader time to decode and to see a cancel; the
+    // datagrams left behind are taken at the next intake.
+    for (int taken = 0; (taken < kMaxDatagramsPerIntake) && _socket->hasPendingDatagrams(); ++taken) {
         const QNetworkDatagram datagram = _socket->receiveDatagram();
         if (!datagram.isValid()) {
             break;
@@ -83,7 +105,7 @@ void UDPGPSTransport::_intake()
         const auto port = static_cast<quint16>(datagram.senderPort());
         if (!_expectedSender.isNull()
             && (!sameUdpSenderAddress(address, _expectedSender) || ((_expectedSenderPort != 0) && (port != _expectedSenderPort)))) {
-            qCDebug(UDPGPSTransportLog) << "Dropped a datagram from an unexpected sender" << address << port;
+            _refuse(address, port);
             continue;
         }
         const qint64 now = _clock();
@@ -103,9 +125,11 @@ void UDPGPSTransport::_intake()
             _senderAddress = address;
             _senderPort = port;
             _input.clear();
-            if (_senderTaken) {
-                _senderTaken(address, port);
-            }
+            _senderReportedMs = now - kSenderReportMs;
+        }
+        if (_senderTaken && ((now - _senderReportedMs) >= kSenderReportMs)) {
+            _senderReportedMs = now;
+            _senderTaken(address, port);
         }
         _lastDatagramMs = now;
         _input.append(datagram.data());

@@ -15,12 +15,17 @@ MOX_DECLARE_LOGGING_CATEGORY(UDPGPSTransportLog)
 /// A receiver whose output arrives as UDP datagrams on a local port. One sender is followed at a
 /// time: another sender's datagrams are dropped until the current one has been silent for the
 /// hold time. An expected sender address, when set, is the only one ever taken. The port listens
-/// on loopback unless another listen address is set. The input buffer
-/// keeps the newest 65536 bytes. The receiver cannot be commanded over this link.
+/// on loopback unless another listen address is set. Every datagram is read, refused ones too,
+/// at most kMaxDatagramsPerIntake at a time, so a flood neither stops the input nor holds the
+/// reading thread. The input buffer keeps the newest 65536 bytes. The receiver cannot be
+/// commanded over this link.
 class UDPGPSTransport : public GPSDeviceTransport
 {
 public:
     static constexpr qsizetype kInputLimit = 65536;
+    static constexpr int kMaxDatagramsPerIntake = 64;
+    /// A sender that keeps sending is reported again this often (taken and refused alike).
+    static constexpr qint64 kSenderReportMs = 1000;
 
     /// Monotonic milliseconds; replaceable so that tests can step time.
     using Clock = std::function<qint64()>;
@@ -42,8 +47,12 @@ public:
     }
     void setClock(Clock clock) { _clock = std::move(clock); }
     void setSenderChangedHandler(SenderChangedHandler handler) { _senderChanged = std::move(handler); }
-    /// Told of every sender taken, the first one included. Runs on the reading thread.
+    /// Told of every sender taken, the first one included, and again every kSenderReportMs while
+    /// it sends. Runs on the reading thread.
     void setSenderTakenHandler(SenderChangedHandler handler) { _senderTaken = std::move(handler); }
+    /// Told of a sender whose datagrams are refused (not the expected one), when it first sends
+    /// and again every kSenderReportMs while it sends. Runs on the reading thread.
+    void setSenderRefusedHandler(SenderChangedHandler handler) { _senderRefused = std::move(handler); }
 
     GPSOpenResult open() override;
     bool hasFailed() const override;
@@ -60,6 +69,7 @@ public:
 
 private:
     void _intake();
+    void _refuse(const QHostAddress &address, quint16 port);
     bool _isCurrentSender(const QHostAddress &address, quint16 port) const;
 
     quint16 _localPort = 0;
@@ -72,7 +82,12 @@ private:
     QHostAddress _senderAddress;
     quint16 _senderPort = 0;
     qint64 _lastDatagramMs = 0;
+    qint64 _senderReportedMs = 0;
+    QHostAddress _refusedAddress;
+    quint16 _refusedPort = 0;
+    qint64 _refusedReportedMs = 0;
     Clock _clock;
     SenderChangedHandler _senderChanged;
     SenderChangedHandler _senderTaken;
+    SenderChangedHandler _senderRefused;
 };

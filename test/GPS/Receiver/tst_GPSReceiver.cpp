@@ -6,6 +6,7 @@
 #include "GPSReceiverConnectionPolicy.h"
 #include "GPSReceiverFactGroup.h"
 #include "GPSSourceHealth.h"
+#include "GPSUdpSenderPresence.h"
 #include "ManualRuntimeScheduler.h"
 #include "PositionManager.h"
 #include "ScriptedReceiverWorker.h"
@@ -115,6 +116,7 @@ private slots:
     void badSettingsGiveClearMessages();
     void invalidBaseConfigurationLeavesSessionAlone();
     void udpPassiveReceiverLabelsItsPort();
+    void udpSendersAreNamedWhileTheySend();
     void readyReceiverRegistersAndShowsStatus();
     void endOfSessionMessages_data();
     void endOfSessionMessages();
@@ -398,6 +400,42 @@ void GPSReceiverTest::consentRequiredOfDetectedReceiverNamesTheManufacturer()
              QStringLiteral("Receiver configuration failed: CFG-VALSET refused. Automatic connections never save settings to the receiver's "
                             "flash. To let Aerivon save the u-blox receiver's settings, connect manually and allow flash save and restart."));
     QVERIFY(f.receiver.policy()->retryDueUs());
+}
+
+// What the UDP input's note says follows the senders: a sender is named while it sends and for
+// five seconds after, a refused one likewise; a new input starts with neither.
+void GPSReceiverTest::udpSendersAreNamedWhileTheySend()
+{
+    ManualRuntimeScheduler clock;
+    GPSUdpSenderPresence presence(&clock, nullptr);
+    QSignalSpy changed(&presence, &GPSUdpSenderPresence::changed);
+    const QString listening = QStringLiteral("Listening on every network interface port 14401 (only from 127.0.0.1:14402)");
+    presence.senderSeen(QStringLiteral("127.0.0.1:14402"));
+    QVERIFY(presence.text().isEmpty()); // no input, nothing to say
+    presence.start(listening);
+    QCOMPARE(presence.text(), listening);
+    presence.senderSeen(QStringLiteral("127.0.0.1:14402"));
+    QCOMPARE(presence.text(), listening + QStringLiteral("; receiving from 127.0.0.1:14402"));
+    clock.advanceMs(2000);
+    presence.refusedSeen(QStringLiteral("127.0.0.2:5000"));
+    QCOMPARE(presence.refusedSender(), QStringLiteral("127.0.0.2:5000"));
+    QCOMPARE(presence.text(), listening + QStringLiteral("; receiving from 127.0.0.1:14402. Refusing datagrams from 127.0.0.2:5000: not the "
+                                                         "expected sender. Check the sender setting and the program sending them."));
+    const int before = changed.size();
+    presence.refusedSeen(QStringLiteral("127.0.0.2:5000"));
+    QCOMPARE(changed.size(), before); // the same text: nothing announced
+    clock.advanceMs(GPSUdpSenderPresence::kShownMs - 2000);
+    QVERIFY(!presence.text().contains(QStringLiteral("receiving from")));
+    QVERIFY(presence.text().contains(QStringLiteral("Refusing datagrams from 127.0.0.2:5000")));
+    clock.advanceMs(2000);
+    QCOMPARE(presence.text(), listening);
+    QVERIFY(presence.refusedSender().isEmpty());
+    QCOMPARE(clock.pendingTasks(), 0);
+    presence.refusedSeen(QStringLiteral("127.0.0.3:7"));
+    presence.start(listening);
+    QCOMPARE(presence.text(), listening);
+    presence.clear();
+    QVERIFY(presence.text().isEmpty());
 }
 
 void GPSReceiverTest::inputProblemMessages_data()

@@ -12,6 +12,7 @@
 #include "GPSTestReceiver.h"
 #include "NMEAUtils.h"
 #include "PositionManager.h"
+#include "RTCMFrameDecoder.h"
 #include "QtRuntimeScheduler.h"
 #include "../Protocols/UBXTestFrames.h"
 
@@ -99,6 +100,7 @@ private slots:
     void initTestCase();
     void tcpMixedStreamFailsOverAndRelaysCorrections();
     void udpFirstSenderHoldsUntilSilent();
+    void udpRefusedFloodIsNamedAndTheSenderStillHeard();
 };
 
 void PassiveReceiverTest::initTestCase()
@@ -240,6 +242,87 @@ void PassiveReceiverTest::udpFirstSenderHoldsUntilSilent()
         sender->closeWriteChannel();
         sender->waitForFinished(3000);
     }
+}
+
+// The expected sender is named with its port; another address floods the port with datagrams as
+// large as a caster's. The station names the refused sender (in the "No data" message too), and
+// once the expected sender sends, every byte of its corrections reaches the vehicles, in order,
+// while the flood goes on.
+void PassiveReceiverTest::udpRefusedFloodIsNamedAndTheSenderStillHeard()
+{
+    using namespace PassiveReceiverTests;
+
+    QUdpSocket expected;
+    QVERIFY(expected.bind(QHostAddress::LocalHost, 0));
+    QUdpSocket flood;
+    QVERIFY2(flood.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0), qPrintable(flood.errorString()));
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.localPort();
+    probe.close();
+
+    Station station;
+    QByteArray relayed;
+    station.corrections.router().setOutputsProvider([&relayed]() {
+        return QList<RTCMMAVLink::Output>{[&relayed](const GPSRTCMPacket &packet) {
+            relayed += packet.data;
+            return true;
+        }};
+    });
+    GPSReceiverConfiguration configuration = passiveOver(RTKSettings::Udp, port);
+    configuration.udpSender = QStringLiteral("127.0.0.1:%1").arg(expected.localPort());
+    station.receiver.setConfiguration(configuration);
+    QVERIFY2(station.receiver.connectReceiver(), qPrintable(station.receiver.errorMessage()));
+
+    // Another base's epoch: GGA and MSM observations, 1400 bytes a datagram.
+    const QByteArray other = QByteArray(nmeaEpoch(0, "4742.0000") + QByteArray(1400, char(0xD3))).left(1400);
+    const QString floodKey = QStringLiteral("127.0.0.2:%1").arg(flood.localPort());
+    QTimer floodPace;
+    QObject::connect(&floodPace, &QTimer::timeout, &floodPace, [&]() {
+        for (int i = 0; i < 24; ++i) {
+            (void) flood.writeDatagram(other, QHostAddress::LocalHost, port);
+        }
+    });
+    floodPace.start(50);
+    QTRY_VERIFY_WITH_TIMEOUT(station.receiver.udpSenderText().contains(QStringLiteral("Refusing datagrams from %1").arg(floodKey)), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(station.receiver.errorMessage(),
+                              QStringLiteral("No data from the expected sender on UDP port %1; datagrams from %2 are refused. Check the sender "
+                                             "setting and the program sending them.")
+                                  .arg(port)
+                                  .arg(floodKey),
+                              10000);
+
+    QByteArray sent;
+    for (int second = 1; second <= 8; ++second) {
+        QByteArray corrections = GPSTestReceiver::rtcm1005();
+        for (const int length : {206, 151, 183}) {
+            QByteArray frame(length + 6, char(second));
+            frame[0] = char(0xD3);
+            frame[1] = 0;
+            frame[2] = char(length);
+            const quint32 crc = rtcmCrc24q(QByteArrayView(frame).first(length + 3));
+            frame[length + 3] = char(crc >> 16);
+            frame[length + 4] = char(crc >> 8);
+            frame[length + 5] = char(crc);
+            corrections += frame;
+        }
+        const QByteArray epoch = nmeaEpoch(second, "4730.0000") + corrections;
+        sent += corrections;
+        for (qsizetype at = 0; at < epoch.size(); at += 300) {
+            QCOMPARE(expected.writeDatagram(epoch.mid(at, 300), QHostAddress::LocalHost, port), qint64(epoch.mid(at, 300).size()));
+        }
+        // Paced by what the vehicles get, so the socket's receive buffer never overflows.
+        QTRY_COMPARE_WITH_TIMEOUT(relayed.size(), sent.size(), 10000);
+    }
+    QCOMPARE(relayed, sent);
+    QTRY_VERIFY_WITH_TIMEOUT(near(station.latitude(), 47.5), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(station.receiver.errorMessage().isEmpty(), 10000);
+    const QString text = station.receiver.udpSenderText();
+    QVERIFY2(text.contains(QStringLiteral("receiving from 127.0.0.1:%1").arg(expected.localPort())), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Refusing datagrams from %1").arg(floodKey)), qPrintable(text));
+
+    floodPace.stop();
+    station.receiver.shutdown();
 }
 
 QTEST_GUILESS_MAIN(PassiveReceiverTest)
