@@ -165,6 +165,7 @@ private slots:
     void emptyDatagramKeepsLinkListening();
     void datagramsOfAnyLengthArriveWhole_data();
     void datagramsOfAnyLengthArriveWhole();
+    void junkFloodFromAnotherAddressLeavesTheVehicleHeard();
     void sendToNobodyIsNotReportedSent();
     void failedBindReportsAndDrops();
     void disconnectWhileConnectingWins();
@@ -543,6 +544,43 @@ void tst_UDPLink::datagramsOfAnyLengthArriveWhole()
     QCOMPARE(datagrams.count(), sent.size());
     for (int i = 0; i < sent.size(); ++i) {
         QCOMPARE(datagrams[i][0].toByteArray(), sent[i]);
+    }
+}
+
+// Another address floods the port with datagrams that hold no frame, as fast as it can send,
+// between the vehicle's datagrams: the link keeps reading, and every frame of the vehicle
+// arrives, in order.
+void tst_UDPLink::junkFloodFromAnotherAddressLeavesTheVehicleHeard()
+{
+    ScriptedVehicle vehicle(silentVehicle(14));
+    QVERIFY(vehicle.startUdp(boundPort(_link)));
+    QUdpSocket flood;
+    QVERIFY2(flood.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0), qPrintable(flood.errorString()));
+    QList<uint32_t> times;
+    QObject listener;
+    connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, &listener,
+            [this, &times](LinkInterface *link, const mavlink_message_t &message) {
+                if ((link == _link) && (message.msgid == MAVLINK_MSG_ID_ATTITUDE)) {
+                    times.append(mavlink_msg_attitude_get_time_boot_ms(&message));
+                }
+            });
+    const QByteArray junk(1400, char(0x55));
+    uint32_t time = 0;
+    for (const int burst : {16, 64, 65, 200}) {
+        for (int i = 0; i < burst; ++i) {
+            (void) flood.writeDatagram(junk, QHostAddress::LocalHost, boundPort(_link));
+        }
+        for (int i = 0; i < 3; ++i) {
+            mavlink_message_t message;
+            mavlink_msg_attitude_pack_chan(14, 1, vehicle.channel(), &message, ++time, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f);
+            uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+            vehicle.sendRaw(QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message)));
+        }
+        // Paced by what arrives, so the socket's receive buffer never overflows.
+        QTRY_COMPARE_WITH_TIMEOUT(times.size(), int(time), 10000);
+    }
+    for (int i = 0; i < times.size(); ++i) {
+        QCOMPARE(times[i], uint32_t(i + 1));
     }
 }
 
