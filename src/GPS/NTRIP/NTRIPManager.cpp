@@ -203,6 +203,7 @@ void NTRIPManager::setConfiguration(const Configuration &configuration)
     const bool ggaChanged = (configuration.ggaSource != _desired.ggaSource) || (configuration.ggaIntervalMs != _desired.ggaIntervalMs);
     const bool otherChanged = (configuration.enabled != _desired.enabled) || (configuration.connection != _desired.connection)
                               || (configuration.whitelist != _desired.whitelist);
+    const NTRIPConnectionConfig previousConnection = _desired.connection;
     _desired = configuration;
 
     // Turning the self-signed opt-in off forgets the certificate trusted under it.
@@ -210,6 +211,10 @@ void NTRIPManager::setConfiguration(const Configuration &configuration)
     if (!_desired.connection.allowSelfSignedCerts && !_desired.connection.pinnedCertificate.isEmpty()) {
         _desired.connection.pinnedCertificate.clear();
         pinCleared = true;
+    }
+
+    if (_desired.connection != previousConnection) {
+        _sourceTableController->followSettings(_desired.connection);
     }
 
     if (_initialized) {

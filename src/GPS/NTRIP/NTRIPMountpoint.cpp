@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr qsizetype kStrMinimumFields = 18;
+constexpr qsizetype kStrFullFields = 18;
 constexpr qsizetype kMountpointField = 1;
 constexpr qsizetype kFormatField = 3;
 constexpr qsizetype kNavSystemField = 6;
@@ -38,20 +38,25 @@ QString NTRIPMountpoint::details() const
 std::optional<NTRIPMountpoint> parseSourceTableLine(QStringView line)
 {
     const QList<QStringView> fields = line.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-    if (fields.size() < kStrMinimumFields
-        || fields.at(0).trimmed().compare(QLatin1String("STR"), Qt::CaseInsensitive) != 0) {
+    if (fields.at(0).trimmed().compare(QLatin1String("STR"), Qt::CaseInsensitive) != 0) {
+        return std::nullopt;
+    }
+    // Casters that keep their table short (rtklib's, "STR;MNT;") leave the trailing fields out:
+    // such a line still offers its mountpoint, and what it leaves out reads as not given.
+    const auto field = [&fields](qsizetype index) { return (index < fields.size()) ? fields.at(index).trimmed() : QStringView(); };
+    if ((fields.size() < kStrFullFields) && field(kMountpointField).isEmpty()) {
         return std::nullopt;
     }
 
     NTRIPMountpoint record;
-    record.mountpoint = fields.at(kMountpointField).trimmed().toString();
-    record.format = fields.at(kFormatField).trimmed().toString();
-    record.navSystem = fields.at(kNavSystemField).trimmed().toString();
-    record.country = fields.at(kCountryField).trimmed().toString();
-    record.latitude = boundedDegrees(fields.at(kLatitudeField), 90.0);
-    record.longitude = boundedDegrees(fields.at(kLongitudeField), 180.0);
+    record.mountpoint = field(kMountpointField).toString();
+    record.format = field(kFormatField).toString();
+    record.navSystem = field(kNavSystemField).toString();
+    record.country = field(kCountryField).toString();
+    record.latitude = boundedDegrees(field(kLatitudeField), 90.0);
+    record.longitude = boundedDegrees(field(kLongitudeField), 180.0);
     bool ok = false;
-    const int bitrate = fields.at(kBitrateField).trimmed().toInt(&ok, 10);
+    const int bitrate = field(kBitrateField).toInt(&ok, 10);
     record.bitrate = ok ? bitrate : 0;
     record.distanceKm = -1.0;
     return record;

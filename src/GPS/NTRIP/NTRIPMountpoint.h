@@ -37,7 +37,8 @@ public:
 
 Q_DECLARE_METATYPE(NTRIPMountpoint)
 
-/// Reads one source-table line; only STR records with at least 18 fields give a mountpoint.
+/// Reads one source-table line; only STR records give a mountpoint: those with all 18 fields, and
+/// shorter ones that name a mountpoint (the fields they leave out read as not given).
 std::optional<NTRIPMountpoint> parseSourceTableLine(QStringView line);
 
 /// Sets the record's distance from `from`, or -1 when either position is unknown.

@@ -98,6 +98,31 @@ void NTRIPSourceTableController::cancel()
     }
 }
 
+void NTRIPSourceTableController::followSettings(const NTRIPConnectionConfig &config)
+{
+    NTRIPConnectionConfig key = config;
+    key.mountpoint.clear();
+    NTRIPConnectionConfig samePin = key;
+    samePin.pinnedCertificate = _key.pinnedCertificate;
+    if (samePin == _key) {
+        // Nothing or only the pin changed: a pin is written while a fetch over TLS trusts it.
+        _key.pinnedCertificate = key.pinnedCertificate;
+        return;
+    }
+    _dropFetch();
+    _cacheValid = false;
+    const bool otherCaster = (key.host != _key.host) || (key.port != _key.port) || (key.useTls != _key.useTls);
+    if (otherCaster && (_sourceModel->count() > 0)) {
+        _sourceModel->clear();
+    }
+    const QString previousWarning = securityWarning();
+    _key = key;
+    if (securityWarning() != previousWarning) {
+        emit securityWarningChanged();
+    }
+    _setStatus(FetchStatus::Idle, QString());
+}
+
 void NTRIPSourceTableController::_start()
 {
     _fetch = std::make_unique<Fetch>(_scheduler, this);
@@ -176,6 +201,11 @@ void NTRIPSourceTableController::_finish(const QString &error)
         return;
     }
     _sourceModel->setSourceTable(QString::fromUtf8(buffer), _userPosition);
+    if (_sourceModel->count() == 0) {
+        // An empty list would show nothing at all.
+        _fail(tr("The caster's source table lists no mountpoints. Enter the mountpoint by hand."));
+        return;
+    }
     _cacheTimeUs = _scheduler->nowUs();
     _cacheValid = true;
     _setStatus(FetchStatus::Success, QString());

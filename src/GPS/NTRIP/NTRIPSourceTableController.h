@@ -51,6 +51,10 @@ public:
     void fetch(const NTRIPConnectionConfig &config, const QGeoCoordinate &userPosition = QGeoCoordinate());
     /// Drops a running fetch; when it was in progress the status returns to Idle.
     void cancel();
+    /// The caster settings changed: what the last fetch found (its error, its warning, and its
+    /// table when the caster itself changed) no longer holds and is cleared; a running fetch of
+    /// the old settings is dropped.
+    void followSettings(const NTRIPConnectionConfig &config);
 
     FetchStatus fetchStatus() const { return _fetchStatus; }
     QString fetchError() const { return _fetchError; }

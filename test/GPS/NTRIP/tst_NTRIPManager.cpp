@@ -7,6 +7,7 @@
 #include "MOXNetworkAvailabilityMonitor.h"
 #include "NTRIPConnectionStats.h"
 #include "NTRIPManagerTestSupport.h"
+#include "NTRIPSourceTableController.h"
 #include "NTRIPTransport.h"
 #include "TestLogCapture.h"
 
@@ -41,6 +42,7 @@ private slots:
     void liveReconfigureReconnectsAndKeepsTheBackoff();
     void whitelistChangeAppliesToTheLiveStream();
     void emptyMountpointEndsInError();
+    void browseErrorClearsWhenTheCasterSettingsChange();
     void turningSelfSignedOffForgetsThePin();
     void passwordNeverReachesTheLog();
     void lifecycleCalls();
@@ -510,6 +512,29 @@ void NTRIPManagerTest::emptyMountpointEndsInError()
     QCOMPARE(manager.connectionStatus(), Status::Disconnected);
     scheduler.advanceMs(GPSCorrectionManager::kRefreshDelayUs / 1000);
     QCOMPARE(corrections.state(), GPSCorrectionManager::State::Inactive);
+}
+
+// The browser's error of the settings it was fetched with goes when the caster settings change;
+// choosing a mountpoint leaves it.
+void NTRIPManagerTest::browseErrorClearsWhenTheCasterSettingsChange()
+{
+    ManualRuntimeScheduler scheduler;
+    NTRIPManager manager(nullptr, &scheduler);
+    NTRIPManager::Configuration configuration;
+    configuration.connection.host = QStringLiteral("bad host");
+    configuration.connection.port = 2101;
+    manager.setConfiguration(configuration);
+    manager.init();
+    manager.fetchMountpoints();
+    NTRIPSourceTableController *browser = manager.sourceTableController();
+    QCOMPARE(browser->fetchStatus(), NTRIPSourceTableController::FetchStatus::Error);
+    configuration.connection.mountpoint = QStringLiteral("MNT");
+    manager.setConfiguration(configuration);
+    QCOMPARE(browser->fetchStatus(), NTRIPSourceTableController::FetchStatus::Error);
+    configuration.connection.port = 2102;
+    manager.setConfiguration(configuration);
+    QCOMPARE(browser->fetchStatus(), NTRIPSourceTableController::FetchStatus::Idle);
+    QVERIFY(browser->fetchError().isEmpty());
 }
 
 void NTRIPManagerTest::turningSelfSignedOffForgetsThePin()

@@ -90,7 +90,10 @@ void tst_NTRIPMountpointModel::parseLine_data()
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const QString full = strLine(QStringLiteral("MNT"), QStringLiteral("52.5"), QStringLiteral("13.4"));
     QTest::newRow("plain STR") << full << true << "MNT" << 52.5 << 13.4 << 9600;
-    QTest::newRow("17 fields skipped") << full.section(QLatin1Char(';'), 0, 16) << false << "" << nan << nan << 0;
+    QTest::newRow("17 fields, no bitrate") << full.section(QLatin1Char(';'), 0, 16) << true << "MNT" << 52.5 << 13.4 << 0;
+    QTest::newRow("rtklib's short line") << "STR;MNT1;" << true << "MNT1" << nan << nan << 0;
+    QTest::newRow("short line without a mountpoint") << "STR;;RTCM 3" << false << "" << nan << nan << 0;
+    QTest::newRow("STR alone") << "STR" << false << "" << nan << nan << 0;
     QTest::newRow("exactly 18 fields") << full.section(QLatin1Char(';'), 0, 17) << true << "MNT" << 52.5 << 13.4 << 9600;
     QTest::newRow("lower-case str") << strLine("m", "1", "2", "1", "str") << true << "m" << 1.0 << 2.0 << 1;
     QTest::newRow("blanks around STR and fields") << strLine(" M ", " 10.5 ", " -20 ", " 4800 ", " Str ") << true << "M"

@@ -107,6 +107,8 @@ private slots:
     void casterErrorAndValidation();
     void failedFetchEmptiesModelAndCache();
     void cancelReturnsToIdle();
+    void tableWithoutMountpointsIsAnError();
+    void settingsChangeClearsWhatNoLongerHolds();
     void str2strSourceTable_data();
     void str2strSourceTable();
 
@@ -467,6 +469,72 @@ void NTRIPSourceTableControllerTest::cancelReturnsToIdle()
     QCOMPARE(_scheduler->pendingTasks(), 0);
 }
 
+// A table that lists nothing to choose from says so, rather than showing an empty list.
+void NTRIPSourceTableControllerTest::tableWithoutMountpointsIsAnError()
+{
+    CasterStub caster([](QTcpSocket *socket) {
+        socket->write(sourceTableResponse("CAS;caster.example;2101;Caster;Op;0;DEU;50;8;\r\nSTR;;\r\nENDSOURCETABLE\r\n"));
+        socket->disconnectFromHost();
+    });
+    QVERIFY(caster.listen());
+    _controller->fetch(config(caster.port()));
+    QVERIFY(waitForStatus(FetchStatus::Error));
+    QCOMPARE(_controller->fetchError(), QStringLiteral("The caster's source table lists no mountpoints. Enter the mountpoint by hand."));
+}
+
+// What a fetch found holds for its settings only: a changed port clears an old error, a changed
+// caster its table too, changed credentials the warning and the cache but not the table; a
+// changed mountpoint or pin changes nothing.
+void NTRIPSourceTableControllerTest::settingsChangeClearsWhatNoLongerHolds()
+{
+    CasterStub caster([](QTcpSocket *socket) {
+        socket->write(sourceTableResponse(table()));
+        socket->disconnectFromHost();
+    });
+    QVERIFY(caster.listen());
+    NTRIPConnectionConfig connection = config(caster.port());
+    connection.username = QStringLiteral("user");
+    _controller->fetch(connection);
+    QVERIFY(waitForStatus(FetchStatus::Success));
+    QVERIFY(!_controller->securityWarning().isEmpty());
+
+    QSignalSpy statusChanged(_controller, &NTRIPSourceTableController::fetchStatusChanged);
+    connection.mountpoint = QStringLiteral("NEAR");
+    connection.pinnedCertificate = QStringLiteral("sha256/abc");
+    _controller->followSettings(connection);
+    QCOMPARE(_controller->fetchStatus(), FetchStatus::Success);
+    QCOMPARE(statusChanged.count(), 0);
+
+    QSignalSpy warningChanged(_controller, &NTRIPSourceTableController::securityWarningChanged);
+    connection.username.clear();
+    _controller->followSettings(connection);
+    QCOMPARE(_controller->fetchStatus(), FetchStatus::Idle);
+    QCOMPARE(_controller->sourceModel()->count(), 4);
+    QVERIFY(_controller->securityWarning().isEmpty());
+    QCOMPARE(warningChanged.count(), 1);
+    _controller->fetch(connection);
+    QVERIFY(waitForStatus(FetchStatus::Success));
+    QCOMPARE(caster.requests.size(), 2); // not answered from the cache
+
+    // A failure, then the port is changed: the failure's text no longer holds, nor the table.
+    CasterStub failing([](QTcpSocket *socket) {
+        socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+        socket->disconnectFromHost();
+    });
+    QVERIFY(failing.listen());
+    _controller->fetch(config(failing.port()));
+    QVERIFY(waitForStatus(FetchStatus::Error));
+    QVERIFY(!_controller->fetchError().isEmpty());
+    _controller->followSettings(config(caster.port()));
+    QCOMPARE(_controller->fetchStatus(), FetchStatus::Idle);
+    QVERIFY(_controller->fetchError().isEmpty());
+
+    _controller->fetch(config(caster.port()));
+    QVERIFY(waitForStatus(FetchStatus::Success));
+    _controller->followSettings(config(failing.port()));
+    QCOMPARE(_controller->sourceModel()->count(), 0);
+}
+
 void NTRIPSourceTableControllerTest::str2strSourceTable_data()
 {
     QTest::addColumn<QString>("record");
@@ -481,8 +549,8 @@ void NTRIPSourceTableControllerTest::str2strSourceTable_data()
     QTest::newRow("full record, unknown mountpoint set")
         << record << QStringLiteral("NOPE") << QStringList{QStringLiteral("MNT")}
         << QStringLiteral("RTCM 3.2 · GPS+GLO · DEU · 9600 bps · 0.0 km");
-    // Without a configured record str2str lists only "STR;MNT;", too short to be a record.
-    QTest::newRow("bare line") << QString() << QString() << QStringList() << QString();
+    // Without a configured record str2str lists only "STR;MNT;": the mountpoint, nothing else.
+    QTest::newRow("bare line") << QString() << QString() << QStringList{QStringLiteral("MNT")} << QString();
 }
 
 // rtklib's str2str as an NTRIP 1 caster answers "SOURCETABLE 200 OK" with its own Date format,
