@@ -35,6 +35,10 @@ SettingsPage {
         sectionName: "NTRIP Server"
         condition: _ntrip.userVisible && page.anyVisible([_ntrip.ntripServerHostAddress, _ntrip.ntripServerPort, _ntrip.ntripUsername,
                                                           _ntrip.ntripUseTls, _ntrip.ntripAllowSelfSignedCerts])
+        SettingsDescription {
+            objectName: "ntripServerLocked"
+            text: page._ntripActive ? qsTr("The NTRIP connection is switched on: disconnect it to change the caster settings.") : ""
+        }
         SettingsFieldRow { fact: _ntrip.ntripServerHostAddress; fieldWidth: page._fieldWidth; enabled: !page._ntripActive }
         SettingsFieldRow { fact: _ntrip.ntripServerPort; fieldWidth: page._fieldWidth; enabled: !page._ntripActive }
         SettingsFieldRow { fact: _ntrip.ntripUsername; fieldWidth: page._fieldWidth; enabled: !page._ntripActive }

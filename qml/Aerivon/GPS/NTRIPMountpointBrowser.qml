@@ -67,6 +67,11 @@ MOXGroupBox {
         }
     }
     GPSNoteLabel {
+        objectName: "ntripMountpointLocked"
+        visible: panel._active
+        text: qsTr("The NTRIP connection is switched on: disconnect it to change the mountpoint or to browse the caster.")
+    }
+    GPSNoteLabel {
         objectName: "ntripFetching"
         visible: panel._fetching
         text: qsTr("Fetching mountpoints…")
