@@ -109,6 +109,31 @@ Item {
             verify(shown > 2)
         }
 
+        // At either end the ruler goes on greyed, but numbers only values that can be set: no
+        // "0" or "-10" left of a duration whose minimum is 1.
+        function test_numbersOnlyWithinTheRange_data() {
+            return [ { tag: "at the minimum", value: 1 }, { tag: "at the maximum", value: 360 } ]
+        }
+        function test_numbersOnlyWithinTheRange(data) {
+            captionedSlider.setValue(data.value)
+            const ruler = findChild(captionedSlider, "valueSliderRuler")
+            let shown = 0
+            for (let i = 0; i < ruler.children.length; i++) {
+                const tick = ruler.children[i]
+                for (let j = 0; j < tick.children.length; j++) {
+                    const number = tick.children[j]
+                    if (number.text === undefined || !number.visible) {
+                        continue
+                    }
+                    const value = Number(number.text)
+                    verify(value >= captionedSlider.from && value <= captionedSlider.to, number.text)
+                    ++shown
+                }
+            }
+            verify(shown > 0)
+            captionedSlider.setValue(180)
+        }
+
         function test_tickDecimalsFollowTheStep() {
             compare(fineSlider._tickDecimals, 3)
             compare(slider._tickDecimals, 0)

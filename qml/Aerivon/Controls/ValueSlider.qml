@@ -114,14 +114,17 @@ Control {
                 delegate: Item {
                     required property int index
                     readonly property real tickValue: control._firstMajorTickValue + control.majorTickStepSize * index
+                    // Beyond the range the ruler goes on as greyed ticks, numbered only where a
+                    // value can be set (no "-10 s" left of a duration's minimum).
+                    readonly property bool _inRange: tickValue >= control.from && tickValue <= control.to
                     x: control._majorTickSpacing * index + control._firstTickOffset
-                    opacity: tickValue < control.from || tickValue > control.to ? 0.5 : 1
+                    opacity: _inRange ? 1 : 0.5
                     Rectangle { width: 1; height: control._majorTickLength; color: sliderPalette.textPrimary }
                     MOXLabel {
                         // A number cut by the edge of the slider reads as another number ("6" of
                         // "360"): only numbers that fit whole are shown.
                         readonly property real _centre: ruler.x + parent.x
-                        visible: _centre - width / 2 >= 0 && _centre + width / 2 <= background.width
+                        visible: parent._inRange && _centre - width / 2 >= 0 && _centre + width / 2 <= background.width
                         anchors.horizontalCenter: parent.left
                         y: ruler.height - height - control._pw / 2
                         text: parent.tickValue.toFixed(control._tickDecimals)
