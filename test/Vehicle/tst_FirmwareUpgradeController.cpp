@@ -304,15 +304,17 @@ void FirmwareUpgradeControllerTest::firstAttemptThenReplugFlashesPx4()
     QSignalSpy choose(&controller, &FirmwareUpgradeController::showFirmwareSelectDlg);
     QSignalSpy complete(&controller, &FirmwareUpgradeController::flashComplete);
     QSignalSpy erase(&controller, &FirmwareUpgradeController::eraseStarted);
+    QSignalSpy replug(&controller, &FirmwareUpgradeController::boardNeedsReplug);
 
     controller.startBoardSearch();
     QVERIFY(LinkManager::instance()->connectionsBlockedBy(&controller));
     QTRY_VERIFY_WITH_TIMEOUT(!controller.availablePorts().isEmpty(), 30000);
     QCOMPARE(controller.availableBoardsName(), QStringList{QStringLiteral("Pixhawk")});
 
-    // Running its normal firmware: found, but not opened.
+    // Running its normal firmware: found, but not opened; the user is asked to plug it in again.
     controller.flashPort(emulator.stationEnd());
     QTRY_COMPARE_WITH_TIMEOUT(found.count(), 1, 30000);
+    QCOMPARE(replug.count(), 1);
     bench.unplug();
     QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, 30000);
     QVERIFY(choose.isEmpty());
@@ -320,6 +322,7 @@ void FirmwareUpgradeControllerTest::firstAttemptThenReplugFlashesPx4()
     // Back in its bootloader: identified, then the choice.
     bench.plug(emulator.stationEnd(), MOXSerialPortInfo::Pixhawk, QStringLiteral("PX4 BL FMU v2.x"));
     QTRY_COMPARE_WITH_TIMEOUT(choose.count(), 1, 60000);
+    QCOMPARE(replug.count(), 1);
     QCOMPARE(controller.bootloaderBoardID(), 9u);
     QVERIFY(log.contains(QStringLiteral("  Board ID: 9")));
 
@@ -364,9 +367,12 @@ void FirmwareUpgradeControllerTest::bestMatchAndChooseBoardType()
     FirmwareUpgradeController controller(bench.provider());
     QTRY_VERIFY_WITH_TIMEOUT(!controller.downloadingFirmwareList(), 60000);
     QSignalSpy choose(&controller, &FirmwareUpgradeController::showFirmwareSelectDlg);
+    QSignalSpy replug(&controller, &FirmwareUpgradeController::boardNeedsReplug);
     controller.startBoardSearch();
     controller.flashPort(emulator.stationEnd());
     QTRY_COMPARE_WITH_TIMEOUT(choose.count(), 1, 60000);
+    // Already in its bootloader: opened at once, nothing to plug in again.
+    QVERIFY(replug.isEmpty());
     QCOMPARE(controller.apmFirmwareNames(), names);
     QCOMPARE(controller.apmFirmwareNamesBestIndex(), bestIndex);
     QCOMPARE(controller.apmFirmwareUrls().size(), names.size());

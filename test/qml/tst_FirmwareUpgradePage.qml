@@ -5,8 +5,10 @@ import Aerivon
 import Aerivon.Controls
 import Aerivon.VehicleSetup
 
-// The Firmware page without a vehicle: it loads, offers no port to flash and no Advanced box; the
-// choice dialog refuses an ArduPilot Ok on the "Choose board type" row through the message dialog.
+// The Firmware page without a vehicle: it loads, offers no port to flash and no Advanced box; its
+// status log follows its newest line and scrolls, and asks for a replug only for a board running
+// its firmware; the choice dialog refuses an ArduPilot Ok on the "Choose board type" row through
+// the message dialog.
 Item {
     id: harness
     width: 900
@@ -42,6 +44,39 @@ Item {
             verify(!findChild(firmwarePage, "firmwareUpgrade_cancelButton").visible)
             verify(!firmwarePage.showAdvanced)
             compare(findChild(firmwarePage, "firmwareUpgrade_portCombo").alternateText, "")
+        }
+
+        // The status log takes the controller's lines and the page's, follows the newest one
+        // after many attempts and scrolls by the wheel; the advice to plug the board in again
+        // comes only when the board found runs its firmware, after Flash.
+        function test_statusLogFollowsAndReplugAdvice() {
+            tryVerify(() => findChild(firmwarePage, "firmwareUpgrade_content") !== null, 10000)
+            const content = findChild(firmwarePage, "firmwareUpgrade_content")
+            const controller = content.firmwareController
+            const log = findChild(firmwarePage, "firmwareUpgrade_statusLog")
+            compare(controller.statusLog, log.textArea)
+            const unplug = "Now unplug your device and plug it back in to enter bootloader mode."
+            const count = (text) => log.textArea.getText(0, log.textArea.length).split(text).length - 1
+
+            controller.boardNeedsReplug()
+            compare(count(unplug), 0)
+            content.flashStarted = true
+            controller.boardNeedsReplug()
+            compare(count(unplug), 1)
+            content.flashStarted = false
+
+            const flickable = findChild(log, "logArea_flickable")
+            for (let attempt = 1; attempt <= 6; ++attempt) {
+                for (let line = 0; line < 12; ++line) {
+                    content.appendLog("Attempt " + attempt + " step " + line)
+                }
+                content.appendLog("<b>Upgrade cancelled</b>")
+            }
+            tryVerify(() => flickable.contentHeight > flickable.height
+                      && Math.abs(flickable.contentY - (flickable.contentHeight - flickable.height)) < 1)
+            mouseWheel(log, log.width / 2, log.height / 2, 0, 120)
+            tryVerify(() => !log.following)
+            verify(flickable.contentY < flickable.contentHeight - flickable.height - 1)
         }
 
         function test_arduPilotOkNeedsABoardType_data() {

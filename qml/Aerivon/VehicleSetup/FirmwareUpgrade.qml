@@ -135,7 +135,7 @@ SetupPage {
             FirmwareUpgradeController {
                 id: controller
                 progressBar: progressBar
-                statusLog: statusTextArea
+                statusLog: statusTextArea.textArea
 
                 onAvailablePortsChanged: content.updatePortSelection()
                 onBoardGone: {
@@ -147,6 +147,13 @@ SetupPage {
                     if (content.flashStarted) {
                         content.appendLog(content._highlight(qsTr("Found device")) + ": " + content._escaped(controller.boardType) + " (" + content._escaped(controller.boardPort) + ")")
                         content._setAutoDisconnect()
+                    }
+                }
+                // A board already in its bootloader is opened at once: only one running its
+                // firmware has to be plugged in again.
+                onBoardNeedsReplug: {
+                    if (content.flashStarted) {
+                        content.appendLog(content._highlight(qsTr("Now unplug your device and plug it back in to enter bootloader mode.")))
                     }
                 }
                 onShowFirmwareSelectDlg: firmwareDialogFactory.open()
@@ -203,7 +210,6 @@ SetupPage {
                                                                                     : (index >= 0 ? ports[index].displayName : content.selectedSystemLocation)
                         content.flashStarted = true
                         content.cancellable = true
-                        content.appendLog(content._highlight(qsTr("Now unplug your device and plug it back in to enter bootloader mode.")))
                         content._setAutoDisconnect()
                         controller.flashPort(content.selectedSystemLocation)
                     }
@@ -243,16 +249,16 @@ SetupPage {
                 }
             }
 
-            TextArea {
+            // Every attempt adds to the log: it follows its newest line and scrolls.
+            MOXLogArea {
                 id: statusTextArea
                 objectName: "firmwareUpgrade_statusLog"
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.max(ScreenTools.defaultFontPixelHeight * 16, page.availableHeight - y - ScreenTools.defaultFontPixelHeight)
-                readOnly: true
                 wrapMode: TextEdit.WordWrap
                 textFormat: TextEdit.RichText
-                color: logPalette.textPrimary
-                background: Rectangle { color: logPalette.windowInset }
+                textColor: logPalette.textPrimary
+                color: logPalette.windowInset
                 text: qsTr("%1 can upgrade the firmware on Pixhawk devices and SiK Radios.").arg(Aerivon.appName)
             }
 

@@ -337,6 +337,9 @@ void FirmwareUpgradeController::_foundBoard(bool firstAttempt, const SerialPortM
         _startFlashWhenBootloaderFoundFirmwareIdentity = {SiKRadio, StableFirmware, DefaultVehicleFirmware};
     }
     emit boardFound();
+    if (firstAttempt) {
+        emit boardNeedsReplug();
+    }
 }
 
 void FirmwareUpgradeController::_noBoardFound()

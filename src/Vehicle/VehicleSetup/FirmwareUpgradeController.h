@@ -180,6 +180,8 @@ public:
 
 signals:
     void boardFound();
+    /// The board found runs its firmware: it enters its bootloader when plugged in again.
+    void boardNeedsReplug();
     void showFirmwareSelectDlg();
     /// A SiK radio is ready in its bootloader: the page asks the operator before it is flashed.
     void showRadioFlashConfirmDlg();

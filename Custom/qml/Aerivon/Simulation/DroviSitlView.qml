@@ -253,19 +253,17 @@ Flickable {
             text: qsTr("The simulation stops when this app closes. Flight controls and mission uploads affect the simulated aircraft while it is connected.")
         }
 
-        TextArea {
+        MOXLogArea {
             objectName: "drovi_sitlOutput"
             Layout.fillWidth: true
             Layout.preferredHeight: 12 * ScreenTools.defaultFontPixelHeight
             visible: !!page.controller && page.controller.output !== ""
-            readOnly: true
-            selectByMouse: true
             wrapMode: TextEdit.WrapAnywhere
             font.family: "Consolas"
             font.pointSize: ScreenTools.smallFontPointSize
             text: page.controller ? page.controller.output : ""
-            color: Aerivon.globalPalette.textPrimary
-            background: Rectangle { color: Aerivon.globalPalette.windowCard; radius: ScreenTools.defaultBorderRadius }
+            color: Aerivon.globalPalette.windowCard
+            radius: ScreenTools.defaultBorderRadius
         }
     }
 }

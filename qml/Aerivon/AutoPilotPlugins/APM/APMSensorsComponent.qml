@@ -35,7 +35,7 @@ SetupPage {
             APMSensorsComponentController {
                 id: controller
 
-                statusLog: statusTextArea
+                statusLog: statusTextArea.textArea
                 progressBar: progressBar
                 nextButton: nextButton
                 cancelButton: cancelButton
@@ -191,15 +191,11 @@ SetupPage {
                     Layout.fillHeight: true
                     Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 20
 
-                    TextArea {
+                    MOXLogArea {
                         id: statusTextArea
                         objectName: "apmSensors_status"
                         anchors.fill: parent
-                        readOnly: true
-                        wrapMode: TextEdit.Wrap
                         text: sensorsPage._defaultStatusText
-                        color: Aerivon.globalPalette.textPrimary
-                        background: Rectangle { color: Aerivon.globalPalette.windowInset }
                     }
 
                     Rectangle {

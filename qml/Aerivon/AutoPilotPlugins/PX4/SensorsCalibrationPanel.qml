@@ -345,17 +345,15 @@ Rectangle {
                 textFormat: Text.PlainText
                 text: { const lines = panel.sensorsController.calibrationLog.split("\n"); return lines[lines.length - 1] }
             }
-            ScrollView {
+            MOXLogArea {
+                objectName: "sensorsPanel_log"
                 Layout.fillWidth: true
                 Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 9
                 visible: panel.logOpen
-                TextArea {
-                    objectName: "sensorsPanel_log"
-                    readOnly: true
-                    textFormat: TextEdit.PlainText
-                    font.family: ScreenTools.fixedFontFamily
-                    text: panel.sensorsController.calibrationLog
-                }
+                color: "transparent"
+                textFormat: TextEdit.PlainText
+                font.family: ScreenTools.fixedFontFamily
+                text: panel.sensorsController.calibrationLog
             }
         }
     }
