@@ -51,6 +51,9 @@ private slots:
     void modesAndColours();
     void eventsNear_data();
     void eventsNear();
+    void eventsNearWithinALimit_data();
+    void eventsNearWithinALimit();
+    void modeAtAmongThousandsOfSegments();
     void gpsTrackAndPosition();
     void longTrackIsThinnedForTheMap();
     void apmMetaDataWalk_data();
@@ -403,6 +406,87 @@ void tst_LogFileParser::eventsNear()
         }
     }
     QCOMPARE(found, expected);
+}
+
+void tst_LogFileParser::eventsNearWithinALimit_data()
+{
+    QTest::addColumn<double>("t");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("expected");
+    // Events of the series log: Armed at 5 s, Disarmed and Auto Armed at 6 s, Land Complete at 7 s.
+    QTest::newRow("the two at the cursor") << 6.0 << 2 << QStringList({"Disarmed", "Auto Armed"});
+    QTest::newRow("a tie: the earlier") << 6.0 << 3 << QStringList({"Armed", "Disarmed", "Auto Armed"});
+    QTest::newRow("nearest after") << 6.9 << 1 << QStringList({"Land Complete"});
+    QTest::newRow("more than there are") << 6.0 << 10 << QStringList({"Armed", "Disarmed", "Auto Armed", "Land Complete"});
+    QTest::newRow("none") << 6.0 << 0 << QStringList();
+}
+
+// The popup asks for what it has room for: the events nearest to the cursor, in log order, and
+// how many there are in all.
+void tst_LogFileParser::eventsNearWithinALimit()
+{
+    QFETCH(double, t);
+    QFETCH(int, limit);
+    QFETCH(QStringList, expected);
+    LogFileParser parser;
+    QVERIFY(parser.parseFile(_series));
+    QStringList found;
+    for (const QVariant &event : parser.eventsNear(t, 1.5, limit)) {
+        found.append(event.toMap().value("description").toString());
+    }
+    QCOMPARE(found, expected);
+    QCOMPARE(parser.eventCountNear(t, 1.5), parser.eventsNear(t, 1.5).size());
+}
+
+// The mode at a time among thousands of segments, zero-length ones and shared boundaries among
+// them, is the first segment holding it, as a walk of the list finds it.
+void tst_LogFileParser::modeAtAmongThousandsOfSegments()
+{
+    QVariantList segments;
+    double t = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const double length = (i % 7 == 3) ? 0.0 : 0.25 + (i % 5) * 0.1;
+        segments.append(QVariantMap{{QStringLiteral("mode"), QStringLiteral("Mode %1").arg(i % 9)},
+                                    {QStringLiteral("start"), t}, {QStringLiteral("end"), t + length}});
+        t += length + ((i % 11 == 0) ? 0.5 : 0.0); // now and then a gap without a mode
+    }
+    for (const bool inOrder : {true, false}) {
+        LogParseResult result;
+        result.ok = true;
+        result.parameters.append(QVariantMap{{QStringLiteral("name"), QStringLiteral("P")}, {QStringLiteral("value"), 1}});
+        result.modeSegments = segments;
+        if (!inOrder) {
+            // A clock that went backwards once: the list's own order still decides.
+            result.modeSegments.move(0, result.modeSegments.size() - 1);
+        }
+        LogFileParser parser;
+        QVERIFY(parser.adoptResult(std::move(result)));
+        QCOMPARE(parser.modeNames().size(), 9);
+        struct Segment { double start; double end; QString mode; };
+        QList<Segment> listed;
+        for (const QVariant &entry : parser.modeSegments()) {
+            const QVariantMap segment = entry.toMap();
+            listed.append({segment.value(QStringLiteral("start")).toDouble(), segment.value(QStringLiteral("end")).toDouble(),
+                           segment.value(QStringLiteral("mode")).toString()});
+        }
+        const auto reference = [&listed](double at) {
+            for (const Segment &segment : listed) {
+                if (segment.start <= at && at <= segment.end) {
+                    return segment.mode;
+                }
+            }
+            return QString();
+        };
+        for (const QVariant &entry : segments) {
+            const QVariantMap segment = entry.toMap();
+            for (const double at : {segment.value(QStringLiteral("start")).toDouble(), segment.value(QStringLiteral("end")).toDouble(),
+                                    segment.value(QStringLiteral("end")).toDouble() + 0.01, segment.value(QStringLiteral("start")).toDouble() - 0.3}) {
+                QCOMPARE(parser.modeAt(at), reference(at));
+            }
+        }
+        QCOMPARE(parser.modeAt(-1.0), QString());
+        QCOMPARE(parser.modeAt(t + 1.0), QString());
+    }
 }
 
 void tst_LogFileParser::gpsTrackAndPosition()

@@ -16,6 +16,8 @@
 #include "UDPLink.h"
 #include "Vehicle.h"
 
+#include <QtCharts/QAbstractSeries>
+#include <QtCharts/QXYSeries>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -137,6 +139,40 @@ QByteArray dataFlashLogWithManyModes()
     return out;
 }
 
+// The same flight changing flight mode every 6.6 ms (3,000 changes in 20 s, each an event): the
+// events near any cursor are many more than a popup can list.
+QByteArray dataFlashLogWithModeFlood()
+{
+    QByteArray out = dataFlashLog();
+    appendFormat(out, 7, 12, "MODE", "QB", "TimeUS,Mode");
+    const char numbers[] = {0, 2, 5, 6};
+    for (int i = 0; i < 3000; ++i) {
+        appendHeader(out, 7);
+        appendLE<quint64>(out, 1000000ULL + quint64(i) * 6600ULL);
+        out += numbers[i % 4];
+    }
+    return out;
+}
+
+// 200 s of GPS fixes at 50 Hz climbing and sinking in a sine of 30 m every 40 s: far more altitude
+// samples than the altitude chart has pixel columns.
+QByteArray dataFlashLogWithDenseAltitude()
+{
+    QByteArray out;
+    appendFormat(out, kFmtId, 89, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    appendFormat(out, 2, 24, "GPS", "QBLLf", "TimeUS,Status,Lat,Lng,Alt");
+    for (int i = 0; i < 10000; ++i) {
+        const double t = 1.0 + i * 0.02;
+        appendHeader(out, 2);
+        appendLE<quint64>(out, quint64(std::llround(t * 1e6)));
+        out += char(3);
+        appendLE<qint32>(out, qint32(473000000 + i * 20));
+        appendLE<qint32>(out, qint32(85000000 + i * 20));
+        appendLE<float>(out, float(450.0 + 30.0 * std::sin(2.0 * M_PI * t / 40.0)));
+    }
+    return out;
+}
+
 // A telemetry log of a few heartbeats: each frame after its 8-byte big-endian time in µs.
 QByteArray telemetryLog()
 {
@@ -209,6 +245,8 @@ private slots:
     void logViewerTabsFollowThePalette_data();
     void logViewerTabsFollowThePalette();
     void logViewerBarsDrawManyModes();
+    void logViewerManyEventsNearTheCursor();
+    void logViewerAltitudeChartDrawnAtItsWidth();
     void telemetryLogOpensAsReplay();
 
 private:
@@ -222,6 +260,8 @@ private:
     void showLogViewer();
     void openDataFlashLog();
     QStringList timeLabels() const;
+    void loadLog(const QString &fileName);
+    static QXYSeries *chartSeries(QQuickItem *chartView, const QString &name);
 
     QTemporaryDir _dir;
     std::unique_ptr<QQmlApplicationEngine> _engine;
@@ -239,6 +279,8 @@ void tst_AnalyzeViewOnScreen::initTestCase()
     QVERIFY(writeFile(_dir.filePath(QStringLiteral("flight.bin")), dataFlashLog()));
     QVERIFY(writeFile(_dir.filePath(QStringLiteral("events.bin")), dataFlashLogWithEvents()));
     QVERIFY(writeFile(_dir.filePath(QStringLiteral("modes.bin")), dataFlashLogWithManyModes()));
+    QVERIFY(writeFile(_dir.filePath(QStringLiteral("flood.bin")), dataFlashLogWithModeFlood()));
+    QVERIFY(writeFile(_dir.filePath(QStringLiteral("altitude.bin")), dataFlashLogWithDenseAltitude()));
     QVERIFY(writeFile(_dir.filePath(QStringLiteral("flight.tlog")), telemetryLog()));
 
     _engine = MainWindowTestSupport::loadMainWindow();
@@ -294,6 +336,28 @@ void tst_AnalyzeViewOnScreen::openDataFlashLog()
     QTRY_VERIFY_WITH_TIMEOUT(parser->property("parseComplete").toBool(), 30000);
     QObject *controller = page->property("logViewerController").value<QObject *>();
     QTRY_COMPARE_WITH_TIMEOUT(controller->property("sourceType").toInt(), 2, 10000);
+}
+
+void tst_AnalyzeViewOnScreen::loadLog(const QString &fileName)
+{
+    QObject *page = logViewerPage();
+    QVERIFY(page);
+    QObject *parser = page->property("logParser").value<QObject *>();
+    QVERIFY(QMetaObject::invokeMethod(page, "loadBinFile", Q_ARG(QVariant, _dir.filePath(fileName))));
+    QTRY_VERIFY_WITH_TIMEOUT(parser->property("parseComplete").toBool(), 30000);
+    QObject *controller = page->property("logViewerController").value<QObject *>();
+    QTRY_COMPARE_WITH_TIMEOUT(controller->property("sourceType").toInt(), 2, 10000);
+}
+
+// The series of that name in a chart view, or none.
+QXYSeries *tst_AnalyzeViewOnScreen::chartSeries(QQuickItem *chartView, const QString &name)
+{
+    QObject *series = nullptr;
+    if (chartView) {
+        QMetaObject::invokeMethod(chartView, "series", Q_RETURN_ARG(QAbstractSeries *, *reinterpret_cast<QAbstractSeries **>(&series)),
+                                  Q_ARG(QString, name));
+    }
+    return qobject_cast<QXYSeries *>(series);
 }
 
 void tst_AnalyzeViewOnScreen::pageListAndMissingPage()
@@ -713,6 +777,124 @@ void tst_AnalyzeViewOnScreen::logViewerBarsDrawManyModes()
     click(item(QStringLiteral("logViewer_clear")));
     QTRY_VERIFY_WITH_TIMEOUT(!parser->property("parseComplete").toBool(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("logViewerChart_bar_modes")) == nullptr, 10000);
+}
+
+// Thousands of mode changes are marked at most once per pixel column, and a cursor among them
+// gets a popup that stays inside the chart, lists what fits and says how many more there are.
+void tst_AnalyzeViewOnScreen::logViewerManyEventsNearTheCursor()
+{
+    showLogViewer();
+    click(item(QStringLiteral("logViewer_tabCharting")));
+    loadLog(QStringLiteral("flood.bin"));
+    QObject *parser = logViewerPage()->property("logParser").value<QObject *>();
+    QCOMPARE(parser->property("eventCount").toInt(), 3000);
+
+    QQuickItem *view = nullptr;
+    QQuickItem *plot = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((view = item(QStringLiteral("logViewerChart_view"))) && (plot = item(QStringLiteral("logViewerChart_mouse"))), 10000);
+    QXYSeries *marks = nullptr;
+    // Once laid out at the plot's width.
+    QTRY_VERIFY2_WITH_TIMEOUT((marks = chartSeries(view, QStringLiteral("event-mode"))) && marks->count() > 0
+                                  && marks->count() <= int(std::ceil(plot->width())),
+                              qPrintable(QStringLiteral("%1 marks").arg(marks ? marks->count() : -1)), 10000);
+
+    click(plot);
+    QObject *base = item(QStringLiteral("logViewerChart_base"));
+    QVERIFY(base && base->property("markerVisible").toBool());
+    QQuickItem *popup = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((popup = item(QStringLiteral("logViewerChart_popup"))) != nullptr, 10000);
+    QTest::qWait(50); // laid out
+    const QRect shown = sceneRect(popup);
+    const QRect chart = sceneRect(item(QStringLiteral("logViewerChart_base")));
+    QVERIFY2(chart.contains(shown) && QRect(QPoint(0, 0), _window->size()).contains(shown),
+             qPrintable(QStringLiteral("popup %1,%2 %3x%4 in a chart of %5,%6 %7x%8").arg(shown.x()).arg(shown.y()).arg(shown.width())
+                            .arg(shown.height()).arg(chart.x()).arg(chart.y()).arg(chart.width()).arg(chart.height())));
+    int listed = 0;
+    QQuickItem *more = nullptr;
+    MainWindowTestSupport::findVisibleItemWhere(popup, [&](QQuickItem *child) {
+        listed += child->objectName() == QLatin1String("logViewerChart_popupEvent") ? 1 : 0;
+        more = child->objectName() == QLatin1String("logViewerChart_popupMoreEvents") ? child : more;
+        return false;
+    });
+    const double t = base->property("markerXValue").toDouble();
+    const double threshold = std::max(0.05, (base->property("zoomMaxX").toDouble() - base->property("zoomMinX").toDouble()) / 200.0);
+    int near = 0;
+    QVERIFY(QMetaObject::invokeMethod(parser, "eventCountNear", Q_RETURN_ARG(int, near), Q_ARG(double, t), Q_ARG(double, threshold)));
+    QVERIFY2(listed >= 1 && listed < near, qPrintable(QStringLiteral("%1 of %2 listed").arg(listed).arg(near)));
+    QVERIFY(more);
+    QCOMPARE(more->property("text").toString(), QStringLiteral("%1 more events near the cursor").arg(near - listed));
+
+    // The popup tells times in the window only: a cursor set outside it shows neither.
+    QVERIFY(QMetaObject::invokeMethod(base, "applyZoomRange", Q_ARG(QVariant, 2.0), Q_ARG(QVariant, 4.0)));
+    QVERIFY(QMetaObject::invokeMethod(base, "setSharedCursor", Q_ARG(QVariant, 10.0)));
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("logViewerChart_popup")) == nullptr, 10000);
+    QVERIFY(item(QStringLiteral("logViewerChart_cursor")) == nullptr);
+    QVERIFY(QMetaObject::invokeMethod(base, "setSharedCursor", Q_ARG(QVariant, 3.0)));
+    QTRY_VERIFY_WITH_TIMEOUT((popup = item(QStringLiteral("logViewerChart_popup"))) != nullptr, 10000);
+    // Its time is rounded before it is split into minutes and seconds.
+    QVariant text;
+    QVERIFY(QMetaObject::invokeMethod(popup, "elapsedText", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, 59.999), Q_ARG(QVariant, 2)));
+    QCOMPARE(text.toString(), QStringLiteral("1:00.00"));
+    QVERIFY(QMetaObject::invokeMethod(popup, "elapsedText", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, 3599.96), Q_ARG(QVariant, 1)));
+    QCOMPARE(text.toString(), QStringLiteral("1:00:00.0"));
+    QVERIFY(QMetaObject::invokeMethod(popup, "elapsedText", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, 12.345), Q_ARG(QVariant, 2)));
+    QCOMPARE(text.toString(), QStringLiteral("12.35s"));
+
+    click(item(QStringLiteral("logViewer_clear")));
+    QTRY_VERIFY_WITH_TIMEOUT(!parser->property("parseComplete").toBool(), 10000);
+}
+
+// The altitude chart under the map is drawn from the altitude series, thinned at the plot's width
+// of the moment: the sine keeps its shape, and a narrower window redraws it at the new width.
+void tst_AnalyzeViewOnScreen::logViewerAltitudeChartDrawnAtItsWidth()
+{
+    showLogViewer();
+    loadLog(QStringLiteral("altitude.bin"));
+    QObject *parser = logViewerPage()->property("logParser").value<QObject *>();
+    click(item(QStringLiteral("logViewer_tabMap")));
+    QQuickItem *altChart = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((altChart = item(QStringLiteral("logViewer_altChart"))) != nullptr, 10000);
+    QString field;
+    QVERIFY(QMetaObject::invokeMethod(parser, "gpsAltitudeFieldName", Q_RETURN_ARG(QString, field)));
+    QCOMPARE(field, QStringLiteral("GPS.Alt"));
+    QQuickItem *view = MainWindowTestSupport::findVisibleItem(altChart, QStringLiteral("logViewerChart_view"));
+    QXYSeries *line = chartSeries(view, QStringLiteral("altitude"));
+    QVERIFY(line);
+    const auto drawnAtWidth = [&]() {
+        const int width = int(std::floor(altChart->property("plotArea").toRectF().width()));
+        QVariantList expected;
+        QMetaObject::invokeMethod(parser, "fieldSamplesFiltered", Q_RETURN_ARG(QVariantList, expected), Q_ARG(QString, field),
+                                  Q_ARG(double, altChart->property("zoomMinX").toDouble()),
+                                  Q_ARG(double, altChart->property("zoomMaxX").toDouble()), Q_ARG(int, width));
+        const QList<QPointF> drawn = line->points();
+        if (width < 100 || drawn.size() != expected.size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < drawn.size(); ++i) {
+            if (drawn.at(i) != expected.at(i).toPointF()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(drawnAtWidth(), 10000);
+    // Every point drawn is a sample of the sine, and each of its columns keeps its extremes.
+    QVERIFY(line->count() >= int(altChart->property("plotArea").toRectF().width()));
+    for (const QPointF &point : line->points()) {
+        QVERIFY(std::abs(point.y() - (450.0 + 30.0 * std::sin(2.0 * M_PI * point.x() / 40.0))) < 1e-3);
+    }
+
+    const QRect geometry = _window->geometry();
+    _window->resize(1100, 800);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(altChart->property("plotArea").toRectF().width() - view->width()) < view->width() * 0.5
+                                 && _window->width() == 1100, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(drawnAtWidth(), 10000);
+    _window->setGeometry(geometry);
+    QTRY_VERIFY_WITH_TIMEOUT(drawnAtWidth(), 10000);
+
+    click(item(QStringLiteral("logViewer_tabCharting")));
+    click(item(QStringLiteral("logViewer_clear")));
+    QTRY_VERIFY_WITH_TIMEOUT(!parser->property("parseComplete").toBool(), 10000);
 }
 
 void tst_AnalyzeViewOnScreen::telemetryLogOpensAsReplay()

@@ -18,10 +18,23 @@ LogViewerBaseChart {
     popupYOffset: ScreenTools.defaultFontPixelHeight * 0.4
 
     property var _series: null
-    property real _fullMin: NaN
-    property real _fullMax: NaN
     property real _cursorAltitude: NaN
     readonly property bool _complete: logParser && logParser.parseComplete
+    readonly property real _fullMin: altLine.fullMin
+    readonly property real _fullMax: altLine.fullMax
+
+    // The altitude over the window, thinned to the plot's pixel columns (first, lowest, highest
+    // and last sample of each) away from the GUI thread, at the plot's width of the moment.
+    readonly property LogChartLine _line: LogChartLine {
+        id: altLine
+        logParser: root.logParser
+        fieldName: root._complete ? root.altFieldName : ""
+        series: root._series
+        viewMin: root.zoomMinX
+        viewMax: root.zoomMaxX
+        pixelWidth: Math.max(1, Math.floor(root.plotArea.width))
+        onPointsChanged: root._showRange()
+    }
 
     function _placeMiddleCursor() {
         if (xAxis.max > xAxis.min) {
@@ -39,37 +52,14 @@ LogViewerBaseChart {
         }
     }
 
-    function _refresh() {
-        if (!_series) {
+    // With points drawn, the value axis spans them with a margin; without, it stays as it was.
+    function _showRange() {
+        if (altLine.pointCount === 0 || isNaN(altLine.minY)) {
             return
         }
-        if (!_complete || altFieldName === "") {
-            _series.clear()
-            return
-        }
-        const points = logParser.fieldSamplesFiltered(altFieldName, zoomMinX, zoomMaxX, Math.max(1, Math.floor(plotArea.width)))
-        _series.clear()
-        if (points.length === 0) {
-            return
-        }
-        let low = Infinity
-        let high = -Infinity
-        for (let i = 0; i < points.length; ++i) {
-            _series.append(points[i].x, points[i].y)
-            low = Math.min(low, points[i].y)
-            high = Math.max(high, points[i].y)
-        }
-        const range = logParser.fieldMinMax(altFieldName)
-        if (range && range.min !== undefined && range.min <= range.max) {
-            _fullMin = range.min
-            _fullMax = range.max
-        } else {
-            _fullMin = NaN
-            _fullMax = NaN
-        }
-        const pad = Math.max(1, (high - low) * 0.05)
-        yAxis.min = low - pad
-        yAxis.max = high + pad
+        const pad = Math.max(1, (altLine.maxY - altLine.minY) * 0.05)
+        yAxis.min = altLine.minY - pad
+        yAxis.max = altLine.maxY + pad
         if (markerVisible) {
             _cursorAltitude = logParser.fieldValueAt(altFieldName, markerXValue)
         }
@@ -87,7 +77,6 @@ LogViewerBaseChart {
         }
     }
 
-    onZoomRangeSet: Qt.callLater(_refresh)
     onCursorPositionSet: (t) => { _cursorAltitude = _complete && altFieldName !== "" ? logParser.fieldValueAt(altFieldName, t) : NaN }
     onCursorMoved: (t) => markerChanged(t)
     onVisibleChanged: {
@@ -100,11 +89,6 @@ LogViewerBaseChart {
         target: root.logParser
         function onParseCompleteChanged() {
             if (!root.logParser.parseComplete) {
-                if (root._series) {
-                    root._series.clear()
-                }
-                root._fullMin = NaN
-                root._fullMax = NaN
                 root.markerCleared()
             } else {
                 root._setRange()

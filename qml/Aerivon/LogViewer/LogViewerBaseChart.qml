@@ -20,6 +20,8 @@ Item {
     readonly property alias popupWidth: cursorPopup.width
     default property alias popupRows: cursorPopup.rows
     readonly property rect plotArea: chartView.plotArea
+    /// The height the cursor popup's rows may take: down to the chart's own bottom edge.
+    readonly property real popupMaximumHeight: Math.max(0, height - chartView.plotArea.y - popupYOffset - ScreenTools.defaultFontPixelHeight)
 
     property bool markerVisible: false
     property real markerPixelX: 0
@@ -39,6 +41,9 @@ Item {
     signal cursorPositionSet(real t)
 
     readonly property bool _rangeValid: axisX.max > axisX.min
+    // The cursor is drawn, and its time told, only while it lies in the shown window (a shared
+    // cursor can be set outside it).
+    readonly property bool _markerInView: markerXValue >= axisX.min && markerXValue <= axisX.max
     readonly property int _tickCount: 6
 
     function clearRange() {
@@ -278,7 +283,7 @@ Item {
         width: 1
         height: chartView.plotArea.height
         color: chartPalette.textPrimary
-        visible: root.markerVisible && root._rangeValid
+        visible: root.markerVisible && root._rangeValid && root._markerInView
     },
 
     LogViewerCursorPopup {

@@ -31,20 +31,24 @@ Item {
         return colors
     }
 
-    // field name -> { series, minY, maxY }
+    // field name -> { series, line }: the line (a LogChartLine) thins the field's samples to the
+    // plot's pixel columns away from the GUI thread and hands the series its points in one piece.
     property var _fieldState: ({})
-    // field name -> { min, max } over the whole log, replaced as a whole on every change
-    property var _fullRanges: ({})
-    // event type -> scatter series
-    property var _eventSeries: ({})
+    // event type -> { series, marks }: at most a mark per pixel column and type.
+    property var _eventState: ({})
     property string cursorMode: ""
     property var cursorRows: []
     property var cursorEvents: []
-    property bool _updateScheduled: false
+    // Rows the popup has no room for.
+    property int cursorMoreFields: 0
+    property int cursorMoreEvents: 0
+    property bool _axisScheduled: false
+    property bool _cursorScheduled: false
 
     readonly property real _axisMin: baseChart.xAxis.min
     readonly property real _axisMax: baseChart.xAxis.max
     readonly property real _plotWidth: baseChart.plotArea.width
+    readonly property int _pixelWidth: Math.max(1, Math.floor(_plotWidth))
 
     function fieldColor(fieldName) {
         const selection = logViewerController ? logViewerController.selectedFields : []
@@ -54,17 +58,51 @@ Item {
     function eventColor(eventType) { return logViewerController ? logViewerController.eventColor(eventType) : "white" }
     function modeColor(modeName) { return logParser ? logParser.modeColor(modeName) : "white" }
 
-    function refreshBinChart() {
-        const view = baseChart.graphsView
-        for (const name in _fieldState) {
-            view.removeSeries(_fieldState[name].series)
+    function _dropFieldState(name) {
+        const entry = _fieldState[name]
+        baseChart.graphsView.removeSeries(entry.series)
+        entry.line.destroy()
+        delete _fieldState[name]
+    }
+
+    function _dropEventState() {
+        for (const type in _eventState) {
+            baseChart.graphsView.removeSeries(_eventState[type].series)
+            _eventState[type].marks.destroy()
         }
-        for (const type in _eventSeries) {
-            view.removeSeries(_eventSeries[type])
+        _eventState = ({})
+    }
+
+    // One scatter series per event type the log holds, fed by its marks.
+    function _makeEventState() {
+        _dropEventState()
+        const types = logParser ? logParser.eventTypes : []
+        const state = ({})
+        for (let i = 0; i < types.length; ++i) {
+            const type = types[i]
+            const series = baseChart.graphsView.createSeries(ChartView.SeriesTypeScatter, "event-" + type, baseChart.xAxis, baseChart.yAxis)
+            series.color = eventColor(type)
+            series.borderColor = eventColor(type)
+            series.markerSize = ScreenTools.defaultFontPixelHeight / 2
+            const marks = marksComponent.createObject(root, {
+                logParser: root.logParser,
+                eventType: type,
+                series: series,
+                viewMin: Qt.binding(function() { return root._axisMin }),
+                viewMax: Qt.binding(function() { return root._axisMax }),
+                pixelWidth: Qt.binding(function() { return root._pixelWidth }),
+                markY: Qt.binding(function() { return baseChart.yAxis.max })
+            })
+            state[type] = { series: series, marks: marks }
+        }
+        _eventState = state
+    }
+
+    function refreshBinChart() {
+        for (const name in _fieldState) {
+            _dropFieldState(name)
         }
         _fieldState = ({})
-        _fullRanges = ({})
-        _eventSeries = ({})
         if (logParser && logParser.minTimestamp >= 0 && logParser.maxTimestamp > logParser.minTimestamp) {
             baseChart.initRange(logParser.minTimestamp, logParser.maxTimestamp)
         } else {
@@ -72,6 +110,7 @@ Item {
         }
         baseChart.yAxis.min = 0
         baseChart.yAxis.max = 1
+        _makeEventState()
     }
 
     function centerCursor() {
@@ -85,6 +124,8 @@ Item {
         cursorMode = ""
         cursorRows = []
         cursorEvents = []
+        cursorMoreFields = 0
+        cursorMoreEvents = 0
     }
 
     function applyZoomRange(minX, maxX) { baseChart.applyZoomRange(minX, maxX) }
@@ -92,70 +133,71 @@ Item {
     function setSharedCursor(t) { baseChart.setSharedCursor(t) }
     function resetZoom() { baseChart.resetZoom() }
 
-    function _scheduleUpdate() {
-        if (!_updateScheduled) {
-            _updateScheduled = true
-            Qt.callLater(_updateSeries)
-        }
-    }
-
-    function _updateSeries() {
-        _updateScheduled = false
+    // The lines follow the controller's selection; each draws the chart's window by itself.
+    function _followSelection() {
         if (!logParser || !logViewerController) {
             return
         }
         const view = baseChart.graphsView
         const selection = logViewerController.selectedFields
-        const state = _fieldState
-        for (const name in state) {
+        for (const name in _fieldState) {
             if (selection.indexOf(name) < 0) {
-                view.removeSeries(state[name].series)
-                delete state[name]
+                _dropFieldState(name)
             }
         }
-        const pixelWidth = Math.max(1, Math.floor(_plotWidth))
-        let minY = Infinity
-        let maxY = -Infinity
         for (let i = 0; i < selection.length; ++i) {
             const name = selection[i]
-            let entry = state[name]
-            if (!entry) {
-                const series = view.createSeries(ChartView.SeriesTypeLine, name, baseChart.xAxis, baseChart.yAxis)
-                series.width = 2
-                series.useOpenGL = false
-                entry = { series: series, minY: 0, maxY: 1 }
-                const range = logParser.fieldMinMax(name)
-                if (range && range.min !== undefined && range.min <= range.max) {
-                    const ranges = Object.assign({}, _fullRanges)
-                    ranges[name] = { min: range.min, max: range.max }
-                    _fullRanges = ranges
-                }
-                state[name] = entry
+            if (_fieldState[name]) {
+                continue
             }
-            entry.series.clear()
-            const points = logParser.fieldSamplesFiltered(name, baseChart.zoomMinX, baseChart.zoomMaxX, pixelWidth)
-            if (points.length === 0) {
-                entry.minY = 0
-                entry.maxY = 1
-            } else {
-                let low = Infinity
-                let high = -Infinity
-                for (let p = 0; p < points.length; ++p) {
-                    const point = points[p]
-                    entry.series.append(point.x, point.y)
-                    low = Math.min(low, point.y)
-                    high = Math.max(high, point.y)
-                }
-                entry.minY = low
-                entry.maxY = high
-            }
-            minY = Math.min(minY, entry.minY)
-            maxY = Math.max(maxY, entry.maxY)
+            const series = view.createSeries(ChartView.SeriesTypeLine, name, baseChart.xAxis, baseChart.yAxis)
+            series.width = 2
+            series.useOpenGL = false
+            const line = lineComponent.createObject(root, {
+                logParser: root.logParser,
+                fieldName: name,
+                series: series,
+                viewMin: Qt.binding(function() { return baseChart.zoomMinX }),
+                viewMax: Qt.binding(function() { return baseChart.zoomMaxX }),
+                pixelWidth: Qt.binding(function() { return root._pixelWidth })
+            })
+            line.pointsChanged.connect(root._scheduleAxis)
+            line.fullRangeChanged.connect(root._scheduleCursorRead)
+            _fieldState[name] = { series: series, line: line }
         }
         for (let i = 0; i < selection.length; ++i) {
-            state[selection[i]].series.color = fieldColor(selection[i])
+            _fieldState[selection[i]].series.color = fieldColor(selection[i])
         }
-        if (selection.length === 0) {
+        _fieldState = _fieldState
+        _scheduleAxis()
+        _scheduleCursorRead()
+    }
+
+    function _scheduleAxis() {
+        if (!_axisScheduled) {
+            _axisScheduled = true
+            Qt.callLater(_updateAxis)
+        }
+    }
+
+    // The value axis spans what the lines draw, once every line shows the current window.
+    function _updateAxis() {
+        _axisScheduled = false
+        let minY = Infinity
+        let maxY = -Infinity
+        let lines = 0
+        for (const name in _fieldState) {
+            const line = _fieldState[name].line
+            if (!line.current) {
+                return // its points follow, and with them another update
+            }
+            ++lines
+            const low = isNaN(line.minY) ? 0 : line.minY
+            const high = isNaN(line.maxY) ? 1 : line.maxY
+            minY = Math.min(minY, low)
+            maxY = Math.max(maxY, high)
+        }
+        if (lines === 0) {
             minY = 0
             maxY = 1
         } else if (minY === maxY) {
@@ -163,64 +205,90 @@ Item {
         }
         baseChart.yAxis.min = minY
         baseChart.yAxis.max = maxY
-        _fieldState = state
+    }
 
-        for (const type in _eventSeries) {
-            view.removeSeries(_eventSeries[type])
-        }
-        const eventSeries = ({})
-        // Only the events in the window: a long log can hold thousands.
-        const events = _axisMax > _axisMin ? logParser.eventsNear((_axisMin + _axisMax) / 2, (_axisMax - _axisMin) / 2) : []
-        for (let i = 0; i < events.length; ++i) {
-            const event = events[i]
-            let series = eventSeries[event.type]
-            if (!series) {
-                series = view.createSeries(ChartView.SeriesTypeScatter, "event-" + event.type, baseChart.xAxis, baseChart.yAxis)
-                series.color = eventColor(event.type)
-                series.borderColor = eventColor(event.type)
-                series.markerSize = ScreenTools.defaultFontPixelHeight / 2
-                eventSeries[event.type] = series
-            }
-            series.append(event.time, maxY)
-        }
-        _eventSeries = eventSeries
-        if (baseChart.markerVisible) {
-            Qt.callLater(_readCursor, baseChart.markerXValue)
+    function _scheduleCursorRead() {
+        if (baseChart.markerVisible && !_cursorScheduled) {
+            _cursorScheduled = true
+            Qt.callLater(function() {
+                root._cursorScheduled = false
+                if (baseChart.markerVisible) {
+                    root._readCursor(baseChart.markerXValue)
+                }
+            })
         }
     }
+
+    // Height of the popup's rows, as drawn: a field's name (a second line when it is long) and its
+    // values in the small font, an event's description (up to two lines).
+    function _fieldRowHeight(name) {
+        return lineProbe.implicitHeight * (name.length > 36 ? 2 : 1) + smallProbe.implicitHeight + _rowSpacing
+    }
+    readonly property real _rowSpacing: ScreenTools.defaultFontPixelHeight / 4
+    readonly property real _eventRowHeight: 2 * lineProbe.implicitHeight + _rowSpacing
+    readonly property real _moreRowHeight: smallProbe.implicitHeight + _rowSpacing
 
     function _readCursor(t) {
         if (!logParser || !logViewerController) {
             return
         }
         cursorMode = logParser.modeAt(t)
+        // The room the popup has below its time row, down to the chart's bottom edge.
+        let room = baseChart.popupMaximumHeight - lineProbe.implicitHeight - _rowSpacing
+        if (cursorMode !== "") {
+            room -= lineProbe.implicitHeight + _rowSpacing
+        }
         const rows = []
         const selection = logViewerController.selectedFields
+        let moreFields = 0
         for (let i = 0; i < selection.length; ++i) {
             const value = logParser.fieldValueAt(selection[i], t)
             if (isNaN(value)) {
                 continue
             }
-            const range = _fullRanges[selection[i]]
+            const needed = _fieldRowHeight(selection[i])
+            if (moreFields > 0 || needed > room - (i + 1 < selection.length ? _moreRowHeight : 0)) {
+                ++moreFields
+                continue
+            }
+            room -= needed
+            const entry = _fieldState[selection[i]]
             rows.push({ name: selection[i], color: fieldColor(selection[i]), value: value,
-                        min: range ? range.min : NaN, max: range ? range.max : NaN })
+                        min: entry ? entry.line.fullMin : NaN, max: entry ? entry.line.fullMax : NaN })
+        }
+        if (moreFields > 0) {
+            room -= _moreRowHeight
         }
         cursorRows = rows
+        cursorMoreFields = moreFields
         const threshold = Math.max(0.05, (_axisMax - _axisMin) / 200)
-        const near = logParser.eventsNear(t, threshold)
+        const total = logParser.eventCountNear(t, threshold)
+        // With the note of how many more there are, when not all fit.
+        let fitting = Math.max(0, Math.floor(room / _eventRowHeight))
+        if (fitting < total) {
+            fitting = Math.max(0, Math.floor((room - _moreRowHeight) / _eventRowHeight))
+        }
+        const near = total > 0 && fitting > 0 ? logParser.eventsNear(t, threshold, fitting) : []
         const events = []
         for (let i = 0; i < near.length; ++i) {
             events.push({ color: eventColor(near[i].type), description: near[i].description })
         }
         cursorEvents = events
+        cursorMoreEvents = total - events.length
     }
 
     function _fixed(value, decimals) { return isNaN(value) ? "—" : Number(value).toFixed(decimals) }
 
     Connections {
         target: root.logViewerController
-        function onSelectedFieldsChanged() { root._scheduleUpdate() }
+        function onSelectedFieldsChanged() { Qt.callLater(root._followSelection) }
     }
+
+    Component { id: lineComponent; LogChartLine { } }
+    Component { id: marksComponent; LogChartEventMarks { } }
+    // Measures of the popup's text lines.
+    MOXLabel { id: lineProbe; visible: false; text: "Xg" }
+    MOXLabel { id: smallProbe; visible: false; text: "Xg"; font.pointSize: ScreenTools.smallFontPointSize }
 
     ColumnLayout {
         anchors.fill: parent
@@ -285,8 +353,8 @@ Item {
             yAxisTitle: qsTr("Value")
             onCursorMoved: (t) => root.cursorMoved(t)
             onZoomApplied: (minX, maxX) => root.zoomApplied(minX, maxX)
-            onZoomRangeSet: root._scheduleUpdate()
             onCursorPositionSet: (t) => root._readCursor(t)
+            onZoomRangeSet: root._scheduleCursorRead()
 
             RowLayout {
                 visible: root.cursorMode !== ""
@@ -319,19 +387,36 @@ Item {
                     }
                 }
             }
+            MOXLabel {
+                objectName: "logViewerChart_popupMoreFields"
+                visible: root.cursorMoreFields > 0
+                text: root.cursorMoreFields === 1 ? qsTr("1 more field") : qsTr("%1 more fields").arg(root.cursorMoreFields)
+                font.pointSize: ScreenTools.smallFontPointSize
+                font.italic: true
+            }
             Repeater {
                 model: root.cursorEvents
                 RowLayout {
                     required property var modelData
                     Rectangle { width: baseChart.colorBlockWidth; height: width; color: modelData.color }
                     MOXLabel {
+                        objectName: "logViewerChart_popupEvent"
                         text: modelData.description
                         textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
                         maximumLineCount: 2
+                        elide: Text.ElideRight
                         Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 20
                     }
                 }
+            }
+            MOXLabel {
+                objectName: "logViewerChart_popupMoreEvents"
+                visible: root.cursorMoreEvents > 0
+                text: root.cursorMoreEvents === 1 ? qsTr("1 more event near the cursor")
+                                                  : qsTr("%1 more events near the cursor").arg(root.cursorMoreEvents)
+                font.pointSize: ScreenTools.smallFontPointSize
+                font.italic: true
             }
         }
 
@@ -356,15 +441,13 @@ Item {
             id: eventLegend
             Layout.fillWidth: true
             spacing: ScreenTools.defaultFontPixelWidth
+            // The known types in their order, then any other the log holds.
             readonly property var presentTypes: {
+                const held = root.logParser ? root.logParser.eventTypes : []
                 const present = []
-                const events = root.logParser ? root.logParser.events : []
                 for (let i = 0; i < root._eventTypes.length; ++i) {
-                    for (let j = 0; j < events.length; ++j) {
-                        if (events[j].type === root._eventTypes[i]) {
-                            present.push(root._eventTypes[i])
-                            break
-                        }
+                    if (held.indexOf(root._eventTypes[i]) >= 0) {
+                        present.push(root._eventTypes[i])
                     }
                 }
                 return present

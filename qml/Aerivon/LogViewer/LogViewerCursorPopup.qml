@@ -35,16 +35,16 @@ Rectangle {
     function _pad(value) { return value < 10 ? "0" + value : String(value) }
 
     function elapsedText(seconds, decimals) {
-        const whole = Math.floor(seconds)
+        // Rounded first, so that 59.999 s at two decimals reads 1:00.00, not 0:59.00 or 60.00s.
+        const scale = Math.pow(10, decimals)
+        const rounded = Math.round(seconds * scale) / scale
+        const whole = Math.floor(rounded)
         const hours = Math.floor(whole / 3600)
         const minutes = Math.floor((whole % 3600) / 60)
         if (hours === 0 && minutes === 0) {
-            return seconds.toFixed(decimals) + "s"
+            return rounded.toFixed(decimals) + "s"
         }
-        let fraction = ""
-        if (decimals > 0) {
-            fraction = (seconds - whole).toFixed(decimals).substring(1)
-        }
+        const fraction = decimals > 0 ? (rounded - whole).toFixed(decimals).substring(1) : ""
         const secs = _pad(whole % 60) + fraction
         return hours > 0 ? hours + ":" + _pad(minutes) + ":" + secs : minutes + ":" + secs
     }

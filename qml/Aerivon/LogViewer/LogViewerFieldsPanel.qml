@@ -96,7 +96,7 @@ Rectangle {
             objectName: "logViewerFields_counts"
             visible: root._firmwareLog
             text: qsTr("Fields: %1  Parameters: %2  Events: %3").arg(root.logParser.plottableFields.length)
-                  .arg(root.logParser.parameters.length).arg(root.logParser.events.length)
+                  .arg(root.logParser.parameters.length).arg(root.logParser.eventCount)
         }
         RowLayout {
             readonly property var _start: root.logParser.startTime

@@ -1,5 +1,6 @@
 #include "LogFileParser.h"
 
+#include "LogSeriesThinning.h"
 #include "LogViewerParamMetaData.h"
 #include "PX4ParameterMetaData.h"
 
@@ -64,99 +65,7 @@ qsizetype lowerBoundX(const LogSeries &series, double t)
                             [](const QPointF &p, double value) { return p.x() < value; }) - series.cbegin();
 }
 
-// Index of the first point with x > t.
-qsizetype upperBoundX(const LogSeries &series, double t)
-{
-    return std::upper_bound(series.cbegin(), series.cend(), t,
-                            [](double value, const QPointF &p) { return value < p.x(); }) - series.cbegin();
-}
-
 } // namespace
-
-// Lowest and highest y of every aligned block of 2^(kBaseShift + level) points, as indices of the
-// first point holding them (points whose y is NaN never win), so that the extremes of any index
-// range are found from O(log n) blocks plus at most two short runs of single points.
-struct LogSeriesExtremaIndex
-{
-    static constexpr int kBaseShift = 4;
-
-    bool ascending = true; // x never runs backwards
-    QList<QList<qsizetype>> lowest;
-    QList<QList<qsizetype>> highest;
-
-    explicit LogSeriesExtremaIndex(const LogSeries &series);
-
-    // The first lowest and first highest non-NaN y in [begin, end); -1 for none.
-    void extremes(const LogSeries &data, qsizetype begin, qsizetype end, qsizetype &low, qsizetype &high) const;
-
-    static void take(const LogSeries &data, qsizetype low, qsizetype high, qsizetype &bestLow, qsizetype &bestHigh)
-    {
-        if (low >= 0 && (bestLow < 0 || data.y(low) < data.y(bestLow))) bestLow = low;
-        if (high >= 0 && (bestHigh < 0 || data.y(high) > data.y(bestHigh))) bestHigh = high;
-    }
-    static void takePoint(const LogSeries &data, qsizetype i, qsizetype &bestLow, qsizetype &bestHigh)
-    {
-        if (!std::isnan(data.y(i))) take(data, i, i, bestLow, bestHigh);
-    }
-};
-
-LogSeriesExtremaIndex::LogSeriesExtremaIndex(const LogSeries &series)
-{
-    const LogSeries &data = series;
-    const qsizetype count = series.size();
-    for (qsizetype i = 1; i < count && ascending; ++i) {
-        ascending = !(data.x(i) < data.x(i - 1));
-    }
-    const qsizetype baseBlock = qsizetype(1) << kBaseShift;
-    QList<qsizetype> levelLow(count >> kBaseShift);
-    QList<qsizetype> levelHigh(count >> kBaseShift);
-    for (qsizetype b = 0; b < levelLow.size(); ++b) {
-        qsizetype low = -1, high = -1;
-        for (qsizetype i = b * baseBlock; i < (b + 1) * baseBlock; ++i) {
-            takePoint(data, i, low, high);
-        }
-        levelLow[b] = low;
-        levelHigh[b] = high;
-    }
-    while (!levelLow.isEmpty()) {
-        const qsizetype parents = levelLow.size() / 2;
-        QList<qsizetype> nextLow(parents);
-        QList<qsizetype> nextHigh(parents);
-        for (qsizetype b = 0; b < parents; ++b) {
-            qsizetype low = levelLow[2 * b], high = levelHigh[2 * b];
-            take(data, levelLow[2 * b + 1], levelHigh[2 * b + 1], low, high);
-            nextLow[b] = low;
-            nextHigh[b] = high;
-        }
-        lowest.append(std::move(levelLow));
-        highest.append(std::move(levelHigh));
-        levelLow = std::move(nextLow);
-        levelHigh = std::move(nextHigh);
-    }
-}
-
-void LogSeriesExtremaIndex::extremes(const LogSeries &data, qsizetype begin, qsizetype end, qsizetype &low, qsizetype &high) const
-{
-    low = high = -1;
-    const qsizetype baseMask = (qsizetype(1) << kBaseShift) - 1;
-    qsizetype i = begin;
-    while (i < end) {
-        if ((i & baseMask) != 0 || i + baseMask + 1 > end) {
-            takePoint(data, i, low, high);
-            ++i;
-            continue;
-        }
-        int level = 0;
-        while (level + 1 < lowest.size()) {
-            const qsizetype size = qsizetype(1) << (kBaseShift + level + 1);
-            if ((i & (size - 1)) != 0 || i + size > end) break;
-            ++level;
-        }
-        const qsizetype block = i >> (kBaseShift + level);
-        take(data, lowest[level][block], highest[level][block], low, high);
-        i += qsizetype(1) << (kBaseShift + level);
-    }
-}
 
 namespace {
 
@@ -223,6 +132,7 @@ LogParseResult parseLogFile(const QString &filePath, const LogParseProgress &pro
 
 LogFileParser::LogFileParser(QObject *parent)
     : QObject(parent)
+    , _indexCache(std::make_shared<LogSeriesIndexCache>())
 {
 }
 
@@ -331,6 +241,11 @@ void LogFileParser::clear()
     }
     _setParseError(QString());
 
+    // Dropped before the lists' signals, which the bars answer by reading them.
+    _modeTimeline = {};
+    _dropoutTimeline = {};
+    _eventTimeline = {};
+    _eventTimes = {};
     if (!_availableFields.isEmpty()) { _availableFields.clear(); emit availableFieldsChanged(); }
     if (!_parameters.isEmpty()) { _parameters.clear(); emit parametersChanged(); }
     if (!_events.isEmpty()) { _events.clear(); emit eventsChanged(); }
@@ -348,7 +263,7 @@ void LogFileParser::clear()
     const bool heldSeries = !_samples.isEmpty();
     // Assigned empty rather than cleared, so that no capacity stays reserved.
     _samples = {};
-    _extremaIndexes = {};
+    _indexCache = std::make_shared<LogSeriesIndexCache>();
     _events = {};
     _messages = {};
     _gpsPathReady = false;
@@ -380,6 +295,9 @@ void LogFileParser::_setParseError(const QString &error)
 
 void LogFileParser::_adopt(LogParseResult &&result)
 {
+    if (!result.pageReady) {
+        prepareTimelines(result);
+    }
     _availableFields = std::move(result.availableFields);
     _plottableFields = std::move(result.plottableFields);
     _parameters = std::move(result.parameters);
@@ -400,10 +318,15 @@ void LogFileParser::_adopt(LogParseResult &&result)
     _modeSegments = std::move(result.modeSegments);
     _dropouts = std::move(result.dropouts);
 
+    _modeTimeline = std::move(result.modeTimeline);
+    _dropoutTimeline = std::move(result.dropoutTimeline);
+    _eventTimeline = std::move(result.eventTimeline);
+    _eventTimes = std::move(result.eventTimes);
+
+    // The timeline's keys are the segments' modes in order of first appearance.
     _modeNames.clear();
     _modeIndex.clear();
-    for (const QVariant &segment : std::as_const(_modeSegments)) {
-        const QString mode = segment.toMap().value(QStringLiteral("mode")).toString();
+    for (const QString &mode : std::as_const(_modeTimeline.keys)) {
         if (!mode.isEmpty() && !_modeIndex.contains(mode)) {
             _modeIndex.insert(mode, int(_modeIndex.size()));
             _modeNames.append(mode);
@@ -411,7 +334,10 @@ void LogFileParser::_adopt(LogParseResult &&result)
     }
 
     _samples = std::move(result.samples);
-    _extremaIndexes = std::move(result.extremaIndexes);
+    _indexCache = std::make_shared<LogSeriesIndexCache>();
+    for (auto it = result.extremaIndexes.cbegin(); it != result.extremaIndexes.cend(); ++it) {
+        _indexCache->insert(it.key(), it.value());
+    }
     _gpsPathReady = result.pageReady;
     _gpsPath = std::move(result.gpsPath);
     _gpsLatField = std::move(result.gpsLatField);
@@ -470,88 +396,18 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
     if (!series || pixelWidth <= 0 || !(minX < maxX)) {
         return points;
     }
-    const qsizetype first = lowerBoundX(*series, minX);
-    const qsizetype last = upperBoundX(*series, maxX); // one past the window
-    if (first >= last) {
-        return points;
-    }
-    const qsizetype window = last - first;
-    const qsizetype budget = qsizetype(4) * pixelWidth;
-    if (window <= budget) {
-        points.reserve(window);
-        for (qsizetype i = first; i < last; ++i) {
-            points.append(QVariant::fromValue(series->at(i)));
-        }
-        return points;
-    }
-
-    points.reserve(budget);
-    const LogSeries &data = *series;
-    const double span = maxX - minX;
-    const auto bucketOf = [minX, span, pixelWidth](double x) {
-        return std::clamp<qsizetype>(qsizetype((x - minX) / span * pixelWidth), 0, pixelWidth - 1);
-    };
-    const auto emitBucket = [&points, &data](qsizetype a, qsizetype b, qsizetype c, qsizetype d) {
-        qsizetype indices[4] = {a, b, c, d};
-        std::sort(indices, indices + 4);
-        for (int k = 0; k < 4; ++k) {
-            if (k == 0 || indices[k] != indices[k - 1]) {
-                points.append(QVariant::fromValue(data.at(indices[k])));
-            }
-        }
-    };
-    // The bucket grows with x, so each bucket's points are one run of the window: find where the
-    // run ends by binary search and take its extremes from the index. A first point whose y is NaN
-    // stands for the bucket's lowest and highest, as a plain walk would keep it.
-    const LogSeriesExtremaIndex &index = _extremaIndex(fieldName, *series);
-    if (index.ascending) {
-        for (qsizetype runStart = first; runStart < last;) {
-            const qsizetype bucket = bucketOf(data.x(runStart));
-            const qsizetype runEnd = std::max<qsizetype>(runStart + 1, std::partition_point(data.begin() + runStart, data.begin() + last,
-                                                          [&](const QPointF &p) { return bucketOf(p.x()) <= bucket; }) - data.begin());
-            qsizetype low = runStart;
-            qsizetype high = runStart;
-            if (!std::isnan(data.y(runStart))) {
-                index.extremes(data, runStart, runEnd, low, high);
-            }
-            emitBucket(runStart, low, high, runEnd - 1);
-            runStart = runEnd;
-        }
-        return points;
-    }
-    {
-        // A log whose clock went backwards: one walk, a bucket emitted whenever it changes.
-        qsizetype bucket = -1;
-        qsizetype firstIdx = 0, lowIdx = 0, highIdx = 0, lastIdx = 0;
-        for (qsizetype i = first; i < last; ++i) {
-            const qsizetype b = bucketOf(data.x(i));
-            if (b != bucket) {
-                if (bucket >= 0) {
-                    emitBucket(firstIdx, lowIdx, highIdx, lastIdx);
-                }
-                bucket = b;
-                firstIdx = lowIdx = highIdx = lastIdx = i;
-                continue;
-            }
-            if (data.y(i) < data.y(lowIdx)) lowIdx = i;
-            if (data.y(i) > data.y(highIdx)) highIdx = i;
-            lastIdx = i;
-        }
-        if (bucket >= 0) {
-            emitBucket(firstIdx, lowIdx, highIdx, lastIdx);
-        }
-        return points;
+    const QList<QPointF> thinned = LogSeriesThinning::thin(*series, *_indexCache->indexFor(fieldName, *series), minX, maxX, pixelWidth);
+    points.reserve(thinned.size());
+    for (const QPointF &point : thinned) {
+        points.append(QVariant::fromValue(point));
     }
     return points;
 }
 
-const LogSeriesExtremaIndex &LogFileParser::_extremaIndex(const QString &fieldName, const LogSeries &series) const
+LogSeries LogFileParser::seriesCopy(const QString &fieldName) const
 {
-    auto it = _extremaIndexes.find(fieldName);
-    if (it == _extremaIndexes.end()) {
-        it = _extremaIndexes.insert(fieldName, std::make_shared<const LogSeriesExtremaIndex>(series));
-    }
-    return *it.value();
+    const LogSeries *series = _series(fieldName);
+    return series ? *series : LogSeries();
 }
 
 QVariantMap LogFileParser::fieldMinMax(const QString &fieldName) const
@@ -589,6 +445,11 @@ double LogFileParser::fieldValueAt(const QString &fieldName, double timestampSec
 
 QString LogFileParser::modeAt(double timestampSeconds) const
 {
+    if (_modeTimeline.monotonic) {
+        const qsizetype i = _modeTimeline.stretchAt(timestampSeconds);
+        return i < 0 ? QString() : _modeTimeline.keys.value(_modeTimeline.stretches[size_t(i)].colour);
+    }
+    // Segments out of time order (a clock that went backwards): the first in the list's order.
     for (const QVariant &entry : _modeSegments) {
         const QVariantMap segment = entry.toMap();
         if (segment.value(QStringLiteral("start")).toDouble() <= timestampSeconds
@@ -606,23 +467,59 @@ QString LogFileParser::modeColor(const QString &modeName) const
     return QString::fromLatin1(kModePalette[index]);
 }
 
-QVariantList LogFileParser::eventsNear(double timestampSeconds, double thresholdSeconds) const
+std::pair<qsizetype, qsizetype> LogFileParser::_eventsWithin(double timestampSeconds, double thresholdSeconds) const
 {
     const double threshold = thresholdSeconds > 0 ? thresholdSeconds : 0;
     const double from = timestampSeconds - threshold;
     const double to = timestampSeconds + threshold;
-    const QString timeKey = QStringLiteral("time");
-    const auto begin = std::lower_bound(_events.cbegin(), _events.cend(), from, [&](const QVariant &event, double value) {
-        return event.toMap().value(timeKey).toDouble() < value;
-    });
-    QVariantList near;
-    for (auto it = begin; it != _events.cend(); ++it) {
-        if (it->toMap().value(timeKey).toDouble() > to) {
-            break;
-        }
-        near.append(*it);
+    const auto begin = std::lower_bound(_eventTimes.cbegin(), _eventTimes.cend(), from);
+    auto end = begin;
+    while (end != _eventTimes.cend() && !(*end > to)) {
+        ++end;
     }
-    return near;
+    return {qsizetype(begin - _eventTimes.cbegin()), qsizetype(end - _eventTimes.cbegin())};
+}
+
+QVariantList LogFileParser::eventsNear(double timestampSeconds, double thresholdSeconds, int limit) const
+{
+    auto [begin, end] = _eventsWithin(timestampSeconds, thresholdSeconds);
+    if (limit >= 0 && end - begin > limit) {
+        // The `limit` nearest to the cursor, still in the list's order.
+        qsizetype low = std::lower_bound(_eventTimes.cbegin() + begin, _eventTimes.cbegin() + end, timestampSeconds)
+                        - _eventTimes.cbegin();
+        qsizetype high = low;
+        while (high - low < limit) {
+            const bool takeLow = low > begin
+                                 && (high >= end || timestampSeconds - _eventTimes[size_t(low - 1)] <= _eventTimes[size_t(high)] - timestampSeconds);
+            if (takeLow) {
+                --low;
+            } else {
+                ++high;
+            }
+        }
+        begin = low;
+        end = high;
+    }
+    return _events.mid(begin, end - begin);
+}
+
+int LogFileParser::eventCountNear(double timestampSeconds, double thresholdSeconds) const
+{
+    const auto [begin, end] = _eventsWithin(timestampSeconds, thresholdSeconds);
+    return int(end - begin);
+}
+
+void LogFileParser::prepareTimelines(LogParseResult &result)
+{
+    result.modeTimeline = LogTimeline::fromModeSegments(result.modeSegments);
+    result.dropoutTimeline = LogTimeline::fromDropouts(result.dropouts);
+    result.eventTimeline = LogTimeline::fromEvents(result.events);
+    result.eventTimes.clear();
+    result.eventTimes.reserve(size_t(result.events.size()));
+    const QString timeKey = QStringLiteral("time");
+    for (const QVariant &event : std::as_const(result.events)) {
+        result.eventTimes.push_back(event.toMap().value(timeKey).toDouble());
+    }
 }
 
 void LogFileParser::prepareForPage(LogParseResult &result)
@@ -636,6 +533,7 @@ void LogFileParser::prepareForPage(LogParseResult &result)
     if (const LogSeries *altitude = scratch._series(result.gpsAltField); altitude && !altitude->isEmpty()) {
         result.extremaIndexes.insert(result.gpsAltField, std::make_shared<const LogSeriesExtremaIndex>(*altitude));
     }
+    prepareTimelines(result);
     result.pageReady = true;
 }
 

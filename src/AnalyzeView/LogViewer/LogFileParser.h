@@ -21,7 +21,7 @@
 
 MOX_DECLARE_LOGGING_CATEGORY(LogFileParserLog)
 
-struct LogSeriesExtremaIndex;
+class LogSeriesIndexCache;
 
 class LogFileParser : public QObject
 {
@@ -34,6 +34,10 @@ class LogFileParser : public QObject
     Q_PROPERTY(QStringList availableFields READ availableFields NOTIFY availableFieldsChanged)
     Q_PROPERTY(QVariantList parameters READ parameters NOTIFY parametersChanged)
     Q_PROPERTY(QVariantList events READ events NOTIFY eventsChanged)
+    /// How many events the log holds, and their types in order of first appearance (read without
+    /// handing QML the whole list).
+    Q_PROPERTY(int eventCount READ eventCount NOTIFY eventsChanged)
+    Q_PROPERTY(QStringList eventTypes READ eventTypes NOTIFY eventsChanged)
     Q_PROPERTY(QVariantList messages READ messages NOTIFY messagesChanged)
     Q_PROPERTY(QStringList plottableFields READ plottableFields NOTIFY plottableFieldsChanged)
     Q_PROPERTY(QVariantList modeSegments READ modeSegments NOTIFY modeSegmentsChanged)
@@ -56,6 +60,8 @@ public:
     QStringList availableFields() const { return _availableFields; }
     QVariantList parameters() const { return _parameters; }
     QVariantList events() const { return _events; }
+    int eventCount() const { return int(_events.size()); }
+    QStringList eventTypes() const { return _eventTimeline.keys; }
     QVariantList messages() const { return _messages; }
     QStringList plottableFields() const { return _plottableFields; }
     QVariantList modeSegments() const { return _modeSegments; }
@@ -80,6 +86,8 @@ public:
     // Works out on the calling (reader's) thread what the page asks for first, so that taking
     // the result in on the GUI thread is cheap.
     static void prepareForPage(LogParseResult &result);
+    // The modes, dropouts and events of the result in compact form.
+    static void prepareTimelines(LogParseResult &result);
     Q_INVOKABLE void releaseFreedMemory() const { trimFreedMemory(); }
     Q_INVOKABLE QVariantList fieldSamples(const QString &fieldName) const;
     Q_INVOKABLE QVariantList fieldSamplesFiltered(const QString &fieldName, double minX, double maxX,
@@ -88,11 +96,23 @@ public:
     Q_INVOKABLE double fieldValueAt(const QString &fieldName, double timestampSeconds) const;
     Q_INVOKABLE QString modeAt(double timestampSeconds) const;
     Q_INVOKABLE QString modeColor(const QString &modeName) const;
-    Q_INVOKABLE QVariantList eventsNear(double timestampSeconds, double thresholdSeconds) const;
+    /// With a `limit` of 0 or more: at most that many, the nearest to the time, in log order.
+    Q_INVOKABLE QVariantList eventsNear(double timestampSeconds, double thresholdSeconds, int limit = -1) const;
+    /// How many events eventsNear would give without a limit.
+    Q_INVOKABLE int eventCountNear(double timestampSeconds, double thresholdSeconds) const;
     /// The GPS track as coordinates, thinned to what a map shows (a few thousand points).
     Q_INVOKABLE QVariantList gpsPath() const;
     Q_INVOKABLE QString gpsAltitudeFieldName() const;
     Q_INVOKABLE QVariantMap gpsCoordAt(double timestampSeconds) const;
+
+    // For the page's native items: the log in compact form, and a field's series (sharing its
+    // storage, so that it may be read on another thread while the parser moves on) with the
+    // cache of extrema indexes that thins it.
+    const LogTimeline &modeTimeline() const { return _modeTimeline; }
+    const LogTimeline &dropoutTimeline() const { return _dropoutTimeline; }
+    const LogTimeline &eventTimeline() const { return _eventTimeline; }
+    LogSeries seriesCopy(const QString &fieldName) const;
+    std::shared_ptr<LogSeriesIndexCache> indexCache() const { return _indexCache; }
 
 signals:
     void parseCompleteChanged();
@@ -117,7 +137,7 @@ private:
     void _adopt(LogParseResult &&result);
     void _setParseError(const QString &error);
     const LogSeries *_series(const QString &fieldName) const;
-    const LogSeriesExtremaIndex &_extremaIndex(const QString &fieldName, const LogSeries &series) const;
+    std::pair<qsizetype, qsizetype> _eventsWithin(double timestampSeconds, double thresholdSeconds) const;
 
     bool _parsing = false;
     float _parseProgress = 0.0f;
@@ -138,8 +158,12 @@ private:
     QDateTime _startTime;
 
     QHash<QString, LogSeries> _samples;
-    // Built on the first thinned read of a field, dropped with the samples.
-    mutable QHash<QString, std::shared_ptr<const LogSeriesExtremaIndex>> _extremaIndexes;
+    // Indexes built on the first thinned read of a field; a new cache for every log.
+    std::shared_ptr<LogSeriesIndexCache> _indexCache;
+    LogTimeline _modeTimeline;
+    LogTimeline _dropoutTimeline;
+    LogTimeline _eventTimeline;
+    std::vector<double> _eventTimes;
     QHash<QString, int> _modeIndex;
     quint64 _parseGeneration = 0;
     LogParseCancelFlag _cancelFlag;

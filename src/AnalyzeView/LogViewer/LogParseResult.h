@@ -13,6 +13,7 @@
 #include <QtCore/QVariantMap>
 
 #include "LogSeries.h"
+#include "LogTimeline.h"
 
 #include <atomic>
 #include <functional>
@@ -35,8 +36,13 @@ struct LogParseResult
     QVariantList dropouts;
     QHash<QString, LogSeries> samples;
     // Worked out on the reader's thread for the page when `pageReady`: the map's thinned track
-    // and the series it comes from, and the extrema indexes of the series charted at once.
+    // and the series it comes from, the extrema indexes of the series charted at once, and the
+    // modes, dropouts and events in compact form.
     bool pageReady = false;
+    LogTimeline modeTimeline;
+    LogTimeline dropoutTimeline;
+    LogTimeline eventTimeline;
+    std::vector<double> eventTimes; // of each event, in the order of `events`
     QVariantList gpsPath;
     QString gpsLatField;
     QString gpsLonField;

@@ -16,6 +16,7 @@
 
 #include <iterator>
 #include <memory>
+#include <utility>
 
 class LogSeries
 {
@@ -26,7 +27,7 @@ public:
 
     qsizetype size() const { return _count; }
     bool isEmpty() const { return _count == 0; }
-    double x(qsizetype i) const { return (*_times)[i]; }
+    double x(qsizetype i) const { return std::as_const(*_times)[i]; }
     double y(qsizetype i) const
     {
         const double stored = _wide ? _doubles[i] : double(_floats[i]);

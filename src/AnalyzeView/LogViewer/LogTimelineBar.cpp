@@ -159,40 +159,18 @@ void LogTimelineBar::setTypeColors(const QVariantMap &colors)
     }
 }
 
-// The stretches are read once per log, from the parser's lists, into a compact form.
+// The stretches come from the parser's compact form of its lists, made when the log was read.
 void LogTimelineBar::_reload()
 {
     const int before = count();
     _stretches.clear();
     _paletteKeys.clear();
     if (_parser) {
-        const QVariantList entries = _kind == Modes ? _parser->modeSegments() : _kind == Dropouts ? _parser->dropouts() : _parser->events();
-        const QString keyName = _kind == Modes ? QStringLiteral("mode") : QStringLiteral("type");
-        const QString startName = _kind == Events ? QStringLiteral("time") : QStringLiteral("start");
-        const QString endName = _kind == Events ? QStringLiteral("time") : QStringLiteral("end");
-        QHash<QString, int> keyIndex;
-        _stretches.reserve(size_t(entries.size()));
-        for (const QVariant &entry : entries) {
-            const QVariantMap map = entry.toMap();
-            const QString key = _kind == Dropouts ? QString() : map.value(keyName).toString();
-            auto found = keyIndex.constFind(key);
-            if (found == keyIndex.cend()) {
-                found = keyIndex.insert(key, int(_paletteKeys.size()));
-                _paletteKeys.append(key);
-            }
-            const double start = map.value(startName).toDouble();
-            const double end = map.value(endName).toDouble();
-            _stretches.push_back(LogTimelineStretch{start, std::max(start, end), found.value()});
-        }
-        // The layout finds the first stretch in the window by its end: modes and events (which
-        // follow one another) in time order, dropouts (which may overlap) by their ends.
-        if (_kind == Dropouts) {
-            std::stable_sort(_stretches.begin(), _stretches.end(),
-                             [](const LogTimelineStretch &a, const LogTimelineStretch &b) { return a.end < b.end; });
-        } else {
-            std::stable_sort(_stretches.begin(), _stretches.end(),
-                             [](const LogTimelineStretch &a, const LogTimelineStretch &b) { return a.start < b.start; });
-        }
+        const LogTimeline &timeline = _kind == Modes      ? _parser->modeTimeline()
+                                      : _kind == Dropouts ? _parser->dropoutTimeline()
+                                                          : _parser->eventTimeline();
+        _stretches = timeline.stretches;
+        _paletteKeys = timeline.keys;
     }
     _resolveColours();
     if (count() != before) {

@@ -10,6 +10,8 @@
 // of its own; where more stretches start in one column than it can show, the first shows. Runs of
 // columns of one colour are painted as one rectangle.
 
+#include "LogTimeline.h"
+
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
@@ -22,14 +24,6 @@
 class LogFileParser;
 
 Q_MOC_INCLUDE("LogFileParser.h")
-
-/// A stretch of log time [start, end] in seconds, drawn in the colour of that index.
-struct LogTimelineStretch
-{
-    double start = 0;
-    double end = 0;
-    int colour = 0;
-};
 
 /// `count` columns from `first` on, drawn in the colour of that index.
 struct LogTimelineRun
