@@ -37,6 +37,7 @@ const char *const kDroviLoggingCategories[] = {
     "Drovi.Fleet.DroviFleetAudit",
     "Drovi.Fleet.DroviFleetController",
     "Drovi.Fleet.DroviFleetJournalFile",
+    "Drovi.Fleet.DroviFleetJournalRetention",
     "Drovi.Fleet.DroviFormationPreview",
     "Drovi.Fleet.DroviGnssModel",
     "Drovi.Fleet.DroviLinkEndpointWatch",

@@ -59,3 +59,13 @@ SettingsFact *DroviSettings::meshGroundPosition()
 {
     return _cachedSettingsFact(_meshGroundPositionFact, QStringLiteral("meshGroundPosition"));
 }
+
+SettingsFact *DroviSettings::fleetJournalMaximumAge()
+{
+    return _cachedSettingsFact(_fleetJournalMaximumAgeFact, QStringLiteral("fleetJournalMaximumAge"));
+}
+
+SettingsFact *DroviSettings::fleetJournalMaximumSize()
+{
+    return _cachedSettingsFact(_fleetJournalMaximumSizeFact, QStringLiteral("fleetJournalMaximumSize"));
+}

@@ -5,7 +5,8 @@
 #include "SettingsGroup.h"
 
 /// The vendor settings group "Drovi": the radio network mode, the flight view's aircraft list, the
-/// advanced user interface, the fleet separation minima and the mesh-radio view. Created by the
+/// advanced user interface, the fleet separation minima, the bounds of the fleet operation journal's folder and the
+/// mesh-radio view. Created by the
 /// vendor core plugin and handed to the settings manager, which owns it from then on.
 class DroviSettings : public SettingsGroup
 {
@@ -23,6 +24,8 @@ class DroviSettings : public SettingsGroup
     Q_PROPERTY(Fact *meshBindings READ meshBindings CONSTANT)
     Q_PROPERTY(Fact *meshGroundNode READ meshGroundNode CONSTANT)
     Q_PROPERTY(Fact *meshGroundPosition READ meshGroundPosition CONSTANT)
+    Q_PROPERTY(Fact *fleetJournalMaximumAge READ fleetJournalMaximumAge CONSTANT)
+    Q_PROPERTY(Fact *fleetJournalMaximumSize READ fleetJournalMaximumSize CONSTANT)
 
 public:
     /// Values of networkMode.
@@ -42,6 +45,10 @@ public:
     SettingsFact *meshBindings();
     SettingsFact *meshGroundNode();
     SettingsFact *meshGroundPosition();
+    /// The fleet operation journal's files in the telemetry folder: removed, oldest first, once
+    /// older than this many days or beyond this many megabytes together.
+    SettingsFact *fleetJournalMaximumAge();
+    SettingsFact *fleetJournalMaximumSize();
 
 private:
     SettingsFact *_networkModeFact = nullptr;
@@ -55,4 +62,6 @@ private:
     SettingsFact *_meshBindingsFact = nullptr;
     SettingsFact *_meshGroundNodeFact = nullptr;
     SettingsFact *_meshGroundPositionFact = nullptr;
+    SettingsFact *_fleetJournalMaximumAgeFact = nullptr;
+    SettingsFact *_fleetJournalMaximumSizeFact = nullptr;
 };

@@ -30,6 +30,8 @@ class DroviSettingsFixture : public SettingsGroup
     Q_PROPERTY(Fact *meshEndpoint READ meshEndpoint CONSTANT)
     Q_PROPERTY(Fact *meshShowTopology READ meshShowTopology CONSTANT)
     Q_PROPERTY(Fact *meshMapLinks READ meshMapLinks CONSTANT)
+    Q_PROPERTY(Fact *fleetJournalMaximumAge READ fleetJournalMaximumAge CONSTANT)
+    Q_PROPERTY(Fact *fleetJournalMaximumSize READ fleetJournalMaximumSize CONSTANT)
 
 public:
     DroviSettingsFixture() : SettingsGroup(QStringLiteral("DroviFixture"), QStringLiteral("Drovi")) {}
@@ -40,6 +42,8 @@ public:
     SettingsFact *meshEndpoint() { return _cachedSettingsFact(_meshEndpoint, QStringLiteral("meshEndpoint")); }
     SettingsFact *meshShowTopology() { return _cachedSettingsFact(_meshShowTopology, QStringLiteral("meshShowTopology")); }
     SettingsFact *meshMapLinks() { return _cachedSettingsFact(_meshMapLinks, QStringLiteral("meshMapLinks")); }
+    SettingsFact *fleetJournalMaximumAge() { return _cachedSettingsFact(_fleetJournalMaximumAge, QStringLiteral("fleetJournalMaximumAge")); }
+    SettingsFact *fleetJournalMaximumSize() { return _cachedSettingsFact(_fleetJournalMaximumSize, QStringLiteral("fleetJournalMaximumSize")); }
 
 private:
     SettingsFact *_networkMode = nullptr;
@@ -48,6 +52,8 @@ private:
     SettingsFact *_meshEndpoint = nullptr;
     SettingsFact *_meshShowTopology = nullptr;
     SettingsFact *_meshMapLinks = nullptr;
+    SettingsFact *_fleetJournalMaximumAge = nullptr;
+    SettingsFact *_fleetJournalMaximumSize = nullptr;
 };
 
 // What the tests read of the settings store itself: a change made in a page must be stored, not

@@ -3,20 +3,58 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSaveFile>
 
 #include <cerrno>
 
 #include "AppSettings.h"
+#include "DroviSettings.h"
 #include "MOXLoggingCategory.h"
+#include "SettingsManager.h"
 
 MOX_LOGGING_CATEGORY(DroviFleetJournalFileLog, "Drovi.Fleet.DroviFleetJournalFile")
+
+namespace {
+
+/// The bounds as the "Drovi" settings give them; none where the group is not registered.
+DroviFleetJournalRetention::Limits settingsRetention()
+{
+    DroviFleetJournalRetention::Limits limits;
+    SettingsManager *const settings = SettingsManager::instance();
+    auto *const drovi = settings ? qobject_cast<DroviSettings *>(settings->value(QStringLiteral("droviSettings")).value<QObject *>()) : nullptr;
+    if (drovi) {
+        limits.maximumAgeMs = drovi->fleetJournalMaximumAge()->rawValue().toLongLong() * 24 * 60 * 60 * 1000;
+        limits.maximumBytes = drovi->fleetJournalMaximumSize()->rawValue().toLongLong() * 1024 * 1024;
+    }
+    return limits;
+}
+
+} // namespace
 
 DroviFleetJournalFile::DroviFleetJournalFile()
     : DroviFleetJournalFile([] { return AppSettings::savePathSubdirectory(QStringLiteral("Telemetry")); },
                             [] { return QDateTime::currentDateTimeUtc(); })
 {
+    _retention = settingsRetention;
+}
+
+void DroviFleetJournalFile::_applyRetention()
+{
+    if (!_retention || _journalPath.isEmpty()) {
+        return;
+    }
+    QSet<QString> inUse{QFileInfo(_journalPath).absoluteFilePath()};
+    if (!_currentSnapshot.isEmpty()) {
+        inUse.insert(QFileInfo(_currentSnapshot).absoluteFilePath());
+    }
+    _lastRetention = DroviFleetJournalRetention::apply(QFileInfo(_journalPath).absolutePath(), _retention(), inUse, _clock());
+    if (!_lastRetention.removed.isEmpty()) {
+        qCInfo(DroviFleetJournalFileLog) << "Journal folder bounded: removed" << _lastRetention.removed.size() << "files, kept"
+                                         << _lastRetention.keptBytes << "bytes";
+    }
 }
 
 DroviFleetJournalFile::DroviFleetJournalFile(FolderSource folder, Clock clock)
@@ -166,6 +204,11 @@ bool DroviFleetJournalFile::appendRecord(const QJsonObject &record, const std::f
     if (written == line.size() && file.flush()) {
         file.close();
         _lastRecordStartedFile = startsFile;
+        // The run's journal exists from its first record on: the runs before are bounded then.
+        if (!_retentionAppliedThisRun) {
+            _retentionAppliedThisRun = true;
+            _applyRetention();
+        }
         return true;
     }
 
@@ -206,5 +249,8 @@ QString DroviFleetJournalFile::writeSnapshot(int batchNumber, const QJsonObject 
         _fail(file.errorString());
         return QString();
     }
+    // A snapshot per batch: the folder is bounded again with each.
+    _currentSnapshot = path;
+    _applyRetention();
     return path;
 }

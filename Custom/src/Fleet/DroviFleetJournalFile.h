@@ -15,6 +15,9 @@
 // A record that starts a file is written in its complete form (see appendRecord), so that every
 // file can be read on its own.
 //
+// Across runs the journal's folder is bounded by age and total size (DroviFleetJournalRetention):
+// the bounds are applied when a run's journal file is created and after every snapshot saved.
+//
 // Errors are returned (false or an empty path) with their text in lastError(); nothing is thrown.
 
 #include <QtCore/QDateTime>
@@ -22,6 +25,8 @@
 #include <QtCore/QString>
 
 #include <functional>
+
+#include "DroviFleetJournalRetention.h"
 
 class DroviFleetJournalFile
 {
@@ -31,9 +36,18 @@ public:
     /// The current time; converted to UTC for the file name.
     using Clock = std::function<QDateTime()>;
 
-    /// The journal in the "Telemetry" folder of the save path, named by the system clock.
+    /// The bounds of the journal's folder, read when they are applied.
+    using RetentionSource = std::function<DroviFleetJournalRetention::Limits()>;
+
+    /// The journal in the "Telemetry" folder of the save path, named by the system clock, its
+    /// folder bounded by the "Drovi" settings' fleetJournalMaximumAge and fleetJournalMaximumSize.
     DroviFleetJournalFile();
+    /// No bounds across runs unless setRetention() gives them.
     DroviFleetJournalFile(FolderSource folder, Clock clock);
+
+    void setRetention(RetentionSource retention) { _retention = std::move(retention); }
+    /// What the last application of the bounds removed and kept.
+    const DroviFleetJournalRetention::Outcome &lastRetention() const { return _lastRetention; }
 
     /// Appends `record` as one line. The first call chooses the journal path; while no folder can
     /// be used the path stays empty and every call tries again. Returns false with lastError() set
@@ -83,6 +97,8 @@ private:
     /// Moves the current file to ".1" and the older ones up by one; false with the failure text.
     bool _rotate(QString *failure);
     bool _fail(const QString &platformText);
+    /// Applies the folder's bounds; the journal and the current snapshot are in use.
+    void _applyRetention();
 
     FolderSource _folder;
     Clock _clock;
@@ -91,4 +107,9 @@ private:
     qint64 _maximumFileBytes = kDefaultMaximumFileBytes;
     int _keptFiles = kDefaultKeptFiles;
     bool _lastRecordStartedFile = false;
+    RetentionSource _retention;
+    DroviFleetJournalRetention::Outcome _lastRetention;
+    /// The last snapshot saved: in use until the next one.
+    QString _currentSnapshot;
+    bool _retentionAppliedThisRun = false;
 };

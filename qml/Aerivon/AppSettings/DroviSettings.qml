@@ -118,4 +118,13 @@ SettingsPage {
             missingText: page._overlayMissing
         }
     }
+
+    SettingsSection {
+        sectionIndex: 8
+        sectionName: "Fleet operation journal"
+        headingDescription: qsTr("The fleet's operation journals and mission snapshots in the telemetry folder. When a journal starts and with each batch, the oldest are removed until none is older and all together are no larger than this.")
+        condition: page.anyVisible(page._droviFacts(["fleetJournalMaximumAge", "fleetJournalMaximumSize"]))
+        SettingsFieldRow { fact: page._drovi ? page._drovi.fleetJournalMaximumAge : null }
+        SettingsFieldRow { fact: page._drovi ? page._drovi.fleetJournalMaximumSize : null }
+    }
 }

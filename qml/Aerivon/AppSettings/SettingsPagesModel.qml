@@ -130,7 +130,9 @@ QtObject {
                       ["Interface", ["Language / 语言"],
                        c.anyVisible(c._facts("appSettings", ["qLocaleLanguage"]).concat(c._facts("droviSettings", ["advancedSettings"])))],
                       ["TCP Aircraft Connections", ["tcp", "aircraft", "connection"], c._advanced],
-                      ["Batch UDP listeners", ["udp", "batch", "listen", "connection"], c._advanced]
+                      ["Batch UDP listeners", ["udp", "batch", "listen", "connection"], c._advanced],
+                      ["Fleet operation journal", ["journal", "fleet", "snapshot", "operation log", "telemetry"],
+                       c.anyVisible(c._facts("droviSettings", ["fleetJournalMaximumAge", "fleetJournalMaximumSize"]))]
                   ]
               }),
         _page(1, "General", "qrc:/res/MOXLogoWhite", "GeneralSettings", "General.SettingsUI.json",

@@ -63,6 +63,26 @@ Item {
             compare(findChild(page, "settingsRow_qLocaleLanguage").text, "Language / 语言")
         }
 
+        // The bounds of the fleet journal's folder are stated on the page, and a size below the
+        // setting's least is refused.
+        function test_journalBoundsAreShownAndStored() {
+            const page = loadPage()
+            verify(shown(page, "settingsGroup_Fleetoperationjournal"))
+            compare(findChild(page, "settingsRow_fleetJournalMaximumAge").text, "Keep fleet operation journals for")
+            compare(findChild(page, "settingsRow_fleetJournalMaximumSize").text, "Fleet operation journals at most")
+            const size = findChild(page, "settingsTextField_fleetJournalMaximumSize")
+            size.text = "200"
+            size._onEditingFinished()
+            verify(!size.validationError)
+            compare(Number(settingsStore.storedForFact(Aerivon.settingsManager.droviSettings.fleetJournalMaximumSize)), 200)
+            size.text = "1"
+            size._onEditingFinished()
+            verify(size.validationError)
+            compare(Number(settingsStore.storedForFact(Aerivon.settingsManager.droviSettings.fleetJournalMaximumSize)), 200)
+            size.text = "500"
+            size._onEditingFinished()
+        }
+
         function test_discoveryRowsStoreTheListeningPort() {
             const page = loadPage()
             compare(findChild(page, "settingsCheckBox_autoConnectUDP").text, "Automatically discover aircraft over UDP")

@@ -128,6 +128,9 @@ private slots:
     void failedWriteLeavesNoPartialLine_data();
     void failedWriteLeavesNoPartialLine();
     void fullFileRotatesKeepingTheNewest();
+    void earlierRunsAreRemovedOutsideTheBounds_data();
+    void earlierRunsAreRemovedOutsideTheBounds();
+    void snapshotsOfALongRunStayWithinTheSize();
 
 private:
     DroviFleetJournalFile journal();
@@ -404,6 +407,134 @@ void DroviFleetJournalFileTest::failedWriteLeavesNoPartialLine()
         const QString jq = jqReadsEveryLine(file.journalPath());
         QVERIFY2(jq.isEmpty(), qPrintable(jq));
     }
+}
+
+namespace JournalFileTest {
+
+/// Sets the time a file was last written.
+bool setWritten(const QString &path, const QDateTime &time)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+/// The file names in `folder`, sorted.
+QStringList namesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
+} // namespace JournalFileTest
+
+void DroviFleetJournalFileTest::earlierRunsAreRemovedOutsideTheBounds_data()
+{
+    QTest::addColumn<int>("maximumAgeDays");
+    /// The size bound in runs' worth of files above the new run's own journal (0: none).
+    QTest::addColumn<int>("maximumRuns");
+    /// The earlier runs (0 the oldest, ten days ago; 9 yesterday) still there afterwards.
+    QTest::addColumn<QList<int>>("kept");
+
+    QTest::newRow("no bounds") << 0 << 0 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    // A run written exactly five days ago is still within five days.
+    QTest::newRow("by age") << 5 << 0 << QList<int>{5, 6, 7, 8, 9};
+    QTest::newRow("by size") << 0 << 3 << QList<int>{7, 8, 9};
+    QTest::newRow("by age, then size") << 4 << 2 << QList<int>{8, 9};
+    QTest::newRow("size within the bound") << 0 << 12 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+}
+
+void DroviFleetJournalFileTest::earlierRunsAreRemovedOutsideTheBounds()
+{
+    QFETCH(int, maximumAgeDays);
+    QFETCH(int, maximumRuns);
+    QFETCH(QList<int>, kept);
+
+    // Ten earlier runs, one a day, each a journal and two batches' snapshots of the same sizes;
+    // beside them a telemetry log, as old as the oldest run, that is not the journal's.
+    const QJsonObject snapshot{{QStringLiteral("batch"), QStringLiteral("Batch 1 · Return")}};
+    QList<QStringList> runs;
+    qint64 runBytes = 0;
+    for (int run = 0; run < 10; ++run) {
+        _now = startTime().addDays(run - 10);
+        DroviFleetJournalFile earlier = journal();
+        QVERIFY(earlier.appendRecord(record(QStringLiteral("batch"), 10, 300)));
+        QStringList files{earlier.journalPath()};
+        for (int batch = 1; batch <= 2; ++batch) {
+            files << earlier.writeSnapshot(batch, snapshot);
+        }
+        runBytes = 0;
+        for (const QString &file : std::as_const(files)) {
+            QVERIFY(setWritten(file, _now));
+            runBytes += QFileInfo(file).size();
+        }
+        runs << files;
+    }
+    const QString telemetryLog = QDir(_folder).filePath(QStringLiteral("2026-02-22 05-06-07.tlog"));
+    QFile log(telemetryLog);
+    QVERIFY(log.open(QIODevice::WriteOnly) && log.write(QByteArray(100000, 'x')) == 100000);
+    log.close();
+    QVERIFY(setWritten(telemetryLog, startTime().addDays(-10)));
+
+    // The new run: its first record applies the bounds.
+    _now = startTime();
+    DroviFleetJournalFile file = journal();
+    const qint64 ownBytes = lineOf(record(QStringLiteral("batch"), 10, 300)).size();
+    file.setRetention([&]() {
+        DroviFleetJournalRetention::Limits limits;
+        limits.maximumAgeMs = qint64(maximumAgeDays) * 24 * 3600 * 1000;
+        limits.maximumBytes = maximumRuns > 0 ? ownBytes + maximumRuns * runBytes : 0;
+        return limits;
+    });
+    QVERIFY(file.appendRecord(record(QStringLiteral("batch"), 10, 300)));
+
+    QStringList expected{QFileInfo(telemetryLog).fileName(), QFileInfo(file.journalPath()).fileName()};
+    for (const int run : std::as_const(kept)) {
+        for (const QString &each : runs.at(run)) {
+            expected << QFileInfo(each).fileName();
+        }
+    }
+    expected.sort();
+    QCOMPARE(namesIn(_folder), expected);
+    QCOMPARE(file.lastRetention().removed.size(), (10 - kept.size()) * 3);
+    QVERIFY(file.lastRetention().failures.isEmpty());
+    // A second record applies nothing again.
+    QVERIFY(file.appendRecord(record(QStringLiteral("telemetry"), 10)));
+    QCOMPARE(namesIn(_folder), expected);
+}
+
+void DroviFleetJournalFileTest::snapshotsOfALongRunStayWithinTheSize()
+{
+    // A run of 100 batches under a bound of its journal and about five snapshots: the oldest
+    // snapshots go as new ones come, the journal and the newest snapshot always stay.
+    DroviFleetJournalFile file = journal();
+    QJsonArray items;
+    for (int item = 0; item < 20; ++item) {
+        items.append(QJsonObject{{QStringLiteral("command"), 16}, {QStringLiteral("doJumpId"), item}});
+    }
+    const QJsonObject snapshot{{QStringLiteral("aircraft"), QJsonArray{QJsonObject{{QStringLiteral("items"), items}}}}};
+    const qint64 snapshotBytes = QJsonDocument(snapshot).toJson(QJsonDocument::Indented).size();
+    qint64 journalBytes = 0;
+    file.setRetention([&]() {
+        DroviFleetJournalRetention::Limits limits;
+        limits.maximumBytes = journalBytes + 5 * snapshotBytes + snapshotBytes / 2;
+        return limits;
+    });
+    for (int batch = 1; batch <= 100; ++batch) {
+        QVERIFY(file.appendRecord(record(QStringLiteral("batch"), 10)));
+        journalBytes = QFileInfo(file.journalPath()).size();
+        const QString saved = file.writeSnapshot(batch, snapshot);
+        QVERIFY2(!saved.isEmpty(), qPrintable(file.lastError()));
+        QVERIFY(QFileInfo::exists(saved));
+        QVERIFY(QFileInfo::exists(file.journalPath()));
+        QVERIFY(file.lastRetention().keptBytes <= journalBytes + 6 * snapshotBytes);
+    }
+    QStringList expected{QFileInfo(file.journalPath()).fileName()};
+    for (int batch = 96; batch <= 100; ++batch) {
+        expected << QFileInfo(file.snapshotPath(batch)).fileName();
+    }
+    expected.sort();
+    QCOMPARE(namesIn(_folder), expected);
 }
 
 QTEST_GUILESS_MAIN(DroviFleetJournalFileTest)
