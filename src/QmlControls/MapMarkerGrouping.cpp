@@ -88,6 +88,100 @@ QVariantList MapMarkerGrouping::representatives(const QVariantList &points, doub
     return result;
 }
 
+QList<MapMarkerGrouping::LabelPlacement> MapMarkerGrouping::placeLabels(const QList<QRectF> &markers, const QList<QPointF> &points,
+                                                                        const QList<QSizeF> &sizes, double gap)
+{
+    QList<LabelPlacement> placements(points.size());
+    QList<QRectF> placed;
+    QList<qsizetype> placedIndex;
+    QList<qsizetype> unplaced;
+    const double clearance = (std::isfinite(gap) && gap > 0) ? gap : 0.0;
+    const auto overlaps = [&](const QRectF &area) {
+        const auto hits = [&area](const QRectF &other) { return area.intersects(other); };
+        return std::any_of(markers.cbegin(), markers.cend(), hits) || std::any_of(placed.cbegin(), placed.cend(), hits);
+    };
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QPointF point = points.at(i);
+        const QSizeF size = sizes.value(i);
+        if (!std::isfinite(point.x()) || !std::isfinite(point.y()) || !size.isValid()) {
+            continue;
+        }
+        const double w = size.width();
+        const double h = size.height();
+        const QPointF candidates[] = {
+            {-w / 2, -clearance - h}, {-w / 2, clearance},       {clearance, -h / 2},          {-clearance - w, -h / 2},
+            {clearance, -clearance - h}, {-clearance - w, -clearance - h}, {clearance, clearance}, {-clearance - w, clearance},
+        };
+        bool found = false;
+        for (const QPointF &offset : candidates) {
+            const QRectF area(point + offset, size);
+            if (!overlaps(area)) {
+                placements[i].offset = offset;
+                placements[i].shown = true;
+                placements[i].count = 1;
+                placed.append(area);
+                placedIndex.append(i);
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            unplaced.append(i);
+        }
+    }
+    // Each label left out is told of by the nearest shown one.
+    for (const qsizetype i : std::as_const(unplaced)) {
+        qsizetype nearest = -1;
+        double nearestSquared = 0;
+        for (const qsizetype shown : std::as_const(placedIndex)) {
+            const QPointF delta = points.at(shown) - points.at(i);
+            const double squared = delta.x() * delta.x() + delta.y() * delta.y();
+            if (nearest < 0 || squared < nearestSquared) {
+                nearest = shown;
+                nearestSquared = squared;
+            }
+        }
+        if (nearest >= 0) {
+            ++placements[nearest].count;
+        }
+    }
+    return placements;
+}
+
+QVariantList MapMarkerGrouping::placeLabels(const QVariantList &markers, const QVariantList &labels, double gap) const
+{
+    QList<QRectF> rectangles;
+    rectangles.reserve(markers.size());
+    for (const QVariant &marker : markers) {
+        const QRectF rectangle = marker.toRectF();
+        if (rectangle.isValid()) {
+            rectangles.append(rectangle);
+        }
+    }
+    QList<QPointF> points;
+    QList<QSizeF> sizes;
+    points.reserve(labels.size());
+    sizes.reserve(labels.size());
+    for (const QVariant &value : labels) {
+        const QVariantMap label = value.toMap();
+        const auto number = [&label](const char *key) {
+            const QVariant entry = label.value(QLatin1String(key));
+            return entry.isValid() ? entry.toDouble() : qQNaN();
+        };
+        points.append(QPointF(number("x"), number("y")));
+        sizes.append(QSizeF(number("width"), number("height")));
+    }
+    QVariantList result;
+    result.reserve(points.size());
+    for (const LabelPlacement &placement : placeLabels(rectangles, points, sizes, gap)) {
+        result.append(QVariantMap{{QStringLiteral("x"), placement.offset.x()},
+                                  {QStringLiteral("y"), placement.offset.y()},
+                                  {QStringLiteral("shown"), placement.shown},
+                                  {QStringLiteral("count"), placement.count}});
+    }
+    return result;
+}
+
 namespace {
 
 /// Reads the named properties of objects of a few classes without looking each name up again.

@@ -5,6 +5,8 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
+#include <QtCore/QRectF>
+#include <QtCore/QSizeF>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantList>
@@ -35,6 +37,26 @@ public:
     /// The same for QML: `points` holds QPointF values (or objects with x and y); the result
     /// is a list of indices as numbers.
     Q_INVOKABLE QVariantList representatives(const QVariantList &points, double distance) const;
+
+    /// Where each of a list of labels goes beside the point it annotates so that no label covers
+    /// one of `markers` (rectangles in the same pixels) or a label placed before it, in the order
+    /// given. A label tries, in this order: above its point, below, right, left, then the four
+    /// corners, each `gap` pixels clear of the point. One that fits nowhere is not shown and is
+    /// counted by the shown label whose point is nearest to its own, so that its "+n" tells of it.
+    struct LabelPlacement
+    {
+        QPointF offset;     ///< the label's top-left corner from its point
+        bool shown = false;
+        int count = 0;      ///< labels this one stands for, itself included; 0 when not shown
+    };
+    static QList<LabelPlacement> placeLabels(const QList<QRectF> &markers, const QList<QPointF> &points,
+                                             const QList<QSizeF> &sizes, double gap);
+
+    /// The same for QML: `markers` holds rectangles, `labels` objects with "x" and "y" (the
+    /// point) and "width" and "height" (the label's size); the result holds one object per label
+    /// with "x" and "y" (its top-left corner from its point), "shown" and "count". Labels with a
+    /// point that is not finite are not shown and not counted.
+    Q_INVOKABLE QVariantList placeLabels(const QVariantList &markers, const QVariantList &labels, double gap) const;
 
     /// Collapses overlapping waypoint markers in one pass, for a large mission's thousands of
     /// them on every zoom step. Each of `markers` is a marker item with the properties "item"

@@ -14,6 +14,9 @@ private slots:
     void representatives_data();
     void representatives();
     void representativesFromQml();
+    void placeLabels_data();
+    void placeLabels();
+    void placedLabelsCoverNothing();
     void segmentPath_data();
     void segmentPath();
     void scaleBar_data();
@@ -59,6 +62,113 @@ void tst_MapItemGeometry::representativesFromQml()
     MapMarkerGrouping grouping;
     const QVariantList points{QPointF(0, 0), QVariantMap{{"x", 3}, {"y", 4}}, QStringLiteral("nonsense"), QPointF(50, 50)};
     QCOMPARE(grouping.representatives(points, 5.0), (QVariantList{0, 0, 2, 3}));
+}
+
+void tst_MapItemGeometry::placeLabels_data()
+{
+    QTest::addColumn<QList<QRectF>>("markers");
+    QTest::addColumn<QList<QPointF>>("points");
+    /// Per label: its top-left corner from its point, or none when it is not shown; and its count.
+    QTest::addColumn<QList<QPointF>>("offsets");
+    QTest::addColumn<QList<int>>("counts");
+
+    const QRectF badge(85, 85, 30, 30); // centred on (100, 100)
+    const QPointF none(qQNaN(), qQNaN());
+    // Gap 16 around the point: above clears a badge on the point.
+    QTest::newRow("above its own badge") << QList<QRectF>{badge} << QList<QPointF>{{100, 100}} << QList<QPointF>{{-20, -26}}
+                                         << QList<int>{1};
+    QTest::newRow("below where another badge is above")
+        << QList<QRectF>{badge, QRectF(80, 60, 40, 20)} << QList<QPointF>{{100, 100}} << QList<QPointF>{{-20, 16}} << QList<int>{1};
+    QTest::newRow("two labels on one point") << QList<QRectF>{} << QList<QPointF>{{100, 100}, {100, 100}}
+                                             << QList<QPointF>{{-20, -26}, {-20, 16}} << QList<int>{1, 1};
+    // Walled in by badges on every side: told of by the nearest shown label.
+    QTest::newRow("no room: counted by the nearest")
+        << QList<QRectF>{QRectF(0, 0, 200, 95), QRectF(0, 105, 200, 95), QRectF(0, 0, 95, 200), QRectF(105, 0, 95, 200)}
+        << QList<QPointF>{{400, 100}, {100, 100}, {900, 100}} << QList<QPointF>{{-20, -26}, none, {-20, -26}} << QList<int>{2, 0, 1};
+    QTest::newRow("point unknown") << QList<QRectF>{} << QList<QPointF>{none, {100, 100}} << QList<QPointF>{none, {-20, -26}}
+                                   << QList<int>{0, 1};
+}
+
+void tst_MapItemGeometry::placeLabels()
+{
+    QFETCH(QList<QRectF>, markers);
+    QFETCH(QList<QPointF>, points);
+    QFETCH(QList<QPointF>, offsets);
+    QFETCH(QList<int>, counts);
+
+    const QList<QSizeF> sizes(points.size(), QSizeF(40, 10));
+    const QList<MapMarkerGrouping::LabelPlacement> placed = MapMarkerGrouping::placeLabels(markers, points, sizes, 16);
+    QCOMPARE(placed.size(), points.size());
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const bool shown = !qIsNaN(offsets.at(i).x());
+        QCOMPARE(placed.at(i).shown, shown);
+        if (shown) {
+            QCOMPARE(placed.at(i).offset, offsets.at(i));
+        }
+        QCOMPARE(placed.at(i).count, counts.at(i));
+    }
+
+    // The same through QML's form.
+    MapMarkerGrouping grouping;
+    QVariantList rectangles;
+    for (const QRectF &marker : std::as_const(markers)) {
+        rectangles.append(marker);
+    }
+    QVariantList labels;
+    for (const QPointF &point : std::as_const(points)) {
+        labels.append(QVariantMap{{"x", point.x()}, {"y", point.y()}, {"width", 40}, {"height", 10}});
+    }
+    const QVariantList fromQml = grouping.placeLabels(rectangles, labels, 16);
+    QCOMPARE(fromQml.size(), points.size());
+    for (qsizetype i = 0; i < fromQml.size(); ++i) {
+        const QVariantMap entry = fromQml.at(i).toMap();
+        QCOMPARE(entry.value("shown").toBool(), placed.at(i).shown);
+        QCOMPARE(entry.value("count").toInt(), placed.at(i).count);
+        QCOMPARE(QPointF(entry.value("x").toDouble(), entry.value("y").toDouble()), placed.at(i).offset);
+    }
+}
+
+void tst_MapItemGeometry::placedLabelsCoverNothing()
+{
+    // Fifty aircraft spread over a 1000 by 600 pixel map, a badge on each and a start label at
+    // each, with landing labels beside: no shown label covers a badge or another shown label,
+    // and every label is shown or counted by one that is.
+    QList<QRectF> badges;
+    QList<QPointF> points;
+    QList<QSizeF> sizes;
+    quint32 seed = 7;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(range));
+    };
+    for (int aircraft = 0; aircraft < 50; ++aircraft) {
+        const QPointF start(next(1000), next(600));
+        badges.append(QRectF(start - QPointF(14, 14), QSizeF(28, 28)));
+        points.append(start);
+        points.append(start + QPointF(next(200) - 100, next(200) - 100));
+    }
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        sizes.append(QSizeF(60 + (i % 3) * 10, 16));
+    }
+    const QList<MapMarkerGrouping::LabelPlacement> placed = MapMarkerGrouping::placeLabels(badges, points, sizes, 16);
+    QList<QRectF> shown;
+    int counted = 0;
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        counted += placed.at(i).count;
+        if (!placed.at(i).shown) {
+            continue;
+        }
+        const QRectF area(points.at(i) + placed.at(i).offset, sizes.at(i));
+        for (const QRectF &badge : std::as_const(badges)) {
+            QVERIFY2(!area.intersects(badge), qPrintable(QString::number(i)));
+        }
+        for (const QRectF &other : std::as_const(shown)) {
+            QVERIFY2(!area.intersects(other), qPrintable(QString::number(i)));
+        }
+        shown.append(area);
+    }
+    QCOMPARE(counted, int(points.size()));
+    QVERIFY(shown.size() > points.size() / 2);
 }
 
 void tst_MapItemGeometry::segmentPath_data()

@@ -265,10 +265,41 @@ void tst_DroviFleetViewsOnScreen::fleetMapDrawsRoutes()
     QTRY_VERIFY(inView(_fixed.vehicle->coordinate()) && inView(_floating.vehicle->coordinate()) && inView(issue));
     QTRY_COMPARE(_text("drovi_fleetMapVehicleText_41"), QStringLiteral("41"));
     QTRY_COMPARE(_text("drovi_fleetMapVehicleText_42"), QStringLiteral("42"));
-    // Zoomed out so far that they would overlap, one badge stands for both.
+    // No route label covers a badge or another label: they are placed together.
+    const auto coveredOnMap = [map](int atLeast) {
+        QList<QPair<QString, QRectF>> shown;
+        QList<QQuickItem *> pending{map};
+        while (!pending.isEmpty()) {
+            QQuickItem *const item = pending.takeLast();
+            pending.append(item->childItems());
+            const QString name = item->objectName();
+            if ((name.startsWith(QLatin1String("drovi_fleetMapMarkerText_")) || name.startsWith(QLatin1String("drovi_fleetMapVehicleText_")))
+                && item->isVisible() && item->parentItem()) {
+                QQuickItem *const frame = item->parentItem();
+                shown.append({name, frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()))});
+            }
+        }
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            for (qsizetype j = i + 1; j < shown.size(); ++j) {
+                if (shown.at(i).second.intersects(shown.at(j).second)) {
+                    return QStringLiteral("%1 covers %2").arg(shown.at(i).first, shown.at(j).first);
+                }
+            }
+        }
+        QStringList names;
+        for (const auto &entry : std::as_const(shown)) {
+            names << entry.first;
+        }
+        return shown.size() >= atLeast ? QString() : QStringLiteral("only %1 shown").arg(names.join(QLatin1Char(' ')));
+    };
+    // Both badges and the four labels apart.
+    QTRY_COMPARE(coveredOnMap(6), QString());
+    // Zoomed out so far that they would overlap, one badge stands for both; the labels still
+    // cover neither it nor each other.
     QVERIFY(map->setProperty("zoomLevel", 9.0));
     QTRY_COMPARE(_text("drovi_fleetMapVehicleText_41"), QStringLiteral("41 +1"));
     QTRY_VERIFY(!_item("drovi_fleetMapVehicle_42"));
+    QTRY_COMPARE(coveredOnMap(1), QString());
     QVERIFY(QMetaObject::invokeMethod(_item("drovi_fleetMapFit"), "clicked"));
     QTRY_VERIFY(_item("drovi_fleetMapVehicle_42"));
 

@@ -293,16 +293,17 @@ void tst_DroviRoutePlanningOnScreen::planningPageGeneratesTranslatedRoutes()
         const int land = points.size() - 1;
         QCOMPARE(points.at(land).toMap().value(QStringLiteral("command")).toInt(), int(MAV_CMD_NAV_LAND));
         // The follower stands where the leader does, so its track lies on the leader's: once the
-        // labels are regrouped the leader's start and landing each stand for both aircraft's and
-        // the follower's are folded into them.
+        // labels are placed the follower's start and landing show beside the leader's, or, where
+        // there is no room, the leader's tell of them.
         const QString start = QStringLiteral("drovi_fleetMapMarkerText_%1_0").arg(vehicleId);
         const QString landing = QStringLiteral("drovi_fleetMapMarkerText_%1_%2").arg(vehicleId).arg(land);
         if (vehicleId == 41) {
-            QTRY_COMPARE(_text(start), QStringLiteral("41 · Start +1"));
-            QTRY_COMPARE(_text(landing), QStringLiteral("41 · Land +1"));
+            QTRY_VERIFY(_text(start).startsWith(QStringLiteral("41 · Start")));
+            QTRY_VERIFY(_text(landing).startsWith(QStringLiteral("41 · Land")));
         } else {
-            QTRY_VERIFY(!_item(start));
-            QTRY_VERIFY(!_item(landing));
+            const QString leaderStart = QStringLiteral("drovi_fleetMapMarkerText_41_0");
+            QTRY_VERIFY(_item(start) ? _text(start) == QStringLiteral("42 · Start") : _text(leaderStart) == QStringLiteral("41 · Start +1"));
+            QTRY_VERIFY(_item(landing) || _text(QStringLiteral("drovi_fleetMapMarkerText_41_%1").arg(land)) == QStringLiteral("41 · Land +1"));
         }
         for (int i = 1; i < land; ++i) {
             QVERIFY(!_item(QStringLiteral("drovi_fleetMapMarkerText_%1_%2").arg(vehicleId).arg(i)));

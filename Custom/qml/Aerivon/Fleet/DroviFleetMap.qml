@@ -46,21 +46,41 @@ Item {
     readonly property var _meshController: showMesh && Aerivon.corePlugin ? Aerivon.corePlugin.meshController : null
     /// Counts seconds so that the flown tracks are read again.
     property int _trackTick: 0
-    /// Per route marker (by its index in _markers): how many markers its label stands for, 0 when
-    /// a nearby marker's label stands for it. Labels closer on screen than a label's width are
-    /// thinned to one with "+n" so that they stay readable at any zoom and fleet size.
-    property var _labelCounts: []
-    readonly property real _labelDistance: ScreenTools.defaultFontPixelWidth * 9
+    /// Per route marker (by its index in _markers): where its label goes ({x, y: its top-left
+    /// corner from the marker's point; shown; count: the labels it stands for}). Labels are placed
+    /// together with the shown aircraft badges, so that none covers a badge or another label at
+    /// any zoom and fleet size; one that fits nowhere is told of by the nearest shown label's "+n".
+    property var _labelPlacements: []
 
-    function _regroupLabels() {
-        const points = _markers.map(marker => mapView.fromCoordinate(marker.coordinate, false))
-        const representatives = MapMarkerGrouping.representatives(points, _labelDistance)
-        const counts = representatives.map(() => 0)
-        for (const representative of representatives) {
-            counts[representative]++
+    function _placeLabels() {
+        const badgeHeight = _badgeHeight
+        const badgesGrouped = _badgeCounts.length === (_vehicles ? _vehicles.count : 0)
+        const badges = []
+        for (let i = 0; _vehicles && i < _vehicles.count; i++) {
+            const vehicle = _vehicles.get(i)
+            if (!vehicle || !vehicle.coordinate.isValid || (badgesGrouped && !(_badgeCounts[i] > 0))) {
+                continue
+            }
+            const point = mapView.fromCoordinate(vehicle.coordinate, false)
+            badgeMetrics.text = badgeFor(i, vehicle.id)
+            const width = Math.max(badgeHeight, badgeMetrics.advanceWidth + ScreenTools.defaultFontPixelHeight)
+            badges.push(Qt.rect(point.x - width / 2, point.y - badgeHeight / 2, width, badgeHeight))
         }
-        _labelCounts = counts
+        const labels = _markers.map(marker => {
+            const point = mapView.fromCoordinate(marker.coordinate, false)
+            // Room for the widest "+n" the label may get.
+            labelMetrics.text = markerText(marker.vehicleId, marker.kind) + " +99"
+            return { x: point.x, y: point.y, width: labelMetrics.advanceWidth + _margin, height: labelMetrics.height + _margin / 2 }
+        })
+        // A route starts where its aircraft stands: a label keeps clear of a badge on its point.
+        _labelPlacements = MapMarkerGrouping.placeLabels(badges, labels, badgeHeight / 2 + _margin / 4)
     }
+    readonly property real _badgeHeight: ScreenTools.defaultFontPixelHeight * 1.8
+    TextMetrics { id: labelMetrics; font: labelProbe.font }
+    TextMetrics { id: badgeMetrics; font: badgeProbe.font }
+    MOXLabel { id: labelProbe; visible: false; font.pointSize: ScreenTools.smallFontPointSize }
+    MOXLabel { id: badgeProbe; visible: false; font.bold: true }
+
     /// Per aircraft (by its index in the vehicle list): how many badges its badge stands for, 0
     /// when a nearby aircraft's badge stands for it; badges are thinned like the route labels.
     property var _badgeCounts: []
@@ -88,7 +108,8 @@ Item {
         return String(vehicleId) + (count > 1 ? " +" + (count - 1) : "")
     }
     function labelFor(index, vehicleId, kind) {
-        const count = _labelCounts[index] || 0
+        const placement = _labelPlacements[index]
+        const count = placement ? placement.count : 0
         return markerText(vehicleId, kind) + (count > 1 ? " +" + (count - 1) : "")
     }
     on_MarkersChanged: regroupTimer.restart()
@@ -236,6 +257,7 @@ Item {
         onTriggered: {
             fleetMap._trackTick++
             fleetMap._regroupBadges()
+            fleetMap._placeLabels()
         }
     }
     // Labels are regrouped once the map stops moving (and whenever the markers change).
@@ -243,8 +265,8 @@ Item {
         id: regroupTimer
         interval: 100
         onTriggered: {
-            fleetMap._regroupLabels()
             fleetMap._regroupBadges()
+            fleetMap._placeLabels()
         }
     }
     Connections {
@@ -333,12 +355,13 @@ Item {
                 required property var modelData
                 required property int index
                 objectName: "drovi_fleetMapMarker_" + modelData.vehicleId + "_" + modelData.index
-                // Before the first grouping every label shows.
-                visible: fleetMap._labelCounts.length !== fleetMap._markers.length || fleetMap._labelCounts[index] > 0
+                readonly property var placement: fleetMap._labelPlacements.length === fleetMap._markers.length
+                                                 ? fleetMap._labelPlacements[index] : null
+                // Before the first placement every label shows above its point.
+                visible: !placement || placement.shown
                 coordinate: modelData.coordinate
-                // Above the point, clear of an aircraft's badge standing on it (a route starts
-                // where its aircraft stands).
-                anchorPoint: Qt.point(markerLabel.width / 2, markerLabel.height + ScreenTools.defaultFontPixelHeight)
+                anchorPoint: placement ? Qt.point(-placement.x, -placement.y)
+                                       : Qt.point(markerLabel.width / 2, markerLabel.height + fleetMap._badgeHeight / 2)
                 z: Aerivon.zOrderMapItems + 2
                 sourceItem: Rectangle {
                     id: markerLabel
@@ -373,7 +396,7 @@ Item {
                 z: Aerivon.zOrderVehicles
                 sourceItem: Rectangle {
                     id: badge
-                    height: ScreenTools.defaultFontPixelHeight * 1.8
+                    height: fleetMap._badgeHeight
                     width: Math.max(height, badgeText.implicitWidth + ScreenTools.defaultFontPixelHeight)
                     radius: height / 2
                     color: object.id === fleetMap.viewedVehicleId ? Aerivon.globalPalette.accent : Aerivon.globalPalette.mapIndicator
