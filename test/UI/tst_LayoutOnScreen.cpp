@@ -18,6 +18,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtQml/QQmlProperty>
@@ -107,6 +108,7 @@ private slots:
     void parameterNamesFitTheirColumn();
     void flyViewActionsAndTrack();
     void modeDrawerExpandButton();
+    void gpsDrawerLeavesNoFragmentsBeside();
     void telemetryEditorBoxesHoldTheirContents();
     void mapsPageElevationRow();
     void sidebarIconsKeepTheirSize();
@@ -282,6 +284,64 @@ void tst_LayoutOnScreen::modeDrawerExpandButton()
     QVERIFY(ScreenshotTestSupport::pointerClick(QPoint(qRound(upper.x()), qRound(upper.y()))));
     QTRY_VERIFY_WITH_TIMEOUT(drawer->property("_expanded").toBool(), 10000);
     QVERIFY(QMetaObject::invokeMethod(_window, "closeIndicatorDrawer"));
+}
+
+// At a laptop's width the GPS drawer, closed and expanded, covers each panel of the fly view
+// (the top-right panel, the telemetry bar and instrument at the bottom right, the tool strip)
+// whole or leaves it whole: no panel shows in part beside it, as fragments of its texts.
+void tst_LayoutOnScreen::gpsDrawerLeavesNoFragmentsBeside()
+{
+    QVERIFY(QMetaObject::invokeMethod(_window, "showFlyView"));
+    _window->setGeometry(0, 0, 1600, 900);
+    const auto restore = qScopeGuard([this]() {
+        (void) QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
+        _window->setGeometry(0, 0, 1400, 860);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(_window->contentItem()->width(), 1600.0, 10000);
+    QQuickItem *indicator = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((indicator = _item(QStringLiteral("toolbar_gpsIndicator"))) != nullptr && indicator->width() > 0, 20000);
+    QQuickItem *layer = _item(QStringLiteral("flyViewWidgetLayer"));
+    QVERIFY(layer);
+    QObject *drawer = _window->property("indicatorDrawer").value<QObject *>();
+    QVERIFY(drawer);
+    const auto halfCovered = [&]() {
+        const QRectF cover = sceneRect(drawer->property("background").value<QQuickItem *>());
+        QStringList panels;
+        for (QQuickItem *panel : layer->childItems()) {
+            if (!panel->isVisible() || (panel->opacity() <= 0) || (panel->width() <= 0) || (panel->height() <= 0)) {
+                continue;
+            }
+            const QRectF area = sceneRect(panel);
+            if (area.intersects(cover) && !cover.contains(area)) {
+                panels.append(QStringLiteral("%1 %2 at %3,%4").arg(QString::fromLatin1(panel->metaObject()->className()), panel->objectName())
+                                  .arg(area.x()).arg(area.y()));
+            }
+        }
+        return panels;
+    };
+    _click(indicator);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("gpsIndicatorPage")) != nullptr, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(drawer->property("opened").toBool(), 10000);
+    QVERIFY2(halfCovered().isEmpty(), qPrintable(halfCovered().join(QLatin1String(", "))));
+    QQuickItem *expand = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((expand = _item(QStringLiteral("indicatorDrawer_expandButton"))) != nullptr && expand->width() > 0, 20000);
+    _click(expand);
+    QTRY_VERIFY_WITH_TIMEOUT(drawer->property("_expanded").toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("gpsReceiverSettings")) != nullptr, 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(halfCovered().isEmpty(), qPrintable(halfCovered().join(QLatin1String(", "))), 5000);
+    QVERIFY(_save(QStringLiteral("flyview_gps_drawer_expanded.png")));
+    QList<QQuickItem *> hidden;
+    for (QQuickItem *panel : layer->childItems()) {
+        if (panel->isVisible() && (panel->opacity() <= 0)) {
+            hidden.append(panel);
+        }
+    }
+    // Closed, the panels it hid are back.
+    QVERIFY(QMetaObject::invokeMethod(_window, "closeIndicatorDrawer"));
+    QTRY_VERIFY_WITH_TIMEOUT(!drawer->property("visible").toBool(), 10000);
+    for (QQuickItem *panel : std::as_const(hidden)) {
+        QTRY_COMPARE_WITH_TIMEOUT(panel->opacity(), 1.0, 5000);
+    }
 }
 
 // Every control of the value editor lies inside its group box.

@@ -205,6 +205,13 @@ Item {
                                                      : Qt.rect(0, 0, 0, 0)
     }
 
+    // A panel that a toolbar drawer opens over is hidden (not moved) while the drawer is open:
+    // half covered, its texts would peek out beside the drawer.
+    readonly property var _drawer: mainWindow ? mainWindow.indicatorDrawer : null
+    function _coveredByDrawer(item) {
+        return !!_drawer && _drawer.opened && item.visible && _drawer.covers(item.mapToItem(null, 0, 0, item.width, item.height))
+    }
+
     FlyViewTopRightPanel {
         id: topRightPanel
         anchors.right: parent.right
@@ -215,6 +222,7 @@ Item {
         maximumWidth: parent.width - mapScaleRow.x - mapScaleRow.coveredWidth - 3 * control._margin
         guidedController: control.guidedController
         z: Aerivon.zOrderWidgets
+        opacity: control._coveredByDrawer(topRightPanel) ? 0 : 1
     }
 
     TerrainProgress {
@@ -252,6 +260,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.margins: control._margin
         spacing: 0
+        opacity: control._coveredByDrawer(bottomRightRow) ? 0 : 1
 
         TelemetryValuesBar {
             Layout.alignment: Qt.AlignBottom

@@ -23,6 +23,17 @@ Popup {
     readonly property real _availableWidth: (parent ? parent.width : 0) - 2 * _margins - leftPadding - rightPadding
     readonly property real _availableHeight: (parent ? parent.height : 0) - toolbarHeight - 2 * _margins - topPadding - bottomPadding
 
+    // Whether the open drawer covers any of the window's rectangle `area` (window coordinates):
+    // a panel it covers in part would peek out beside it as fragments of its texts.
+    function covers(area) {
+        if (!opened || !background) {
+            return false
+        }
+        const cover = background.mapToItem(null, 0, 0, background.width, background.height)
+        return area.width > 0 && area.height > 0 && cover.x < area.x + area.width && area.x < cover.x + cover.width
+               && cover.y < area.y + area.height && area.y < cover.y + cover.height
+    }
+
     // Horizontal position of a page of `pageWidth`: centred under the indicator, kept inside.
     function drawerX(pageWidth, windowWidth) {
         if (_fillWindow || !indicatorItem) {
@@ -71,8 +82,9 @@ Popup {
     }
 
     background: Rectangle {
-        // Nearly opaque: the map's own buttons must not show through the drawer's text.
-        color: Qt.rgba(Aerivon.globalPalette.window.r, Aerivon.globalPalette.window.g, Aerivon.globalPalette.window.b, 0.95)
+        // Opaque: the texts of the view beneath (the telemetry bar, the map's buttons) must not
+        // show through the drawer's own.
+        color: Aerivon.globalPalette.window
         border.color: Aerivon.globalPalette.borderSubtle
         radius: ScreenTools.defaultFontPixelHeight / 2
     }
