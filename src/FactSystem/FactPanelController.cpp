@@ -29,6 +29,11 @@ FactPanelController::~FactPanelController()
     }
 }
 
+Vehicle *FactPanelController::vehicle() const
+{
+    return _vehicle;
+}
+
 ParameterManager *FactPanelController::_parameterManager() const
 {
     return _vehicle ? _vehicle->parameterManager() : nullptr;

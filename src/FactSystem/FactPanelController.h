@@ -2,7 +2,8 @@
 
 // What a setup page or indicator written in QML uses to reach the parameters of a vehicle: the
 // active vehicle (or the offline-editing vehicle when none is connected) is taken once at
-// construction, and the page asks for its parameter facts by component id and name. Missing
+// construction (and reads null once that vehicle is gone), and the page asks for its parameter
+// facts by component id and name. Missing
 // parameters are reported to the user; the page can wait for parameters that appear later, and
 // can keep the vehicle-reboot message quiet while it is open.
 
@@ -26,7 +27,7 @@ class FactPanelController : public QObject
     QML_ELEMENT
     Q_MOC_INCLUDE("Fact.h")
     Q_MOC_INCLUDE("Vehicle.h")
-    Q_PROPERTY(Vehicle *vehicle MEMBER _vehicle CONSTANT)
+    Q_PROPERTY(Vehicle *vehicle READ vehicle CONSTANT)
     Q_PROPERTY(bool suppressRebootMessage READ suppressRebootMessage WRITE setSuppressRebootMessage NOTIFY suppressRebootMessageChanged)
 
 public:
@@ -43,7 +44,7 @@ public:
     /// there.
     Q_INVOKABLE void getMissingParameters(const QStringList &rgNames);
 
-    Vehicle *vehicle() const { return _vehicle; }
+    Vehicle *vehicle() const;
     QStringList missingParameters() const { return _missingParameters; }
 
     bool suppressRebootMessage() const { return !_rebootSuppressedParameterManager.isNull(); }
@@ -56,7 +57,7 @@ signals:
 protected:
     void _reportMissingParameter(int componentId, const QString &name) const;
 
-    Vehicle *_vehicle = nullptr;
+    QPointer<Vehicle> _vehicle;
 
 private slots:
     void _checkForMissingParameters();

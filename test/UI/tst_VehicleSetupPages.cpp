@@ -59,6 +59,8 @@ private slots:
     void sidebarListsEachPageOnce_data();
     void sidebarListsEachPageOnce();
     void overviewFollowsAVehicleConnectedWhileOpen();
+    void pageFollowsTheActiveVehiclePastACalibration_data();
+    void pageFollowsTheActiveVehiclePastACalibration();
 
 private:
     struct TestVehicle {
@@ -375,6 +377,82 @@ void tst_VehicleSetupPages::overviewFollowsAVehicleConnectedWhileOpen()
     QVERIFY2(!message || message->property("text").toString().isEmpty(),
              qPrintable(message ? message->property("text").toString() : QString()));
     MultiVehicleManager::instance()->setActiveVehicle(_copter.vehicle);
+}
+
+void tst_VehicleSetupPages::pageFollowsTheActiveVehiclePastACalibration_data()
+{
+    QTest::addColumn<bool>("linkLost"); ///< else another vehicle is simply made active
+    QTest::newRow("another vehicle made active") << false;
+    QTest::newRow("link lost, the vehicle removed, another active") << true;
+}
+
+void tst_VehicleSetupPages::pageFollowsTheActiveVehiclePastACalibration()
+{
+    // An ArduPilot copter on a link of its own, its accelerometer calibration under way (the
+    // page blocks navigation); then it is no longer the active vehicle. The view follows the
+    // active vehicle: the calibration page of the vehicle before goes, whatever it blocked.
+    QFETCH(bool, linkLost);
+    const uint32_t systemId = linkLost ? 67 : 66;
+    ScriptedVehicle::Options options;
+    options.systemId = systemId;
+    options.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    options.mavType = MAV_TYPE_QUADROTOR;
+    options.heartbeatIntervalMs = 500;
+    options.telemetryRateHz = 5;
+    VehicleTestSupport::LinkedVehicle first;
+    ScriptedVehicleParameters *params = nullptr;
+    QVERIFY(first.start(options, QStringLiteral("Calibrating vehicle link"), [&params](ScriptedVehicle &scripted) {
+        (void) ScriptedVehicleCommands::install(scripted);
+        (void) ScriptedVehicleMessages::install(scripted);
+        params = ScriptedVehicleParameters::install(scripted);
+        params->addDefaultParameters(8);
+    }));
+    // The vehicle goes with its link when the case ends.
+    const auto stop = qScopeGuard([&first]() {
+        if (first.scripted) {
+            first.scripted->stop();
+        }
+        if (first.vehicle && first.vehicle->vehicleLinkManager()->primaryLink()) {
+            LinkManager::instance()->disconnectLink(first.vehicle->vehicleLinkManager()->primaryLink().get());
+        }
+    });
+    first.vehicle->parameterManager()->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(first.vehicle->parameterManager()->parametersReady(), 45000);
+    TestVehicle firstVehicle;
+    firstVehicle.vehicle = first.vehicle;
+    _makeActive(firstVehicle);
+
+    QVERIFY(_openPage(QStringLiteral("vehicleConfig_component_Sensors")));
+    QVERIFY(_click(QStringLiteral("apmSensors_accel")));
+    QVERIFY(_click(QStringLiteral("popupDialog_acceptButton")));
+    QQuickItem *root = _item(QStringLiteral("vehicleConfig_root"));
+    QVERIFY(root);
+    QObject *globals = _window->findChild<QObject *>(QStringLiteral("globals"));
+    QVERIFY(globals);
+    QTRY_COMPARE_WITH_TIMEOUT(globals->property("navigationBlockedReason").toString(),
+                              QStringLiteral("Complete or cancel the current calibration first"), 10000);
+    QCOMPARE(root->property("currentPanel").toString(), QStringLiteral("Sensors"));
+
+    if (linkLost) {
+        // The vehicle falls silent and its link is closed: it is removed, and the first vehicle
+        // left becomes the active one.
+        first.scripted->stop();
+        LinkManager::instance()->disconnectLink(first.vehicle->vehicleLinkManager()->primaryLink().get());
+        QTRY_VERIFY_WITH_TIMEOUT(!MultiVehicleManager::instance()->getVehicleById(systemId), 10000);
+    } else {
+        MultiVehicleManager::instance()->setActiveVehicle(_sub.vehicle);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle()
+                                 && MultiVehicleManager::instance()->activeVehicle()->id() != systemId
+                                 && MultiVehicleManager::instance()->parameterReadyVehicleAvailable(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(root->property("currentPanel").toString(), QStringLiteral("summary"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("apmSensorsPage")), 10000);
+    QCOMPARE(globals->property("navigationBlockedReason").toString(), QString());
+    QQuickItem *loader = _item(QStringLiteral("vehicleConfig_panelLoader"));
+    QVERIFY(loader);
+    QTRY_VERIFY_WITH_TIMEOUT(loader->property("source").toString().endsWith(QStringLiteral("VehicleSummary.qml")), 10000);
+    MultiVehicleManager::instance()->setActiveVehicle(_copter.vehicle);
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == _copter.vehicle, 10000);
 }
 
 void tst_VehicleSetupPages::monitorPages_data()

@@ -196,6 +196,10 @@ Rectangle {
         if (!_switchAllowed()) {
             return
         }
+        _showPanel(specialName, qmlSource)
+    }
+
+    function _showPanel(specialName, qmlSource) {
         selectedComponentIndex = -1
         selectedSectionIndex = -1
         showingPrerequisiteMessage = false
@@ -217,12 +221,16 @@ Rectangle {
         if (!_switchAllowed()) {
             return
         }
+        _showSummary()
+    }
+
+    function _showSummary() {
         if (fullParameterVehicleAvailable) {
             if (_components.length === 0) {
                 _showMessage("summary", qsTr("%1 does not currently support configuration of your vehicle. ").arg(Qt.application.name)
                              + qsTr("If your vehicle is already configured you can still Fly."))
             } else {
-                showPanel("summary", summarySource)
+                _showPanel("summary", summarySource)
             }
         } else if (_vehicle && _parameterReadyVehicleAvailable) {
             _showMessage("summary", qsTr("Vehicle did not return the full parameter list. ")
@@ -327,20 +335,26 @@ Rectangle {
         navigateToComponent(index, -1)
     }
 
-    function _refreshForVehicle() {
+    // vehicleChanged: the active vehicle is another one (or none). The page shown belongs to the
+    // vehicle before, whatever it holds (a calibration under way, a field in error): it is left
+    // without asking, and no page stays bound to a vehicle that is no longer the active one.
+    function _refreshForVehicle(vehicleChanged) {
         if (currentPanel === "firmware" && !fullParameterVehicleAvailable) {
+            return
+        }
+        if (!vehicleChanged && !_switchAllowed()) {
             return
         }
         if (!_vehicle) {
             // Without a vehicle the offline parameter set stays editable.
-            if (currentPanel !== "parameters") {
-                showParametersPanel()
+            if (currentPanel !== "parameters" || vehicleChanged) {
+                _showPanel("parameters", parametersSource)
             }
             return
         }
         expandedComponents = ({})
         expandedRevision++
-        showSummaryPanel()
+        _showSummary()
     }
 
     // Pages of a connected vehicle (a fixed list, so that its buttons stay while the vehicle
@@ -407,11 +421,11 @@ Rectangle {
     on_VehicleChanged: {
         const vehiclePage = currentPanel === "files" || vehiclePages.some(page => page.name === currentPanel && page.name !== "joystick")
         if (!vehiclePage) {
-            _refreshForVehicle()
+            _refreshForVehicle(true)
             return
         }
         if (!_vehicle) {
-            showParametersPanel()
+            _showPanel("parameters", parametersSource)
             return
         }
         const source = panelLoader.source
