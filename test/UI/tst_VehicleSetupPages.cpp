@@ -388,39 +388,42 @@ void tst_VehicleSetupPages::pageFollowsTheActiveVehiclePastACalibration_data()
 
 void tst_VehicleSetupPages::pageFollowsTheActiveVehiclePastACalibration()
 {
-    // An ArduPilot copter on a link of its own, its accelerometer calibration under way (the
-    // page blocks navigation); then it is no longer the active vehicle. The view follows the
-    // active vehicle: the calibration page of the vehicle before goes, whatever it blocked.
+    // An ArduPilot copter's accelerometer calibration under way (the page blocks navigation);
+    // then the copter is no longer the active vehicle. The view follows the active vehicle: the
+    // calibration page of the vehicle before goes, whatever it blocked. A copter that is to go
+    // away has a link of its own.
     QFETCH(bool, linkLost);
-    const uint32_t systemId = linkLost ? 67 : 66;
-    ScriptedVehicle::Options options;
-    options.systemId = systemId;
-    options.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
-    options.mavType = MAV_TYPE_QUADROTOR;
-    options.heartbeatIntervalMs = 500;
-    options.telemetryRateHz = 5;
-    VehicleTestSupport::LinkedVehicle first;
-    ScriptedVehicleParameters *params = nullptr;
-    QVERIFY(first.start(options, QStringLiteral("Calibrating vehicle link"), [&params](ScriptedVehicle &scripted) {
-        (void) ScriptedVehicleCommands::install(scripted);
-        (void) ScriptedVehicleMessages::install(scripted);
-        params = ScriptedVehicleParameters::install(scripted);
-        params->addDefaultParameters(8);
-    }));
-    // The vehicle goes with its link when the case ends.
-    const auto stop = qScopeGuard([&first]() {
-        if (first.scripted) {
-            first.scripted->stop();
+    const uint32_t systemId = 67;
+    VehicleTestSupport::LinkedVehicle own;
+    const auto stop = qScopeGuard([&own]() {
+        if (own.scripted) {
+            own.scripted->stop();
         }
-        if (first.vehicle && first.vehicle->vehicleLinkManager()->primaryLink()) {
-            LinkManager::instance()->disconnectLink(first.vehicle->vehicleLinkManager()->primaryLink().get());
+        if (own.vehicle && own.vehicle->vehicleLinkManager()->primaryLink()) {
+            LinkManager::instance()->disconnectLink(own.vehicle->vehicleLinkManager()->primaryLink().get());
         }
     });
-    first.vehicle->parameterManager()->refreshAllParameters();
-    QTRY_VERIFY_WITH_TIMEOUT(first.vehicle->parameterManager()->parametersReady(), 45000);
-    TestVehicle firstVehicle;
-    firstVehicle.vehicle = first.vehicle;
-    _makeActive(firstVehicle);
+    TestVehicle calibrating;
+    if (linkLost) {
+        ScriptedVehicle::Options options;
+        options.systemId = systemId;
+        options.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
+        options.mavType = MAV_TYPE_QUADROTOR;
+        options.heartbeatIntervalMs = 500;
+        options.telemetryRateHz = 5;
+        QVERIFY(own.start(options, QStringLiteral("Calibrating vehicle link"), [](ScriptedVehicle &scripted) {
+            (void) ScriptedVehicleCommands::install(scripted);
+            (void) ScriptedVehicleMessages::install(scripted);
+            ScriptedVehicleParameters::install(scripted)->addDefaultParameters(8);
+            VehicleTestSupport::serveFtpWithoutParameterPack(scripted);
+        }));
+        own.vehicle->parameterManager()->refreshAllParameters();
+        QTRY_VERIFY_WITH_TIMEOUT(own.vehicle->parameterManager()->parametersReady(), 45000);
+        calibrating.vehicle = own.vehicle;
+    } else {
+        calibrating.vehicle = _copter.vehicle;
+    }
+    _makeActive(calibrating);
 
     QVERIFY(_openPage(QStringLiteral("vehicleConfig_component_Sensors")));
     QVERIFY(_click(QStringLiteral("apmSensors_accel")));
@@ -433,17 +436,18 @@ void tst_VehicleSetupPages::pageFollowsTheActiveVehiclePastACalibration()
                               QStringLiteral("Complete or cancel the current calibration first"), 10000);
     QCOMPARE(root->property("currentPanel").toString(), QStringLiteral("Sensors"));
 
+    const uint gone = calibrating.vehicle->id();
     if (linkLost) {
         // The vehicle falls silent and its link is closed: it is removed, and the first vehicle
         // left becomes the active one.
-        first.scripted->stop();
-        LinkManager::instance()->disconnectLink(first.vehicle->vehicleLinkManager()->primaryLink().get());
+        own.scripted->stop();
+        LinkManager::instance()->disconnectLink(own.vehicle->vehicleLinkManager()->primaryLink().get());
         QTRY_VERIFY_WITH_TIMEOUT(!MultiVehicleManager::instance()->getVehicleById(systemId), 10000);
     } else {
         MultiVehicleManager::instance()->setActiveVehicle(_sub.vehicle);
     }
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle()
-                                 && MultiVehicleManager::instance()->activeVehicle()->id() != systemId
+                                 && MultiVehicleManager::instance()->activeVehicle()->id() != gone
                                  && MultiVehicleManager::instance()->parameterReadyVehicleAvailable(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(root->property("currentPanel").toString(), QStringLiteral("summary"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("apmSensorsPage")), 10000);
