@@ -482,6 +482,9 @@ ApplicationWindow {
         anchors.fill: parent
         visible: true
         enabled: !toolDrawer.visible
+        // A tool covers the view whole: the view goes on as it is, but is not drawn (every frame
+        // of a tool had drawn the fly view's map, aircraft and instruments beneath it as well).
+        opacity: toolDrawer.visible ? 0 : 1
 
         FlyView {
             id: flyViewContent
@@ -495,6 +498,7 @@ ApplicationWindow {
         anchors.fill: parent
         visible: false
         enabled: !toolDrawer.visible
+        opacity: toolDrawer.visible ? 0 : 1
 
         PlanView {
             id: planViewContent
