@@ -50,6 +50,7 @@ DroviFleetAudit::DroviFleetAudit(MultiVehicleManager *manager, QObject *parent, 
     , _watch(new DroviLinkEndpointWatch(_scheduler, this))
     , _changeTask(_scheduler, this)
     , _rowsModel(new DroviFleetRowsModel(this))
+    , _rowsModelTask(_scheduler, this)
 {
     _watch->watchProtocol(MAVLinkProtocol::instance());
     if (manager) {
@@ -472,8 +473,18 @@ void DroviFleetAudit::_refreshRows() const
     ++_rowsRevision;
 }
 
+void DroviFleetAudit::_followRowsModel()
+{
+    if ((_rowsModelMergedMs < 0) || (nowMs() - _rowsModelMergedMs > kRowsModelFollowMs) || _rowsModelTask.isValid()) {
+        return;
+    }
+    // One merge for all the messages of this turn (a link hands over many at once).
+    (void) _rowsModelTask.schedule(std::chrono::microseconds(0), [this]() { updateRowsModel(); });
+}
+
 void DroviFleetAudit::updateRowsModel()
 {
+    _rowsModelMergedMs = nowMs();
     const int revision = rowsRevision();
     if (revision == _rowsModelRevision) {
         return;
@@ -826,9 +837,13 @@ void DroviFleetAudit::_vehicleMessageReceived(Vehicle *vehicle, const mavlink_me
     default:
         return;
     }
-    // The change timer refreshes the views; only the journal hears of the change at once.
+    // The journal hears of the change at once, and so does a view that follows the rows model;
+    // the change timer refreshes the other views.
     if (telemetryChanged && aircraft->inBatch) {
         appendEvent(QStringLiteral("telemetry"), static_cast<int>(vehicle->id()));
+    }
+    if (telemetryChanged) {
+        _followRowsModel();
     }
 }
 

@@ -69,6 +69,8 @@ public:
     static constexpr qint64 kReceiptTimeoutMs = 15000;
     /// Interval of the change signal that refreshes the user interface.
     static constexpr int kChangeIntervalMs = 500;
+    /// How long after a view's merge the rows model follows telemetry by itself.
+    static constexpr int kRowsModelFollowMs = 1000;
 
     static constexpr int kArmCommand = 400;       ///< MAV_CMD_COMPONENT_ARM_DISARM
     static constexpr int kSetModeCommand = 176;   ///< MAV_CMD_DO_SET_MODE
@@ -159,8 +161,11 @@ public:
     /// Grows whenever a read of `rows` would give anything other than the read before, so that
     /// a view can leave its copy alone while nothing changed.
     int rowsRevision() const;
-    /// `rows` as a list model for the views, brought up to date only by updateRowsModel (a view
-    /// calls it at its own pace while it is shown; nothing is merged while none is).
+    /// `rows` as a list model for the views, brought up to date by updateRowsModel (a view calls
+    /// it at its own pace while it is shown; nothing is merged while none is) and, while a view
+    /// merged within the last kRowsModelFollowMs, at once after telemetry changed a value that a
+    /// row shows (a flight mode, an armed state): a card then shows the change in the next frame,
+    /// not at the view's next merge.
     DroviFleetRowsModel *rowsModel() const { return _rowsModel; }
     /// Merges the rows into rowsModel when they changed since the last merge.
     Q_INVOKABLE void updateRowsModel();
@@ -281,6 +286,8 @@ protected:
     void connectNotify(const QMetaMethod &signal) override;
 
 private:
+    /// Schedules a merge for the next turn of the event loop while a view follows the rows.
+    void _followRowsModel();
     /// The 500 ms `changed` tick (the rows age with the clock) runs while something listens to
     /// it and stops at the first tick that finds nothing listening: with the fleet pages closed
     /// nobody reads the rows.
@@ -387,6 +394,9 @@ private:
     mutable int _rowsRevision = 0;
     DroviFleetRowsModel *_rowsModel = nullptr;
     int _rowsModelRevision = -1;
+    /// The clock at the last updateRowsModel; -1 before the first.
+    qint64 _rowsModelMergedMs = -1;
+    ScheduledTask _rowsModelTask;
     /// The rows as the journal's last record left them, by vehicle id.
     QMap<int, QVariantMap> _journaledRows;
     bool _journalRowsKnown = false;

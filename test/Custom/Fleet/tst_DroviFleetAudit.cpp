@@ -11,6 +11,8 @@
 #include "Fleet/DroviLinkEndpointWatch.h"
 #include "FirmwarePlugin.h"
 #include "ManualRuntimeScheduler.h"
+#include <QtCore/QScopeGuard>
+#include "Fleet/DroviFleetRowsModel.h"
 #include "MavCommandQueue.h"
 #include "MissionManager.h"
 #include "PlanMasterController.h"
@@ -50,6 +52,7 @@ private slots:
     void landedStateAndRecovery();
     void rowsOfBatchTargets();
     void telemetryFromTheOwnComponent();
+    void rowsModelFollowsTelemetryWhileMerged();
     void uploadGivesVersionAndReadBackVerifies();
     void readBackFindsTheChangedItem_data();
     void readBackFindsTheChangedItem();
@@ -599,6 +602,39 @@ void DroviFleetAuditTest::telemetryFromTheOwnComponent()
     sysStatus(0);
     QTRY_COMPARE(_state(_px4).batteryMs, _audit->nowMs());
     QCOMPARE(_state(_px4).battery, 0);
+}
+
+void DroviFleetAuditTest::rowsModelFollowsTelemetryWhileMerged()
+{
+    // A view merges the rows at its own pace; while it does, a flight mode that changes reaches
+    // the rows model with the next turn of the event loop, not at the view's next merge.
+    ScriptedVehicle &scripted = *_ardupilot.scripted;
+    const uint32_t modeBefore = scripted.flightState().customMode;
+    const auto restore = qScopeGuard([&]() { scripted.flightState().customMode = modeBefore; });
+    QVERIFY(_heartbeat(_ardupilot));
+    _audit->updateRowsModel();
+    DroviFleetRowsModel *const model = _audit->rowsModel();
+    const QString before = model->rowOf(7).value(QStringLiteral("mode")).toString();
+    QVERIFY(!before.isEmpty());
+
+    for (const uint32_t mode : {2u, 5u}) {
+        scripted.flightState().customMode = (mode == modeBefore) ? 3u : mode;
+        QVERIFY(_heartbeat(_ardupilot));
+        const QString changed = _row(7).value(QStringLiteral("mode")).toString();
+        QVERIFY(changed != model->rowOf(7).value(QStringLiteral("mode")).toString());
+        _clock.advanceMs(0);
+        QCOMPARE(model->rowOf(7).value(QStringLiteral("mode")).toString(), changed);
+    }
+
+    // No view merged for longer than the follow time: the model waits for the next merge.
+    _clock.advanceMs(Audit::kRowsModelFollowMs + 1);
+    scripted.flightState().customMode = modeBefore;
+    QVERIFY(_heartbeat(_ardupilot));
+    const QString shown = model->rowOf(7).value(QStringLiteral("mode")).toString();
+    _clock.advanceMs(0);
+    QCOMPARE(model->rowOf(7).value(QStringLiteral("mode")).toString(), shown);
+    _audit->updateRowsModel();
+    QCOMPARE(model->rowOf(7).value(QStringLiteral("mode")).toString(), _row(7).value(QStringLiteral("mode")).toString());
 }
 
 void DroviFleetAuditTest::uploadGivesVersionAndReadBackVerifies()

@@ -18,6 +18,9 @@ ColumnLayout {
     /// The live rows (the audit's DroviFleetRowsModel), as the fleet view last merged them.
     property var liveModel: null
     property bool compact: false
+    /// The part of the panel its host shows (panel coordinates): cards outside it are not drawn.
+    property real shownTop: -Infinity
+    property real shownBottom: Infinity
 
     /// The map shows the segment end point of an issue.
     signal showIssue(int vehicleId, var coordinate)
@@ -118,6 +121,8 @@ ColumnLayout {
 
             Layout.fillWidth: true
             implicitHeight: cardColumn.implicitHeight + panel._margin * 2
+            // Out of the host's view a card costs no drawing (fifty of them would, in every frame).
+            opacity: (y + height >= panel.shownTop && y <= panel.shownBottom) ? 1 : 0
             color: "transparent"
             radius: panel._margin / 2
             border.width: card.row.attention ? 2 : 1

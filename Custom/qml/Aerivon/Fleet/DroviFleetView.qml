@@ -8,8 +8,12 @@ import Aerivon.Controls
 // leader and one card per status row of the operation journal, those with an issue of the current
 // stage first. The stages (connection to recovery) count the aircraft with an issue each; the
 // current one lists its issues beside the map and shows its own actions. The journal's rows are
-// merged into the audit's rows model every 500 ms while the page is shown (a changed row tells
-// only its changed values); the batch state comes from the fleet controller.
+// merged into the audit's rows model soon after a change and every 500 ms while the page is shown
+// (a changed row tells only its changed values); the batch state comes from the fleet controller.
+// The window is drawn anew whenever anything in it moves (the aircraft on the map, the viewed
+// aircraft's attitude): the parts that change only with the rows are kept as pictures of their own
+// (layers), drawn again only when they change, so that a frame of the moving map does not draw
+// every card's text again.
 Item {
     id: page
     objectName: "drovi_fleetView"
@@ -91,6 +95,18 @@ Item {
     Connections {
         target: page.controller
         function onMapRoutesChanged() { page._mapRoutesChanged = true }
+    }
+    // An event of the journal (an upload, a command's result, a batch) reaches the cards with the
+    // next turn of the event loop, not at the next half second's merge; telemetry that changes a
+    // row (a flight mode, an armed state) the journal merges by itself while the page merges.
+    Connections {
+        target: page.visible && page.controller ? page.controller.audit : null
+        function onChanged() { Qt.callLater(page._mergeRows) }
+    }
+    function _mergeRows() {
+        if (page.controller) {
+            page.controller.audit.updateRowsModel()
+        }
     }
 
     MOXPopupDialogFactory {
@@ -188,6 +204,7 @@ Item {
         }
         DroviFleetStages {
             id: stages
+            layer.enabled: true
             Layout.fillWidth: true
             rowsModel: page._rowsModel
         }
@@ -225,6 +242,7 @@ Item {
             ColumnLayout {
                 id: listColumn
                 objectName: "drovi_fleetListColumn"
+                layer.enabled: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 58
                 Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 58
@@ -395,6 +413,7 @@ Item {
                 spacing: page._margin
 
                 ScrollView {
+                    id: statusScroll
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     contentWidth: availableWidth
@@ -412,7 +431,11 @@ Item {
                             onFocusIssue: (vehicleId, coordinate) => fleetMap.focusIssue(vehicleId, coordinate)
                         }
                         DroviFleetStatusPanel {
+                            id: statusPanel
                             Layout.fillWidth: true
+                            // Only the cards in view are drawn.
+                            shownTop: statusScroll.contentItem.contentY - y
+                            shownBottom: shownTop + statusScroll.height
                             controller: page.controller
                             viewedVehicleId: page._activeVehicle ? page._activeVehicle.id : -1
                             liveModel: page._rowsModel
@@ -445,6 +468,7 @@ Item {
 
         DroviPreflightPanel {
             Layout.fillWidth: true
+            layer.enabled: true
             controller: page.controller
             onActionPrepared: (action) => actionsPanel.prepare(action)
             onStageShown: (item) => page.bringIntoView(item)
@@ -470,6 +494,7 @@ Item {
         DroviFleetActionsPanel {
             id: actionsPanel
             Layout.fillWidth: true
+            layer.enabled: true
             controller: page.controller
             onRefused: page.bringIntoView(fleetError)
             onExecuted: page.bringIntoView(actionsPanel.resultsItem)
