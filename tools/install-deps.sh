@@ -39,7 +39,7 @@ PACKAGES=(
   # the video benchmark shows the same stream through gst-launch in an X and an OpenGL window
   gstreamer1.0-x gstreamer1.0-gl
   # tests and benchmarks
-  libbenchmark-dev libgtest-dev xvfb xauth xdotool mosquitto mosquitto-clients rtklib socat sqlite3 libsqlite3-dev openssl
+  libbenchmark-dev libgtest-dev libxcb1-dev xvfb xauth xdotool mosquitto mosquitto-clients rtklib socat sqlite3 libsqlite3-dev openssl
   # GNSS test peers: CRC-24Q for the RTCM fixtures, gpsdecode to cross-check RTCM framing
   python3-crcmod gpsd-clients
   # the scripted u-blox receiver builds and checks its UBX frames with the UBX module of python3-gps

@@ -1,73 +1,73 @@
-// The fleet at fifty and a hundred aircraft as the operator meets it: the program's main window
-// (the vendor core plugin's QML engine, offscreen, 1600×900) showing the fly view or the fleet
-// missions page, one UDP link, and the vehicles of bench_ProgramReceive's vehicle host (a helper
-// process of their own: they answer the connect sequence, then stream the telemetry mix, one
-// MAVLink 2 message per datagram, a heartbeat a second).
+// The fleet missions page at fifty and a hundred aircraft as the operator meets it: the real
+// DroviStation shown on an X server (MOX_PROGRAM_DISPLAY names an Xvfb started beforehand, drawn
+// through OpenGL by llvmpipe, the software renderer, with Qt Quick's basic render loop), the
+// vehicles of bench_ProgramReceive's vehicle host streaming their telemetry mix at 10 messages a
+// second each (a heartbeat a second, one MAVLink 2 message per datagram), all of them armed and
+// flying their circles, spread 110 m apart. In the same program, the fly view and the fleet page
+// are shown in turn (opened with the pointer as the operator opens them: the application button,
+// then "Flight" or "Fleet missions"), <rounds> windows of each, alternated.
 //
-//   BM_FleetView/fleet:0|1/vehicles:<n>/rate:<messages per second per vehicle>/after:<s>
+//   BM_FleetView/vehicles:<n>/rounds:<r>
 //
-// Reported per run, over a 10 s window once every connect sequence finished:
-//   lag_median_ms, lag_max_ms  how long a message took from the vehicle's send (its SYSTEM_TIME
-//                  carries the sender's monotonic clock) to the station's handling of it
-//   core_pct       the process's CPU (every thread) as a share of one core, the idle main
-//                  window's share (before any vehicle came) taken off
-//   msgs_per_s     the rate the senders reached
-// Then a Return batch to aircraft 1 to 16 (prepared and executed as the page's buttons do):
-//   batch_reach_ms     from the execution to the last aircraft's first DO_SET_MODE (the
-//                      vehicles' own clock of arrival)
-//   batch_tries        DO_SET_MODE messages the vehicles received (16 when none was resent)
-//   batch_acks         acknowledgements the station counted as accepted within `after` seconds
-//   batch_no_response  results the station reported as unanswered
-//   journal_kib        the operation journal's files, `after` seconds after the execution
+// Reported, medians over the rounds:
+//   fly_core_pct, fleet_core_pct  the program's CPU (every thread: llvmpipe's, the GUI thread's)
+//                  from its CPU clock in /proc, as a share of one core, over a window of 15 s
+//   fleet_over_fly_points         fleet_core_pct less fly_core_pct
+//   fly_frames_per_s, fleet_frames_per_s  frames drawn (Qt's render-loop log)
+//   fly_lag_ms, fleet_lag_ms      how long a change took to be drawn, measured from outside the
+//                  program: the vehicle's heartbeat carrying a new flight mode leaves the vehicle
+//                  host at a monotonic time it reports; the benchmark reads the pixels of that
+//                  aircraft's line back from the X server (every 2 ms) until they change: its
+//                  card on the fleet page, its entry in the fly view's aircraft list. Aircraft 2
+//                  (not the viewed one, whose attitude changes all the time) toggles between
+//                  Loiter and Altitude hold, every 1.5 s, 8 times a window.
+// The lines are found once per view by the same means: the pixels of the list's side of the
+// window that change with the flight mode and not without it (MOX_FLEET_PICTURES names a folder
+// for a picture of each view and the line found).
 //
-// Run by hand, pinned: taskset -c 2-4 build/bench/Custom/bench_DroviFleetView
+// Run by hand, e.g. (display and core numbers free on this machine):
+//   Xvfb :217 -screen 0 1600x900x24 -nolisten tcp &
+//   MOX_PROGRAM_DISPLAY=:217 taskset -c 2-5 build/bench/Custom/bench_DroviFleetView
+// Other processes on the machine share its cores: prefer the CPU figures, repeat runs and note
+// the load.
 
 #include "BenchEventLoopWait.h"
+#include "BenchProgramProcess.h"
 #include "BenchStatistics.h"
 #include "BenchVehicleHostProcess.h"
-#include "ColoredSvgImageProvider.h"
-#include "CommsTestSupport.h"
-#include "DroviCorePlugin.h"
-#include "DroviFleetController.h"
-#include "MAVLinkProtocol.h"
-#include "MOXImageProvider.h"
-#include "MainWindowTestSupport.h"
-#include "SettingsManager.h"
-#include "Vehicle.h"
-#include "VehicleGeometryImage.h"
-#include "VehicleTestSupport.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
-#include <QtGui/QGuiApplication>
-#include <QtQuick/QQuickWindow>
+#include <QtCore/QProcess>
+#include <QtCore/QRect>
+#include <QtGui/QImage>
 
 #include <benchmark/benchmark.h>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int kVehiclesPerHost = 50;
-constexpr int kBatchSize = 16;
-constexpr int kSettleMs = 3000;
-constexpr int kWindowMs = 10000;
-constexpr int kSetModeCommand = 176;
-constexpr quint64 kSystemTimeBaseUs = 1700000000000000ULL;
-
 using BenchEventLoopWait::pause;
 using BenchEventLoopWait::waitUntil;
+using BenchProgramProcess::Program;
+using BenchStatistics::median;
 
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+constexpr int kVehiclesPerHost = 50;
+constexpr int kSettleMs = 5000;
+constexpr int kWindowMs = 15000;
+constexpr int kTrialsPerWindow = 8;
+constexpr int kTrialSpacingMs = 1500;
+constexpr quint32 kTrialVehicle = 2;
+constexpr quint32 kLoiter = 5;
+constexpr quint32 kAltitudeHold = 2;
 
 qint64 monotonicUs()
 {
@@ -76,212 +76,289 @@ qint64 monotonicUs()
     return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-using BenchStatistics::median;
-
-QTemporaryDir &saveDir()
+/// The X server's screen, read back as the operator sees it.
+class Screen
 {
-    static QTemporaryDir dir;
-    return dir;
+public:
+    explicit Screen(const QString &display)
+    {
+        _connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(_connection)) {
+            return;
+        }
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(_connection)).data;
+        _root = screen->root;
+        _size = QSize(screen->width_in_pixels, screen->height_in_pixels);
+    }
+    ~Screen() { xcb_disconnect(_connection); }
+
+    bool valid() const { return !_size.isEmpty(); }
+    QSize size() const { return _size; }
+
+    /// The pixels of `area` (32 bits each); empty when they could not be read.
+    QImage grab(const QRect &area) const
+    {
+        xcb_get_image_reply_t *reply = xcb_get_image_reply(
+            _connection, xcb_get_image(_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, _root, int16_t(area.x()), int16_t(area.y()),
+                                       uint16_t(area.width()), uint16_t(area.height()), ~0u),
+            nullptr);
+        if (!reply) {
+            return QImage();
+        }
+        const int length = xcb_get_image_data_length(reply);
+        QImage image;
+        if (length == area.width() * area.height() * 4) {
+            image = QImage(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32).copy();
+        }
+        std::free(reply);
+        return image;
+    }
+
+private:
+    xcb_connection_t *_connection = nullptr;
+    xcb_window_t _root = 0;
+    QSize _size;
+};
+
+bool run(const QString &program, const QStringList &arguments, const QString &display)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && (process.exitStatus() == QProcess::NormalExit) && (process.exitCode() == 0);
 }
 
-struct MainWindow
+bool click(const QString &display, const QPoint &at)
 {
-    DroviCorePlugin *plugin = nullptr;
-    QQmlApplicationEngine *engine = nullptr;
-    QQuickWindow *window = nullptr;
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y()),
+                QStringLiteral("click"), QStringLiteral("1")},
+               display);
+}
 
-    bool start(bool fleetView)
-    {
-        plugin = qobject_cast<DroviCorePlugin *>(MOXCorePlugin::instance());
-        engine = plugin ? plugin->createQmlEngine(nullptr) : nullptr;
-        if (!engine) {
-            return false;
-        }
-        engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
-        engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
-        GeometryImage::VehicleGeometryImageProvider::registerWith(engine);
-        engine->load(QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml")));
-        window = MainWindowTestSupport::rootWindow(*engine);
-        if (!window) {
-            return false;
-        }
-        window->resize(1600, 900);
-        window->showNormal();
-        if (fleetView
-            && !QMetaObject::invokeMethod(window, "showTool", Q_ARG(QVariant, QStringLiteral("reruzaraz Fleet missions")),
-                                          Q_ARG(QVariant, QStringLiteral("qrc:/Custom/qml/Aerivon/Fleet/DroviFleetView.qml")),
-                                          Q_ARG(QVariant, QStringLiteral("/InstrumentValueIcons/drone.svg")))) {
-            return false;
-        }
-        pause(2000);
-        return !fleetView || MainWindowTestSupport::findVisibleItem(window->contentItem(), QStringLiteral("drovi_fleetView"));
+/// The view selector: the application button at the top left, then the view's button.
+bool showView(const QString &display, bool fleet)
+{
+    // Where they are in the selector at any window size (it opens at the top left).
+    const QPoint applicationButton(22, 24);
+    const QPoint fleetButton(99, 105);
+    const QPoint flightButton(99, 137);
+    if (!click(display, applicationButton)) {
+        return false;
     }
-    ~MainWindow()
-    {
-        if (engine) {
-            plugin->deleteQmlEngine(engine);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    pause(800);
+    return click(display, fleet ? fleetButton : flightButton);
+}
+
+/// The rectangle around the pixels that differ between two pictures of one area, `mask` left out.
+QRect changedArea(const QImage &before, const QImage &after, const std::vector<bool> &mask)
+{
+    QRect area;
+    for (int y = 0; y < before.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(before.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(after.constScanLine(y));
+        for (int x = 0; x < before.width(); ++x) {
+            if ((a[x] != b[x]) && !mask[size_t(y) * size_t(before.width()) + size_t(x)]) {
+                area |= QRect(x, y, 1, 1);
+            }
         }
     }
-};
+    return area;
+}
+
+void addToMask(const QImage &before, const QImage &after, std::vector<bool> &mask)
+{
+    for (int y = 0; y < before.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(before.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(after.constScanLine(y));
+        for (int x = 0; x < before.width(); ++x) {
+            if (a[x] != b[x]) {
+                // A few pixels around as well: text that changes moves its neighbours' edges.
+                for (int dy = -3; dy <= 3; ++dy) {
+                    for (int dx = -3; dx <= 3; ++dx) {
+                        const int mx = x + dx;
+                        const int my = y + dy;
+                        if ((mx >= 0) && (my >= 0) && (mx < before.width()) && (my < before.height())) {
+                            mask[size_t(my) * size_t(before.width()) + size_t(mx)] = true;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+/// The trial aircraft's line in `side` (the part of the screen its list is in): the pixels that
+/// change with its flight mode but not in 4 s without a change. Empty when none was found.
+QRect findLine(const Screen &screen, BenchVehicleHostProcess &host, const QRect &side, quint32 &mode)
+{
+    std::vector<bool> mask(size_t(side.width()) * size_t(side.height()), false);
+    QImage previous = screen.grab(side);
+    for (int i = 0; i < 16; ++i) {
+        pause(250);
+        const QImage next = screen.grab(side);
+        addToMask(previous, next, mask);
+        previous = next;
+    }
+    QRect found;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        mode = (mode == kLoiter) ? kAltitudeHold : kLoiter;
+        if (host.setMode(kTrialVehicle, mode) < 0) {
+            return QRect();
+        }
+        pause(1500);
+        const QImage after = screen.grab(side);
+        const QRect area = changedArea(previous, after, mask);
+        found = found.isNull() ? area : (found & area);
+        previous = after;
+    }
+    return found.isEmpty() ? QRect() : found.translated(side.topLeft()).adjusted(-2, -2, 2, 2);
+}
+
+/// One change of the trial aircraft's mode until its line is drawn anew: ms, or -1.
+double lagOnce(const Screen &screen, BenchVehicleHostProcess &host, const QRect &line, quint32 &mode)
+{
+    const QImage baseline = screen.grab(line);
+    mode = (mode == kLoiter) ? kAltitudeHold : kLoiter;
+    const qint64 sentUs = host.setMode(kTrialVehicle, mode);
+    if (sentUs < 0 || baseline.isNull()) {
+        return -1;
+    }
+    const qint64 deadline = sentUs + 3000000;
+    while (monotonicUs() < deadline) {
+        const QImage now = screen.grab(line);
+        const qint64 seenUs = monotonicUs();
+        if (!now.isNull() && (now != baseline)) {
+            return double(seenUs - sentUs) / 1000.0;
+        }
+        // The program's events go on meanwhile (the benchmark's own are only its process's).
+        timespec pauseFor{0, 2000000};
+        (void) nanosleep(&pauseFor, nullptr);
+    }
+    return -1;
+}
 
 void BM_FleetView(benchmark::State &state)
 {
-    const bool fleetView = state.range(0) != 0;
-    const int vehicles = int(state.range(1));
-    const double rate = double(state.range(2));
-    const int afterBatchMs = int(state.range(3)) * 1000;
-    for (auto _ : state) {
-        auto window = std::make_unique<MainWindow>();
-        if (!window->start(fleetView)) {
-            state.SkipWithError("the main window or its fleet page did not load");
-            return;
-        }
-        const double idleCpu = processCpuSeconds();
-        QElapsedTimer idleTimer;
-        idleTimer.start();
-        pause(3000);
-        const double idleShare = (processCpuSeconds() - idleCpu) / (idleTimer.nsecsElapsed() / 1e9);
+    const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
+    if (display.isEmpty()) {
+        state.SkipWithError("MOX_PROGRAM_DISPLAY names no X server: the pages are drawn only on a shown window");
+        return;
+    }
+    const Screen screen(display);
+    if (!screen.valid()) {
+        state.SkipWithError("the X server of MOX_PROGRAM_DISPLAY cannot be read");
+        return;
+    }
+    const int vehicles = int(state.range(0));
+    const int rounds = int(state.range(1));
+    const QString pictures = qEnvironmentVariable("MOX_FLEET_PICTURES");
+    std::vector<double> core[2];
+    std::vector<double> frames[2];
+    std::vector<double> lags[2];
+    const char *const names[] = {"fly", "fleet"};
+    int lagMisses = 0;
 
-        const SharedLinkConfigurationPtr config = VehicleTestSupport::connectUdp(QStringLiteral("Fleet view bench link"));
-        if (!config) {
-            state.SkipWithError("the UDP link did not connect");
+    for (auto _ : state) {
+        Program program;
+        program.extraEnvironment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop=true"));
+        program.extraEnvironment.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
+        if (!program.start()) {
+            state.SkipWithError(program.failure.isEmpty() ? "the program did not start" : qPrintable(program.failure));
             return;
         }
-        const quint16 port = static_cast<UDPConfiguration *>(config.get())->localPort();
         std::vector<std::unique_ptr<BenchVehicleHostProcess>> hosts;
         for (int first = 0; first < vehicles; first += kVehiclesPerHost) {
             hosts.push_back(std::make_unique<BenchVehicleHostProcess>());
-            if (!hosts.back()->start(QStringLiteral(MOX_VEHICLE_HOST_PATH), port, quint32(first + 1), std::min(kVehiclesPerHost, vehicles - first), rate)) {
+            if (!hosts.back()->start(QStringLiteral(MOX_VEHICLE_HOST_PATH), program.port, quint32(first + 1),
+                                     std::min(kVehiclesPerHost, vehicles - first), 10)) {
                 state.SkipWithError("a vehicle host did not start");
                 return;
             }
         }
-        const auto allConnected = [vehicles]() {
-            QmlObjectListModel *const list = VehicleTestSupport::vehicles();
-            if (list->count() < vehicles) {
-                return false;
-            }
-            for (int i = 0; i < list->count(); ++i) {
-                if (!list->value<Vehicle *>(i)->isInitialConnectComplete()) {
-                    return false;
-                }
-            }
-            return true;
-        };
-        if (!waitUntil(allConnected, 300000)) {
+        if (!waitUntil([&]() { return program.connectsFinished >= vehicles || !program.running(); }, 300000) || !program.running()) {
             state.SkipWithError("the connect sequences did not finish");
             return;
         }
         pause(kSettleMs);
+        // The notice of the connected vehicles answered with its default button.
+        // (The X server has no window manager: the window is given the keyboard first.)
+        (void) run(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^DroviStation"),
+                    QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Return")},
+                   display);
+        pause(1000);
 
-        std::vector<double> lags;
-        bool measuring = true;
-        const QMetaObject::Connection lagWatch =
-            QObject::connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, MAVLinkProtocol::instance(),
-                             [&lags, &measuring](LinkInterface *, const mavlink_message_t &message) {
-                                 if (!measuring || (message.msgid != MAVLINK_MSG_ID_SYSTEM_TIME)) {
-                                     return;
-                                 }
-                                 const quint64 sent = mavlink_msg_system_time_get_time_unix_usec(&message) - kSystemTimeBaseUs;
-                                 lags.push_back(double(monotonicUs() - qint64(sent)) / 1000.0);
-                             });
-        const auto sentByAll = [&hosts]() {
-            qint64 total = 0;
-            for (const auto &host : hosts) {
-                total += host->sent();
+        BenchVehicleHostProcess &host = *hosts.front();
+        quint32 mode = kLoiter;
+        QRect lines[2];
+        // The lists: the fly view's aircraft list on the right, the fleet page's cards on the left.
+        const QSize size = screen.size();
+        const QRect sides[2] = {QRect(size.width() * 3 / 4, 0, size.width() / 4, size.height()),
+                                QRect(0, 0, size.width() / 3, size.height())};
+        for (int round = 0; round < rounds; ++round) {
+            for (const int view : {0, 1}) {
+                if (!showView(display, view == 1)) {
+                    state.SkipWithError("the view selector did not answer the pointer (xdotool)");
+                    return;
+                }
+                pause(kSettleMs);
+                if (lines[view].isNull()) {
+                    lines[view] = findLine(screen, host, sides[view], mode);
+                    if (!pictures.isEmpty()) {
+                        QImage picture = screen.grab(QRect(QPoint(0, 0), size));
+                        for (int x = lines[view].left(); x <= lines[view].right(); ++x) {
+                            picture.setPixel(x, lines[view].top(), qRgb(255, 0, 255));
+                            picture.setPixel(x, lines[view].bottom(), qRgb(255, 0, 255));
+                        }
+                        (void) QDir().mkpath(pictures);
+                        (void) picture.save(QStringLiteral("%1/%2.png").arg(pictures, QLatin1String(names[view])));
+                    }
+                    if (lines[view].isNull()) {
+                        state.SkipWithError("the trial aircraft's line was not found on the screen (MOX_FLEET_PICTURES shows the view)");
+                        return;
+                    }
+                    pause(2000);
+                }
+                const size_t framesBefore = program.frameMs.size();
+                const double cpuStart = program.cpuSeconds();
+                QElapsedTimer timer;
+                timer.start();
+                for (int trial = 0; trial < kTrialsPerWindow; ++trial) {
+                    const qint64 trialEnd = timer.elapsed() + kTrialSpacingMs;
+                    const double lag = lagOnce(screen, host, lines[view], mode);
+                    if (lag >= 0) {
+                        lags[view].push_back(lag);
+                    } else {
+                        ++lagMisses;
+                    }
+                    pause(int(std::max<qint64>(0, trialEnd - timer.elapsed())));
+                }
+                pause(int(std::max<qint64>(0, kWindowMs - timer.elapsed())));
+                const double seconds = timer.nsecsElapsed() / 1e9;
+                core[view].push_back(100.0 * (program.cpuSeconds() - cpuStart) / seconds);
+                frames[view].push_back(double(program.frameMs.size() - framesBefore) / seconds);
             }
-            return total;
-        };
-        const qint64 sentStart = sentByAll();
-        const double cpuStart = processCpuSeconds();
-        QElapsedTimer timer;
-        timer.start();
-        pause(kWindowMs);
-        const double cpu = processCpuSeconds() - cpuStart;
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        const qint64 sent = sentByAll() - sentStart;
-        measuring = false;
-        QObject::disconnect(lagWatch);
-
-        // The batch: aircraft 1 to 16, Return, as the page's confirmation executes it.
-        DroviFleetController *const fleet = window->plugin->fleetController();
-        int acks = 0;
-        int noResponse = 0;
-        std::vector<QMetaObject::Connection> resultWatches;
-        QmlObjectListModel *const list = VehicleTestSupport::vehicles();
-        for (int i = 0; i < list->count(); ++i) {
-            Vehicle *const vehicle = list->value<Vehicle *>(i);
-            resultWatches.push_back(QObject::connect(vehicle, &Vehicle::mavCommandResult, vehicle,
-                                                     [&acks, &noResponse](uint, int, int command, int ackResult, int failureCode) {
-                                                         if (command != kSetModeCommand) {
-                                                             return;
-                                                         }
-                                                         if (failureCode == 1) {
-                                                             ++noResponse;
-                                                         } else if ((failureCode == 0) && (ackResult == 0)) {
-                                                             ++acks;
-                                                         }
-                                                     }));
         }
-        fleet->selectAll(false);
-        for (int id = 1; id <= kBatchSize; ++id) {
-            fleet->setSelected(id, true);
-        }
-        qint64 executedUs = 0;
-        bool executed = false;
-        if (fleet->prepareAction(DroviFleetController::ReturnToLaunch)) {
-            executedUs = monotonicUs();
-            executed = fleet->executePreparedAction();
-        }
-        pause(afterBatchMs);
-        qint64 journalBytes = 0;
-        const QFileInfoList journalFiles = QDir(saveDir().filePath(QStringLiteral("Telemetry")))
-                                               .entryInfoList({QStringLiteral("fleet-operations-*")}, QDir::Files);
-        for (const QFileInfo &file : journalFiles) {
-            journalBytes += file.size();
-        }
-        int tries = 0;
-        int reached = 0;
-        qint64 latestFirstUs = 0;
-        for (const auto &host : hosts) {
-            const BenchVehicleHostProcess::CommandArrivals arrivals = host->commands(kSetModeCommand);
-            tries += std::max(0, arrivals.tries);
-            reached += arrivals.vehiclesReached;
-            latestFirstUs = std::max(latestFirstUs, arrivals.latestFirstUs);
-        }
-        for (const QMetaObject::Connection &watch : resultWatches) {
-            QObject::disconnect(watch);
-        }
-
-        state.SetIterationTime(seconds);
-        state.counters["lag_median_ms"] = median(lags);
-        state.counters["lag_max_ms"] = lags.empty() ? 0.0 : *std::max_element(lags.begin(), lags.end());
-        state.counters["core_pct"] = (cpu / seconds - idleShare) * 100.0;
-        state.counters["idle_core_pct"] = idleShare * 100.0;
-        state.counters["msgs_per_s"] = double(sent) / seconds;
-        state.counters["batch_reach_ms"] = (executed && (reached == kBatchSize)) ? double(latestFirstUs - executedUs) / 1000.0 : -1.0;
-        state.counters["batch_tries"] = tries;
-        state.counters["batch_reached"] = reached;
-        state.counters["batch_acks"] = acks;
-        state.counters["batch_no_response"] = noResponse;
-        state.counters["journal_kib"] = double(journalBytes) / 1024.0;
-        if (!executed) {
-            state.SetLabel(fleet->lastError().toStdString());
-        }
-
+        state.SetIterationTime(double(kWindowMs) / 1000.0);
         hosts.clear();
-        window.reset();
-        (void) VehicleTestSupport::resetStation();
     }
+    for (const int view : {0, 1}) {
+        const std::string name = names[view];
+        state.counters[name + "_core_pct"] = median(core[view]);
+        state.counters[name + "_frames_per_s"] = median(frames[view]);
+        state.counters[name + "_lag_ms"] = median(lags[view]);
+        state.counters[name + "_lag_max_ms"] = lags[view].empty() ? 0.0 : *std::max_element(lags[view].begin(), lags[view].end());
+    }
+    state.counters["fleet_over_fly_points"] = median(core[1]) - median(core[0]);
+    state.counters["lag_misses"] = lagMisses;
 }
 BENCHMARK(BM_FleetView)
-    ->ArgNames({"fleet", "vehicles", "rate", "after"})
-    ->Args({0, 50, 100, 5})
-    ->Args({1, 50, 100, 5})
-    ->Args({1, 100, 100, 5})
-    // The journal's first minute of a batch.
-    ->Args({1, 50, 100, 60})
+    ->ArgNames({"vehicles", "rounds"})
+    ->Args({50, 3})
+    ->Args({100, 3})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -290,34 +367,12 @@ BENCHMARK(BM_FleetView)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    // The map draws without asking a tile server (nothing outside this machine is contacted).
-    if (qEnvironmentVariableIsEmpty("MOX_MAP_TILES_OFFLINE")) {
-        qputenv("MOX_MAP_TILES_OFFLINE", "1");
-    }
-    QGuiApplication application(argc, argv);
-    if (!DroviCorePlugin::registerAsCorePlugin()) {
-        qCritical("the vendor core plugin could not be registered");
-        return 1;
-    }
-    VehicleTestSupport::initApplication("bench_DroviFleetView");
-    // The vehicles answer the connect sequence: a batch needs it finished.
-    Vehicle::setInitialConnectEnabled(true);
-    CommsTestSupport::mavlinkSettings()->telemetrySave()->setRawValue(false);
-    if (saveDir().isValid()) {
-        CommsTestSupport::appSettings()->savePath()->setRawValue(saveDir().path());
-    }
-    if (SettingsManager::instance()->appSettings()) {
-        SettingsManager::instance()->appSettings()->firstRunPromptIdsMarkIdAsShown(MOXCorePlugin::instance()->initialSetupPromptId());
-    }
+    QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    (void) VehicleTestSupport::resetStation();
     return 0;
 }

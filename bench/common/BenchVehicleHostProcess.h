@@ -11,7 +11,9 @@
 // "parameters" (answered with "parameters <ms> <re-reads>", see parameterDownload), "logs"
 // (answered with "logs <ms> <requests>", see logDownload),
 // "commands <MAV_CMD>" (what its vehicles received of that command), "rtcm" (answered with
-// "rtcm <bytes>", the RTCM data its vehicles received in GPS_RTCM_DATA) and "quit".
+// "rtcm <bytes>", the RTCM data its vehicles received in GPS_RTCM_DATA), "mode <system id>
+// <custom mode>" (answered with "mode <µs>": the monotonic time of the first heartbeat that
+// carries it, sent at once) and "quit".
 
 #include <QtCore/QByteArrayList>
 #include <QtCore/QDeadlineTimer>
@@ -144,6 +146,15 @@ public:
             arrivals.latestFirstUs = fields.at(4).toLongLong();
         }
         return arrivals;
+    }
+
+    /// Makes vehicle `systemId`'s heartbeats carry `customMode` from one sent at once: the
+    /// monotonic time (µs) it left at; -1 when it did not.
+    qint64 setMode(quint32 systemId, quint32 customMode)
+    {
+        _process.write("mode " + QByteArray::number(systemId) + ' ' + QByteArray::number(customMode) + '\n');
+        const QByteArray line = _readLine(10000);
+        return line.startsWith("mode ") ? line.mid(5).toLongLong() : -1;
     }
 
 private:
