@@ -66,8 +66,20 @@ Item {
             const width = Math.max(badgeHeight, badgeMetrics.advanceWidth + ScreenTools.defaultFontPixelHeight)
             badges.push(Qt.rect(point.x - width / 2, point.y - badgeHeight / 2, width, badgeHeight))
         }
+        // Nor does a label go under the map's own controls or past its edges.
+        for (const control of [mapControls, legendBox]) {
+            const area = control.mapToItem(mapView, 0, 0, control.width, control.height)
+            badges.push(Qt.rect(area.x, area.y, area.width, area.height))
+        }
+        const far = 100000
+        const mapWidth = mapView.width
+        const mapHeight = mapView.height
+        badges.push(Qt.rect(-far, -far, 2 * far + mapWidth, far), Qt.rect(-far, mapHeight, 2 * far + mapWidth, far),
+                    Qt.rect(-far, -far, far, 2 * far + mapHeight), Qt.rect(mapWidth, -far, far, 2 * far + mapHeight))
         const labels = _markers.map(marker => {
-            const point = mapView.fromCoordinate(marker.coordinate, false)
+            const shown = mapView.fromCoordinate(marker.coordinate, false)
+            // A point off the map has no label to place (and none to count).
+            const point = shown.x >= 0 && shown.y >= 0 && shown.x <= mapWidth && shown.y <= mapHeight ? shown : Qt.point(NaN, NaN)
             // Room for the widest "+n" the label may get.
             labelMetrics.text = markerText(marker.vehicleId, marker.kind) + " +99"
             return { x: point.x, y: point.y, width: labelMetrics.advanceWidth + _margin, height: labelMetrics.height + _margin / 2 }
@@ -444,6 +456,7 @@ Item {
     }
 
     Row {
+        id: mapControls
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: fleetMap._margin
@@ -471,6 +484,7 @@ Item {
     }
 
     Rectangle {
+        id: legendBox
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: fleetMap._margin
