@@ -127,7 +127,7 @@ QtObject {
                       ["Aircraft Connections", ["connection", "udp", "tcp", "serial", "aircraft"], true],
                       ["reruzaraz Network", ["reruzaraz", "mesh", "ap", "sta", "fleet"],
                        c.anyVisible(c._facts("droviSettings", ["networkMode", "showFleetPanel", "meshEndpoint", "meshShowTopology", "meshMapLinks"]))],
-                      ["Interface", ["Language / 语言"],
+                      ["Interface", ["Language / 语言", "Advanced settings", "advanced tools"],
                        c.anyVisible(c._facts("appSettings", ["qLocaleLanguage"]).concat(c._facts("droviSettings", ["advancedSettings"])))],
                       ["TCP Aircraft Connections", ["tcp", "aircraft", "connection"], c._advanced],
                       ["Batch UDP listeners", ["udp", "batch", "listen", "connection"], c._advanced],
