@@ -78,7 +78,7 @@ Rectangle {
                 color: buttonPalette.accent
             }
         }
-        Repeater {
+        MOXLayoutRepeater {
             model: root._rows
             RowLayout {
                 required property var modelData

@@ -18,6 +18,8 @@
 #include <QtQml/QQmlComponent>
 #include <QtTest/QTest>
 
+#include <algorithm>
+
 class tst_QmlFiles : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,8 @@ private slots:
     void everyModuleLoadedAtRunTimeIsInstalled();
     void entryFieldsAreTheStationsOwn_data() { everyFileCompiles_data(); }
     void entryFieldsAreTheStationsOwn();
+    void layoutRowsAreRepeatedByTheStationsRepeater_data() { everyFileCompiles_data(); }
+    void layoutRowsAreRepeatedByTheStationsRepeater();
 
 private:
     struct ModuleDirectory
@@ -37,6 +41,7 @@ private:
         QStringList qmlFolders;
     };
     static QStringList importedModules(const QString &text);
+    static QList<int> repeatersInLayouts(const QString &text);
     static QStringList qmlFilesIn(const QString &folder);
     ModuleDirectory moduleDirectory(const QString &module) const;
     QString importProblem(const QString &module);
@@ -96,6 +101,78 @@ void tst_QmlFiles::entryFieldsAreTheStationsOwn()
     static const QRegularExpression bareField(QStringLiteral(R"(^[ \t]*TextField[ \t]*\{)"), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = bareField.match(QString::fromUtf8(file.readAll()));
     QVERIFY2(!match.hasMatch(), qPrintable(QStringLiteral("bare TextField at offset %1").arg(match.capturedStart())));
+}
+
+// A bare Repeater in a Qt Quick layout leaves the layout naming rows it has deleted until the
+// layout's next polish; a move of the layout in between touches them (a crash). Rows and cells of
+// a layout are made by the station's MOXLayoutRepeater, which lets them go cleanly.
+void tst_QmlFiles::layoutRowsAreRepeatedByTheStationsRepeater()
+{
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<int> lines = repeatersInLayouts(QString::fromUtf8(file.readAll()));
+    QStringList where;
+    for (int line : lines) {
+        where.append(QString::number(line));
+    }
+    QVERIFY2(lines.isEmpty(), qPrintable(QStringLiteral("bare Repeater in a layout at line %1").arg(where.join(QStringLiteral(", ")))));
+}
+
+// The lines of the Repeater objects of a QML text whose enclosing object is a ColumnLayout,
+// RowLayout or GridLayout. Objects are told from script blocks by the type name before their
+// brace; comments and string literals are stepped over.
+QList<int> tst_QmlFiles::repeatersInLayouts(const QString &text)
+{
+    static const QStringList layouts{QStringLiteral("ColumnLayout"), QStringLiteral("RowLayout"), QStringLiteral("GridLayout")};
+    QList<int> found;
+    QStringList objects; // the type of each open brace, empty for a script block
+    int line = 1;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')) {
+            ++line;
+        } else if (c == QLatin1Char('/') && i + 1 < size && text.at(i + 1) == QLatin1Char('/')) {
+            while (i + 1 < size && text.at(i + 1) != QLatin1Char('\n')) {
+                ++i;
+            }
+        } else if (c == QLatin1Char('/') && i + 1 < size && text.at(i + 1) == QLatin1Char('*')) {
+            for (i += 2; i + 1 < size && !(text.at(i) == QLatin1Char('*') && text.at(i + 1) == QLatin1Char('/')); ++i) {
+                line += text.at(i) == QLatin1Char('\n') ? 1 : 0;
+            }
+            ++i;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
+            for (++i; i < size && text.at(i) != c; ++i) {
+                if (text.at(i) == QLatin1Char('\\')) {
+                    ++i;
+                } else if (text.at(i) == QLatin1Char('\n')) {
+                    ++line;
+                }
+            }
+        } else if (c == QLatin1Char('{')) {
+            qsizetype end = i;
+            while (end > 0 && text.at(end - 1).isSpace()) {
+                --end;
+            }
+            qsizetype start = end;
+            while (start > 0 && (text.at(start - 1).isLetterOrNumber() || text.at(start - 1) == QLatin1Char('_') || text.at(start - 1) == QLatin1Char('.'))) {
+                --start;
+            }
+            const QString name = text.mid(start, end - start).section(QLatin1Char('.'), -1);
+            const bool object = !name.isEmpty() && name.at(0).isUpper();
+            if (object && name == QLatin1String("Repeater")) {
+                const auto parent = std::find_if(objects.crbegin(), objects.crend(), [](const QString &type) { return !type.isEmpty(); });
+                if (parent != objects.crend() && layouts.contains(*parent)) {
+                    found.append(line);
+                }
+            }
+            objects.append(object ? name : QString());
+        } else if (c == QLatin1Char('}') && !objects.isEmpty()) {
+            objects.removeLast();
+        }
+    }
+    return found;
 }
 
 // The module names of the "import" statements of a QML or JavaScript text, also of QML source

@@ -124,7 +124,7 @@ Rectangle {
             id: buttonColumn
             spacing: ScreenTools.defaultFontPixelHeight / 4
 
-            Repeater {
+            MOXLayoutRepeater {
                 id: buttonRepeater
                 model: analyzeView.pages
 

@@ -46,7 +46,7 @@ Rectangle {
         columns: 3
         columnSpacing: 20
 
-        Repeater {
+        MOXLayoutRepeater {
             model: page.rows.length * 3
             Text {
                 readonly property int row: Math.floor(index / 3)

@@ -30,7 +30,7 @@ Rectangle {
             rowSpacing: ScreenTools.defaultFontPixelHeight / 2
             columnSpacing: ScreenTools.defaultFontPixelWidth * 2
 
-            Repeater {
+            MOXLayoutRepeater {
                 model: page.links.length * 2
                 MOXLabel {
                     readonly property var link: page.links[Math.floor(index / 2)]

@@ -142,7 +142,7 @@ MOXGroupBox {
                 fileDialog.openForSave()
             }
             ColumnLayout {
-                Repeater {
+                MOXLayoutRepeater {
                     model: control.mapEngineManager ? control.mapEngineManager.tileSets : null
                     MOXCheckBox {
                         text: object.name

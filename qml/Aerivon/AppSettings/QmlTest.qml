@@ -134,7 +134,7 @@ Rectangle {
                 Text { text: qsTr("Value") }
                 Text { text: qsTr("Disabled") }
                 Text { text: qsTr("Value") }
-                Repeater {
+                MOXLayoutRepeater {
                     model: page.colorNames.length * 5
                     Loader {
                         readonly property string colorName: page.colorNames[Math.floor(index / 5)]
@@ -192,7 +192,7 @@ Rectangle {
             }
             RowLayout {
                 spacing: ScreenTools.defaultFontPixelWidth
-                Repeater {
+                MOXLayoutRepeater {
                     model: ["window", "windowCard", "windowPanel"]
                     Rectangle {
                         implicitWidth: boxColumn.implicitWidth + ScreenTools.defaultFontPixelWidth * 2

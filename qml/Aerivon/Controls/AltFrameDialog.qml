@@ -34,7 +34,7 @@ MOXPopupDialog {
 
         MOXLabel { text: qsTr("Altitude frame for mission items"); font.pointSize: ScreenTools.smallFontPointSize }
 
-        Repeater {
+        MOXLayoutRepeater {
             model: root.offeredFrames(Aerivon.corePlugin.options.showMissionAbsoluteAltitude)
 
             Button {

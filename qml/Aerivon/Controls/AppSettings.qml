@@ -355,7 +355,7 @@ Rectangle {
                     }
                 }
 
-                Repeater {
+                MOXLayoutRepeater {
                     model: pagesModel.count
 
                     ColumnLayout {
@@ -396,7 +396,7 @@ Rectangle {
                             onToggleExpand: settingsView._expandToggled(entryColumn.pageIndex)
                         }
 
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: entryColumn.expanded ? settingsView._matchingSections(entryColumn.pageIndex) : []
 
                             SettingsButton {
@@ -433,7 +433,7 @@ Rectangle {
                     text: qsTr("Listed while \"Advanced settings\" is on (%1):").arg(settingsView._advancedSwitchPlace())
                 }
 
-                Repeater {
+                MOXLayoutRepeater {
                     model: settingsView._advancedOnlyMatches
 
                     ColumnLayout {
@@ -455,7 +455,7 @@ Rectangle {
                             onClicked: settingsView._showAdvancedSwitch()
                         }
 
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: hiddenColumn.modelData.sections
 
                             SettingsButton {

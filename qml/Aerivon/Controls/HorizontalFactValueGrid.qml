@@ -110,7 +110,7 @@ HorizontalFactValueGridTemplate {
                             }
                         }
 
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: columnItem.object
                             delegate: InstrumentValueLabel {
                                 required property var object
@@ -119,7 +119,7 @@ HorizontalFactValueGridTemplate {
                             }
                         }
 
-                        Repeater {
+                        MOXLayoutRepeater {
                             id: valueRepeater
                             model: columnItem.object
                             delegate: InstrumentValueValue {

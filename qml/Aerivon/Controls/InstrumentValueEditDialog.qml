@@ -201,7 +201,7 @@ MOXPopupDialog {
                         : qsTr("Specify the icon opacity you want based on value ranges."))
                 }
 
-                Repeater {
+                MOXLayoutRepeater {
                     model: root.instrumentValueData && root.instrumentValueData.rangeType !== InstrumentValueData.NoRangeInfo ? root.instrumentValueData.rangeValues : []
 
                     delegate: RowLayout {
@@ -294,7 +294,7 @@ MOXPopupDialog {
                     columns: 10
                     columnSpacing: 0
                     rowSpacing: 0
-                    Repeater {
+                    MOXLayoutRepeater {
                         model: root.valueGrid ? root.valueGrid.iconNames : []
                         delegate: Rectangle {
                             required property string modelData

@@ -169,7 +169,7 @@ Item {
                 spacing: ScreenTools.defaultFontPixelHeight / 2
 
                 MOXLabel { text: qsTr("Path: %1").arg(control._mobileShortPath) }
-                Repeater {
+                MOXLayoutRepeater {
                     model: openDialog._files
                     FileButton {
                         Layout.fillWidth: true
@@ -252,7 +252,7 @@ Item {
                     text: qsTr("The file %1 exists. Click Save again to replace it.").arg(fileNameField.text)
                 }
                 SectionHeader { Layout.fillWidth: true; text: qsTr("Save to existing file:") }
-                Repeater {
+                MOXLayoutRepeater {
                     model: saveDialog._files
                     FileButton {
                         Layout.fillWidth: true

@@ -38,7 +38,7 @@ MOXPopupDialog {
             }
         }
 
-        Repeater {
+        MOXLayoutRepeater {
             model: root._tree && categoryCombo.currentText !== ""
                    ? root._tree.getCommandsForCategory(root.vehicle, categoryCombo.currentText, root.flyThroughCommandsAllowed) : []
 

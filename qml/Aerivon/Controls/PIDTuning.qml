@@ -345,7 +345,7 @@ RowLayout {
                 columns: 2
                 columnSpacing: ScreenTools.defaultFontPixelWidth
                 rowSpacing: 0
-                Repeater {
+                MOXLayoutRepeater {
                     model: root._savedNames
                     MOXLabel {
                         required property var modelData
@@ -355,7 +355,7 @@ RowLayout {
                         text: modelData
                     }
                 }
-                Repeater {
+                MOXLayoutRepeater {
                     model: root._savedValues
                     MOXLabel {
                         required property var modelData
@@ -440,7 +440,7 @@ RowLayout {
             }
             RowLayout {
                 visible: root.axis.length > 1
-                Repeater {
+                MOXLayoutRepeater {
                     model: root.axis
                     MOXRadioButton {
                         required property var modelData
@@ -463,7 +463,7 @@ RowLayout {
 
             // Every axis's sliders exist at once; only the selected axis's are shown, so that a
             // switch never re-creates a slider (which could move a value that lies between ticks).
-            Repeater {
+            MOXLayoutRepeater {
                 model: root.axis
                 GridLayout {
                     id: gains
@@ -492,7 +492,7 @@ RowLayout {
                         restoreMode: Binding.RestoreNone
                     }
 
-                    Repeater {
+                    MOXLayoutRepeater {
                         model: gains.modelData.params
                         MOXGroupBox {
                             id: paramBox

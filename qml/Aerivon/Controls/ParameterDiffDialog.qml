@@ -100,7 +100,7 @@ MOXPopupDialog {
                     }
                 }
             }
-            Repeater {
+            MOXLayoutRepeater {
                 model: root.paramController.diffList
                 MOXCheckBox {
                     objectName: "diffRowCheckbox_" + (root._multiComp ? object.componentId + "_" : "") + object.name
@@ -111,19 +111,19 @@ MOXPopupDialog {
             }
 
             MOXLabel { visible: root._multiComp; font.bold: true; text: qsTr("Comp ID") }
-            Repeater {
+            MOXLayoutRepeater {
                 model: root._multiComp ? root.paramController.diffList : 0
                 MOXLabel { text: object.componentId }
             }
 
             MOXLabel { font.bold: true; text: qsTr("Name") }
-            Repeater {
+            MOXLayoutRepeater {
                 model: root.paramController.diffList
                 MOXLabel { text: object.name }
             }
 
             MOXLabel { font.bold: true; text: qsTr("File") }
-            Repeater {
+            MOXLayoutRepeater {
                 model: root.paramController.diffList
                 MOXLabel {
                     text: object.invalidFileValue ? qsTr("%1 — invalid").arg(object.fileValue)
@@ -132,7 +132,7 @@ MOXPopupDialog {
             }
 
             MOXLabel { font.bold: true; text: qsTr("Vehicle") }
-            Repeater {
+            MOXLayoutRepeater {
                 model: root.paramController.diffList
                 MOXLabel { text: root.rowValue(object) }
             }

@@ -97,7 +97,7 @@ Item {
             page.controller.showFavoritesOnly = currentIndex === 2
         }
 
-        Repeater {
+        MOXLayoutRepeater {
             model: [qsTr("Full List"), qsTr("Modified"), qsTr("Favorites")]
             MOXButton {
                 objectName: "parameterEditor_tab" + index

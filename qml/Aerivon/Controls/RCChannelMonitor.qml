@@ -41,7 +41,7 @@ Item {
             text: qsTr("Channel Monitor")
         }
 
-        Repeater {
+        MOXLayoutRepeater {
             id: channelRepeater
             model: monitorController.channelCount
 

@@ -44,7 +44,7 @@ Item {
             text: qsTr("No servo outputs reported")
         }
 
-        Repeater {
+        MOXLayoutRepeater {
             model: control._values.length
 
             delegate: RowLayout {

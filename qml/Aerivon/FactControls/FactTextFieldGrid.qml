@@ -16,14 +16,14 @@ GridLayout {
     flow: GridLayout.TopToBottom
     rows: factList.length
 
-    Repeater {
+    MOXLayoutRepeater {
         model: control.factList
         MOXLabel {
             text: control.factLabels !== undefined && control.factLabels[index] !== undefined
                   ? control.factLabels[index] : (control.useNameForLabels ? modelData.name : modelData.shortDescription)
         }
     }
-    Repeater {
+    MOXLayoutRepeater {
         model: control.factList
         FactTextField { Layout.fillWidth: true; fact: modelData }
     }

@@ -73,7 +73,7 @@ MOXPopupDialog {
         }
 
         // One row per active setting of the camera definition.
-        Repeater {
+        MOXLayoutRepeater {
             model: dialog._hasCamera && dialog.camera.activeSettings ? dialog.camera.activeSettings : []
             delegate: RowLayout {
                 required property var modelData

@@ -163,7 +163,7 @@ ToolStrip {
             // The custom and MAVLink buttons as wide as the predefined ones.
             readonly property real buttonWidth: ScreenTools.defaultFontPixelWidth * 22
 
-            Repeater {
+            MOXLayoutRepeater {
                 model: [
                     { action: g.actionStartMission, title: g.startMissionTitle, show: g.showStartMission, enabled: g.startMissionReady },
                     { action: g.actionContinueMission, title: g.continueMissionTitle, show: g.showContinueMission, enabled: true },
@@ -190,7 +190,7 @@ ToolStrip {
             }
 
             // A vendor build's own guided actions.
-            Repeater {
+            MOXLayoutRepeater {
                 model: customActions.model
                 delegate: MOXButton {
                     required property var modelData
@@ -209,7 +209,7 @@ ToolStrip {
             }
 
             // The user's MAVLink command buttons: sent to the active vehicle at once.
-            Repeater {
+            MOXLayoutRepeater {
                 model: control._mavlinkActionsAvailable ? mavlinkActions.actions : null
                 delegate: MOXButton {
                     required property var object

@@ -298,7 +298,7 @@ Item {
         // The rows stay for the life of the chart: their model holds no binding, so a new log never
         // makes the repeater rebuild children of the layout while it is arranging them (Qt 6.4's
         // layouts can then reach a destroyed child).
-        Repeater {
+        MOXLayoutRepeater {
             model: [
                 { key: "modes", label: qsTr("Modes") },
                 { key: "dropouts", label: qsTr("Dropouts") },

@@ -25,7 +25,7 @@ ColumnLayout {
         color: Aerivon.globalPalette.textSecondary
     }
 
-    Repeater {
+    MOXLayoutRepeater {
         model: [
             { name: "selectTool_fly", text: qsTr("Fly View"), icon: "/qmlimages/PaperPlane.svg", action: function() { mainWindow.showFlyView() } },
             { name: "selectTool_plan", text: qsTr("Plan View"), icon: "/qmlimages/Plan.svg", action: function() { mainWindow.showPlanView() } },

@@ -110,7 +110,7 @@ ColumnLayout {
         target: root._circles
         function onCountChanged() { Qt.callLater(root._syncSelectionFromMap) }
     }
-    Repeater {
+    MOXLayoutRepeater {
         model: root._polygons
         Item {
             required property var object
@@ -120,7 +120,7 @@ ColumnLayout {
             }
         }
     }
-    Repeater {
+    MOXLayoutRepeater {
         model: root._circles
         Item {
             required property var object

@@ -43,7 +43,7 @@ ColumnLayout {
 
     SectionHeader { Layout.fillWidth: true; text: qsTr("Polygon Fences") }
     MOXLabel { visible: root.geoFenceController.polygons.count === 0; text: qsTr("None") }
-    Repeater {
+    MOXLayoutRepeater {
         model: root.geoFenceController.polygons
         RowLayout {
             required property var object
@@ -75,7 +75,7 @@ ColumnLayout {
 
     SectionHeader { Layout.fillWidth: true; text: qsTr("Circular Fences") }
     MOXLabel { visible: root.geoFenceController.circles.count === 0; text: qsTr("None") }
-    Repeater {
+    MOXLayoutRepeater {
         model: root.geoFenceController.circles
         RowLayout {
             required property var object

@@ -45,7 +45,7 @@ MOXPopupDialog {
             text: root.file
             font.bold: true
         }
-        Repeater {
+        MOXLayoutRepeater {
             model: [
                 qsTr("Import one LineString as editable waypoints, replacing the current mission. Existing fences and rally points are kept."),
                 qsTr("Ground-clamped routes use the plan's default height and altitude frame. Absolute heights are kept as AMSL. Heights relative to ground require terrain data to calculate AMSL."),

@@ -106,7 +106,7 @@ ColumnLayout {
         SectionHeader { Layout.fillWidth: true; text: qsTr("Camera") }
         FactCheckBox { text: qsTr("Stop taking photos"); fact: root.missionItem.stopTakingPhotos }
         FactCheckBox { text: qsTr("Stop taking video"); fact: root.missionItem.stopTakingVideo }
-        Repeater {
+        MOXLayoutRepeater {
             model: root.notes
             MOXLabel {
                 required property string modelData

@@ -31,7 +31,7 @@ Popup {
         spacing: ScreenTools.defaultFontPixelHeight / 4
 
         MOXLabel { text: root.title; font.bold: true }
-        Repeater {
+        MOXLayoutRepeater {
             model: root.choices
             MOXButton {
                 required property var modelData

@@ -140,7 +140,7 @@ Rectangle {
             width: flickable.width - ScreenTools.defaultFontPixelWidth
             spacing: ScreenTools.defaultFontPixelHeight / 4
 
-            Repeater {
+            MOXLayoutRepeater {
                 model: DelegateModel {
                     id: groupModel
                     model: root._tree
@@ -192,7 +192,7 @@ Rectangle {
                         }
 
                         // The group's rows, while open.
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: DelegateModel {
                                 model: root._tree
                                 rootIndex: groupModel.modelIndex(group.index)

@@ -23,7 +23,7 @@ ColumnLayout {
               : qsTr("This vehicle does not support Rally Points.")
     }
 
-    Repeater {
+    MOXLayoutRepeater {
         model: root.rallyPointController.count
         RallyPointItemEditor {
             required property int index

@@ -66,7 +66,7 @@ ColumnLayout {
     }
 
     // The parameter fields of the command.
-    Repeater {
+    MOXLayoutRepeater {
         model: root.missionItem.comboboxFacts
         LabelledFactComboBox {
             required property var object
@@ -78,7 +78,7 @@ ColumnLayout {
             availableWidth: root.width
         }
     }
-    Repeater {
+    MOXLayoutRepeater {
         model: root.missionItem.textFieldFacts
         LabelledFactTextField {
             required property var object
@@ -88,7 +88,7 @@ ColumnLayout {
             textFieldPreferredWidth: root._valueFieldWidth
         }
     }
-    Repeater {
+    MOXLayoutRepeater {
         model: root.missionItem.nanFacts
         NaNFactField {
             required property var object
@@ -107,7 +107,7 @@ ColumnLayout {
     ColumnLayout {
         Layout.fillWidth: true
         visible: root.showAdvanced && root._hasAdvanced
-        Repeater {
+        MOXLayoutRepeater {
             model: root.missionItem.comboboxFactsAdvanced
             LabelledFactComboBox {
                 required property var object
@@ -119,7 +119,7 @@ ColumnLayout {
                 availableWidth: root.width
             }
         }
-        Repeater {
+        MOXLayoutRepeater {
             model: root.missionItem.textFieldFactsAdvanced
             LabelledFactTextField {
                 required property var object
@@ -129,7 +129,7 @@ ColumnLayout {
                 textFieldPreferredWidth: root._valueFieldWidth
             }
         }
-        Repeater {
+        MOXLayoutRepeater {
             model: root.missionItem.nanFactsAdvanced
             NaNFactField {
                 required property var object

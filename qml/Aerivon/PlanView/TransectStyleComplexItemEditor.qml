@@ -51,7 +51,7 @@ ColumnLayout {
 
     RowLayout {
         visible: root._areaReady
-        Repeater {
+        MOXLayoutRepeater {
             model: [qsTr("Grid"), qsTr("Camera"), qsTr("Terrain"), qsTr("Presets")]
             MOXButton {
                 required property string modelData

@@ -77,7 +77,7 @@ RowLayout {
         function onCountChanged() { control._read() }
     }
 
-    Repeater {
+    MOXLayoutRepeater {
         model: control._shown
 
         delegate: RowLayout {
@@ -155,7 +155,7 @@ RowLayout {
                 width: parent.width
                 spacing: ScreenTools.defaultFontPixelHeight / 2
 
-                Repeater {
+                MOXLayoutRepeater {
                     model: control._batteryModel
 
                     delegate: MOXGroupBox {
@@ -247,7 +247,7 @@ RowLayout {
                         columnSpacing: ScreenTools.defaultFontPixelWidth
                         rowSpacing: ScreenTools.defaultFontPixelHeight / 4
 
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: ["/qmlimages/BatteryGreen.svg", "/qmlimages/BatteryYellowGreen.svg", "/qmlimages/BatteryYellow.svg",
                                     "/qmlimages/BatteryOrange.svg", "/qmlimages/BatteryCritical.svg"]
                             Image {

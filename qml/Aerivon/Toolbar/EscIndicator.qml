@@ -85,7 +85,7 @@ Item {
                     return qsTr("Total Errors") + ": " + errors
                 }
             }
-            Repeater {
+            MOXLayoutRepeater {
                 model: control._groupCount
                 delegate: Rectangle {
                     required property int index

@@ -90,7 +90,7 @@ RowLayout {
                 }
             }
 
-            Repeater {
+            MOXLayoutRepeater {
                 model: page.vehicle ? page.vehicle.flightModes : []
 
                 delegate: RowLayout {

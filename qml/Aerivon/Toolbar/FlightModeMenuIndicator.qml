@@ -71,7 +71,7 @@ RowLayout {
                 flow: GridLayout.TopToBottom
                 rows: 6
 
-                Repeater {
+                MOXLayoutRepeater {
                     model: control.activeVehicle ? control.activeVehicle.flightModes : []
                     delegate: MOXButton {
                         required property string modelData

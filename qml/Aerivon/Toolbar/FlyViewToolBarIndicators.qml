@@ -37,7 +37,7 @@ RowLayout {
 
     spacing: ScreenTools.defaultFontPixelWidth * 1.75
 
-    Repeater {
+    MOXLayoutRepeater {
         model: control.indicatorUrls
 
         delegate: Loader {

@@ -154,7 +154,7 @@ RowLayout {
                         rowSpacing: 0
                         readonly property var gps: control._gps
 
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: parent.gps ? [
                                 { fact: parent.gps.count, decimals: 0, allowNegative: false, text: "" },
                                 { fact: parent.gps.lock, decimals: 0, allowNegative: false, text: parent.gps.lock.enumStringValue },
@@ -193,7 +193,7 @@ RowLayout {
                     }
                 }
 
-                Repeater {
+                MOXLayoutRepeater {
                     model: {
                         const groups = []
                         for (const gps of [control._gps, control._gps2]) {

@@ -25,7 +25,7 @@ ColumnLayout {
         vehicle: control.vehicle
     }
 
-    Repeater {
+    MOXLayoutRepeater {
         model: control.report ? control.report.problemsForCurrentMode : null
 
         delegate: ColumnLayout {

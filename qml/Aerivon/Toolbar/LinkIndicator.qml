@@ -56,7 +56,7 @@ RowLayout {
             readonly property var links: control._links
 
             MOXLabel { Layout.columnSpan: 2; font.bold: true; text: qsTr("Vehicle Links") }
-            Repeater {
+            MOXLayoutRepeater {
                 model: links ? links.linkNames : []
                 delegate: MOXLabel {
                     required property string modelData

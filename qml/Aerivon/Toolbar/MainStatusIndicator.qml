@@ -310,7 +310,7 @@ RowLayout {
 
                 MOXLabel { text: qsTr("Select Link to Connect"); font.bold: true }
 
-                Repeater {
+                MOXLayoutRepeater {
                     model: offline._configurations
                     delegate: MOXButton {
                         required property var object

@@ -96,7 +96,7 @@ RowLayout {
 
             MOXLabel { text: qsTr("Select Vehicle"); font.bold: true }
 
-            Repeater {
+            MOXLayoutRepeater {
                 model: control.vehicleLabels
                 delegate: MOXButton {
                     required property string modelData

@@ -48,7 +48,7 @@ ColumnLayout {
         columnSpacing: ScreenTools.defaultFontPixelWidth
         rowSpacing: ScreenTools.defaultFontPixelWidth
 
-        Repeater {
+        MOXLayoutRepeater {
             model: [
                 { name: "toolbar_viewFly", text: qsTr("Fly"), icon: "/qmlimages/PaperPlane.svg", show: true, action: () => mainWindow.showFlyView() },
                 { name: "toolbar_viewPlan", text: qsTr("Plan"), icon: "/qmlimages/Plan.svg", show: true, action: () => mainWindow.showPlanView() },

@@ -29,7 +29,7 @@ GridLayout {
         text: qsTr("No sensor status received")
     }
 
-    Repeater {
+    MOXLayoutRepeater {
         model: control._names.length
 
         MOXLabel {
@@ -41,7 +41,7 @@ GridLayout {
         }
     }
 
-    Repeater {
+    MOXLayoutRepeater {
         model: control._states.length
 
         MOXLabel {

@@ -81,7 +81,7 @@ ColumnLayout {
             rows = list
         }
 
-        Repeater {
+        MOXLayoutRepeater {
             model: assigned.rows.length * 3
             MOXLabel {
                 required property int index

@@ -90,7 +90,7 @@ ColumnLayout {
             checked: panel._settings && panel._settings.additionalAxesFunction.value === 1
             onClicked: panel._settings.additionalAxesFunction.value = 1
         }
-        Repeater {
+        MOXLayoutRepeater {
             model: 6
             FactCheckBoxSlider {
                 required property int index

@@ -166,7 +166,7 @@ Item {
                              || controller.additionalAxis4Enabled || controller.additionalAxis5Enabled || controller.additionalAxis6Enabled
                 }
                 // Property names are built from the axis number: each row binds to its own axis.
-                Repeater {
+                MOXLayoutRepeater {
                     model: 6
                     FunctionRow {
                         required property int index

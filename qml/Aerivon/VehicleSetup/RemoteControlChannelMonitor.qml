@@ -31,7 +31,7 @@ ColumnLayout {
         columnSpacing: ScreenTools.defaultFontPixelWidth
         rowSpacing: ScreenTools.defaultFontPixelHeight / 4
 
-        Repeater {
+        MOXLayoutRepeater {
             id: channelRepeater
             model: monitor.channelCount
 

@@ -505,7 +505,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: root._components.length > 0 && root._query === ""
             }
-            Repeater {
+            MOXLayoutRepeater {
                 model: root._components
 
                 ColumnLayout {
@@ -548,7 +548,7 @@ Rectangle {
                             }
                         }
                     }
-                    Repeater {
+                    MOXLayoutRepeater {
                         model: componentEntry.expanded ? componentEntry.component.sectionIds : []
                         ConfigButton {
                             required property var modelData
@@ -568,7 +568,7 @@ Rectangle {
                     }
                 }
             }
-            Repeater {
+            MOXLayoutRepeater {
                 model: root.vehiclePages
                 ConfigButton {
                     required property var modelData

@@ -96,7 +96,7 @@ SetupPage {
                 MOXLabel { objectName: "vehicleSensorsPage_calStatus"; text: page.calStatus }
                 GridLayout {
                     columns: 3
-                    Repeater {
+                    MOXLayoutRepeater {
                         model: page._sides
                         ColumnLayout {
                             required property var modelData

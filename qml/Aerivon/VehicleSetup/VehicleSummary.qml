@@ -195,7 +195,7 @@ Flickable {
                     GridLayout {
                         Layout.fillWidth: true
                         columns: Math.max(1, Math.floor(width / (ScreenTools.defaultFontPixelWidth * 28)))
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: root.requiredComponents
                             VehicleSummaryTile {
                                 required property var modelData

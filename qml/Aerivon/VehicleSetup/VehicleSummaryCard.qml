@@ -76,7 +76,7 @@ Rectangle {
             MOXLabel { visible: root._clickable; text: "›" }
         }
 
-        Repeater {
+        MOXLayoutRepeater {
             model: root.groups
             Rectangle {
                 id: groupFrame
@@ -109,7 +109,7 @@ Rectangle {
                         columns: Math.max(1, Math.floor(width / (ScreenTools.defaultFontPixelWidth * 16)))
                         columnSpacing: ScreenTools.defaultFontPixelHeight / 4
                         rowSpacing: ScreenTools.defaultFontPixelHeight / 4
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: groupFrame.modelData.items
                             Rectangle {
                                 required property var modelData

@@ -60,7 +60,7 @@ MOXGroupBox {
                 wrapMode: Text.WordWrap
                 text: panel._dataLine(modelData)
             }
-            Repeater {
+            MOXLayoutRepeater {
                 model: modelData.aircraft
                 MOXLabel {
                     required property var modelData

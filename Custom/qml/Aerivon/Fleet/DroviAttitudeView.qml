@@ -47,7 +47,7 @@ Item {
                 columnSpacing: page._margin
                 rowSpacing: page._margin
 
-                Repeater {
+                MOXLayoutRepeater {
                     model: page._vehicles
                     delegate: DroviAttitudeCard {
                         required property var object

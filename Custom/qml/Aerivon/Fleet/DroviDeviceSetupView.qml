@@ -138,7 +138,7 @@ Item {
                 text: qsTr("Preview and results for aircraft %1").arg(controller.planAircraft)
             }
 
-            Repeater {
+            MOXLayoutRepeater {
                 model: controller.rows
                 delegate: MOXGroupBox {
                     id: rowBox

@@ -104,7 +104,7 @@ ColumnLayout {
         columnSpacing: panel._margin * 2
         rowSpacing: 0
 
-        Repeater {
+        MOXLayoutRepeater {
             id: resultRepeater
             model: panel.controller ? panel.controller.results : []
             delegate: MOXLabel {

@@ -29,7 +29,7 @@ ColumnLayout {
         text: qsTr("No issues in this stage")
         color: Aerivon.globalPalette.textSecondary
     }
-    Repeater {
+    MOXLayoutRepeater {
         // One line per aircraft for as long as it has an issue; its text follows its row.
         model: DroviFleetRowsView {
             id: issueRows

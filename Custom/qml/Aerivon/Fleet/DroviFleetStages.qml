@@ -108,7 +108,7 @@ RowLayout {
 
     spacing: ScreenTools.defaultFontPixelHeight / 4
 
-    Repeater {
+    MOXLayoutRepeater {
         model: stages.names
         delegate: MOXButton {
             required property string modelData

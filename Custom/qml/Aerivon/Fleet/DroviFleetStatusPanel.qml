@@ -102,7 +102,7 @@ ColumnLayout {
         text: qsTr("Command receipts and actual flight state are separate. Only new telemetry after dispatch confirms a target state. Stopping further takeoffs does not land aircraft; monitoring continues.")
     }
 
-    Repeater {
+    MOXLayoutRepeater {
         // One card per aircraft for as long as it is shown: a card's values follow its row's
         // roles, so a press is never dropped by a card made again under it.
         model: DroviFleetRowsView {

@@ -207,7 +207,7 @@ ColumnLayout {
         }
     }
 
-    Repeater {
+    MOXLayoutRepeater {
         model: demo.positions.length
         delegate: MOXLabel {
             readonly property var entry: demo.positions[index]

@@ -101,7 +101,7 @@ ColumnLayout {
         color: Aerivon.globalPalette.textSecondary
     }
 
-    Repeater {
+    MOXLayoutRepeater {
         id: cards
         model: panel.model
         onItemAdded: Qt.callLater(panel._recount)
@@ -142,7 +142,7 @@ ColumnLayout {
                         onClicked: panel.inspectVehicle(card.vehicleId)
                     }
                 }
-                Repeater {
+                MOXLayoutRepeater {
                     model: card.receivers
                     delegate: ColumnLayout {
                         required property var modelData

@@ -90,7 +90,7 @@ Item {
                 text: controller.status
             }
 
-            Repeater {
+            MOXLayoutRepeater {
                 model: controller.sensors
                 delegate: MOXGroupBox {
                     id: sensorBox
@@ -119,7 +119,7 @@ Item {
                 text: qsTr("Dual antenna baseline points from the slave antenna to the master antenna. X is forward, Y is right, Z is down. Mode 0 uses the GPS installation offsets. Mode 1 uses the custom baseline below.")
             }
 
-            Repeater {
+            MOXLayoutRepeater {
                 model: controller.baselines
                 delegate: MOXGroupBox {
                     id: baselineBox

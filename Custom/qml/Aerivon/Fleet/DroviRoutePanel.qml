@@ -183,7 +183,7 @@ ColumnLayout {
                : Aerivon.globalPalette.warningText
     }
 
-    Repeater {
+    MOXLayoutRepeater {
         model: panel._rows
         delegate: ColumnLayout {
             objectName: "drovi_routeRow_" + modelData.vehicleId

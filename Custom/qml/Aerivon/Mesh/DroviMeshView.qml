@@ -116,7 +116,7 @@ Item {
                     text: qsTr("Enter the MAVLink system ID of the aircraft that carries each radio and press Bind; 0 removes the binding. Only bound nodes and the ground radio appear on the map.")
                 }
 
-                Repeater {
+                MOXLayoutRepeater {
                     model: page._bindings
 
                     delegate: RowLayout {

@@ -224,7 +224,7 @@ Flickable {
                   .arg(Aerivon.bigSizeToString(page.controller ? page.controller.sentBytes : 0))
                   .arg(String(page.controller ? page.controller.ignoredMessages : 0))
         }
-        Repeater {
+        MOXLayoutRepeater {
             model: page.controller ? page.controller.aircraft : []
             MOXLabel {
                 required property var modelData

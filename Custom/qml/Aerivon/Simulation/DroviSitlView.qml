@@ -234,7 +234,7 @@ Flickable {
             text: qsTr("Aircraft start in a line to the right of the heading, with separate parameters and logs. More aircraft use more CPU and memory.")
         }
 
-        Repeater {
+        MOXLayoutRepeater {
             model: page.controller ? page.controller.aircraft : []
             MOXLabel {
                 objectName: "drovi_sitlAircraft_" + modelData.id

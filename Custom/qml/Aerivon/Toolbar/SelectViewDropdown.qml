@@ -101,7 +101,7 @@ ColumnLayout {
         columnSpacing: ScreenTools.defaultFontPixelWidth
         rowSpacing: ScreenTools.defaultFontPixelWidth
 
-        Repeater {
+        MOXLayoutRepeater {
             model: control._mainButtons
             delegate: ViewButton {}
         }
@@ -132,7 +132,7 @@ ColumnLayout {
         columnSpacing: ScreenTools.defaultFontPixelWidth
         rowSpacing: ScreenTools.defaultFontPixelWidth
 
-        Repeater {
+        MOXLayoutRepeater {
             model: control._advancedButtons
             delegate: ViewButton {}
         }

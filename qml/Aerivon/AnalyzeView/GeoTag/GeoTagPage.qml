@@ -120,7 +120,7 @@ AnalyzePage {
                     }
                     // Equal fits at several clock offsets: the operator picks the one whose first
                     // photo goes with its trigger.
-                    Repeater {
+                    MOXLayoutRepeater {
                         model: _controller.inProgress ? [] : _controller.offsetChoices
                         delegate: RowLayout {
                             required property var modelData
@@ -252,7 +252,7 @@ AnalyzePage {
                         Layout.fillWidth: true
                         spacing: geoTagPage._margin
                         MOXLabel { text: qsTr("Images (%1)").arg(_model.count); font.bold: true; Layout.fillWidth: true }
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: [
                                 { status: GeoTagImageModel.Pending, label: qsTr("Pending") },
                                 { status: GeoTagImageModel.Processing, label: qsTr("Processing") },

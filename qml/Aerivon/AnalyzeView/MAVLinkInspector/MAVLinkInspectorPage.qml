@@ -290,7 +290,7 @@ AnalyzePage {
                         MOXLabel { text: qsTr("Plot 1") }
                         MOXLabel { text: qsTr("Plot 2") }
 
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: inspectorPage.curMessage ? inspectorPage.curMessage.fields : []
                             delegate: MOXLabel {
                                 required property var object
@@ -301,7 +301,7 @@ AnalyzePage {
                                 textFormat: Text.PlainText
                             }
                         }
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: inspectorPage.curMessage ? inspectorPage.curMessage.fields : []
                             delegate: MOXLabel {
                                 required property var object
@@ -316,7 +316,7 @@ AnalyzePage {
                                 elide: Text.ElideRight
                             }
                         }
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: inspectorPage.curMessage ? inspectorPage.curMessage.fields : []
                             delegate: MOXLabel {
                                 required property var object
@@ -327,7 +327,7 @@ AnalyzePage {
                                 textFormat: Text.PlainText
                             }
                         }
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: inspectorPage.curMessage ? inspectorPage.curMessage.fields : []
                             delegate: PlotBox {
                                 chart: chart1
@@ -335,7 +335,7 @@ AnalyzePage {
                                 onPlotToggled: fieldGrid._plotRevision++
                             }
                         }
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: inspectorPage.curMessage ? inspectorPage.curMessage.fields : []
                             delegate: PlotBox {
                                 chart: chart2

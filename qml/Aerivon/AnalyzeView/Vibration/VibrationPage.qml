@@ -43,7 +43,7 @@ AnalyzePage {
                     spacing: ScreenTools.defaultFontPixelWidth * 2
                     Layout.alignment: Qt.AlignTop
 
-                    Repeater {
+                    MOXLayoutRepeater {
                         model: [
                             { fact: "xAxis", label: qsTr("X (%1)") },
                             { fact: "yAxis", label: qsTr("Y (%1)") },

@@ -18,7 +18,7 @@ RowLayout {
 
     Component.onCompleted: _refresh()
 
-    Repeater {
+    MOXLayoutRepeater {
         model: selector._options
         delegate: Item {
             required property var modelData

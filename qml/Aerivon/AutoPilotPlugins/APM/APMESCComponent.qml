@@ -36,7 +36,7 @@ SetupPage {
                         FactComboBox { objectName: "apmEsc_pwmType"; fact: family.pwmType; indexModel: false }
                     }
                     MOXLabel { text: qsTr("Requires vehicle reboot"); font.pointSize: ScreenTools.smallFontPointSize }
-                    Repeater {
+                    MOXLayoutRepeater {
                         model: [
                             { label: qsTr("Output PWM min"), suffix: "PWM_MIN" },
                             { label: qsTr("Output PWM max"), suffix: "PWM_MAX" },
@@ -92,7 +92,7 @@ SetupPage {
                             Layout.fillWidth: true
                             enabled: parent.parent._armed
                             MOXLabel { text: parent.enabled ? qsTr("Now perform these steps:") : qsTr("Click Calibrate to start, then:") }
-                            Repeater {
+                            MOXLayoutRepeater {
                                 model: [
                                     qsTr("- Disconnect USB and battery so flight controller powers down"),
                                     qsTr("- Connect the battery"),

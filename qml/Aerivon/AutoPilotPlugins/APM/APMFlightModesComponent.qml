@@ -62,7 +62,7 @@ SetupPage {
                         MOXLabel { visible: page._customSimple; text: qsTr("Super-Simple"); font.pointSize: ScreenTools.smallFontPointSize }
                         Item { visible: page._customSimple; width: 1; height: 1 }
 
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: 6
                             delegate: MOXLabel {
                                 required property int index
@@ -73,7 +73,7 @@ SetupPage {
                                 color: controller.activeFlightMode === index + 1 ? Aerivon.globalPalette.colorYellow : Aerivon.globalPalette.textPrimary
                             }
                         }
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: 6
                             delegate: FactComboBox {
                                 required property int index
@@ -85,7 +85,7 @@ SetupPage {
                                 indexModel: false
                             }
                         }
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: page._customSimple ? 6 : 0
                             delegate: MOXCheckBox {
                                 required property int index
@@ -96,7 +96,7 @@ SetupPage {
                                 onClicked: controller.setSimpleMode(index, checked)
                             }
                         }
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: page._customSimple ? 6 : 0
                             delegate: MOXCheckBox {
                                 required property int index
@@ -107,7 +107,7 @@ SetupPage {
                                 onClicked: controller.setSuperSimpleMode(index, checked)
                             }
                         }
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: 6
                             delegate: MOXLabel {
                                 required property int index
@@ -140,7 +140,7 @@ SetupPage {
                     columnSpacing: ScreenTools.defaultFontPixelWidth * 2
                     rowSpacing: ScreenTools.defaultFontPixelHeight / 4
 
-                    Repeater {
+                    MOXLayoutRepeater {
                         model: page._lastOptionChannel - page._firstOptionChannel + 1
                         delegate: RowLayout {
                             id: optionRow

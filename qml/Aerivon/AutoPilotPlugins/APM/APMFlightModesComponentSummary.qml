@@ -13,7 +13,7 @@ ColumnLayout {
 
     spacing: 0
 
-    Repeater {
+    MOXLayoutRepeater {
         model: 6
         delegate: VehicleSummaryRow {
             required property int index

@@ -99,7 +99,7 @@ SetupPage {
 
             // The arrangement is checked again whenever one of its parameters changes (the reset's
             // writes included).
-            Repeater {
+            MOXLayoutRepeater {
                 model: [page._sysid, page._ofsType, page._altType, page._yawBehave]
                 delegate: Item {
                     required property var modelData

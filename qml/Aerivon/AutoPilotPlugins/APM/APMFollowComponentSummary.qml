@@ -18,7 +18,7 @@ ColumnLayout {
         return fact.enumStrings.length > 0 ? fact.enumStringValue : fact.valueString + " " + fact.units
     }
 
-    Repeater {
+    MOXLayoutRepeater {
         model: [
             { label: qsTr("Follow Enabled"), name: "FOLL_ENABLE", always: true },
             { label: qsTr("Follow System ID"), name: "FOLL_SYSID", always: false },

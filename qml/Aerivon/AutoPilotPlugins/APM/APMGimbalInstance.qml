@@ -127,7 +127,7 @@ ColumnLayout {
                 GridLayout {
                     columns: 6
                     columnSpacing: ScreenTools.defaultFontPixelWidth
-                    Repeater {
+                    MOXLayoutRepeater {
                         model: [
                             { label: qsTr("Pitch"), option: 213 },
                             { label: qsTr("Yaw"), option: 214 },
@@ -180,7 +180,7 @@ ColumnLayout {
             heading: qsTr("Servo Controlled Gimbal")
 
             ColumnLayout {
-                Repeater {
+                MOXLayoutRepeater {
                     model: [
                         { label: qsTr("Pitch"), servoFunction: 7, lead: "pitch" },
                         { label: qsTr("Yaw"), servoFunction: 6, lead: "" },

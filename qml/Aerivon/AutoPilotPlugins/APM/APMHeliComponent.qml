@@ -45,7 +45,7 @@ SetupPage {
                         MOXLabel { text: qsTr("Reversed") }
                     }
 
-                    Repeater {
+                    MOXLayoutRepeater {
                         model: 8
                         delegate: RowLayout {
                             id: servoRow

@@ -16,7 +16,7 @@ ColumnLayout {
 
     FactPanelController { id: rowsController }
 
-    Repeater {
+    MOXLayoutRepeater {
         model: rows.combos
         delegate: LabelledFactComboBox {
             required property string modelData
@@ -27,7 +27,7 @@ ColumnLayout {
             indexModel: false
         }
     }
-    Repeater {
+    MOXLayoutRepeater {
         model: rows.fields
         delegate: LabelledFactTextField {
             required property string modelData

@@ -45,7 +45,7 @@ SetupPage {
 
             FactPanelController { id: controller }
 
-            Repeater {
+            MOXLayoutRepeater {
                 model: 10
                 delegate: Item {
                     visible: false

@@ -22,7 +22,7 @@ ColumnLayout {
 
     Component.onCompleted: _scan()
 
-    Repeater {
+    MOXLayoutRepeater {
         model: 10
         delegate: Item {
             visible: false

@@ -36,7 +36,7 @@ MOXPopupDialog {
             MOXLabel { text: qsTr("Current"); font.bold: true }
             MOXLabel { text: qsTr("New"); font.bold: true }
             MOXLabel { text: ""; font.bold: true }
-            Repeater {
+            MOXLayoutRepeater {
                 model: dialog._changes
                 delegate: MOXLabel {
                     required property var modelData
@@ -46,11 +46,11 @@ MOXPopupDialog {
                     text: modelData.name
                 }
             }
-            Repeater {
+            MOXLayoutRepeater {
                 model: dialog._changes
                 delegate: MOXLabel { required property var modelData; required property int index; Layout.row: index + 1; Layout.column: 1; text: modelData.currentValue }
             }
-            Repeater {
+            MOXLayoutRepeater {
                 model: dialog._changes
                 delegate: MOXLabel {
                     required property var modelData
@@ -61,7 +61,7 @@ MOXPopupDialog {
                     color: modelData.error !== "" ? Aerivon.globalPalette.errorText : (modelData.newValue !== modelData.currentValue ? Aerivon.globalPalette.accent : Aerivon.globalPalette.textPrimary)
                 }
             }
-            Repeater {
+            MOXLayoutRepeater {
                 model: dialog._changes
                 delegate: MOXLabel {
                     required property var modelData

@@ -10,7 +10,7 @@ ColumnLayout {
     FactPanelController { id: factController }
     APMBatteryParams { id: counter; controller: factController; batteryIndex: 0 }
 
-    Repeater {
+    MOXLayoutRepeater {
         model: counter.getBatteryCount()
         delegate: ColumnLayout {
             required property int index

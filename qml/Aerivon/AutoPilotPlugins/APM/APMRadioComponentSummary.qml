@@ -11,7 +11,7 @@ ColumnLayout {
 
     spacing: 0
 
-    Repeater {
+    MOXLayoutRepeater {
         model: [{ label: qsTr("Roll"), param: "RCMAP_ROLL" }, { label: qsTr("Pitch"), param: "RCMAP_PITCH" },
                 { label: qsTr("Yaw"), param: "RCMAP_YAW" }, { label: qsTr("Throttle"), param: "RCMAP_THROTTLE" }]
         delegate: VehicleSummaryRow {

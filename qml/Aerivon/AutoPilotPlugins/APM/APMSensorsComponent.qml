@@ -281,7 +281,7 @@ SetupPage {
                     title: qsTr("Calibration complete")
                     buttons: Dialog.Ok
                     ColumnLayout {
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: 3
                             delegate: ColumnLayout {
                                 required property int index
@@ -461,7 +461,7 @@ SetupPage {
                             checked: false
                             onClicked: sensorsPage._simpleAccelCal = checked
                         }
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: dialog.mode === "accel" ? 0 : 3
                             delegate: CompassSettings { required property int index; compassIndex: index; params: sensorParams; panelController: controller }
                         }

@@ -33,7 +33,7 @@ ColumnLayout {
     }
 
     MOXLabel { text: qsTr("Compasses:") }
-    Repeater {
+    MOXLayoutRepeater {
         model: 3
         delegate: RowLayout {
             required property int index
@@ -46,13 +46,13 @@ ColumnLayout {
     // An absent sensor (id 0) decodes to nothing and leaves no empty line.
     MOXLabel { text: qsTr("Accelerometer(s):") }
     MOXLabel { objectName: "apmSensorsSummary_accel"; text: controller.accelSetupNeeded ? qsTr("Setup required") : qsTr("Ready") }
-    Repeater {
+    MOXLayoutRepeater {
         model: 3
         delegate: APMSensorIdDecoder { required property int index; fact: sensorParams.rgInsId[index]; visible: text !== "" }
     }
     MOXLabel { text: qsTr("Barometer(s):") }
     MOXLabel { text: sensorParams.baroIdAvailable ? "" : qsTr("Not Supported(Over APM 4.1)"); visible: text !== "" }
-    Repeater {
+    MOXLayoutRepeater {
         model: 3
         delegate: APMSensorIdDecoder { required property int index; fact: sensorParams.rgBaroId[index]; visible: text !== "" }
     }

@@ -47,7 +47,7 @@ SetupPage {
                         MOXLabel { text: qsTr("Reversed") }
                     }
 
-                    Repeater {
+                    MOXLayoutRepeater {
                         model: servoPage._maxServos
                         delegate: RowLayout {
                             id: row

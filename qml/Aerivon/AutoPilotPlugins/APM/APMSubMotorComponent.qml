@@ -105,7 +105,7 @@ SetupPage {
                         enabled: page.canRunManualTest && page.shouldRunManualTest
                         spacing: ScreenTools.defaultFontPixelWidth
 
-                        Repeater {
+                        MOXLayoutRepeater {
                             id: sliders
                             model: page._motorCount
                             delegate: ColumnLayout {
@@ -137,7 +137,7 @@ SetupPage {
                     MOXLabel { text: qsTr("Reverse Motor Direction") }
                     RowLayout {
                         spacing: ScreenTools.defaultFontPixelWidth * 2
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: page._motorCount
                             delegate: MOXCheckBox {
                                 required property int index

@@ -49,7 +49,7 @@ SetupPage {
 
             RowLayout {
                 enabled: safetySwitch.checked
-                Repeater {
+                MOXLayoutRepeater {
                     model: motorPage._motorCount
                     delegate: MOXButton {
                         required property int index

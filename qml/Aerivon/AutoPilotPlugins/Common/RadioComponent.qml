@@ -59,7 +59,7 @@ SetupPage {
                         columns: 2
                         visible: setupColumn._switchParams.length > 0
                         columnSpacing: ScreenTools.defaultFontPixelWidth
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: setupColumn._switchParams
                             delegate: RowLayout {
                                 id: switchRow

@@ -60,7 +60,7 @@ MOXCaptionCell {
     ColumnLayout {
         visible: paramCell.isBitmask
         Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 36
-        Repeater {
+        MOXLayoutRepeater {
             model: paramCell.isBitmask ? paramCell.fact.bitmaskStrings : []
             FactBitMaskCheckBoxSlider {
                 required property var modelData

@@ -15,7 +15,7 @@ ColumnLayout {
 
     spacing: ScreenTools.defaultFontPixelHeight / 2
 
-    Repeater {
+    MOXLayoutRepeater {
         model: groups.groups
 
         ColumnLayout {
@@ -30,7 +30,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: groupColumn.modelData.name
             }
-            Repeater {
+            MOXLayoutRepeater {
                 model: groupColumn.modelData.rows
                 delegate: groups.rowDelegate
             }

@@ -105,7 +105,7 @@ SetupPage {
                                 currentIndex: Instances.indexOfType(page._types, page.type)
                                 onActivated: function(index) { page.type = page._types[index].type }
                             }
-                            Repeater {
+                            MOXLayoutRepeater {
                                 model: FailureInjection.detailParams(page.unit, page.type).filter(function(row) { return controller.parameterExists(-1, row.param) })
                                 delegate: RowLayout {
                                     Layout.columnSpan: 2
@@ -164,12 +164,12 @@ SetupPage {
                         }
                         RowLayout {
                             spacing: page._margin * 2
-                            Repeater {
+                            MOXLayoutRepeater {
                                 model: [[qsTr("Time"), 10], [qsTr("Component"), 18], [qsTr("Failure"), 14], [qsTr("Instances"), 10], [qsTr("Result"), 12]]
                                 MOXLabel { text: modelData[0]; font.bold: true; Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * modelData[1] }
                             }
                         }
-                        Repeater {
+                        MOXLayoutRepeater {
                             model: FailureInjection.activity
                             RowLayout {
                                 objectName: "failureinjection_row_" + index

@@ -283,7 +283,7 @@ SetupPage {
                                 caption: qsTr("Mode button channels")
                                 GridLayout {
                                     columns: 6
-                                    Repeater {
+                                    MOXLayoutRepeater {
                                         model: modeRow.modelData.kind === "method" && page.buttonMaskFact !== null ? 18 : 0
                                         FactBitMaskCheckBoxSlider {
                                             required property int index
@@ -353,7 +353,7 @@ SetupPage {
                                 GridLayout {
                                     columns: 4
                                     columnSpacing: ScreenTools.defaultFontPixelWidth
-                                    Repeater {
+                                    MOXLayoutRepeater {
                                         model: modeRow.modelData.kind === "slots" ? ModeRows.modeSlotCount * 4 : 0
                                         Loader {
                                             required property int index

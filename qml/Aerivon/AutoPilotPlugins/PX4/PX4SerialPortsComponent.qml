@@ -124,7 +124,7 @@ SetupPage {
                     }
                 }
 
-                Repeater {
+                MOXLayoutRepeater {
                     model: controller.ports
 
                     ColumnLayout {
@@ -173,7 +173,7 @@ SetupPage {
                                         textColor: pagePalette.warningText
                                     }
                                 }
-                                Repeater {
+                                MOXLayoutRepeater {
                                     model: portItem.port.assignments
                                     MOXLabel { text: modelData; font.family: "monospace"; color: pagePalette.textSecondary }
                                 }
@@ -211,7 +211,7 @@ SetupPage {
                                     }
                                     onModelChanged: currentIndex = Qt.binding(function() { return portItem.port.functionIndex })
                                 }
-                                Repeater {
+                                MOXLayoutRepeater {
                                     model: portItem.port.shared ? portItem.port.functionLabels : []
                                     MOXCheckBoxSlider {
                                         id: functionSwitch

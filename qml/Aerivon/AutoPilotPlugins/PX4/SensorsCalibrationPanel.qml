@@ -192,7 +192,7 @@ Rectangle {
             Layout.fillWidth: true
             visible: panel.orientationKind
             spacing: ScreenTools.defaultFontPixelWidth / 2
-            Repeater {
+            MOXLayoutRepeater {
                 model: panel.usedSides
                 Rectangle {
                     required property var modelData
@@ -287,7 +287,7 @@ Rectangle {
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
-                Repeater {
+                MOXLayoutRepeater {
                     model: panel.usedSides
                     SensorsSideRow {
                         required property var modelData

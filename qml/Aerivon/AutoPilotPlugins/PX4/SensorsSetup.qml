@@ -453,7 +453,7 @@ Item {
                     spacing: ScreenTools.defaultFontPixelHeight / 2
 
                     ConfigGroupHeader { Layout.fillWidth: true; text: qsTr("Calibration") }
-                    Repeater {
+                    MOXLayoutRepeater {
                         model: root.calibrationRows
                         SensorsCalibrationRow {
                             required property var modelData
@@ -465,7 +465,7 @@ Item {
                     }
 
                     ConfigGroupHeader { Layout.fillWidth: true; visible: root.compassRows.length > 0; text: qsTr("Compasses") }
-                    Repeater {
+                    MOXLayoutRepeater {
                         model: root.compassRows
                         ConfigRow {
                             id: compassRow

@@ -23,7 +23,7 @@ ColumnLayout {
 
     spacing: ScreenTools.defaultFontPixelHeight / 2
 
-    Repeater {
+    MOXLayoutRepeater {
         model: [
             { heading: qsTr("Low Voltage Failsafe"), action: "BATT_FS_LOW_ACT", volt: "BATT_LOW_VOLT", mah: "BATT_LOW_MAH", name: "low" },
             { heading: qsTr("Critical Voltage Failsafe"), action: "BATT_FS_CRT_ACT", volt: "BATT_CRT_VOLT", mah: "BATT_CRT_MAH", name: "critical" }
