@@ -128,6 +128,7 @@ private slots:
     void onlyJpegIsWritten();
     void equalFitsAreOfferedNotUsed_data();
     void equalFitsAreOfferedNotUsed();
+    void ambiguousRunWritesNothingUntilAnOffsetIsChosen_data();
     void ambiguousRunWritesNothingUntilAnOffsetIsChosen();
     void offsetReadsAsAClock_data();
     void offsetReadsAsAClock();
@@ -418,22 +419,27 @@ void TestGeoTagController::equalFitsAreOfferedNotUsed_data()
 {
     QTest::addColumn<QList<qint64>>("imageTimes");
     QTest::addColumn<QList<qint64>>("triggerTimes");
+    QTest::addColumn<int>("tolerance");
     QTest::addColumn<QList<qint64>>("candidates"); // most likely first
     QTest::addColumn<qint64>("chosen");
     QTest::addColumn<QList<int>>("chosenPairs");   // image of each trigger at the chosen offset, -1 none
 
     // Three photos 2 s and 3 s apart; triggers 1-3 and 8-10 of ten have the same gaps.
     const QList<qint64> triggers{100, 102, 105, 108, 112, 115, 119, 124, 126, 129};
-    QTest::newRow("repeated gaps") << QList<qint64>{5000, 5002, 5005} << triggers << QList<qint64>{4876, 4900} << qint64(4900)
+    QTest::newRow("repeated gaps") << QList<qint64>{5000, 5002, 5005} << triggers << 0 << QList<qint64>{4876, 4900} << qint64(4900)
                                    << QList<int>{0, 1, 2, -1, -1, -1, -1, -1, -1, -1};
-    QTest::newRow("one photo") << QList<qint64>{5000} << QList<qint64>{100, 102, 105} << QList<qint64>{4895, 4898, 4900} << qint64(4898)
+    QTest::newRow("one photo") << QList<qint64>{5000} << QList<qint64>{100, 102, 105} << 0 << QList<qint64>{4895, 4898, 4900} << qint64(4898)
                                << QList<int>{-1, 0, -1};
+    // The trigger before lies within the tolerance too: the one chosen, an exact fit, gets it.
+    QTest::newRow("one photo, earlier trigger within the tolerance")
+        << QList<qint64>{5000} << QList<qint64>{100, 102, 104} << 2 << QList<qint64>{4896, 4898, 4900} << qint64(4898) << QList<int>{-1, 0, -1};
 }
 
 void TestGeoTagController::equalFitsAreOfferedNotUsed()
 {
     QFETCH(QList<qint64>, imageTimes);
     QFETCH(QList<qint64>, triggerTimes);
+    QFETCH(int, tolerance);
     QFETCH(QList<qint64>, candidates);
     QFETCH(qint64, chosen);
     QFETCH(QList<int>, chosenPairs);
@@ -442,11 +448,11 @@ void TestGeoTagController::equalFitsAreOfferedNotUsed()
     for (qint64 t : triggerTimes) {
         triggers.append(trigger(t));
     }
-    const GeoTagController::MatchResult estimate = GeoTagController::matchTriggersToImages(imageTimes, triggers, 0);
+    const GeoTagController::MatchResult estimate = GeoTagController::matchTriggersToImages(imageTimes, triggers, tolerance);
     QVERIFY(estimate.ambiguous);
     QCOMPARE(estimate.candidateOffsets, candidates);
 
-    const GeoTagController::MatchResult confirmed = GeoTagController::matchTriggersToImages(imageTimes, triggers, 0, 0, chosen);
+    const GeoTagController::MatchResult confirmed = GeoTagController::matchTriggersToImages(imageTimes, triggers, tolerance, 0, chosen);
     QVERIFY(!confirmed.ambiguous);
     QCOMPARE(confirmed.offsetSecs, chosen);
     QList<int> paired(triggerTimes.size(), -1);
@@ -456,10 +462,23 @@ void TestGeoTagController::equalFitsAreOfferedNotUsed()
     QCOMPARE(paired, chosenPairs);
 }
 
+void TestGeoTagController::ambiguousRunWritesNothingUntilAnOffsetIsChosen_data()
+{
+    QTest::addColumn<int>("photos");
+    QTest::addColumn<int>("chosenTrigger"); // 1-based, the trigger the first photo goes with
+    // Three photos 2 s apart against ten triggers 2 s apart fit at eight alignments; one photo
+    // fits every one of the ten triggers.
+    QTest::newRow("three photos, the first trigger") << 3 << 1;
+    QTest::newRow("one photo, the first trigger") << 1 << 1;
+    QTest::newRow("one photo, a middle trigger") << 1 << 6;
+    QTest::newRow("one photo, the last trigger") << 1 << 10;
+}
+
 void TestGeoTagController::ambiguousRunWritesNothingUntilAnOffsetIsChosen()
 {
-    // Three photos 2 s apart against ten triggers 2 s apart: eight offsets fit equally.
-    QVERIFY(copyPhotos(_images, 1, 3));
+    QFETCH(int, photos);
+    QFETCH(int, chosenTrigger);
+    QVERIFY(copyPhotos(_images, 1, photos));
     GeoTagController controller;
     controller.setLogFile(fixtureDir() + QStringLiteral("/survey.bin"));
     controller.setImageDirectory(_images);
@@ -467,32 +486,46 @@ void TestGeoTagController::ambiguousRunWritesNothingUntilAnOffsetIsChosen()
     QVERIFY2(controller.errorMessage().startsWith(QStringLiteral("Nothing was written")), qPrintable(controller.errorMessage()));
     QCOMPARE(controller.taggedCount(), 0);
     QVERIFY(!QFileInfo::exists(_images + QStringLiteral("/TAGGED")));
+
+    // Every alignment is offered once, in log order of the first photo's trigger, each as the
+    // pairing it gives; the most likely (the last entries aligned) is marked, not used.
     const QVariantList choices = controller.offsetChoices();
-    // Ten triggers 2 s apart, three photos: eight alignments, one of which the 2 s tolerance
-    // makes the same pairing as its neighbour.
-    QCOMPARE(choices.size(), 7);
-    // The most likely fit is a wrong one; the true one is offered too.
-    QVERIFY2(!choices.constFirst().toMap().value(QStringLiteral("text")).toString().contains(QStringLiteral("goes with trigger 1 ")),
-             qPrintable(choices.constFirst().toMap().value(QStringLiteral("text")).toString()));
-    double first = qQNaN();
-    for (const QVariant &choice : choices) {
-        if (choice.toMap().value(QStringLiteral("text")).toString().contains(QStringLiteral("IMG_0001.jpg taken 2024-05-01 10:00:00 (camera clock) goes with trigger 1 "))) {
-            first = choice.toMap().value(QStringLiteral("offsetSecs")).toDouble();
+    const int alignments = 10 - photos + 1;
+    QCOMPARE(choices.size(), alignments);
+    double chosen = qQNaN();
+    for (int i = 0; i < alignments; ++i) {
+        const QVariantMap choice = choices.at(i).toMap();
+        const QString label = choice.value(QStringLiteral("label")).toString();
+        QVERIFY2(label.startsWith(QStringLiteral("IMG_0001.jpg with trigger %1 at ").arg(i + 1)), qPrintable(label));
+        QVERIFY2(choice.value(QStringLiteral("details")).toString().endsWith(QStringLiteral("; %1 of %1 photos paired").arg(photos)),
+                 qPrintable(choice.value(QStringLiteral("details")).toString()));
+        QCOMPARE(choice.value(QStringLiteral("suggested")).toBool(), i == alignments - 1);
+        if (i + 1 == chosenTrigger) {
+            QVERIFY(choice.value(QStringLiteral("text")).toString().contains(
+                QStringLiteral("IMG_0001.jpg taken 2024-05-01 10:00:00 (camera clock) goes with trigger %1 ").arg(chosenTrigger)));
+            chosen = choice.value(QStringLiteral("offsetSecs")).toDouble();
         }
     }
-    QVERIFY(!std::isnan(first));
+    QVERIFY(!std::isnan(chosen));
 
-    controller.chooseOffset(first);
+    // The chosen pairing is the one written: the first photo gets the trigger picked for it.
+    controller.chooseOffset(chosen);
     QVERIFY(controller.offsetChosen());
     QVERIFY(runToEnd(controller));
-    QCOMPARE(controller.taggedCount(), 3);
+    QCOMPARE(controller.taggedCount(), photos);
     QVERIFY(controller.offsetChoices().isEmpty());
-    QCOMPARE(exiftoolTags(_images + QStringLiteral("/TAGGED/IMG_0001.jpg")).value(QStringLiteral("GPSLatitude")).toDouble(), 33.5);
+    QCOMPARE(exiftoolTags(_images + QStringLiteral("/TAGGED/IMG_0001.jpg")).value(QStringLiteral("GPSLatitude")).toDouble(),
+             33.5 + (chosenTrigger - 1) * 0.0001);
 
-    // Another image folder forgets the choice.
-    QVERIFY(copyPhotos(_dir->filePath(QStringLiteral("other")), 1, 3));
+    // Another image folder forgets the choice, and the choices offered for the photos before.
+    controller.clearChosenOffset();
+    QVERIFY(runToEnd(controller));
+    QCOMPARE(controller.offsetChoices().size(), alignments);
+    controller.chooseOffset(chosen);
+    QVERIFY(copyPhotos(_dir->filePath(QStringLiteral("other")), 1, photos));
     controller.setImageDirectory(_dir->filePath(QStringLiteral("other")));
     QVERIFY(!controller.offsetChosen());
+    QVERIFY(controller.offsetChoices().isEmpty());
 }
 
 void TestGeoTagController::offsetReadsAsAClock_data()

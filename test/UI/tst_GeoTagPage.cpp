@@ -21,6 +21,9 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 const QByteArray kPageHarness = R"(
@@ -51,6 +54,8 @@ private slots:
     void initTestCase();
     void tagsFromThePage();
     void ambiguousFitIsChosenOnThePage();
+    void secondRunAfterARefusal_data();
+    void secondRunAfterARefusal();
 
 private:
     void _pointerClick(QQuickItem *item);
@@ -58,6 +63,9 @@ private:
     static QQuickWindow *_showPage(QQmlApplicationEngine &engine, QSize size = QSize(1000, 900));
     static GeoTagController *_controller(QQmlApplicationEngine &engine);
     static QString _screenshotPath(const QString &fileName);
+    static QObject *_openPicker(QQuickWindow *window);
+    void _chooseByPointer(QQuickItem *root, QQuickItem *combo, const QString &entryStart);
+    static QQuickItem *_pickerPart(QObject *picker, const QString &objectName);
     QTemporaryDir _dir;
 };
 
@@ -120,6 +128,48 @@ QString tst_GeoTagPage::_screenshotPath(const QString &fileName)
     const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots/geotag");
     QDir().mkpath(outputDir);
     return outputDir + QLatin1Char('/') + fileName;
+}
+
+// The page's file chooser while it is open.
+QObject *tst_GeoTagPage::_openPicker(QQuickWindow *window)
+{
+    QObject *found = nullptr;
+    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        QObject *owner = item->parent();
+        if (!found && owner && owner->objectName() == QLatin1String("moxFileDialog_picker") && owner->property("opened").toBool()) {
+            found = owner;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            visit(child);
+        }
+    };
+    visit(window->contentItem());
+    return found;
+}
+
+// A visible part of the chooser by its object name.
+QQuickItem *tst_GeoTagPage::_pickerPart(QObject *picker, const QString &objectName)
+{
+    auto *content = picker->property("contentItem").value<QQuickItem *>();
+    return content ? findVisibleItem(content, objectName) : nullptr;
+}
+
+// Opens `combo` by a pointer click and clicks its entry whose text starts with `entryStart`.
+void tst_GeoTagPage::_chooseByPointer(QQuickItem *root, QQuickItem *combo, const QString &entryStart)
+{
+    QVERIFY(combo);
+    _pointerClick(combo);
+    const auto entry = [&]() {
+        return MainWindowTestSupport::findVisibleItemWhere(root, [&](QQuickItem *item) {
+            return item->inherits("QQuickItemDelegate") && item->property("highlighted").isValid() && item->childItems().size() > 0
+                   && std::any_of(item->childItems().cbegin(), item->childItems().cend(), [&](QQuickItem *child) {
+                          return child->property("text").toString().startsWith(entryStart);
+                      });
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(entry() != nullptr, 10000);
+    _pointerClick(entry());
+    QTRY_VERIFY_WITH_TIMEOUT(combo->property("displayText").toString().startsWith(entryStart), 10000);
 }
 
 void tst_GeoTagPage::tagsFromThePage()
@@ -201,24 +251,90 @@ void tst_GeoTagPage::ambiguousFitIsChosenOnThePage()
     QTRY_VERIFY_WITH_TIMEOUT(!controller->inProgress() && controller->offsetChoices().size() > 1, 60000);
     QVERIFY(!QFileInfo::exists(images + QStringLiteral("/TAGGED")));
     QVERIFY(!findVisibleItem(root, QStringLiteral("geoTagSummary")));
-    int right = -1;
-    for (int i = 0; i < controller->offsetChoices().size(); ++i) {
-        if (controller->offsetChoices().at(i).toMap().value(QStringLiteral("text")).toString().contains(QStringLiteral("goes with trigger 1 "))) {
-            right = i;
-        }
-    }
-    QVERIFY(right >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("geoTagUseOffset%1").arg(right)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("geoTagOffsetChoice")), 10000);
+    QQuickItem *choice = findVisibleItem(root, QStringLiteral("geoTagOffsetChoice"));
+    // The most likely pairing is shown first; the operator picks the first trigger instead.
+    QVERIFY2(choice->property("displayText").toString().startsWith(QStringLiteral("IMG_0001.jpg with trigger 8 ")),
+             qPrintable(choice->property("displayText").toString()));
+    _chooseByPointer(root, choice, QStringLiteral("IMG_0001.jpg with trigger 1 "));
+    QVERIFY(findVisibleItem(root, QStringLiteral("geoTagOffsetDetails"))->property("text").toString().endsWith(QStringLiteral("3 of 3 photos paired")));
 
     window->grabWindow().save(_screenshotPath(QStringLiteral("geotag-ambiguous.png")));
 
-    // The button tags at once with the offset of its line.
-    _pointerClick(findVisibleItem(root, QStringLiteral("geoTagUseOffset%1").arg(right)));
+    // The button tags at once with the pairing chosen.
+    _pointerClick(findVisibleItem(root, QStringLiteral("geoTagUseOffset")));
     QTRY_VERIFY_WITH_TIMEOUT(controller->offsetChosen(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(controller->taggedCount() == 3 && !controller->inProgress(), 60000);
     QCOMPARE(QDir(images + QStringLiteral("/TAGGED")).entryList(QDir::Files).size(), 3);
     QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("geoTagSummary")), 10000);
     window->grabWindow().save(_screenshotPath(QStringLiteral("geotag-offset-chosen.png")));
+}
+
+void tst_GeoTagPage::secondRunAfterARefusal_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280x720") << QSize(1280, 720);
+    QTest::newRow("1600x900") << QSize(1600, 900);
+}
+
+void tst_GeoTagPage::secondRunAfterARefusal()
+{
+    // One photo against ten triggers fits at every trigger: the run is refused and the choice
+    // shown. Another folder is then chosen with the page's own chooser, and the next run starts
+    // while the choice of the first is still on the page.
+    QFETCH(QSize, size);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const QString first = _photoFolder(QStringLiteral("single-") + tag, 1);
+    const QString second = _dir.filePath(QStringLiteral("fifth-") + tag);
+    QVERIFY(!first.isEmpty());
+    QVERIFY(QDir().mkpath(second));
+    QVERIFY(QFile::copy(kFixtures + QStringLiteral("/IMG_0005.jpg"), second + QStringLiteral("/IMG_0005.jpg")));
+
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = _showPage(engine, size);
+    QVERIFY(window);
+    GeoTagController *controller = _controller(engine);
+    QVERIFY(controller);
+    controller->setLogFile(kFixtures + QStringLiteral("/survey.bin"));
+    controller->setImageDirectory(first);
+    QQuickItem *root = window->contentItem();
+    QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("geoTagAction")) && findVisibleItem(root, QStringLiteral("geoTagAction"))->isEnabled(), 20000);
+    _pointerClick(findVisibleItem(root, QStringLiteral("geoTagAction")));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->inProgress() && !controller->offsetChoices().isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("geoTagOffsetChoice")), 10000);
+
+    // Browse... to the other folder, by pointer and keys.
+    _pointerClick(findVisibleItem(root, QStringLiteral("geoTagBrowseImages")));
+    QObject *picker = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((picker = _openPicker(window)) != nullptr, 20000);
+    QQuickItem *folderField = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((folderField = _pickerPart(picker, QStringLiteral("filePicker_folder"))) != nullptr, 10000);
+    _pointerClick(folderField);
+    QVERIFY(ScreenshotTestSupport::pressKey(QStringLiteral("ctrl+a")));
+    QVERIFY(ScreenshotTestSupport::typeText(second));
+    QVERIFY(ScreenshotTestSupport::pressKey(QStringLiteral("Return")));
+    QTRY_COMPARE_WITH_TIMEOUT(folderField->property("text").toString(), second, 10000);
+    _pointerClick(_pickerPart(picker, QStringLiteral("popupDialog_acceptButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->imageDirectory(), second, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_openPicker(window) == nullptr, 10000);
+
+    // The second run: refused again for the new photo, every trigger offered. The fifth photo
+    // goes with the fifth trigger; tagged with it by pointer.
+    _pointerClick(findVisibleItem(root, QStringLiteral("geoTagAction")));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->inProgress() && controller->offsetChoices().size() == 10, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("geoTagOffsetChoice")), 10000);
+    _chooseByPointer(root, findVisibleItem(root, QStringLiteral("geoTagOffsetChoice")), QStringLiteral("IMG_0005.jpg with trigger 5 "));
+    // Every control of the refusal lies inside the window.
+    for (const char *name : {"geoTagOffsetChoice", "geoTagUseOffset", "geoTagOffsetDetails", "geoTagAction", "geoTagBrowseOutput"}) {
+        QQuickItem *item = findVisibleItem(root, QLatin1String(name));
+        QVERIFY2(item, name);
+        const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        QVERIFY2(QRectF(0, 0, window->width(), window->height()).contains(shown), name);
+    }
+    window->grabWindow().save(_screenshotPath(QStringLiteral("geotag-second-run-%1.png").arg(tag)));
+    _pointerClick(findVisibleItem(root, QStringLiteral("geoTagUseOffset")));
+    QTRY_VERIFY_WITH_TIMEOUT(controller->taggedCount() == 1 && !controller->inProgress(), 60000);
+    QVERIFY(QFileInfo::exists(second + QStringLiteral("/TAGGED/IMG_0005.jpg")));
 }
 
 int main(int argc, char **argv)

@@ -116,6 +116,41 @@ QString cameraTimeText(qint64 seconds)
 // A camera clock set to a date reads more than ten years at vehicle boot.
 constexpr qint64 datedClockSecs = 10LL * 365 * 86400;
 
+// The clock offsets (log time + offset = camera time) that fit the capture times best. The camera
+// clock and the log clock differ by a constant: every image/trigger pair votes for its difference;
+// the true offset collects one vote per real pair, any other candidate only the pairs a whole
+// number of frame intervals apart, so extra or missing images at either end cannot shift the
+// pairing. Nearest to the alignment of the last entries first, then the smaller offset.
+QList<qint64> bestFittingOffsets(const QList<qint64> &imageTimes, const QList<GeoTagData> &triggers, const QList<int> &usable)
+{
+    const qint64 lastAlignment = imageTimes.constLast() - triggers.constLast().timestamp;
+    QHash<qint64, int> votes;
+    for (qint64 t : imageTimes) {
+        if (t == 0) {
+            continue;
+        }
+        for (int j : usable) {
+            ++votes[t - triggers.at(j).timestamp];
+        }
+    }
+    int bestVotes = 0;
+    for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
+        bestVotes = std::max(bestVotes, it.value());
+    }
+    QList<qint64> fits;
+    for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
+        if (it.value() == bestVotes) {
+            fits.append(it.key());
+        }
+    }
+    std::sort(fits.begin(), fits.end(), [lastAlignment](qint64 a, qint64 b) {
+        const qint64 da = std::llabs(a - lastAlignment);
+        const qint64 db = std::llabs(b - lastAlignment);
+        return da != db ? da < db : a < b;
+    });
+    return fits;
+}
+
 } // namespace
 
 QString GeoTagController::describeOffset(qint64 offsetSecs)
@@ -214,7 +249,7 @@ void GeoTagController::setLogFile(const QString &file)
     _setErrorMessage(QString());
     if (_logFile != path) {
         _logFile = path;
-        clearChosenOffset();
+        _forgetPairing();
         emit logFileChanged(_logFile);
     }
 }
@@ -228,7 +263,7 @@ void GeoTagController::setImageDirectory(const QString &directory)
     }
     if (_imageDirectory != path) {
         _imageDirectory = path;
-        clearChosenOffset();
+        _forgetPairing();
         emit imageDirectoryChanged(_imageDirectory);
     }
     if (_saveDirectory.isEmpty() && MOXFileHelper::exists(MOXFileHelper::joinPath(_imageDirectory, QStringLiteral("TAGGED")))) {
@@ -598,43 +633,14 @@ GeoTagController::MatchResult GeoTagController::matchTriggersToImages(const QLis
         }
     }
 
-    // The camera clock and the log clock differ by a constant. Every image/trigger pair votes
-    // for its difference; the true offset collects one vote per real pair, any other candidate
-    // only the pairs a whole number of frame intervals apart. Extra or missing images at either
-    // end therefore cannot shift the pairing.
-    const qint64 lastAlignment = imageTimes.at(n - 1) - triggers.at(m - 1).timestamp;
-    QHash<qint64, int> votes;
-    for (qint64 t : imageTimes) {
-        if (t == 0) {
-            continue;
-        }
-        for (int j : std::as_const(usable)) {
-            ++votes[t - triggers.at(j).timestamp];
-        }
-    }
-    int bestVotes = 0;
-    for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
-        bestVotes = std::max(bestVotes, it.value());
-    }
-    // Every offset with the most votes fits the capture times equally well. Nearest to the
-    // alignment of the last entries first, then the smaller offset.
-    QList<qint64> fits;
-    for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
-        if (it.value() == bestVotes) {
-            fits.append(it.key());
-        }
-    }
-    std::sort(fits.begin(), fits.end(), [lastAlignment](qint64 a, qint64 b) {
-        const qint64 da = std::llabs(a - lastAlignment);
-        const qint64 db = std::llabs(b - lastAlignment);
-        return da != db ? da < db : a < b;
-    });
-    qint64 offset = fits.isEmpty() ? lastAlignment : fits.constFirst();
+    qint64 offset = 0;
     if (chosenOffsetSecs) {
         // The operator has looked at the pairing and named the offset.
         offset = *chosenOffsetSecs;
         result.candidateOffsets = {offset};
     } else {
+        const QList<qint64> fits = bestFittingOffsets(imageTimes, triggers, usable);
+        offset = fits.isEmpty() ? imageTimes.at(n - 1) - triggers.at(m - 1).timestamp : fits.constFirst();
         // Regular intervals with more triggers than photos (or the other way round), or a single
         // photo, fit as well at several offsets; the data cannot tell them apart.
         result.ambiguous = fits.size() > 1;
@@ -643,34 +649,69 @@ GeoTagController::MatchResult GeoTagController::matchTriggersToImages(const QLis
     offset += extraOffsetSecs;
     result.offsetSecs = offset;
 
-    // Capture time -> image; equal times keep file-name order, so the later image is seen last.
+    // Every trigger/image pair within the tolerance, closest first: a trigger that matches an
+    // image exactly gets it even when an earlier trigger lies within the tolerance of it too.
+    struct Candidate {
+        qint64 diff;
+        int trigger;
+        qint64 imageTime;
+        int image;
+    };
     std::multimap<qint64, int> byTime;
     for (int i = 0; i < n; ++i) {
         if (imageTimes.at(i) != 0) {
             byTime.emplace(imageTimes.at(i), i);
         }
     }
-    QSet<int> used;
-    double residualSum = 0;
+    QList<Candidate> candidates;
+    if (byTime.empty()) {
+        for (int i = 0; i < n; ++i) {
+            result.unmatchedImages.append(i);
+        }
+        return result;
+    }
+    const qint64 earliest = byTime.cbegin()->first - toleranceSecs;
+    const qint64 latest = byTime.crbegin()->first + toleranceSecs;
     for (int j : std::as_const(usable)) {
         const qint64 expected = triggers.at(j).timestamp + offset;
-        int best = -1;
-        qint64 bestDiff = qint64(toleranceSecs) + 1;
+        if (expected < earliest || expected > latest) {
+            continue;
+        }
         for (auto it = byTime.lower_bound(expected - toleranceSecs); it != byTime.end() && it->first <= expected + toleranceSecs; ++it) {
-            const qint64 diff = std::llabs(it->first - expected);
-            // At equal distance the later capture wins.
-            if (diff <= bestDiff && diff <= toleranceSecs && !used.contains(it->second)) {
-                best = it->second;
-                bestDiff = diff;
-            }
+            candidates.append({std::llabs(it->first - expected), j, it->first, it->second});
         }
-        if (best >= 0) {
-            result.matchedImages.append(best);
-            result.matchedTriggers.append(j);
-            used.insert(best);
-            residualSum += double(bestDiff);
-            result.maxResidualSecs = std::max(result.maxResidualSecs, double(bestDiff));
+    }
+    // Closest first; then the earlier trigger; for one trigger at equal distance the later
+    // capture, and among equal capture seconds the later file name.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+        if (a.diff != b.diff) {
+            return a.diff < b.diff;
         }
+        if (a.trigger != b.trigger) {
+            return a.trigger < b.trigger;
+        }
+        if (a.imageTime != b.imageTime) {
+            return a.imageTime > b.imageTime;
+        }
+        return a.image > b.image;
+    });
+    QSet<int> used;
+    QSet<int> paired;
+    std::map<int, QPair<int, qint64>> pairByTrigger;
+    for (const Candidate &candidate : std::as_const(candidates)) {
+        if (used.contains(candidate.image) || paired.contains(candidate.trigger)) {
+            continue;
+        }
+        used.insert(candidate.image);
+        paired.insert(candidate.trigger);
+        pairByTrigger.emplace(candidate.trigger, qMakePair(candidate.image, candidate.diff));
+    }
+    double residualSum = 0;
+    for (const auto &[triggerIndex, pair] : pairByTrigger) {
+        result.matchedImages.append(pair.first);
+        result.matchedTriggers.append(triggerIndex);
+        residualSum += double(pair.second);
+        result.maxResidualSecs = std::max(result.maxResidualSecs, double(pair.second));
     }
     if (!result.matchedImages.isEmpty()) {
         result.meanResidualSecs = residualSum / double(result.matchedImages.size());
@@ -704,39 +745,61 @@ void GeoTagController::_finishAmbiguous()
     // with nothing to show for it: the operator picks the pairing instead.
     const int tolerance = int(std::trunc(_toleranceSecs));
     const double correction = std::isfinite(_timeOffsetSecs) ? std::clamp(_timeOffsetSecs, -86400.0, 86400.0) : 0.0;
-    _offsetChoices.clear();
-    QList<QPair<QList<int>, QList<int>>> offered;
-    QList<double> offeredResidual;
+    struct Offered {
+        qint64 offsetSecs = 0;
+        MatchResult match;
+        bool suggested = false;
+    };
+    QList<Offered> offered;
+    QHash<QPair<QList<int>, QList<int>>, qsizetype> offeredByPairs;
     for (qint64 candidate : std::as_const(_lastMatch.candidateOffsets)) {
         const MatchResult match = matchTriggersToImages(_imageTimes, _triggers, tolerance, qint64(std::llround(correction)), candidate);
+        if (match.matchedImages.isEmpty()) {
+            continue;
+        }
         // Within the tolerance two offsets can give the same pairs: each pairing is offered once,
         // at the offset that fits its pairs best.
         const QPair<QList<int>, QList<int>> pairs(match.matchedImages, match.matchedTriggers);
-        const qsizetype earlier = offered.indexOf(pairs);
-        if (earlier >= 0 && offeredResidual.at(earlier) <= match.meanResidualSecs) {
+        const auto earlier = offeredByPairs.constFind(pairs);
+        if (earlier != offeredByPairs.constEnd()) {
+            Offered &kept = offered[*earlier];
+            if (match.meanResidualSecs < kept.match.meanResidualSecs) {
+                kept.offsetSecs = candidate;
+                kept.match = match;
+            }
             continue;
         }
-        if (earlier >= 0) {
-            offered.removeAt(earlier);
-            offeredResidual.removeAt(earlier);
-            _offsetChoices.removeAt(earlier);
-        }
-        offered.append(pairs);
-        offeredResidual.append(match.meanResidualSecs);
-        QVariantMap choice;
-        choice[QStringLiteral("offsetSecs")] = double(candidate);
-        const QString text = _describePairing(match) + QStringLiteral("; ")
-                             + geoTagText("%1 of %2 photos paired").arg(match.matchedImages.size()).arg(_images.size());
-        choice[QStringLiteral("text")] = text;
-        _offsetChoices.append(choice);
+        offeredByPairs.insert(pairs, offered.size());
+        // The candidates come most likely first.
+        offered.append({candidate, match, offered.isEmpty()});
+    }
+    // In log order of the trigger the first photo goes with, as the operator reads the log.
+    std::stable_sort(offered.begin(), offered.end(),
+                     [](const Offered &a, const Offered &b) { return a.match.matchedTriggers.constFirst() < b.match.matchedTriggers.constFirst(); });
+    _offsetChoices.clear();
+    for (const Offered &choice : std::as_const(offered)) {
+        const int image = choice.match.matchedImages.constFirst();
+        const int trigger = choice.match.matchedTriggers.constFirst();
+        const QString paired = geoTagText("%1 of %2 photos paired").arg(choice.match.matchedImages.size()).arg(_images.size());
+        QVariantMap entry;
+        entry[QStringLiteral("offsetSecs")] = double(choice.offsetSecs);
+        entry[QStringLiteral("text")] = QString(_describePairing(choice.match) + QStringLiteral("; ") + paired);
+        entry[QStringLiteral("label")] = geoTagText("%1 with trigger %2 at %3 after boot")
+                                             .arg(image >= 0 && image < _images.size() ? _images.at(image).fileName() : QString())
+                                             .arg(trigger + 1)
+                                             .arg(trigger >= 0 && trigger < _triggers.size() ? bootTimeText(_triggers.at(trigger).timestamp) : QString());
+        entry[QStringLiteral("details")] = QString(describeOffset(choice.match.offsetSecs) + QStringLiteral("; ") + paired);
+        entry[QStringLiteral("suggested")] = choice.suggested;
+        _offsetChoices.append(entry);
     }
     for (int index : std::as_const(_matchedImages)) {
-        _imageModel->setStatus(index, GeoTagImageModel::Pending, geoTagText("Not written: choose the clock offset"));
+        _imageModel->setStatus(index, GeoTagImageModel::Pending, geoTagText("Not written: choose the pairing"));
     }
-    _calibrationSummary = _describePairing(_lastMatch);
+    // The estimate is one of the choices, and not to be trusted over the others.
+    _calibrationSummary.clear();
     emit taggingCompleteChanged();
     _finishWithError(geoTagText("Nothing was written: the photo times fit the flight log at several clock offsets. "
-                                "Check the first photo against its trigger below, use the right offset and start again."));
+                                "Choose below which trigger goes with the first photo, then tag with that pairing."));
 }
 
 void GeoTagController::chooseOffset(double offsetSecs)
@@ -750,6 +813,16 @@ void GeoTagController::chooseOffset(double offsetSecs)
         emit chosenOffsetChanged();
     }
     _setErrorMessage(geoTagText("Clock offset chosen: %1. Start again to tag with it.").arg(describeOffset(value)));
+}
+
+void GeoTagController::_forgetPairing()
+{
+    // The choices and the choice were made for the photos and log of before.
+    clearChosenOffset();
+    if (!_offsetChoices.isEmpty()) {
+        _offsetChoices.clear();
+        emit taggingCompleteChanged();
+    }
 }
 
 void GeoTagController::clearChosenOffset()

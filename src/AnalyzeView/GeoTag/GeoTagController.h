@@ -38,8 +38,10 @@ class GeoTagController : public QObject
     Q_PROPERTY(int failedCount READ failedCount NOTIFY taggingCompleteChanged)
     Q_PROPERTY(QString calibrationSummary READ calibrationSummary NOTIFY taggingCompleteChanged)
     Q_PROPERTY(double offsetUsedSecs READ offsetUsedSecs NOTIFY taggingCompleteChanged)
-    /// When the capture times fit several clock offsets: one map per offset, `offsetSecs` and a
-    /// `text` with the first photo against its trigger. Empty otherwise.
+    /// When the capture times fit several clock offsets: one map per pairing, in log order of the
+    /// trigger the first photo goes with: `offsetSecs`, a short `label` (the first photo and its
+    /// trigger), `details` (the offset and how many photos pair), the whole `text`, and
+    /// `suggested` on the most likely one. Empty otherwise.
     Q_PROPERTY(QVariantList offsetChoices READ offsetChoices NOTIFY taggingCompleteChanged)
     Q_PROPERTY(bool offsetChosen READ offsetChosen NOTIFY chosenOffsetChanged)
     Q_PROPERTY(double maxResidualSecs READ maxResidualSecs NOTIFY taggingCompleteChanged)
@@ -88,8 +90,9 @@ public:
         QList<qint64> candidateOffsets; ///< offsets that fit best, the one used first (before the extra offset)
     };
 
-    /// Offsets offered to the operator when the capture times fit several.
-    static constexpr int maxOffsetCandidates = 8;
+    /// Offsets offered to the operator when the capture times fit several (a single photo fits
+    /// every trigger of the log).
+    static constexpr int maxOffsetCandidates = 5000;
 
     explicit GeoTagController(QObject *parent = nullptr);
     ~GeoTagController() override;
@@ -125,7 +128,8 @@ public:
     Q_INVOKABLE void startTagging();
     Q_INVOKABLE void cancelTagging();
     /// The operator names the clock offset (log time + offset = camera time) the next run uses
-    /// instead of its own estimate. Cleared when the log or the image folder changes.
+    /// instead of its own estimate. Cleared, with the choices offered, when the log or the image
+    /// folder changes.
     Q_INVOKABLE void chooseOffset(double offsetSecs);
     Q_INVOKABLE void clearChosenOffset();
 
@@ -135,8 +139,9 @@ public:
 
     /// Pairs triggers with images. The clock offset is the most frequent difference between an
     /// image time and a usable trigger time (ties: the one nearest to the alignment of the last
-    /// entries), plus `extraOffsetSecs`. Each usable trigger, in log order, then takes the closest
-    /// unused image within the tolerance. Image times of 0 are unreadable and never paired.
+    /// entries), plus `extraOffsetSecs`. Trigger/image pairs within the tolerance of that offset
+    /// are then taken closest first (ties: the earlier trigger), each trigger and image once;
+    /// the pairs come in log order. Image times of 0 are unreadable and never paired.
     /// `chosenOffsetSecs`, when given, replaces the estimate: the pairing is then never ambiguous.
     static MatchResult matchTriggersToImages(const QList<qint64> &imageTimes, const QList<GeoTagData> &triggers, int toleranceSecs,
                                              qint64 extraOffsetSecs = 0, std::optional<qint64> chosenOffsetSecs = std::nullopt);
@@ -173,6 +178,7 @@ private:
     void _finishSuccess();
     void _finishWithError(const QString &message);
     void _finishAmbiguous();
+    void _forgetPairing();
     QString _describePairing(const MatchResult &match) const;
 
     bool _loadImages(QString &error);

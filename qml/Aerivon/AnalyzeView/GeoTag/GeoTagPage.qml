@@ -118,29 +118,41 @@ AnalyzePage {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
                     }
-                    // Equal fits at several clock offsets: the operator picks the one whose first
-                    // photo goes with its trigger.
-                    MOXLayoutRepeater {
-                        model: _controller.inProgress ? [] : _controller.offsetChoices
-                        delegate: RowLayout {
-                            required property var modelData
-                            required property int index
+                    // Equal fits at several clock offsets: the operator picks the trigger that goes
+                    // with the first photo. One box for any number of fits (a single photo fits
+                    // every trigger of the log).
+                    RowLayout {
+                        id: offsetChoiceRow
+                        objectName: "geoTagOffsetChoiceRow"
+                        Layout.fillWidth: true
+                        visible: !_controller.inProgress && _controller.offsetChoices.length > 0
+                        spacing: geoTagPage._margin
+                        MOXLabel { text: qsTr("Pairing:") }
+                        MOXComboBox {
+                            id: offsetChoice
+                            objectName: "geoTagOffsetChoice"
                             Layout.fillWidth: true
-                            spacing: geoTagPage._margin
-                            MOXLabel {
-                                Layout.fillWidth: true
-                                text: modelData.text
-                                wrapMode: Text.WordWrap
-                            }
-                            MOXButton {
-                                objectName: "geoTagUseOffset" + index
-                                text: _controller.previewMode ? qsTr("Preview with this offset") : qsTr("Tag with this offset")
-                                onClicked: {
-                                    _controller.chooseOffset(modelData.offsetSecs)
-                                    _controller.startTagging()
-                                }
+                            model: _controller.offsetChoices.map(choice => choice.label)
+                            onModelChanged: currentIndex = Math.max(0, _controller.offsetChoices.findIndex(choice => choice.suggested))
+                        }
+                        MOXButton {
+                            objectName: "geoTagUseOffset"
+                            text: _controller.previewMode ? qsTr("Preview with this offset") : qsTr("Tag with this offset")
+                            enabled: offsetChoice.currentIndex >= 0 && offsetChoice.currentIndex < _controller.offsetChoices.length
+                            onClicked: {
+                                _controller.chooseOffset(_controller.offsetChoices[offsetChoice.currentIndex].offsetSecs)
+                                _controller.startTagging()
                             }
                         }
+                    }
+                    MOXLabel {
+                        objectName: "geoTagOffsetDetails"
+                        Layout.fillWidth: true
+                        visible: offsetChoiceRow.visible
+                        text: visible && offsetChoice.currentIndex >= 0 && offsetChoice.currentIndex < _controller.offsetChoices.length
+                              ? _controller.offsetChoices[offsetChoice.currentIndex].details : ""
+                        font.pointSize: ScreenTools.smallFontPointSize
+                        wrapMode: Text.WordWrap
                     }
                 }
             }
