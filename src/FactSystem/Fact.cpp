@@ -1,6 +1,8 @@
 #include "Fact.h"
+
 #include "DisplayUpdates.h"
 #include "FactGroup.h"
+#include "MOXNumberText.h"
 
 #include "SettingsManager.h"
 #include "SettingsProviders.h"
@@ -711,7 +713,7 @@ QString Fact::rawValueStringFullPrecision() const
         if (std::isnan(d)) {
             return invalidValueString(0);
         }
-        const QString text = QString::number(d, 'g', QLocale::FloatingPointShortest);
+        const QString text = MOXNumberText::shortest(d);
         return text == QLatin1String("-0") ? QStringLiteral("0") : text;
     }
     default:
@@ -721,18 +723,9 @@ QString Fact::rawValueStringFullPrecision() const
 
 QString Fact::floatToShortestText(float value)
 {
-    // The "%.*g" forms with 1 to 9 significant digits, the first that reads back to the same
-    // float. Formatted and parsed in the C locale whatever the process locale is, so the text is
-    // the same on every machine (a parameter file written under a German locale reads anywhere).
-    QString text;
-    for (int precision = 1; precision <= 9; precision++) {
-        text = QString::number(static_cast<double>(value), 'g', precision);
-        bool ok = false;
-        if (text.toFloat(&ok) == value && ok) {
-            break;
-        }
-    }
-    return text;
+    // The shortest digits that read back to the same float, in plain notation: a parameter file
+    // or a setting is read back by readers that take whole numbers only for an integer.
+    return MOXNumberText::shortest(value);
 }
 
 QString Fact::cookedDefaultValueString() const

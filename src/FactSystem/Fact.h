@@ -139,7 +139,8 @@ public:
     QString valueString() const;
     QString rawValueString() const;
     QString rawValueStringFullPrecision() const;
-    // The shortest "%.*g" text (1 to 9 digits, C locale) that reads back to the same float.
+    // The shortest text (1 to 9 significant digits, C locale, plain notation) that reads back to
+    // the same float.
     static QString floatToShortestText(float value);
     QString cookedDefaultValueString() const;
     QString cookedMinString() const;

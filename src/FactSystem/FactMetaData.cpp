@@ -1,6 +1,7 @@
 #include "FactMetaData.h"
 
 #include "Fact.h"
+#include "MOXNumberText.h"
 #include "SettingsManager.h"
 #include "UnitConversionTables.h"
 #include "UnitsSettings.h"
@@ -744,6 +745,14 @@ Conversion convertToType(FactMetaData::ValueType_t type, const QVariant &value, 
     return ok ? Conversion::Converted : Conversion::Invalid;
 }
 
+// A limit as the operator reads it: in plain notation, unless that takes more digits than anyone
+// reads (the whole range of a float or a double), which keeps the general form.
+QString readableLimit(const QString &general)
+{
+    const QString plain = MOXNumberText::plainNotation(general);
+    return plain.size() <= 24 ? plain : general;
+}
+
 QString limitText(FactMetaData::ValueType_t type, const QVariant &limit, bool cookedLimit)
 {
     switch (type) {
@@ -760,17 +769,18 @@ QString limitText(FactMetaData::ValueType_t type, const QVariant &limit, bool co
     case FactMetaData::valueTypeInt64:
         return QString::number(limitAsInt64(limit));
     case FactMetaData::valueTypeFloat:
-        // Cooked limits are rounded to the float they stand for and shown in the general format;
-        // raw limits are shown with the shortest text that reads back exactly.
+        // Cooked limits are rounded to the float they stand for and shown with six significant
+        // digits; raw limits with the shortest text that reads back exactly. Never in exponent
+        // form: the operator reads these.
         if (cookedLimit) {
-            return QString::number(static_cast<double>(limit.toFloat()), 'g');
+            return readableLimit(QString::number(static_cast<double>(limit.toFloat()), 'g'));
         }
-        return QString::number(limit.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return readableLimit(QString::number(limit.toDouble(), 'g', QLocale::FloatingPointShortest));
     default:
         if (cookedLimit) {
-            return QString::number(limit.toDouble(), 'g');
+            return readableLimit(QString::number(limit.toDouble(), 'g'));
         }
-        return QString::number(limit.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return readableLimit(QString::number(limit.toDouble(), 'g', QLocale::FloatingPointShortest));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Fact.h"
 #include "MOXAppMessage.h"
 #include "MOXFileHelper.h"
+#include "MOXNumberText.h"
 #include "MavCommandQueue.h"
 #include "ParameterManager.h"
 #include "ParameterTextFile.h"
@@ -462,8 +463,10 @@ bool ParameterEditorController::convertFileValue(const FactMetaData &metaData, c
         return true;
     }
     static const QRegularExpression wholeWithZeros(QStringLiteral("^([+-]?\\d+)\\.0*$"));
-    QString normalised = text;
-    const QRegularExpressionMatch match = wholeWithZeros.match(text);
+    // A whole number may come in exponent form ("1e+01", as a float is written), turned into
+    // its digits exactly.
+    QString normalised = MOXNumberText::plainNotation(text);
+    const QRegularExpressionMatch match = wholeWithZeros.match(normalised);
     if (match.hasMatch()) {
         normalised = match.captured(1);
     }
@@ -551,7 +554,7 @@ bool ParameterEditorController::buildDiffFromFile(const QString &filename)
                                                         << "error:" << error;
                 state.invalid.append(line.name);
                 ParameterEditorDiff *diff = _addDiff(line.componentId, line.name, ParameterManager::mavTypeToFactType(mavType));
-                diff->fileValue = line.valueText;
+                diff->fileValue = MOXNumberText::plainNotation(line.valueText);
                 diff->fileRawValue = line.valueText;
                 diff->vehicleValue = fact->enumOrValueString();
                 diff->units = fact->cookedUnits();
@@ -587,7 +590,7 @@ bool ParameterEditorController::buildDiffFromFile(const QString &filename)
             qCDebug(ParameterEditorControllerLog) << "buildDiffFromFile: not on vehicle, cannot send (MP format) -" << line.name;
             state.missing.append(line.name);
             ParameterEditorDiff *diff = _addDiff(-1, line.name, FactMetaData::valueTypeFloat);
-            diff->fileValue = line.valueText;
+            diff->fileValue = MOXNumberText::plainNotation(line.valueText);
             diff->fileRawValue = line.valueText;
             diff->cannotSend = true;
             entries.append(diff);
@@ -598,7 +601,7 @@ bool ParameterEditorController::buildDiffFromFile(const QString &filename)
         QVariant converted;
         QString error;
         ParameterEditorDiff *diff = _addDiff(line.componentId, line.name, valueType);
-        diff->fileValue = line.valueText;
+        diff->fileValue = MOXNumberText::plainNotation(line.valueText);
         diff->noVehicleValue = true;
         if (convertFileValue(metaData, line.valueText, converted, error)) {
             qCDebug(ParameterEditorControllerLog) << "buildDiffFromFile: not on vehicle, will send as new (MOX format) -" << line.name

@@ -297,7 +297,11 @@ void FactTest::fullPrecisionText_data()
 
     QTest::newRow("float 0.1") << int(FactMetaData::valueTypeFloat) << QVariant(0.1f) << QStringLiteral("0.1");
     QTest::newRow("float third") << int(FactMetaData::valueTypeFloat) << QVariant(1.0f / 3.0f) << QStringLiteral("0.33333334");
-    QTest::newRow("float 100") << int(FactMetaData::valueTypeFloat) << QVariant(100.0f) << QStringLiteral("1e+02");
+    // Plain notation: the file's readers take whole numbers only for an integer parameter.
+    QTest::newRow("float 100") << int(FactMetaData::valueTypeFloat) << QVariant(100.0f) << QStringLiteral("100");
+    QTest::newRow("float 5000") << int(FactMetaData::valueTypeFloat) << QVariant(5000.0f) << QStringLiteral("5000");
+    QTest::newRow("float small") << int(FactMetaData::valueTypeFloat) << QVariant(-2.5e-7f) << QStringLiteral("-0.00000025");
+    QTest::newRow("double large") << int(FactMetaData::valueTypeDouble) << QVariant(1.5e20) << QStringLiteral("150000000000000000000");
     QTest::newRow("float -0") << int(FactMetaData::valueTypeFloat) << QVariant(-0.0f) << QStringLiteral("0");
     QTest::newRow("float nan") << int(FactMetaData::valueTypeFloat) << QVariant(std::numeric_limits<float>::quiet_NaN()) << QString(QChar(0x2013));
     QTest::newRow("double 0.1") << int(FactMetaData::valueTypeDouble) << QVariant(0.1) << QStringLiteral("0.1");

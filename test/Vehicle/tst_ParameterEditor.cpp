@@ -248,6 +248,11 @@ void tst_ParameterEditor::diffFromFile_data()
     QTest::newRow("whole number written with zeros is unchanged") << QStringLiteral("DISARM_DELAY,10.000\n") << true
                                                                    << QList<int>{1, 1, 0, 0, 0, 0, 0};
     QTest::newRow("fraction for an integer is invalid") << QStringLiteral("DISARM_DELAY , 12.5\n") << true << QList<int>{1, 0, 0, 0, 0, 0, 1};
+    // A float's shortest text of a whole number, as earlier files have it.
+    QTest::newRow("whole number in exponent form is unchanged") << QStringLiteral("DISARM_DELAY,1e+01\n") << true << QList<int>{1, 1, 0, 0, 0, 0, 0};
+    QTest::newRow("fraction in exponent form for an integer is invalid") << QStringLiteral("DISARM_DELAY,1.25e1\n") << true
+                                                                         << QList<int>{1, 0, 0, 0, 0, 0, 1};
+    QTest::newRow("exponent form out of range for int8") << QStringLiteral("DISARM_DELAY,3e2\n") << true << QList<int>{1, 0, 0, 0, 0, 0, 1};
     QTest::newRow("out of range for int8") << QStringLiteral("DISARM_DELAY\t300\n") << true << QList<int>{1, 0, 0, 0, 0, 0, 1};
     QTest::newRow("changed value is sendable") << QStringLiteral("# comment\nWPNAV_SPEED,1200\n") << true << QList<int>{1, 0, 0, 0, 1, 0, 0};
     QTest::newRow("two-field name the vehicle lacks") << QStringLiteral("NOT_THERE,3\n") << true << QList<int>{1, 0, 0, 0, 0, 1, 0};

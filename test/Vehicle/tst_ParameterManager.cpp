@@ -9,6 +9,7 @@
 #include "FTPManager.h"
 #include "LinkInterface.h"
 #include "ParamReReadAnswer.h"
+#include "ParameterEditorController.h"
 #include "ParameterManager.h"
 #include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleParameters.h"
@@ -31,6 +32,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -108,6 +110,7 @@ private slots:
     void answerToOlderWriteIsNotShown();
     void bulkRefreshRereads();
     void textFileRoundTrip();
+    void textFileLoadsBackWhole();
     void downloadBesideFloodedLink();
 
 private:
@@ -843,6 +846,93 @@ void tst_ParameterManager::textFileRoundTrip()
     QCOMPARE(versionLines(), QStringList());
     vehicle->setFirmwareVersion(4, 7, 0, FIRMWARE_VERSION_TYPE_BETA);
     QCOMPARE(versionLines(), QStringList{QStringLiteral("# Version: 4.7.0 beta")});
+}
+
+// A file the station writes loads back whole: every parameter type at its boundaries, floats
+// from the smallest to the largest, and PX4 integer parameters that a vehicle reports as floats
+// while the metadata reads them as whole numbers. Each value is written in plain notation and
+// the comparison with the vehicle finds every one of them unchanged.
+void tst_ParameterManager::textFileLoadsBackWhole()
+{
+    struct Row {
+        const char *name;
+        MAV_PARAM_TYPE type;
+        QVariant value;
+        const char *text; ///< as written; nullptr: only read back
+    };
+    const QList<Row> rows{
+        {"RT_U8_MIN", MAV_PARAM_TYPE_UINT8, 0u, "0"},
+        {"RT_U8_MAX", MAV_PARAM_TYPE_UINT8, 255u, "255"},
+        {"RT_I8_MIN", MAV_PARAM_TYPE_INT8, -128, "-128"},
+        {"RT_I8_MAX", MAV_PARAM_TYPE_INT8, 127, "127"},
+        {"RT_U16_MAX", MAV_PARAM_TYPE_UINT16, 65535u, "65535"},
+        {"RT_I16_MIN", MAV_PARAM_TYPE_INT16, -32768, "-32768"},
+        {"RT_I16_MAX", MAV_PARAM_TYPE_INT16, 32767, "32767"},
+        {"RT_U32_MAX", MAV_PARAM_TYPE_UINT32, 4294967295u, "4294967295"},
+        {"RT_I32_MIN", MAV_PARAM_TYPE_INT32, std::numeric_limits<int>::min(), "-2147483648"},
+        {"RT_I32_MAX", MAV_PARAM_TYPE_INT32, std::numeric_limits<int>::max(), "2147483647"},
+        {"RT_F_TEN", MAV_PARAM_TYPE_REAL32, 10.0f, "10"},
+        {"RT_F_5000", MAV_PARAM_TYPE_REAL32, 5000.0f, "5000"},
+        {"RT_F_TENTH", MAV_PARAM_TYPE_REAL32, 0.1f, "0.1"},
+        {"RT_F_THIRD", MAV_PARAM_TYPE_REAL32, 1.0f / 3.0f, "0.33333334"},
+        {"RT_F_TINY", MAV_PARAM_TYPE_REAL32, -2.5e-7f, "-0.00000025"},
+        {"RT_F_2P24", MAV_PARAM_TYPE_REAL32, 16777216.0f, "16777216"},
+        {"RT_F_NEGZERO", MAV_PARAM_TYPE_REAL32, -0.0f, "0"},
+        {"RT_F_MIN", MAV_PARAM_TYPE_REAL32, std::numeric_limits<float>::min(), nullptr},
+        {"RT_F_DENORM", MAV_PARAM_TYPE_REAL32, std::numeric_limits<float>::denorm_min(), nullptr},
+        {"RT_F_MAX", MAV_PARAM_TYPE_REAL32, std::numeric_limits<float>::max(), "340282347000000000000000000000000000000"},
+        {"RT_F_LOWEST", MAV_PARAM_TYPE_REAL32, std::numeric_limits<float>::lowest(), "-340282347000000000000000000000000000000"},
+        // PX4's metadata has these as Int32; the vehicle reports them as floats.
+        {"COM_DL_LOSS_T", MAV_PARAM_TYPE_REAL32, 10.0f, "10"},
+        {"COM_HLDL_LOSS_T", MAV_PARAM_TYPE_REAL32, 3000.0f, "3000"},
+    };
+    ParameterManager *manager = _start(MAV_AUTOPILOT_PX4, 0, false, nullptr, [&rows](ScriptedVehicleParameters &params) {
+        for (const Row &row : rows) {
+            params.addParameter(QLatin1String(row.name), row.type, row.value);
+        }
+    });
+    QVERIFY(manager);
+    manager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 45000);
+    // With the scripted PX4 vehicle's own few.
+    const qsizetype total = manager->parameterNames(-1).size();
+    QVERIFY(total >= rows.size());
+    const Fact *lossTime = manager->getParameter(-1, QStringLiteral("COM_DL_LOSS_T"));
+    QCOMPARE(lossTime->type(), FactMetaData::valueTypeFloat);
+    QCOMPARE(lossTime->metaData()->type(), FactMetaData::valueTypeInt32);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("vehicle.params"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream stream(&file);
+        manager->writeParametersToStream(stream);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QHash<QString, QString> written;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (!line.startsWith(QLatin1Char('#')) && fields.size() == 5) {
+            written.insert(fields.at(2), fields.at(3));
+        }
+    }
+    for (const Row &row : rows) {
+        const QString text = written.value(QLatin1String(row.name));
+        QVERIFY2(!text.contains(QLatin1Char('e'), Qt::CaseInsensitive), qPrintable(QStringLiteral("%1 written as %2").arg(QLatin1String(row.name), text)));
+        if (row.text) {
+            QCOMPARE(text, QLatin1String(row.text));
+        }
+    }
+
+    ParameterEditorController editor;
+    QVERIFY(editor.buildDiffFromFile(path));
+    QCOMPARE(editor.diffParsedCount(), total);
+    QVERIFY2(editor.diffInvalidParams().isEmpty(), qPrintable(editor.diffInvalidParams().join(QStringLiteral(", "))));
+    QCOMPARE(editor.diffUnchangedCount(), total);
+    QCOMPARE(editor.diffSendableCount(), 0);
 }
 
 void tst_ParameterManager::downloadBesideFloodedLink()

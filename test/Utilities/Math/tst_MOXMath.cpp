@@ -1,5 +1,6 @@
 #include "MOXCrc16.h"
 #include "MOXMath.h"
+#include "MOXNumberText.h"
 
 #include <QtTest/QTest>
 
@@ -16,6 +17,8 @@ private slots:
     void wrapAngle();
     void crc16Ccitt_data();
     void crc16Ccitt();
+    void plainNotation_data();
+    void plainNotation();
 };
 
 void TestMOXMath::fuzzyCompareCases_data()
@@ -88,6 +91,34 @@ void TestMOXMath::crc16Ccitt()
         const uint16_t head = MOXCrc16::ccitt(view.first(split), uint16_t(initial));
         QCOMPARE(int(MOXCrc16::ccitt(view.sliced(split), head)), expected);
     }
+}
+
+// Exponent forms turned into their digits exactly; anything that is not a number in that form
+// stays as it is.
+void TestMOXMath::plainNotation_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("ten") << QStringLiteral("1e+01") << QStringLiteral("10");
+    QTest::newRow("five thousand") << QStringLiteral("5e+03") << QStringLiteral("5000");
+    QTest::newRow("digits moved") << QStringLiteral("1.25e+02") << QStringLiteral("125");
+    QTest::newRow("point stays inside") << QStringLiteral("1.25e1") << QStringLiteral("12.5");
+    QTest::newRow("small negative") << QStringLiteral("-2.5E-5") << QStringLiteral("-0.000025");
+    QTest::newRow("trailing zeros dropped") << QStringLiteral("1.500e1") << QStringLiteral("15");
+    QTest::newRow("plus sign") << QStringLiteral("+3e2") << QStringLiteral("300");
+    QTest::newRow("zero") << QStringLiteral("-0e5") << QStringLiteral("0");
+    QTest::newRow("already plain") << QStringLiteral("12.5") << QStringLiteral("12.5");
+    QTest::newRow("not a number") << QStringLiteral("abc") << QStringLiteral("abc");
+    QTest::newRow("no exponent digits") << QStringLiteral("1e") << QStringLiteral("1e");
+    QTest::newRow("two points") << QStringLiteral("1.2.3e4") << QStringLiteral("1.2.3e4");
+    QTest::newRow("infinity") << QStringLiteral("inf") << QStringLiteral("inf");
+}
+
+void TestMOXMath::plainNotation()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, plain);
+    QCOMPARE(MOXNumberText::plainNotation(text), plain);
 }
 
 QTEST_GUILESS_MAIN(TestMOXMath)
