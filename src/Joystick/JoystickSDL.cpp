@@ -580,46 +580,49 @@ QString JoystickSDL::getMapping() const
 
 bool JoystickSDL::addMapping(const QString &mapping)
 {
-    QMutexLocker locker(&SDLJoystick::lock());
-    const int result = SDL_GameControllerAddMapping(mapping.toUtf8().constData());
-    if (result < 0) {
-        qCWarning(JoystickSDLLog) << "Couldn't add gamepad mapping:" << SDL_GetError();
+    if (mapping.isEmpty()) {
+        return false;
     }
-    return result >= 0;
+    QMutexLocker locker(&SDLJoystick::lock());
+    const int result = SDL_GameControllerAddMapping(mapping.toLocal8Bit().constData());
+    if (result == -1) {
+        qCWarning(JoystickSDLLog) << "Failed to add gamepad mapping:" << SDL_GetError();
+        return false;
+    }
+    qCDebug(JoystickSDLLog) << "Added gamepad mapping, result:" << result;
+    return true;
 }
 
 QVariantMap JoystickSDL::getAxisBinding(int axis) const
 {
-    if (axis < 0 || axis >= _gamepadAxes.size()) {
-        return {};
+    const QVariantMap none{{QStringLiteral("valid"), false}};
+    if (axis < 0) {
+        return none;
     }
     QMutexLocker locker(&SDLJoystick::lock());
-    SDL_GameController *const gamepad = SDL_GameControllerFromInstanceID(_instanceId.load());
-    if (!gamepad) {
-        return {};
+    if (_gamepad && axis < _gamepadAxes.size()) {
+        return SDLJoystick::findGamepadBinding(_gamepad, true, _gamepadAxes.at(axis));
     }
-    const SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForAxis(gamepad, SDL_GameControllerAxis(_gamepadAxes.at(axis)));
-    QVariantMap map;
-    map.insert(QStringLiteral("type"), int(bind.bindType));
-    map.insert(QStringLiteral("axis"), bind.value.axis);
-    return map;
+    // An axis the gamepad layout leaves out is read straight from the device.
+    const int extra = axis - int(_gamepadAxes.size());
+    if (extra >= 0 && extra < _nonGamepadAxes.size()) {
+        return {{QStringLiteral("valid"), true},
+                {QStringLiteral("inputType"), int(SDL_CONTROLLER_BINDTYPE_AXIS)},
+                {QStringLiteral("inputAxis"), _nonGamepadAxes.at(extra)},
+                {QStringLiteral("inputAxisMin"), int(SDL_JOYSTICK_AXIS_MIN)},
+                {QStringLiteral("inputAxisMax"), int(SDL_JOYSTICK_AXIS_MAX)},
+                {QStringLiteral("direct"), true}};
+    }
+    return none;
 }
 
 QVariantMap JoystickSDL::getButtonBinding(int button) const
 {
-    if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) {
-        return {};
-    }
     QMutexLocker locker(&SDLJoystick::lock());
-    SDL_GameController *const gamepad = SDL_GameControllerFromInstanceID(_instanceId.load());
-    if (!gamepad) {
-        return {};
+    if (!_gamepad || button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) {
+        return {{QStringLiteral("valid"), false}};
     }
-    const SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForButton(gamepad, SDL_GameControllerButton(button));
-    QVariantMap map;
-    map.insert(QStringLiteral("type"), int(bind.bindType));
-    map.insert(QStringLiteral("button"), bind.value.button);
-    return map;
+    return SDLJoystick::findGamepadBinding(_gamepad, false, button);
 }
 
 bool JoystickSDL::hasButton(int button) const

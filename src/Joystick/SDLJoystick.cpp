@@ -1,5 +1,6 @@
 #include "SDLJoystick.h"
 
+#include "GamepadMappingText.h"
 #include "JoystickManager.h"
 
 #include <QtCore/QFile>
@@ -234,4 +235,70 @@ QString SDLJoystick::gamepadTypeName(int type)
     default: break;
     }
     return QStringLiteral("Unknown");
+}
+
+QVariantMap SDLJoystick::bindingToMap(const GamepadMappingText::Binding &binding)
+{
+    QVariantMap map{{QStringLiteral("valid"), true}, {QStringLiteral("inputType"), int(binding.inputType)}};
+    switch (binding.inputType) {
+    case GamepadMappingText::InputButton: map.insert(QStringLiteral("inputButton"), binding.button); break;
+    case GamepadMappingText::InputAxis:
+        map.insert(QStringLiteral("inputAxis"), binding.axis);
+        map.insert(QStringLiteral("inputAxisMin"), binding.axisMin);
+        map.insert(QStringLiteral("inputAxisMax"), binding.axisMax);
+        break;
+    case GamepadMappingText::InputHat:
+        map.insert(QStringLiteral("inputHat"), binding.hat);
+        map.insert(QStringLiteral("inputHatMask"), binding.hatMask);
+        break;
+    case GamepadMappingText::InputNone: return {{QStringLiteral("valid"), false}};
+    }
+    return map;
+}
+
+QVariantMap SDLJoystick::findGamepadBinding(_SDL_GameController *gamepad, bool axis, int output)
+{
+    const QVariantMap none{{QStringLiteral("valid"), false}};
+    if (!gamepad) {
+        return none;
+    }
+    // SDL 2 gives the kind and number of the input; the mapping text, searched in SDL's order,
+    // also the part of an input axis that is taken.
+    const SDL_GameControllerButtonBind bind = axis ? SDL_GameControllerGetBindForAxis(gamepad, SDL_GameControllerAxis(output))
+                                                   : SDL_GameControllerGetBindForButton(gamepad, SDL_GameControllerButton(output));
+    GamepadMappingText::Binding found;
+    switch (bind.bindType) {
+    case SDL_CONTROLLER_BINDTYPE_BUTTON:
+        found.inputType = GamepadMappingText::InputButton;
+        found.button = bind.value.button;
+        break;
+    case SDL_CONTROLLER_BINDTYPE_AXIS:
+        found.inputType = GamepadMappingText::InputAxis;
+        found.axis = bind.value.axis;
+        found.axisMin = SDL_JOYSTICK_AXIS_MIN;
+        found.axisMax = SDL_JOYSTICK_AXIS_MAX;
+        break;
+    case SDL_CONTROLLER_BINDTYPE_HAT:
+        found.inputType = GamepadMappingText::InputHat;
+        found.hat = bind.value.hat.hat;
+        found.hatMask = bind.value.hat.hat_mask;
+        break;
+    default: return none;
+    }
+    char *const text = SDL_GameControllerMapping(gamepad);
+    const QString mapping = text ? QString::fromUtf8(text) : QString();
+    SDL_free(text);
+    for (const GamepadMappingText::Binding &binding : GamepadMappingText::parse(mapping)) {
+        const QByteArray name = binding.output.toLatin1();
+        const int element = axis ? int(SDL_GameControllerGetAxisFromString(name.constData()))
+                                 : int(SDL_GameControllerGetButtonFromString(name.constData()));
+        if (element != output) {
+            continue;
+        }
+        if (binding.inputType == found.inputType && binding.axis == found.axis && binding.button == found.button && binding.hat == found.hat) {
+            found = binding;
+        }
+        break;
+    }
+    return bindingToMap(found);
 }

@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 
 #include <mutex>
 
 #include "MOXLoggingCategory.h"
 
 union SDL_Event;
+struct _SDL_GameController;
+
+namespace GamepadMappingText {
+struct Binding;
+}
 
 MOX_DECLARE_LOGGING_CATEGORY(SDLJoystickLog)
 
@@ -39,6 +45,14 @@ QString connectionStateName(int state);
 /// does not tell apart from a plain layout (unknown, virtual and the streaming pads) are
 /// "Standard": only a device that has a gamepad mapping is asked for its type.
 QString gamepadTypeName(int type);
+/// A gamepad binding as the setup page reads it: "valid" true, "inputType" (1 button, 2 axis,
+/// 3 hat) and by type "inputButton"; "inputAxis", "inputAxisMin", "inputAxisMax"; or "inputHat",
+/// "inputHatMask".
+QVariantMap bindingToMap(const GamepadMappingText::Binding &binding);
+/// What the gamepad's first binding of a gamepad axis (`axis` true) or button of that number is
+/// bound to, as `bindingToMap` gives it; "valid" false alone when nothing is bound. The caller
+/// holds `lock()`.
+QVariantMap findGamepadBinding(_SDL_GameController *gamepad, bool axis, int output);
 /// SDL event watch callback; posts queued calls to the manager and touches nothing else.
 int sdlEventWatcher(void *userdata, SDL_Event *event);
 

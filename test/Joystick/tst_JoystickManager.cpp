@@ -56,6 +56,7 @@ private slots:
     void storedActiveJoystickAndReplug();
     void enableList();
     void mappingMakesGamepad();
+    void gamepadBindings();
     void deviceFeatures();
     void manualControlEndToEnd();
     void cameraAndGimbalButtons();
@@ -275,6 +276,111 @@ void tst_JoystickManager::mappingMakesGamepad()
     QVERIFY(!pad->hapticRumblePlay(0.5f, 100));
     QCOMPARE(pad->hapticEffectsCount(), 0);
     pad->hapticRumbleStop();
+}
+
+// What each gamepad element and axis is bound to, over a virtual pad with a mapping of every
+// kind of binding (buttons, whole, inverted and half axes, hat directions, an axis driven by a
+// button, raw axes the layout leaves out) and a plain stick: one table of queries and answers.
+void tst_JoystickManager::gamepadBindings()
+{
+    managerSettings()->activeJoystickName()->setRawValue(QString());
+    auto device = std::make_unique<VirtualJoystickDevice>("Binding Pad", 7, 12, 1, 0x2DC8, 0x3106);
+    VirtualJoystickDevice stickDevice("Binding Stick", 3, 4, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 2, 10000);
+    Joystick *plain = _manager->joystickByName(QStringLiteral("Binding Pad"));
+    QVERIFY(plain);
+
+    // An empty mapping is refused without asking SDL and without a word; a broken one is refused
+    // with SDL's reason.
+    {
+        TestLogCapture log({QStringLiteral("Joystick.JoystickSDL")});
+        QVERIFY(!plain->addMapping(QString()));
+        QCOMPARE(log.messages().size(), 0);
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to add gamepad mapping: ")));
+    QVERIFY(!plain->addMapping(QStringLiteral("not a mapping")));
+    const QString mapping = plain->guid() + QStringLiteral(",Binding Pad,a:b0,b:b1,x:b2,y:b3,back:b4,start:b6,dpup:h0.1,dpdown:h0.4,"
+                                                           "dpleft:h0.8,dpright:h0.2,leftx:a0,lefty:a1~,rightx:a2,righty:a3,"
+                                                           "lefttrigger:+a4,righttrigger:b7,platform:Linux,");
+    QVERIFY(plain->addMapping(mapping));
+    device.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 1, 10000);
+    device = std::make_unique<VirtualJoystickDevice>("Binding Pad", 7, 12, 1, 0x2DC8, 0x3106);
+    QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 2, 10000);
+    auto *pad = qobject_cast<JoystickSDL *>(_manager->joystickByName(QStringLiteral("Binding Pad")));
+    auto *stick = qobject_cast<JoystickSDL *>(_manager->joystickByName(QStringLiteral("Binding Stick")));
+    QVERIFY(pad && stick && pad->isGamepad() && !stick->isGamepad());
+    // The six gamepad axes, then raw axes 5 and 6, which the mapping leaves out.
+    QCOMPARE(pad->gamepadAxes(), (QList<int>{0, 1, 2, 3, 4, 5}));
+    QCOMPARE(pad->nonGamepadAxes(), (QList<int>{5, 6}));
+
+    const QVariantMap none{{QStringLiteral("valid"), false}};
+    // Before the devices are opened the bindings are not known.
+    QCOMPARE(pad->getAxisBinding(0), none);
+    QCOMPARE(pad->getButtonBinding(0), none);
+    for (JoystickSDL *const joystick : {pad, stick}) {
+        joystick->startConfiguration();
+    }
+    for (JoystickSDL *const joystick : {pad, stick}) {
+        QTRY_VERIFY_WITH_TIMEOUT(joystick->getAxisInitialState(0).value(QStringLiteral("valid")).toBool(), 10000);
+    }
+
+    const auto button = [](int input) {
+        return QVariantMap{{QStringLiteral("valid"), true}, {QStringLiteral("inputType"), 1}, {QStringLiteral("inputButton"), input}};
+    };
+    const auto axis = [](int input, int min, int max) {
+        return QVariantMap{{QStringLiteral("valid"), true},
+                           {QStringLiteral("inputType"), 2},
+                           {QStringLiteral("inputAxis"), input},
+                           {QStringLiteral("inputAxisMin"), min},
+                           {QStringLiteral("inputAxisMax"), max}};
+    };
+    const auto direct = [&axis](int input) {
+        QVariantMap map = axis(input, -32768, 32767);
+        map.insert(QStringLiteral("direct"), true);
+        return map;
+    };
+    const auto hat = [](int input, int mask) {
+        return QVariantMap{
+            {QStringLiteral("valid"), true}, {QStringLiteral("inputType"), 3}, {QStringLiteral("inputHat"), input}, {QStringLiteral("inputHatMask"), mask}};
+    };
+    struct Case {
+        const char *name;
+        std::function<QVariantMap()> call;
+        QVariantMap expected;
+    };
+    const QList<Case> cases{
+        {"pad axis 0 (left x, whole axis)", [&] { return pad->getAxisBinding(0); }, axis(0, -32768, 32767)},
+        {"pad axis 1 (left y, inverted)", [&] { return pad->getAxisBinding(1); }, axis(1, 32767, -32768)},
+        {"pad axis 3 (right y)", [&] { return pad->getAxisBinding(3); }, axis(3, -32768, 32767)},
+        {"pad axis 4 (left trigger, upper half)", [&] { return pad->getAxisBinding(4); }, axis(4, 0, 32767)},
+        {"pad axis 5 (right trigger, a button)", [&] { return pad->getAxisBinding(5); }, button(7)},
+        {"pad axis 6 (raw axis 5)", [&] { return pad->getAxisBinding(6); }, direct(5)},
+        {"pad axis 7 (raw axis 6)", [&] { return pad->getAxisBinding(7); }, direct(6)},
+        {"pad axis 8 (none)", [&] { return pad->getAxisBinding(8); }, none},
+        {"pad axis -1", [&] { return pad->getAxisBinding(-1); }, none},
+        {"pad button 0 (a)", [&] { return pad->getButtonBinding(0); }, button(0)},
+        {"pad button 6 (start)", [&] { return pad->getButtonBinding(6); }, button(6)},
+        {"pad button 5 (guide, unbound)", [&] { return pad->getButtonBinding(5); }, none},
+        {"pad button 11 (d-pad up, a hat)", [&] { return pad->getButtonBinding(11); }, hat(0, 1)},
+        {"pad button 12 (d-pad down)", [&] { return pad->getButtonBinding(12); }, hat(0, 4)},
+        {"pad button 14 (d-pad right)", [&] { return pad->getButtonBinding(14); }, hat(0, 2)},
+        {"pad button 25", [&] { return pad->getButtonBinding(25); }, none},
+        {"pad button -1", [&] { return pad->getButtonBinding(-1); }, none},
+        {"stick axis 0", [&] { return stick->getAxisBinding(0); }, direct(0)},
+        {"stick axis 2", [&] { return stick->getAxisBinding(2); }, direct(2)},
+        {"stick axis 3 (none)", [&] { return stick->getAxisBinding(3); }, none},
+        {"stick button 0 (no gamepad)", [&] { return stick->getButtonBinding(0); }, none},
+    };
+    for (const Case &testCase : cases) {
+        const QVariantMap actual = testCase.call();
+        QVERIFY2(actual == testCase.expected,
+                 qPrintable(QStringLiteral("%1: got %2, expected %3")
+                                .arg(QLatin1String(testCase.name), QDebug::toString(actual), QDebug::toString(testCase.expected))));
+    }
+    for (JoystickSDL *const joystick : {pad, stick}) {
+        joystick->stopConfiguration();
+    }
 }
 
 // The device features of a plain stick and two gamepads (one PlayStation 4 pad with a colour LED
