@@ -47,7 +47,7 @@ bool MissionController::_previousAltitude(int visualItemIndex, double &altitude,
         }
         auto *simple = qobject_cast<SimpleMissionItem *>(const_cast<VisualMissionItem *>(item));
         if (simple && simple->specifiesAltitude()) {
-            altitude = simple->altitude()->rawValue().toDouble();
+            altitude = simple->altitudeValue();
             altitudeFrame = simple->altitudeFrame();
             return true;
         }
@@ -83,7 +83,7 @@ VisualMissionItem *MissionController::_insertSimpleCommand(const QGeoCoordinate 
     int altitudeFrame = 0;
     if (item->specifiesAltitude() && !MissionCommandTree::instance()->isLandCommand(command)
         && _previousAltitude(visualItemIndex, altitude, altitudeFrame)) {
-        item->altitude()->setRawValue(altitude);
+        item->setAltitudeValue(altitude);
         if (_globalAltitudeFrame == MOXAltitudeFrame::AltitudeFrameMixed) {
             item->setAltitudeFrame(altitudeFrame);
         }
@@ -103,7 +103,7 @@ VisualMissionItem *MissionController::_insertTakeoffCommand(int command, int vis
     double altitude = 0;
     int altitudeFrame = 0;
     if (item->specifiesAltitude() && _previousAltitude(visualItemIndex, altitude, altitudeFrame)) {
-        item->altitude()->setRawValue(altitude);
+        item->setAltitudeValue(altitude);
         item->setAltitudeFrame(altitudeFrame);
     }
     _setTakeoffMissionItem(item);

@@ -492,7 +492,7 @@ bool MissionController::importKmlRoute(const QString &file, QString &errorString
         auto *item = new SimpleMissionItem(_masterController, flyView, false /* forLoad */);
         item->setSequenceNumber(static_cast<int>(i + 1));
         item->setAltitudeFrame(frame);
-        item->altitude()->setRawValue((route.altitudeMode == KMLHelper::ClampToGround) ? clampedAltitude : point.altitude());
+        item->setAltitudeValue((route.altitudeMode == KMLHelper::ClampToGround) ? clampedAltitude : point.altitude());
         item->setCoordinate(point);
         items.append(item);
     }

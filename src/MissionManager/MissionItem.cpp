@@ -78,8 +78,17 @@ MissionItem::Facts &MissionItem::_madeFacts()
         facts.params[i].setRawValue(_params[i]);
     }
     // Editors change the values through the facts: what such a change announces.
-    for (int i = 0; i < 3; i++) {
-        (void) connect(&facts.params[i], &Fact::rawValueChanged, this, [this, i]() { _paramChanged(i); });
+    (void) connect(&facts.command, &Fact::rawValueChanged, this, [this]() { _tellWatcher(CommandValue); });
+    (void) connect(&facts.frame, &Fact::rawValueChanged, this, [this]() { _tellWatcher(FrameValue); });
+    (void) connect(&facts.autoContinue, &Fact::rawValueChanged, this, [this]() { _tellWatcher(AutoContinueValue); });
+    for (int i = 0; i < 7; i++) {
+        (void) connect(&facts.params[i], &Fact::rawValueChanged, this, [this, i]() {
+            _paramChanged(i);
+            _tellWatcher(Value(Param1Value + i));
+        });
+    }
+    if (_watcher) {
+        _watcher->missionItemFactsMade();
     }
     return facts;
 }
@@ -135,6 +144,7 @@ void MissionItem::_setParam(int index, double value)
     if (!sameNumber(_params[index], value)) {
         _params[index] = value;
         _paramChanged(index);
+        _tellWatcher(Value(Param1Value + index));
     }
 }
 
@@ -178,6 +188,7 @@ void MissionItem::setSequenceNumber(int sequenceNumber)
     if (_sequenceNumber != sequenceNumber) {
         _sequenceNumber = sequenceNumber;
         emit sequenceNumberChanged(_sequenceNumber);
+        _tellWatcher(SequenceNumberValue);
     }
 }
 
@@ -198,6 +209,7 @@ void MissionItem::setCommand(int command)
         _facts->command.setRawValue(command);
     } else if (command >= 0) {  // as the fact takes it: an unsigned number
         _command = command;
+        _tellWatcher(CommandValue);
     }
 }
 
@@ -210,6 +222,7 @@ void MissionItem::setFrame(int frame)
         _facts->frame.setRawValue(frame);
     } else if (frame >= 0) {
         _frame = frame;
+        _tellWatcher(FrameValue);
     }
 }
 
@@ -222,6 +235,7 @@ void MissionItem::setAutoContinue(bool autoContinue)
         _facts->autoContinue.setRawValue(autoContinue ? 1 : 0);
     } else {
         _autoContinue = autoContinue;
+        _tellWatcher(AutoContinueValue);
     }
 }
 

@@ -10,6 +10,10 @@
 // for: until then the values are plain numbers, so that the thousands of items a transfer or a
 // file brings cost little to make, copy and delete; from then on the facts hold the values. NaN
 // is a legal value of every parameter and means "not specified" (written to plan files as null).
+//
+// The visual item that wraps an item follows its values through a ValueWatcher rather than the
+// facts' signals: a change is told to it however it was made (a setter, or an editor through a
+// fact), and an item nobody edits never makes its facts.
 
 #include "Fact.h"
 #include "MOXLoggingCategory.h"
@@ -33,6 +37,33 @@ class MissionItem : public QObject
     QML_UNCREATABLE("")
 
 public:
+    /// The values a watcher is told of.
+    enum Value {
+        CommandValue,
+        FrameValue,
+        AutoContinueValue,
+        Param1Value,
+        Param2Value,
+        Param3Value,
+        Param4Value,
+        Param5Value,
+        Param6Value,
+        Param7Value,
+        SequenceNumberValue,
+    };
+
+    /// Told of each change of a value once it has been stored (after the item's own signals).
+    class ValueWatcher
+    {
+    public:
+        virtual void missionItemValueChanged(Value value) = 0;
+        /// The facts have just been made (an editor asked for one).
+        virtual void missionItemFactsMade() {}
+
+    protected:
+        ~ValueWatcher() = default;
+    };
+
     explicit MissionItem(QObject *parent = nullptr);
     MissionItem(int sequenceNumber, int command, int frame, double param1, double param2, double param3, double param4,
                 double param5, double param6, double param7, bool autoContinue, bool isCurrentItem, QObject *parent = nullptr);
@@ -65,6 +96,9 @@ public:
     /// The yaw and pitch of a DO_MOUNT_CONTROL item in MAVLink targeting mode, else NaN.
     double specifiedGimbalYaw() const;
     double specifiedGimbalPitch() const;
+
+    /// The one watcher of the item's values (null: none). Copies have none.
+    void setValueWatcher(ValueWatcher *watcher) { _watcher = watcher; }
 
     // ---- facts (editors bind to them) ----
     Fact *autoContinueFact();
@@ -122,6 +156,12 @@ private:
     void _setParam(int index, double value);
     /// What a change of parameter `index` (0-based) announces.
     void _paramChanged(int index);
+    void _tellWatcher(Value value)
+    {
+        if (_watcher) {
+            _watcher->missionItemValueChanged(value);
+        }
+    }
 
     int _sequenceNumber = 0;
     int _doJumpId = -1;
@@ -133,4 +173,5 @@ private:
     bool _autoContinue = true;
     double _params[7] = {0, 0, 0, 0, 0, 0, 0};
     std::unique_ptr<Facts> _facts;
+    ValueWatcher *_watcher = nullptr;
 };

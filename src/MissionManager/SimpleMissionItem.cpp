@@ -144,12 +144,8 @@ QString loadedValuesProblem(const MissionCommandUIInfo *info, int sequenceNumber
 
 SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, bool flyView, bool forLoad)
     : VisualMissionItem(masterController, flyView)
-    , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble)
-    , _amslAltAboveTerrainFact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble)
 {
     _editorQml = QStringLiteral("qrc:/qml/Aerivon/PlanView/SimpleItemEditor.qml");
-    _altitudeFact.setRawValue(0.0);
-    _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
     _setupMetaData();
 
     if (!forLoad) {
@@ -163,8 +159,6 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
 SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, bool flyView, const MissionItem &missionItem)
     : VisualMissionItem(masterController, flyView)
     , _missionItem(missionItem)
-    , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble)
-    , _amslAltAboveTerrainFact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble)
 {
     _editorQml = QStringLiteral("qrc:/qml/Aerivon/PlanView/SimpleItemEditor.qml");
 
@@ -184,8 +178,7 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
         break;
     }
     _isCurrentItem = missionItem.isCurrentItem();
-    _altitudeFact.setRawValue(specifiesAltitude() ? _missionItem.param7() : SimpleMissionItemDetail::kNaN);
-    _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
+    _altitude = specifiesAltitude() ? _missionItem.param7() : SimpleMissionItemDetail::kNaN;
 
     if (!flyView) {
         _setupMetaData();
@@ -202,13 +195,18 @@ SimpleMissionItem::~SimpleMissionItem() = default;
 
 void SimpleMissionItem::_setupMetaData()
 {
-    SimpleMissionItemDetail::SharedMetaData &shared = SimpleMissionItemDetail::sharedMetaData();
-    _missionItem.commandFact()->setMetaData(shared.command);
-    _missionItem.frameFact()->setMetaData(shared.frame);
-    _altitudeFact.setMetaData(shared.altitude);
-    _amslAltAboveTerrainFact.setMetaData(shared.altitude);
-    // The params' own descriptions are made as the editor configures each one.
+    // The facts take their descriptions as they are made; the params' own ones are made as the
+    // editor configures each one.
     _editorMetaData = true;
+    if (_missionItem.hasFacts()) {
+        missionItemFactsMade();
+    }
+    SimpleMissionItemDetail::SharedMetaData &shared = SimpleMissionItemDetail::sharedMetaData();
+    for (Fact *fact : {_altitudeFact, _amslAltAboveTerrainFact}) {
+        if (fact) {
+            fact->setMetaData(shared.altitude);
+        }
+    }
 }
 
 void SimpleMissionItem::_connectSignals()
@@ -218,105 +216,139 @@ void SimpleMissionItem::_connectSignals()
     }
     _signalsConnected = true;
 
-    // One connection per signal, its handlers called in turn: a large mission makes thousands
-    // of items, and each connection is an allocation. A fact announces a new value with
-    // valueChanged and then rawValueChanged; the handlers here only read raw values, so each
-    // fact has one connection, to rawValueChanged, which runs what valueChanged ran and then
-    // marks the item dirty.
-
-    const auto followFact = [this](Fact *fact, auto handler) {
-        (void) connect(fact, &Fact::rawValueChanged, this, [this, handler]() {
-            handler();
-            _setDirty();
-        });
-    };
-    followFact(_missionItem.param1Fact(), [this]() {
-        _possibleAdditionalTimeDelayChanged();
-        _possibleLoiterDistanceChanged();
-        _signalIfVTOLTransitionCommand();
-    });
-    followFact(_missionItem.param2Fact(), [this]() { _possibleRadiusChanged(); });
-    followFact(_missionItem.param3Fact(), [this]() {
-        _possibleRadiusChanged();
-        _possibleLoiterDistanceChanged();
-    });
-    followFact(_missionItem.param4Fact(), [this]() { _possibleVehicleYawChanged(); });
-    followFact(_missionItem.param5Fact(), [this]() { _sendCoordinateChanged(); });
-    followFact(_missionItem.param6Fact(), [this]() { _sendCoordinateChanged(); });
-    followFact(_missionItem.param7Fact(), [this]() {
-        _altitudeFollowsParam7();
-        _amslEntryAltChanged();
-    });
-    followFact(_missionItem.frameFact(), [this]() {
-        _altitudeFrameFollowsFrame();
-        _sendFriendlyEditAllowedChanged();
-    });
-    (void) connect(_missionItem.autoContinueFact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
-
-    // A new command: its defaults, its names and flags, then its editor facts and sections
-    // (however the command changes, the command dialog or the raw command choice, the item
-    // gets fresh sections for it).
-    followFact(_missionItem.commandFact(), [this]() {
-        _sendFriendlyEditAllowedChanged();
-        _setDefaultsForCommand();
-        emit commandNameChanged();
-        emit commandDescriptionChanged();
-        emit abbreviationChanged();
-        emit specifiesCoordinateChanged();
-        emit specifiesAltitudeOnlyChanged();
-        emit isStandaloneCoordinateChanged();
-        emit isLandCommandChanged();
-        emit isLoiterItemChanged();
-        emit showLoiterRadiusChanged();
-        emit loiterDistanceChanged();
-        _sendCommandChanged();
-        _rebuildSections();
-    });
-
-    (void) connect(&_missionItem, &MissionItem::sequenceNumberChanged, this, [this](int sequenceNumber) {
-        _setDirty();
-        emit sequenceNumberChanged(sequenceNumber);
-    });
-    (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, [this]() {
-        _setDirty();
-        _altitudeFrameChanged();
-        _amslEntryAltChanged();
-    });
-
-    (void) connect(&_altitudeFact, &Fact::rawValueChanged, this, &SimpleMissionItem::_altitudeChanged);
-    (void) connect(this, &VisualMissionItem::terrainAltitudeChanged, this, [this]() {
-        _terrainAltChanged();
-        _amslEntryAltChanged();
-    });
-
-    (void) connect(this, &VisualMissionItem::sequenceNumberChanged, this, &SimpleMissionItem::_updateLastSequenceNumber);
-    (void) connect(this, &SimpleMissionItem::cameraSectionChanged, this, [this]() {
-        _setDirty();
-        _updateLastSequenceNumber();
-    });
-
-    (void) connect(this, &VisualMissionItem::amslEntryAltChanged, this, &VisualMissionItem::amslExitAltChanged);
-
-    (void) connect(this, &VisualMissionItem::wizardModeChanged, this, &VisualMissionItem::readyForSaveStateChanged);
+    // A large mission makes thousands of items, and each connection is an allocation (each
+    // sender's table of connections another): the item follows its mission item through the
+    // value watcher, its own signals through the announcements that emit them, and its facts
+    // (made only for an editor) through one connection each, made with them.
+    _missionItem.setValueWatcher(this);
+    _exitAltitudeIsEntryAltitude = true;
+    if (_altitudeFact) {
+        (void) connect(_altitudeFact, &Fact::rawValueChanged, this, &SimpleMissionItem::_altitudeChanged);
+    }
 
     (void) connect(this, &VisualMissionItem::coordinateChanged, this, [this](const QGeoCoordinate &coordinate) {
         emit entryCoordinateChanged(coordinate);
         emit exitCoordinateChanged(coordinate);
     });
-
-    (void) connect(this, &SimpleMissionItem::commandChanged, this, [this]() {
-        _rebuildFacts();
-        _signalIfVTOLTransitionCommand();
-    });
     (void) connect(this, &SimpleMissionItem::rawEditChanged, this, &SimpleMissionItem::_rebuildFacts);
-    (void) connect(this, &VisualMissionItem::previousVTOLModeChanged, this, &SimpleMissionItem::_previousVTOLModeChanged);
-
-    (void) connect(&_missionItem, &MissionItem::specifiedFlightSpeedChanged, this, &VisualMissionItem::specifiedFlightSpeedChanged);
 
     if (_missionController) {
         _homeAltitudeSeen = _missionController->plannedHomePosition().altitude();
         (void) connect(_missionController, &MissionController::plannedHomePositionChanged, this,
                        &SimpleMissionItem::_plannedHomePositionChanged);
+    }
+}
+
+void SimpleMissionItem::missionItemValueChanged(MissionItem::Value value)
+{
+    switch (value) {
+    case MissionItem::Param1Value:
+        _possibleAdditionalTimeDelayChanged();
+        _possibleLoiterDistanceChanged();
+        _signalIfVTOLTransitionCommand();
+        break;
+    case MissionItem::Param2Value:
+        if (!std::isnan(_missionItem.specifiedFlightSpeed())) {
+            emit specifiedFlightSpeedChanged();
+        }
+        _possibleRadiusChanged();
+        break;
+    case MissionItem::Param3Value:
+        _possibleRadiusChanged();
+        _possibleLoiterDistanceChanged();
+        break;
+    case MissionItem::Param4Value:
+        _possibleVehicleYawChanged();
+        break;
+    case MissionItem::Param5Value:
+    case MissionItem::Param6Value:
+        _sendCoordinateChanged();
+        break;
+    case MissionItem::Param7Value:
+        _altitudeFollowsParam7();
+        _amslEntryAltChanged();
+        break;
+    case MissionItem::FrameValue:
+        _altitudeFrameFollowsFrame();
+        _sendFriendlyEditAllowedChanged();
+        break;
+    case MissionItem::AutoContinueValue:
+        // Not a change to save: only what the editor offers follows it.
+        _sendFriendlyEditAllowedChanged();
+        return;
+    case MissionItem::CommandValue:
+        _commandValueChanged();
+        break;
+    case MissionItem::SequenceNumberValue:
+        _setDirty();
+        _announceSequenceNumberChanged(_missionItem.sequenceNumber());
+        return;
+    }
+    _setDirty();
+}
+
+void SimpleMissionItem::_commandValueChanged()
+{
+    // A new command: its defaults, its names and flags, then its editor facts and sections
+    // (however the command changes, the command dialog or the raw command choice, the item
+    // gets fresh sections for it).
+    _sendFriendlyEditAllowedChanged();
+    _setDefaultsForCommand();
+    emit commandNameChanged();
+    emit commandDescriptionChanged();
+    emit abbreviationChanged();
+    emit specifiesCoordinateChanged();
+    emit specifiesAltitudeOnlyChanged();
+    emit isStandaloneCoordinateChanged();
+    emit isLandCommandChanged();
+    emit isLoiterItemChanged();
+    emit showLoiterRadiusChanged();
+    emit loiterDistanceChanged();
+    _rebuildFacts();
+    _signalIfVTOLTransitionCommand();
+    _sendCommandChanged();
+    _rebuildSections();
+}
+
+void SimpleMissionItem::missionItemFactsMade()
+{
+    if (_editorMetaData) {
+        SimpleMissionItemDetail::SharedMetaData &shared = SimpleMissionItemDetail::sharedMetaData();
+        _missionItem.commandFact()->setMetaData(shared.command);
+        _missionItem.frameFact()->setMetaData(shared.frame);
+    }
+}
+
+void SimpleMissionItem::_announceAltitudeFrameChanged()
+{
+    if (_signalsConnected) {
+        _setDirty();
+        _altitudeFrameChanged();
+        _amslEntryAltChanged();
+    }
+    emit altitudeFrameChanged();
+}
+
+void SimpleMissionItem::_announceSequenceNumberChanged(int sequenceNumber)
+{
+    if (_signalsConnected) {
+        _updateLastSequenceNumber();
+    }
+    emit sequenceNumberChanged(sequenceNumber);
+}
+
+void SimpleMissionItem::_terrainAltitudeAboutToBeAnnounced()
+{
+    if (_signalsConnected) {
+        _terrainAltChanged();
+        _amslEntryAltChanged();
+    }
+}
+
+void SimpleMissionItem::_wizardModeAboutToBeAnnounced()
+{
+    if (_signalsConnected) {
+        emit readyForSaveStateChanged();
     }
 }
 
@@ -330,6 +362,102 @@ void SimpleMissionItem::_plannedHomePositionChanged()
     }
     // The exit altitude follows the entry altitude's announcement.
     _amslEntryAltChanged();
+}
+
+Fact *SimpleMissionItem::altitude()
+{
+    if (!_altitudeFact) {
+        _altitudeFact = new Fact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble, this);
+        if (_editorMetaData) {
+            _altitudeFact->setMetaData(SimpleMissionItemDetail::sharedMetaData().altitude);
+        }
+        _altitudeFact->setRawValue(_altitude);
+        if (_signalsConnected) {
+            (void) connect(_altitudeFact, &Fact::rawValueChanged, this, &SimpleMissionItem::_altitudeChanged);
+        }
+    }
+    return _altitudeFact;
+}
+
+Fact *SimpleMissionItem::amslAltAboveTerrain()
+{
+    if (!_amslAltAboveTerrainFact) {
+        _amslAltAboveTerrainFact = new Fact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble, this);
+        if (_editorMetaData) {
+            _amslAltAboveTerrainFact->setMetaData(SimpleMissionItemDetail::sharedMetaData().altitude);
+        }
+        _amslAltAboveTerrainFact->setRawValue(_amslAltAboveTerrain);
+    }
+    return _amslAltAboveTerrainFact;
+}
+
+double SimpleMissionItem::altitudeValue() const
+{
+    return _altitudeFact ? _altitudeFact->rawValue().toDouble() : _altitude;
+}
+
+void SimpleMissionItem::setAltitudeValue(double altitude)
+{
+    if (_altitudeFact) {
+        _altitudeFact->setRawValue(altitude);
+        return;
+    }
+    // As the fact takes it: the same number (NaN as NaN) changes nothing.
+    if ((altitude == _altitude) || (std::isnan(altitude) && std::isnan(_altitude))) {
+        return;
+    }
+    _altitude = altitude;
+    if (_signalsConnected) {
+        _altitudeChanged();
+    }
+}
+
+double SimpleMissionItem::amslAltAboveTerrainValue() const
+{
+    return _amslAltAboveTerrainFact ? _amslAltAboveTerrainFact->rawValue().toDouble() : _amslAltAboveTerrain;
+}
+
+void SimpleMissionItem::_setAmslAltAboveTerrainValue(double amslAltitude)
+{
+    if (_amslAltAboveTerrainFact) {
+        _amslAltAboveTerrainFact->setRawValue(amslAltitude);
+    } else {
+        _amslAltAboveTerrain = amslAltitude;
+    }
+}
+
+void SimpleMissionItem::_setParamValue(int param, double value)
+{
+    switch (param) {
+    case 1:
+        _missionItem.setParam1(value);
+        break;
+    case 2:
+        _missionItem.setParam2(value);
+        break;
+    case 3:
+        _missionItem.setParam3(value);
+        break;
+    case 4:
+        _missionItem.setParam4(value);
+        break;
+    case 5:
+        _missionItem.setParam5(value);
+        break;
+    case 6:
+        _missionItem.setParam6(value);
+        break;
+    default:
+        _missionItem.setParam7(value);
+        break;
+    }
+}
+
+void SimpleMissionItem::_previousVTOLModeAboutToBeAnnounced()
+{
+    if (_signalsConnected) {
+        _previousVTOLModeChanged();
+    }
 }
 
 void SimpleMissionItem::_previousVTOLModeChanged()
@@ -516,7 +644,7 @@ void SimpleMissionItem::setAltitudeFrame(int altitudeFrame)
 {
     if (_altitudeFrame != altitudeFrame) {
         _altitudeFrame = altitudeFrame;
-        emit altitudeFrameChanged();
+        _announceAltitudeFrameChanged();
     }
 }
 
@@ -535,7 +663,7 @@ void SimpleMissionItem::_altitudeFrameChanged()
     case MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain:
         _missionItem.setFrame(SimpleMissionItemDetail::frameGlobal);
         _missionItem.setParam7(SimpleMissionItemDetail::kNaN);
-        _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
+        _setAmslAltAboveTerrainValue(SimpleMissionItemDetail::kNaN);
         break;
     case MOXAltitudeFrame::AltitudeFrameMixed:
         qCWarning(SimpleMissionItemLog) << "Internal Error SimpleMissionItem::_altitudeFrameChanged: Invalid altitudeFrame == AltitudeFrameMixed";
@@ -555,11 +683,11 @@ void SimpleMissionItem::_altitudeChanged()
         return;
     }
     if ((_altitudeFrame == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain) || (_altitudeFrame == MOXAltitudeFrame::AltitudeFrameTerrain)) {
-        _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
+        _setAmslAltAboveTerrainValue(SimpleMissionItemDetail::kNaN);
         _terrainAltChanged();
     }
     if (_altitudeFrame != MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain) {
-        _missionItem.setParam7(_altitudeFact.rawValue().toDouble());
+        _missionItem.setParam7(altitudeValue());
     }
 }
 
@@ -601,8 +729,8 @@ void SimpleMissionItem::_altitudeFollowsParam7()
         return;
     }
     const double param7 = _missionItem.param7();
-    if (std::isfinite(param7) && !fuzzyCompare(param7, _altitudeFact.rawValue().toDouble())) {
-        _altitudeFact.setRawValue(param7);
+    if (std::isfinite(param7) && !fuzzyCompare(param7, altitudeValue())) {
+        setAltitudeValue(param7);
     }
 }
 
@@ -620,14 +748,14 @@ void SimpleMissionItem::_terrainAltChanged()
         if (calcAboveTerrain) {
             _missionItem.setParam7(SimpleMissionItemDetail::kNaN);
         }
-        _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
+        _setAmslAltAboveTerrainValue(SimpleMissionItemDetail::kNaN);
     } else {
-        const double amslAltitude = _altitudeFact.rawValue().toDouble() + _terrainAltitude;
-        if (!fuzzyCompare(amslAltitude, _amslAltAboveTerrainFact.rawValue().toDouble())) {
+        const double amslAltitude = altitudeValue() + _terrainAltitude;
+        if (!fuzzyCompare(amslAltitude, amslAltAboveTerrainValue())) {
             if (calcAboveTerrain) {
                 _missionItem.setParam7(amslAltitude);
             }
-            _amslAltAboveTerrainFact.setRawValue(amslAltitude);
+            _setAmslAltAboveTerrainValue(amslAltitude);
         }
     }
     emit readyForSaveStateChanged();
@@ -637,7 +765,7 @@ void SimpleMissionItem::applyNewAltitude(double newAltitude)
 {
     const MissionCommandUIInfo *info = _commandInfo();
     if (info && (info->specifiesCoordinate() || info->specifiesAltitudeOnly()) && (command() != SimpleMissionItemDetail::cmdLand) && (command() != SimpleMissionItemDetail::cmdVtolLand)) {
-        _altitudeFact.setRawValue(newAltitude);
+        setAltitudeValue(newAltitude);
     }
 }
 
@@ -646,7 +774,7 @@ void SimpleMissionItem::applyNewAltitude(double newAltitude)
 void SimpleMissionItem::setSequenceNumber(int sequenceNumber)
 {
     _missionItem.setSequenceNumber(sequenceNumber);
-    emit sequenceNumberChanged(sequenceNumber);
+    _announceSequenceNumberChanged(sequenceNumber);
     emit abbreviationChanged();
 }
 
@@ -728,6 +856,10 @@ void SimpleMissionItem::_rebuildSections()
         _cameraSection = nullptr;
         _speedSection = nullptr;
         _buildSections();
+        if (_signalsConnected) {
+            _setDirty();
+            _updateLastSequenceNumber();
+        }
         emit cameraSectionChanged(_cameraSection);
         emit speedSectionChanged(_speedSection);
     }
@@ -992,9 +1124,9 @@ void SimpleMissionItem::save(QJsonArray &missionItems)
         QJsonObject itemObject;
         items[i]->save(itemObject);
         if ((i == 0) && specifiesAltitude()) {
-            const double amslAltAboveTerrain = _amslAltAboveTerrainFact.rawValue().toDouble();
+            const double amslAltAboveTerrain = amslAltAboveTerrainValue();
             itemObject[QLatin1String(altitudeModeJsonKey)] = _altitudeFrame;
-            itemObject[QLatin1String(altitudeJsonKey)] = _altitudeFact.rawValue().toDouble();
+            itemObject[QLatin1String(altitudeJsonKey)] = altitudeValue();
             itemObject[QLatin1String(amslAltAboveTerrainJsonKey)] =
                 std::isnan(amslAltAboveTerrain) ? QJsonValue(QJsonValue::Null) : QJsonValue(amslAltAboveTerrain);
         }
@@ -1007,15 +1139,15 @@ void SimpleMissionItem::_setAltitudesFromFrame(const QJsonObject *altitudeKeys)
 {
     if (altitudeKeys) {
         _setAltitudeFrameSilently(altitudeKeys->value(QLatin1String(altitudeModeJsonKey)).toInt());
-        _altitudeFact.setRawValue(altitudeKeys->value(QLatin1String(altitudeJsonKey)).toDouble());
-        _amslAltAboveTerrainFact.setRawValue(JsonParsing::doubleOrNaN(altitudeKeys->value(QLatin1String(amslAltAboveTerrainJsonKey))));
+        setAltitudeValue(altitudeKeys->value(QLatin1String(altitudeJsonKey)).toDouble());
+        _setAmslAltAboveTerrainValue(JsonParsing::doubleOrNaN(altitudeKeys->value(QLatin1String(amslAltAboveTerrainJsonKey))));
         return;
     }
     // Older files and text missions: the frame tells relative or absolute.
     _setAltitudeFrameSilently((_missionItem.frame() == SimpleMissionItemDetail::frameGlobalRelativeAlt) ? MOXAltitudeFrame::AltitudeFrameRelative
                                                                                 : MOXAltitudeFrame::AltitudeFrameAbsolute);
-    _altitudeFact.setRawValue(_missionItem.param7());
-    _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
+    setAltitudeValue(_missionItem.param7());
+    _setAmslAltAboveTerrainValue(SimpleMissionItemDetail::kNaN);
 }
 
 bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QString &errorString)
@@ -1357,12 +1489,12 @@ void SimpleMissionItem::_setDefaultsForCommand()
     }
 
     _altitudeFrame = MOXAltitudeFrame::AltitudeFrameRelative;
-    emit altitudeFrameChanged();
-    _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
+    _announceAltitudeFrameChanged();
+    _setAmslAltAboveTerrainValue(SimpleMissionItemDetail::kNaN);
 
     if (specifiesAltitude()) {
         const double defaultAltitude = SimpleMissionItemDetail::defaultMissionItemAltitude();
-        _altitudeFact.setRawValue(defaultAltitude);
+        setAltitudeValue(defaultAltitude);
         _missionItem.setParam7(defaultAltitude);
 
         int frame = MOXAltitudeFrame::AltitudeFrameRelative;
@@ -1374,10 +1506,10 @@ void SimpleMissionItem::_setDefaultsForCommand()
         }
         if (frame != _altitudeFrame) {
             _altitudeFrame = frame;
-            emit altitudeFrameChanged();
+            _announceAltitudeFrameChanged();
         }
     } else {
-        _altitudeFact.setRawValue(0.0);
+        setAltitudeValue(0.0);
         _missionItem.setParam7(0);
         _missionItem.setFrame(SimpleMissionItemDetail::frameMission);
     }
@@ -1386,7 +1518,7 @@ void SimpleMissionItem::_setDefaultsForCommand()
         for (int param = 1; param <= 7; param++) {
             bool showUI = false;
             if (const MissionCmdParamInfo *paramInfo = info->getParamInfo(param, showUI)) {
-                _paramFact(param)->setRawValue(paramInfo->defaultValue());
+                _setParamValue(param, paramInfo->defaultValue());
             }
         }
     }
@@ -1395,7 +1527,7 @@ void SimpleMissionItem::_setDefaultsForCommand()
         // The vehicle chooses the acceptance radius.
         _missionItem.setParam2(0);
     } else if ((info && info->isLandCommand()) || (command() == SimpleMissionItemDetail::cmdSetRoiLocation)) {
-        _altitudeFact.setRawValue(0.0);
+        setAltitudeValue(0.0);
         _missionItem.setParam7(0);
     }
 

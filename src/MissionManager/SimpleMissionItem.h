@@ -38,7 +38,7 @@ MOX_DECLARE_LOGGING_CATEGORY(SimpleMissionItemLog)
 Q_MOC_INCLUDE("CameraSection.h")
 Q_MOC_INCLUDE("SpeedSection.h")
 
-class SimpleMissionItem : public VisualMissionItem
+class SimpleMissionItem : public VisualMissionItem, private MissionItem::ValueWatcher
 {
     Q_OBJECT
     QML_ELEMENT
@@ -83,8 +83,14 @@ public:
     void setRawEdit(bool rawEdit);
     /// The command's metadata says it specifies a coordinate or only an altitude.
     bool specifiesAltitude() const;
-    Fact *altitude() { return &_altitudeFact; }
-    Fact *amslAltAboveTerrain() { return &_amslAltAboveTerrainFact; }
+    /// The altitude the user edits, in the frame's sense; made when first asked for.
+    Fact *altitude();
+    /// terrain height + altitude for the two terrain frames (NaN until known); made when first
+    /// asked for.
+    Fact *amslAltAboveTerrain();
+    double altitudeValue() const;
+    void setAltitudeValue(double altitude);
+    double amslAltAboveTerrainValue() const;
     int altitudeFrame() const { return _altitudeFrame; }
     void setAltitudeFrame(int altitudeFrame);
     int command() const { return _missionItem.command(); }
@@ -216,6 +222,20 @@ private slots:
     void _possibleLoiterDistanceChanged();
 
 private:
+    // MissionItem::ValueWatcher: what each change of the mission item's values brings.
+    void missionItemValueChanged(MissionItem::Value value) override;
+    void missionItemFactsMade() override;
+    void _commandValueChanged();
+    void _setAmslAltAboveTerrainValue(double amslAltitude);
+    /// The announcements that follow the item's own signals, run just before they are emitted
+    /// (the item heard them first when it was connected to itself).
+    void _announceAltitudeFrameChanged();
+    void _announceSequenceNumberChanged(int sequenceNumber);
+    void _terrainAltitudeAboutToBeAnnounced() override;
+    void _wizardModeAboutToBeAnnounced() override;
+    void _previousVTOLModeAboutToBeAnnounced() override;
+    /// Sets parameter p (1-7) of the mission item.
+    void _setParamValue(int param, double value);
     void _setupMetaData();
     void _connectSignals();
     /// Builds the editor's fact lists the first time they are asked for, announcing nothing.
@@ -251,8 +271,12 @@ private:
     double _statusGimbalYaw = 0.0;
     double _statusGimbalPitch = 0.0;
     int _altitudeFrame = MOXAltitudeFrame::AltitudeFrameRelative;
-    Fact _altitudeFact;
-    Fact _amslAltAboveTerrainFact;
+    // The two altitudes as plain numbers until their facts are made (the editor, the altitude
+    // tools); from then on the facts hold them.
+    double _altitude = 0.0;
+    double _amslAltAboveTerrain = std::numeric_limits<double>::quiet_NaN();
+    Fact *_altitudeFact = nullptr;
+    Fact *_amslAltAboveTerrainFact = nullptr;
 
     // The editor's fact lists, made when first asked for: the fly view never asks.
     QmlObjectListModel *_factList(QmlObjectListModel *&list) const;

@@ -190,7 +190,7 @@ void TakeoffMissionItem::setLaunchCoordinate(const QGeoCoordinate &launchCoordin
     } else {
         double distance = TakeoffMissionItemDetail::vtolTransitionDistance();
         if (_isVehicleClass(MOXMAVLink::VehicleClassFixedWing)) {
-            const double takeoffAltitude = altitude()->rawValue().toDouble();
+            const double takeoffAltitude = altitudeValue();
             if (altitudeFrame() == MOXAltitudeFrame::AltitudeFrameRelative) {
                 if (takeoffAltitude != 0.0) {
                     // A 30 degree climb-out.

@@ -23,8 +23,6 @@ VisualMissionItem::VisualMissionItem(PlanMasterController *masterController, boo
     , _missionController(masterController ? masterController->missionController() : nullptr)
     , _controllerVehicle(masterController ? masterController->controllerVehicle() : nullptr)
 {
-    _boundingCube.reset();
-
     // Water surfaces and the sea floor have no terrain height worth asking for.
     const int vehicleType = _controllerVehicle ? _controllerVehicle->vehicleType() : MAV_TYPE_GENERIC;
     if ((vehicleType == MAV_TYPE_SURFACE_BOAT) || (vehicleType == MAV_TYPE_SUBMARINE)) {
@@ -33,6 +31,15 @@ VisualMissionItem::VisualMissionItem(PlanMasterController *masterController, boo
     _updateTerrainTimer.setInterval(terrainUpdateDelayMs);
     (void) connect(&_updateTerrainTimer, &PooledTimer::timeout, this, &VisualMissionItem::_reallyUpdateTerrainAltitude);
     (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::_updateTerrainAltitude);
+}
+
+MOXGeoBoundingCube *VisualMissionItem::boundingCube()
+{
+    if (!_boundingCube) {
+        _boundingCube = new MOXGeoBoundingCube(this);
+        _boundingCube->reset();
+    }
+    return _boundingCube;
 }
 
 QmlObjectListModel *VisualMissionItem::childItems() const
@@ -101,6 +108,7 @@ void VisualMissionItem::setWizardMode(bool wizardMode)
 {
     if (_wizardMode != wizardMode) {
         _wizardMode = wizardMode;
+        _wizardModeAboutToBeAnnounced();
         emit wizardModeChanged(_wizardMode);
     }
 }
@@ -109,6 +117,7 @@ void VisualMissionItem::setPreviousVTOLMode(int previousVTOLMode)
 {
     if (_previousVTOLMode != previousVTOLMode) {
         _previousVTOLMode = previousVTOLMode;
+        _previousVTOLModeAboutToBeAnnounced();
         emit previousVTOLModeChanged();
     }
 }
@@ -187,15 +196,19 @@ void VisualMissionItem::setMissionVehicleYaw(double missionVehicleYaw)
 
 void VisualMissionItem::setBoundingCube(const MOXGeoBoundingCube &boundingCube)
 {
-    if ((_boundingCube.pointNW != boundingCube.pointNW) || (_boundingCube.pointSE != boundingCube.pointSE)) {
-        _boundingCube.pointNW = boundingCube.pointNW;
-        _boundingCube.pointSE = boundingCube.pointSE;
+    MOXGeoBoundingCube *cube = this->boundingCube();
+    if ((cube->pointNW != boundingCube.pointNW) || (cube->pointSE != boundingCube.pointSE)) {
+        cube->pointNW = boundingCube.pointNW;
+        cube->pointSE = boundingCube.pointSE;
         emit boundingCubeChanged();
     }
 }
 
 void VisualMissionItem::_amslEntryAltChanged()
 {
+    if (_exitAltitudeIsEntryAltitude) {
+        emit amslExitAltChanged(amslExitAlt());
+    }
     emit amslEntryAltChanged(amslEntryAlt());
 }
 
@@ -215,6 +228,7 @@ void VisualMissionItem::_updateTerrainAltitude()
     // the mission's figures again to learn nothing.
     if (!std::isnan(_terrainAltitude)) {
         _terrainAltitude = std::numeric_limits<double>::quiet_NaN();
+        _terrainAltitudeAboutToBeAnnounced();
         emit terrainAltitudeChanged(_terrainAltitude);
     }
     if (_terrainQueryFailed) {
@@ -256,6 +270,7 @@ void VisualMissionItem::_terrainDataReceived(bool success, const QList<double> &
     // A failed lookup of a height still unknown changes nothing.
     if ((altitude != _terrainAltitude) && !(std::isnan(altitude) && std::isnan(_terrainAltitude))) {
         _terrainAltitude = altitude;
+        _terrainAltitudeAboutToBeAnnounced();
         emit terrainAltitudeChanged(_terrainAltitude);
     }
     _currentTerrainAtCoordinateQuery = nullptr;

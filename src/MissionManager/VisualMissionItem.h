@@ -130,7 +130,8 @@ public:
     virtual double specifiedGimbalYaw() const = 0;
     virtual double specifiedGimbalPitch() const = 0;
     virtual double specifiedVehicleYaw() const;
-    virtual MOXGeoBoundingCube *boundingCube() { return &_boundingCube; }
+    /// The item's own cube, made when first asked for (a simple item never sets one).
+    virtual MOXGeoBoundingCube *boundingCube();
     /// Takes the gimbal yaw and VTOL mode in force at this item from the mission's running
     /// status; subclasses take more.
     virtual void setMissionFlightStatus(const MissionFlightStatus &status);
@@ -260,6 +261,15 @@ private slots:
 protected:
     /// Sets the flag without a change signal (loading).
     void _setWizardModeSilently(bool wizardMode) { _wizardMode = wizardMode; }
+    /// What a subclass does as the item is about to announce a value of its own; such a
+    /// reaction runs before any other receiver hears of it, as a connection of the item to
+    /// itself would, without the connection a large mission would make thousands of.
+    virtual void _terrainAltitudeAboutToBeAnnounced() {}
+    virtual void _wizardModeAboutToBeAnnounced() {}
+    virtual void _previousVTOLModeAboutToBeAnnounced() {}
+    /// Set where the exit altitude is the entry altitude: its change is announced with the
+    /// entry's, first.
+    bool _exitAltitudeIsEntryAltitude = false;
 
     bool _flyView = false;
     bool _isCurrentItem = false;
@@ -284,7 +294,7 @@ protected:
     MissionController *_missionController = nullptr;
     Vehicle *_controllerVehicle = nullptr;
     VisualMissionItem *_parentItem = nullptr;
-    MOXGeoBoundingCube _boundingCube;
+    MOXGeoBoundingCube *_boundingCube = nullptr;
     mutable QmlObjectListModel *_childItems = nullptr;
 
 private:

@@ -45,6 +45,8 @@ private slots:
     void homeMovesOnlyRelativeAltitudes();
     void vtolModeKeepsFactsOfTheSameCommand();
     void downloadedItemBuildsEditorFactsWhenAsked();
+    void factsMadeForTheEditorDriveTheItem_data();
+    void factsMadeForTheEditorDriveTheItem();
     void failedLookupOfUnknownHeightChangesNothing();
 
 private:
@@ -714,6 +716,71 @@ void tst_SimpleMissionItem::downloadedItemBuildsEditorFactsWhenAsked()
     QCOMPARE(detailsSpy.count(), 0);
     QVERIFY(!item->dirty());
     QCOMPARE(item->missionItem()->param1(), time);
+    delete item;
+}
+
+void tst_SimpleMissionItem::factsMadeForTheEditorDriveTheItem_data()
+{
+    QTest::addColumn<QString>("fact");
+    QTest::addColumn<double>("value");
+    QTest::newRow("latitude") << "param5" << 12.5;
+    QTest::newRow("hold time") << "param1" << 7.0;
+    QTest::newRow("altitude (param 7)") << "param7" << 35.0;
+    QTest::newRow("altitude") << "altitude" << 45.0;
+    QTest::newRow("frame") << "frame" << 0.0;
+    QTest::newRow("command") << "command" << 19.0;
+}
+
+// A downloaded item holds its values as plain numbers until the editor asks for its facts; from
+// then on a change made through a fact reaches the item as one made through the item does.
+void tst_SimpleMissionItem::factsMadeForTheEditorDriveTheItem()
+{
+    QFETCH(QString, fact);
+    QFETCH(double, value);
+    MissionTestSupport::Plan plan(MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
+    auto *item = new SimpleMissionItem(plan.master, false, MissionItem(1, 16, 3, 5, 2, 0, 0, 12.3, 8.3, 20, true, false));
+    QVERIFY(!item->missionItem()->hasFacts());
+    QSignalSpy dirtySpy(item, &VisualMissionItem::dirtyChanged);
+    QSignalSpy coordinateSpy(item, &VisualMissionItem::coordinateChanged);
+    QSignalSpy entrySpy(item, &VisualMissionItem::entryCoordinateChanged);
+    QSignalSpy delaySpy(item, &VisualMissionItem::additionalTimeDelayChanged);
+    QSignalSpy amslSpy(item, &VisualMissionItem::amslEntryAltChanged);
+    QSignalSpy exitAmslSpy(item, &VisualMissionItem::amslExitAltChanged);
+    QSignalSpy frameSpy(item, &SimpleMissionItem::altitudeFrameChanged);
+    QSignalSpy commandSpy(item, &SimpleMissionItem::commandChanged);
+    QVERIFY(!item->textFieldFactsAdvanced()->isEmpty());
+    QVERIFY(item->missionItem()->hasFacts());
+    dirtySpy.clear();
+
+    MissionItem *missionItem = item->missionItem();
+    const QHash<QString, Fact *> facts{{"param1", missionItem->param1Fact()}, {"param5", missionItem->param5Fact()},
+                                       {"param7", missionItem->param7Fact()}, {"altitude", item->altitude()},
+                                       {"frame", missionItem->frameFact()}, {"command", missionItem->commandFact()}};
+    facts.value(fact)->setRawValue(value);
+    QVERIFY(item->dirty());
+    QVERIFY(!dirtySpy.isEmpty());
+    if (fact == QLatin1String("param5")) {
+        QCOMPARE(coordinateSpy.count(), 1);
+        QCOMPARE(entrySpy.count(), 1);
+        QCOMPARE(item->coordinate().latitude(), value);
+    } else if (fact == QLatin1String("param1")) {
+        QCOMPARE(delaySpy.count(), 1);
+        QCOMPARE(item->additionalTimeDelay(), value);
+    } else if (fact == QLatin1String("param7") || fact == QLatin1String("altitude")) {
+        // The altitude and param 7 follow each other; the heights above sea level are announced.
+        QCOMPARE(item->altitudeValue(), value);
+        QCOMPARE(item->missionItem()->param7(), value);
+        QVERIFY(amslSpy.count() >= 1);
+        QCOMPARE(exitAmslSpy.count(), amslSpy.count());
+    } else if (fact == QLatin1String("frame")) {
+        QCOMPARE(frameSpy.count(), 1);
+        QCOMPARE(item->altitudeFrame(), int(MOXAltitudeFrame::AltitudeFrameAbsolute));
+    } else {
+        QCOMPARE(commandSpy.count(), 1);
+        QCOMPARE(item->abbreviation(), QStringLiteral("Loiter"));
+        QCOMPARE(_names(item->textFieldFacts()).value(0), QStringLiteral("Time"));
+        QVERIFY(item->cameraSectionObject());
+    }
     delete item;
 }
 
