@@ -19,8 +19,6 @@ FlightPathSegment::FlightPathSegment(SegmentType segmentType, const QGeoCoordina
     , _coord2AMSLAlt(amslAlt2)
     , _queryTerrainData(queryTerrainData)
 {
-    _terrainQueryTimer.setInterval(terrainQueryDelayMs);
-    (void) connect(&_terrainQueryTimer, &PooledTimer::timeout, this, &FlightPathSegment::_sendTerrainQuery);
     _updateTotalDistance();
     _geometryChanged();
 }
@@ -62,6 +60,7 @@ void FlightPathSegment::setCoord1AMSLAlt(double alt)
     if (!sameAltitude(_coord1AMSLAlt, alt)) {
         _coord1AMSLAlt = alt;
         emit coord1AMSLAltChanged();
+        _tell(AltitudeChange);
         _updateTerrainCollision();
     }
 }
@@ -71,6 +70,7 @@ void FlightPathSegment::setCoord2AMSLAlt(double alt)
     if (!sameAltitude(_coord2AMSLAlt, alt)) {
         _coord2AMSLAlt = alt;
         emit coord2AMSLAltChanged();
+        _tell(AltitudeChange);
         _updateTerrainCollision();
     }
 }
@@ -89,6 +89,7 @@ void FlightPathSegment::_updateTotalDistance()
     if (!qFuzzyCompare(1.0 + distance, 1.0 + _totalDistance)) {
         _totalDistance = distance;
         emit totalDistanceChanged(distance);
+        _tell(ProfileChange);
     }
 }
 
@@ -145,6 +146,7 @@ void FlightPathSegment::setTerrainHeights(const QList<double> &heights, double d
         _amslTerrainHeights.append(height);
     }
     emit amslTerrainHeightsChanged();
+    _tell(ProfileChange);
     if (!qFuzzyCompare(1.0 + distanceBetween, 1.0 + _distanceBetween)) {
         _distanceBetween = distanceBetween;
         emit distanceBetweenChanged(distanceBetween);
@@ -185,5 +187,6 @@ void FlightPathSegment::_updateTerrainCollision()
     if (collision != _terrainCollision) {
         _terrainCollision = collision;
         emit terrainCollisionChanged(collision);
+        _tell(ProfileChange);
     }
 }

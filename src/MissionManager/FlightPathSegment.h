@@ -20,6 +20,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class TerrainAtCoordinateQuery;
+class VisualMissionItem;
 
 MOX_DECLARE_LOGGING_CATEGORY(FlightPathSegmentLog)
 
@@ -56,6 +57,35 @@ public:
     FlightPathSegment(SegmentType segmentType, const QGeoCoordinate &coord1, double amslAlt1, const QGeoCoordinate &coord2, double amslAlt2,
                       bool queryTerrainData, QObject *parent);
     ~FlightPathSegment() override;
+
+    /// What a change of the segment means to the plan that holds it.
+    enum Change {
+        AltitudeChange,  ///< coord1AMSLAltChanged or coord2AMSLAltChanged
+        ProfileChange,   ///< totalDistanceChanged, amslTerrainHeightsChanged or terrainCollisionChanged
+    };
+    /// The plan's ear for its segments, told after the signal itself (a plan has thousands of
+    /// segments, and a connection for each signal it follows would cost more than the segment).
+    class Watcher
+    {
+    public:
+        virtual void flightPathSegmentChanged(FlightPathSegment *segment, Change change) = 0;
+
+    protected:
+        ~Watcher() = default;
+    };
+    void setWatcher(Watcher *watcher) { _watcher = watcher; }
+
+    /// The items the segment joins, for the plan that moves its ends; altitude1FromTo: the first
+    /// end is flown at the second item's altitude (a multirotor's climb to its takeoff point).
+    void setItems(VisualMissionItem *from, VisualMissionItem *to, bool altitude1FromTo)
+    {
+        _fromItem = from;
+        _toItem = to;
+        _altitude1FromTo = altitude1FromTo;
+    }
+    VisualMissionItem *fromItem() const { return _fromItem; }
+    VisualMissionItem *toItem() const { return _toItem; }
+    bool altitude1FromTo() const { return _altitude1FromTo; }
 
     QGeoCoordinate coordinate1() const { return _coord1; }
     QGeoCoordinate coordinate2() const { return _coord2; }
@@ -119,6 +149,17 @@ private:
     double _finalDistanceBetween = 0.0;
     double _totalDistance = 0.0;
     bool _terrainCollision = false;
-    PooledTimer _terrainQueryTimer;
+    PooledDelay _terrainQueryTimer{terrainQueryDelayMs, [this]() { _sendTerrainQuery(); }};
     QPointer<TerrainAtCoordinateQuery> _pendingQuery;
+    Watcher *_watcher = nullptr;
+    VisualMissionItem *_fromItem = nullptr;
+    VisualMissionItem *_toItem = nullptr;
+    bool _altitude1FromTo = false;
+
+    void _tell(Change change)
+    {
+        if (_watcher) {
+            _watcher->flightPathSegmentChanged(this, change);
+        }
+    }
 };

@@ -34,7 +34,6 @@ MissionController::MissionController(PlanMasterController *masterController)
 
     _resetMissionFlightStatus(_missionFlightStatus);
     _connectDefaultsAndPatternTypes();
-    _planTree = new MissionPlanTree(_visualItems, this);
 
     // The items' change signals ask for the recalculations directly: a request only starts a
     // timer, so thousands of changes in one pass cost no event each.
@@ -211,6 +210,12 @@ void MissionController::_connectVisualItem(VisualMissionItem *item)
 
 void MissionController::_initVisualItem(VisualMissionItem *item)
 {
+    if (item->isSimpleItem() && qobject_cast<SimpleMissionItem *>(item)) {
+        // Thousands of them: each tells this controller of its changes itself (its command, its
+        // numbers, its path, its figures, its readiness), without a connection per signal.
+        item->setPlanWatcher(this);
+        return;
+    }
     (void) connect(item, &VisualMissionItem::lastSequenceNumberChanged, this, &MissionController::_recalcSequenceNumbers, Qt::UniqueConnection);
 
     const auto unique = Qt::UniqueConnection;
@@ -242,14 +247,7 @@ void MissionController::_initVisualItem(VisualMissionItem *item)
         return;
     }
     if (item->isSimpleItem()) {
-        auto *simple = qobject_cast<SimpleMissionItem *>(item);
-        if (!simple) {
-            qCWarning(MissionControllerLog) << "isSimpleItem == true, yet not SimpleMissionItem";
-            return;
-        }
-        (void) connect(simple, &SimpleMissionItem::commandChanged, this, &MissionController::_itemCommandChanged, Qt::UniqueConnection);
-        (void) connect(simple, &SimpleMissionItem::loiterDistanceChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
-        (void) connect(simple, &SimpleMissionItem::altitudeFrameChanged, this, &MissionController::_requestFlightPathRecalc, unique);
+        qCWarning(MissionControllerLog) << "isSimpleItem == true, yet not SimpleMissionItem";
         return;
     }
     auto *complex = qobject_cast<ComplexMissionItem *>(item);
@@ -263,6 +261,77 @@ void MissionController::_initVisualItem(VisualMissionItem *item)
     (void) connect(complex, &ComplexMissionItem::maxAMSLAltitudeChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
     (void) connect(complex, &ComplexMissionItem::isIncompleteChanged, this, &MissionController::_requestFlightPathRecalc, unique);
     (void) connect(complex, &VisualMissionItem::boundingCubeChanged, this, &MissionController::_complexBoundingBoxChanged, Qt::UniqueConnection);
+}
+
+void MissionController::visualItemChanged(VisualMissionItem *item, VisualMissionItem::PlanEffect effect)
+{
+    switch (effect) {
+    case VisualMissionItem::SequenceNumbersEffect:
+        _recalcSequenceNumbers();
+        break;
+    case VisualMissionItem::PathEffect:
+        _requestFlightPathRecalc();
+        break;
+    case VisualMissionItem::CoordinateEffect:
+        // The segments at the item take its new ends, as their connections to an item that
+        // announces them do.
+        for (auto it = _segmentsOfItem.constFind(item); (it != _segmentsOfItem.cend()) && (it.key() == item); ++it) {
+            FlightPathSegment *segment = it.value();
+            if (segment->fromItem() == item) {
+                segment->setCoordinate1(item->exitCoordinate());
+            }
+            if (segment->toItem() == item) {
+                segment->setCoordinate2(item->entryCoordinate());
+            }
+        }
+        _requestFlightStatusRecalc();
+        _requestFlightPathRecalc();
+        break;
+    case VisualMissionItem::AltitudeEffect:
+        for (auto it = _segmentsOfItem.constFind(item); (it != _segmentsOfItem.cend()) && (it.key() == item); ++it) {
+            FlightPathSegment *segment = it.value();
+            if (segment->toItem() == item) {
+                if (segment->altitude1FromTo()) {
+                    segment->setCoord1AMSLAlt(item->amslEntryAlt());
+                }
+                segment->setCoord2AMSLAlt(item->amslEntryAlt());
+            }
+            if ((segment->fromItem() == item) && !segment->altitude1FromTo()) {
+                segment->setCoord1AMSLAlt(item->amslExitAlt());
+            }
+        }
+        _requestFlightStatusRecalc();
+        break;
+    case VisualMissionItem::StatusEffect:
+        _requestFlightStatusRecalc();
+        break;
+    case VisualMissionItem::ReadyForSaveEffect:
+        emit itemReadyForSaveStateChanged();
+        break;
+    case VisualMissionItem::CommandEffect:
+        _itemCommandChanged();
+        break;
+    }
+}
+
+void MissionController::flightPathSegmentChanged(FlightPathSegment *segment, FlightPathSegment::Change change)
+{
+    Q_UNUSED(segment);
+    if (change == FlightPathSegment::AltitudeChange) {
+        _requestFlightStatusRecalc();
+    } else {
+        emit recalcTerrainProfile();
+    }
+}
+
+void MissionController::_retireSegment(FlightPathSegment *segment)
+{
+    segment->setWatcher(nullptr);
+    for (const VisualMissionItem *end : {segment->fromItem(), segment->toItem()}) {
+        if (end) {
+            (void) _segmentsOfItem.remove(end, segment);
+        }
+    }
 }
 
 void MissionController::_requestFlightPathRecalc()
@@ -309,6 +378,9 @@ void MissionController::_requestHeldRecalcs()
 
 void MissionController::_deinitVisualItem(VisualMissionItem *item)
 {
+    if (item->planWatcher() == this) {
+        item->setPlanWatcher(nullptr);
+    }
     (void) item->disconnect(this);
     if (item == _currentPlanViewItem) {
         _currentPlanViewItem = nullptr;

@@ -13,10 +13,12 @@
 // (MissionControllerTransforms.cpp). Edits reach the flight path and statistics as requests to
 // two paced recalculations, so a burst of edits costs one recalculation.
 
+#include "FlightPathSegment.h"
 #include "MOXAltitudeFrame.h"
 #include "MOXGeoBoundingCube.h"
 #include "MOXLoggingCategory.h"
 #include "MissionFlightStatus.h"
+#include "VisualMissionItem.h"
 
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QHash>
@@ -46,6 +48,7 @@ class PlanMasterController;
 class TakeoffMissionItem;
 class Vehicle;
 class QmlObjectListModel;
+class RallyPointController;
 class VisualMissionItem;
 
 MOX_DECLARE_LOGGING_CATEGORY(MissionControllerLog)
@@ -57,7 +60,7 @@ Q_MOC_INCLUDE("FlightPathSegment.h")
 Q_MOC_INCLUDE("QmlObjectTreeModel.h")
 Q_MOC_INCLUDE("TakeoffMissionItem.h")
 
-class MissionController : public QObject
+class MissionController : public QObject, private VisualMissionItem::PlanWatcher, private FlightPathSegment::Watcher
 {
     Q_OBJECT
     QML_ELEMENT
@@ -239,7 +242,10 @@ public:
     FlightPathSegment *flightPathSegment(VisualMissionItem *from, VisualMissionItem *to) const;
 
     // ---- the plan tree (PlanTree/MissionControllerTree.cpp) ----
-    MissionPlanTree *planTree() const { return _planTree; }
+    /// The plan tree of the plan view's list, made when first asked for.
+    MissionPlanTree *planTree() const;
+    /// The rally points the plan tree shows (now, or once it is made).
+    void showRallyPointsInTree(RallyPointController *rallyPointController);
     QmlObjectTreeModel *visualItemsTree() const;
     QModelIndex planFileGroupIndex() const;
     QModelIndex defaultsGroupIndex() const;
@@ -366,6 +372,11 @@ private:
 
     void _initVisualItem(VisualMissionItem *item);
     void _deinitVisualItem(VisualMissionItem *item);
+    // The simple items and the segments tell this controller of their changes directly.
+    void visualItemChanged(VisualMissionItem *item, VisualMissionItem::PlanEffect effect) override;
+    void flightPathSegmentChanged(FlightPathSegment *segment, FlightPathSegment::Change change) override;
+    /// The segment no longer follows its items (it is about to go).
+    void _retireSegment(FlightPathSegment *segment);
     /// Ask for the paced recalculations (the items' and segments' change signals call these).
     void _requestFlightPathRecalc();
     void _requestFlightStatusRecalc();
@@ -482,6 +493,9 @@ private:
     QHash<ItemPair, FlightPathSegment *> _flightPathSegmentHashTable;
     /// Segments of a large new path built ahead, not shown yet.
     QHash<ItemPair, FlightPathSegment *> _segmentsAhead;
+    /// The segments at each end that is an item telling this controller of its changes: they
+    /// follow it from here.
+    QMultiHash<const VisualMissionItem *, FlightPathSegment *> _segmentsOfItem;
     StepwiseTask *_segmentsAheadTask = nullptr;
     QmlObjectListModel *_simpleFlightPathSegments = nullptr;
     QmlObjectListModel *_directionArrows = nullptr;
@@ -526,7 +540,8 @@ private:
     QmlObjectListModel *_visualItems = nullptr;
     int _globalAltitudeFrame = MOXAltitudeFrame::AltitudeFrameRelative;
     bool _recalcInProgress = false;
-    MissionPlanTree *_planTree = nullptr;
+    mutable MissionPlanTree *_planTree = nullptr;
+    QPointer<RallyPointController> _treeRallyPoints;
 
     /// Items built for a list not adopted yet: deleted with the holder unless taken.
     struct PendingItems

@@ -114,6 +114,7 @@ MissionController::PendingItems::~PendingItems()
         objects.reserve(items.size());
         for (const QPointer<VisualMissionItem> &item : std::as_const(items)) {
             if (item) {
+                item->setPlanWatcher(nullptr);
                 objects.append(item.data());
             }
         }
@@ -422,6 +423,13 @@ MissionController::ListSwap MissionController::_swapInVisualItems(const QList<Vi
     _currentPlanViewSeqNum = -1;
     _currentPlanViewVIIndex = -1;
     const QList<QObject *> old = _visualItems->swapObjectList(objects);
+    // Until they go, the old items no longer tell this controller of their changes.
+    for (QObject *object : old) {
+        auto *item = static_cast<VisualMissionItem *>(object);
+        if (item->planWatcher() == this) {
+            item->setPlanWatcher(nullptr);
+        }
+    }
     // The old items go a few at a time (thousands of them would hold the program at once),
     // after the views have let go of them.
     StepwiseTask::deleteInSteps(old);

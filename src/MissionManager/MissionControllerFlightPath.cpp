@@ -70,6 +70,10 @@ void MissionController::_clearFlightPathSegments()
         segments.append(segment);
     }
     _cancelSegmentsAhead();
+    for (QObject *segment : std::as_const(segments)) {
+        static_cast<FlightPathSegment *>(segment)->setWatcher(nullptr);
+    }
+    _segmentsOfItem.clear();
     StepwiseTask::deleteInSteps(segments);
     _flightPathSegmentHashTable.clear();
     _segmentsAhead.clear();
@@ -84,6 +88,7 @@ void MissionController::_dropFlightPathSegmentsOf(VisualMissionItem *item)
     // Segments built ahead for the item go too; the path asks again for what it still lacks.
     for (auto it = _segmentsAhead.begin(); it != _segmentsAhead.end();) {
         if ((it.key().first == item) || (it.key().second == item)) {
+            _retireSegment(it.value());
             it.value()->deleteLater();
             it = _segmentsAhead.erase(it);
         } else {
@@ -119,6 +124,7 @@ void MissionController::_dropFlightPathSegmentsOf(VisualMissionItem *item)
         emit splitSegmentChanged();
     }
     for (FlightPathSegment *segment : std::as_const(dropped)) {
+        _retireSegment(segment);
         segment->deleteLater();
     }
 }
@@ -145,25 +151,36 @@ FlightPathSegment *MissionController::_createFlightPathSegment(const ItemPair &p
     const double alt2 = to->amslEntryAlt();
     const double alt1 = takeoffStraightUp ? alt2 : from->amslExitAlt();
     auto *segment = new FlightPathSegment(type, from->exitCoordinate(), alt1, to->entryCoordinate(), alt2, !_masterController->flyView(), this);
+    segment->setItems(from, to, takeoffStraightUp);
+    // Its altitudes and distances ask for the mission's figures and the terrain profile.
+    segment->setWatcher(this);
 
-    if (takeoffStraightUp) {
-        (void) connect(to, &VisualMissionItem::amslEntryAltChanged, segment, &FlightPathSegment::setCoord1AMSLAlt);
+    // An item that tells this controller of its changes moves the segment's ends from here;
+    // the others are connected to it.
+    const bool fromTells = from->planWatcher() == this;
+    const bool toTells = to->planWatcher() == this;
+    if (fromTells) {
+        _segmentsOfItem.insert(from, segment);
     } else {
-        (void) connect(from, &VisualMissionItem::amslExitAltChanged, segment, &FlightPathSegment::setCoord1AMSLAlt);
+        if (!takeoffStraightUp) {
+            (void) connect(from, &VisualMissionItem::amslExitAltChanged, segment, &FlightPathSegment::setCoord1AMSLAlt);
+        }
+        (void) connect(from, &VisualMissionItem::exitCoordinateChanged, segment, &FlightPathSegment::setCoordinate1);
+        // Direct: a request only starts a timer.
+        (void) connect(from, &VisualMissionItem::exitCoordinateChanged, this, &MissionController::_requestFlightStatusRecalc);
     }
-    (void) connect(from, &VisualMissionItem::exitCoordinateChanged, segment, &FlightPathSegment::setCoordinate1);
-    (void) connect(to, &VisualMissionItem::entryCoordinateChanged, segment, &FlightPathSegment::setCoordinate2);
-    (void) connect(to, &VisualMissionItem::amslEntryAltChanged, segment, &FlightPathSegment::setCoord2AMSLAlt);
-
-    // Direct: a request only starts a timer, and the profile's own connection is queued and
-    // merged, so the changes of thousands of segments post no event each.
-    (void) connect(to, &VisualMissionItem::entryCoordinateChanged, this, &MissionController::_requestFlightStatusRecalc);
-    (void) connect(from, &VisualMissionItem::exitCoordinateChanged, this, &MissionController::_requestFlightStatusRecalc);
-    (void) connect(segment, &FlightPathSegment::coord1AMSLAltChanged, this, &MissionController::_requestFlightStatusRecalc);
-    (void) connect(segment, &FlightPathSegment::coord2AMSLAltChanged, this, &MissionController::_requestFlightStatusRecalc);
-    (void) connect(segment, &FlightPathSegment::totalDistanceChanged, this, &MissionController::recalcTerrainProfile);
-    (void) connect(segment, &FlightPathSegment::amslTerrainHeightsChanged, this, &MissionController::recalcTerrainProfile);
-    (void) connect(segment, &FlightPathSegment::terrainCollisionChanged, this, &MissionController::recalcTerrainProfile);
+    if (toTells) {
+        if (!fromTells || (from != to)) {
+            _segmentsOfItem.insert(to, segment);
+        }
+    } else {
+        if (takeoffStraightUp) {
+            (void) connect(to, &VisualMissionItem::amslEntryAltChanged, segment, &FlightPathSegment::setCoord1AMSLAlt);
+        }
+        (void) connect(to, &VisualMissionItem::entryCoordinateChanged, segment, &FlightPathSegment::setCoordinate2);
+        (void) connect(to, &VisualMissionItem::amslEntryAltChanged, segment, &FlightPathSegment::setCoord2AMSLAlt);
+        (void) connect(to, &VisualMissionItem::entryCoordinateChanged, this, &MissionController::_requestFlightStatusRecalc);
+    }
     return segment;
 }
 
@@ -175,6 +192,7 @@ FlightPathSegment *MissionController::_reusableSegment(QHash<ItemPair, FlightPat
             if (segment->segmentType() == type) {
                 return segment;
             }
+            _retireSegment(segment);
             segment->deleteLater();
         }
     }
@@ -369,6 +387,9 @@ void MissionController::_recalcFlightPathSegments()
         unused.append(segment);
     }
     _segmentsAhead.clear();
+    for (QObject *segment : std::as_const(unused)) {
+        _retireSegment(static_cast<FlightPathSegment *>(segment));
+    }
     StepwiseTask::deleteInSteps(unused);
 
     _requestFlightStatusRecalc();

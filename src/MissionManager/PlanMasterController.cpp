@@ -71,7 +71,7 @@ void PlanMasterController::_init()
     _missionController = new MissionController(this);
     _geoFenceController = new GeoFenceController(this);
     _rallyPointController = new RallyPointController(this);
-    _missionController->planTree()->followRallyPoints(_rallyPointController);
+    _missionController->showRallyPointsInTree(_rallyPointController);
 
     (void) connect(_missionController, &MissionController::dirtyChanged, this, &PlanMasterController::_updateOverallDirty);
     (void) connect(_geoFenceController, &GeoFenceController::dirtyChanged, this, &PlanMasterController::_updateOverallDirty);

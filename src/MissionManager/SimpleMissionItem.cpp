@@ -143,7 +143,7 @@ QString loadedValuesProblem(const MissionCommandUIInfo *info, int sequenceNumber
 
 
 SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, bool flyView, bool forLoad)
-    : VisualMissionItem(masterController, flyView)
+    : VisualMissionItem(masterController, flyView, AnnouncesCoordinate())
 {
     _editorQml = QStringLiteral("qrc:/qml/Aerivon/PlanView/SimpleItemEditor.qml");
     _setupMetaData();
@@ -157,7 +157,7 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
 }
 
 SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, bool flyView, const MissionItem &missionItem)
-    : VisualMissionItem(masterController, flyView)
+    : VisualMissionItem(masterController, flyView, AnnouncesCoordinate())
     , _missionItem(missionItem)
 {
     _editorQml = QStringLiteral("qrc:/qml/Aerivon/PlanView/SimpleItemEditor.qml");
@@ -187,7 +187,7 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
     if (!flyView) {
         _rebuildFacts();
     }
-    emit coordinateChanged(coordinate());
+    _announceCoordinateChanged();
     setDirty(false);
 }
 
@@ -226,11 +226,6 @@ void SimpleMissionItem::_connectSignals()
         (void) connect(_altitudeFact, &Fact::rawValueChanged, this, &SimpleMissionItem::_altitudeChanged);
     }
 
-    (void) connect(this, &VisualMissionItem::coordinateChanged, this, [this](const QGeoCoordinate &coordinate) {
-        emit entryCoordinateChanged(coordinate);
-        emit exitCoordinateChanged(coordinate);
-    });
-    (void) connect(this, &SimpleMissionItem::rawEditChanged, this, &SimpleMissionItem::_rebuildFacts);
 
     if (_missionController) {
         _homeAltitudeSeen = _missionController->plannedHomePosition().altitude();
@@ -250,6 +245,7 @@ void SimpleMissionItem::missionItemValueChanged(MissionItem::Value value)
     case MissionItem::Param2Value:
         if (!std::isnan(_missionItem.specifiedFlightSpeed())) {
             emit specifiedFlightSpeedChanged();
+            _tellPlan(StatusEffect);
         }
         _possibleRadiusChanged();
         break;
@@ -298,12 +294,14 @@ void SimpleMissionItem::_commandValueChanged()
     emit commandDescriptionChanged();
     emit abbreviationChanged();
     emit specifiesCoordinateChanged();
+    _tellPlan(PathEffect);
     emit specifiesAltitudeOnlyChanged();
     emit isStandaloneCoordinateChanged();
     emit isLandCommandChanged();
     emit isLoiterItemChanged();
     emit showLoiterRadiusChanged();
     emit loiterDistanceChanged();
+    _tellPlan(StatusEffect);
     _rebuildFacts();
     _signalIfVTOLTransitionCommand();
     _sendCommandChanged();
@@ -327,6 +325,27 @@ void SimpleMissionItem::_announceAltitudeFrameChanged()
         _amslEntryAltChanged();
     }
     emit altitudeFrameChanged();
+    _tellPlan(PathEffect);
+}
+
+void SimpleMissionItem::_announceCoordinateChanged()
+{
+    const QGeoCoordinate coordinate = this->coordinate();
+    _coordinateAboutToBeAnnounced();
+    emit coordinateChanged(coordinate);
+    if (_signalsConnected) {
+        emit entryCoordinateChanged(coordinate);
+        emit exitCoordinateChanged(coordinate);
+    }
+    _tellPlan(CoordinateEffect);
+}
+
+void SimpleMissionItem::_announceRawEditChanged()
+{
+    if (_signalsConnected) {
+        _rebuildFacts();
+    }
+    emit rawEditChanged(rawEdit());
 }
 
 void SimpleMissionItem::_announceSequenceNumberChanged(int sequenceNumber)
@@ -349,6 +368,7 @@ void SimpleMissionItem::_wizardModeAboutToBeAnnounced()
 {
     if (_signalsConnected) {
         emit readyForSaveStateChanged();
+        _tellPlan(ReadyForSaveEffect);
     }
 }
 
@@ -605,7 +625,7 @@ void SimpleMissionItem::setCoordinate(const QGeoCoordinate &coordinate)
     _missionItem.setParam5(coordinate.latitude());
     _missionItem.setParam6(coordinate.longitude());
     _settingCoordinate = false;
-    emit coordinateChanged(this->coordinate());
+    _announceCoordinateChanged();
 }
 
 QString SimpleMissionItem::_altitudeFrameName(int altitudeFrame)
@@ -759,6 +779,7 @@ void SimpleMissionItem::_terrainAltChanged()
         }
     }
     emit readyForSaveStateChanged();
+    _tellPlan(ReadyForSaveEffect);
 }
 
 void SimpleMissionItem::applyNewAltitude(double newAltitude)
@@ -793,6 +814,7 @@ int SimpleMissionItem::lastSequenceNumber() const
 void SimpleMissionItem::_updateLastSequenceNumber()
 {
     emit lastSequenceNumberChanged(lastSequenceNumber());
+    _tellPlan(SequenceNumbersEffect);
 }
 
 QObject *SimpleMissionItem::speedSection() const { return speedSectionObject(); }
@@ -835,11 +857,23 @@ void SimpleMissionItem::_buildSections() const
         (void) connect(section, &Section::dirtyChanged, self, &SimpleMissionItem::_sectionDirtyChanged);
         (void) connect(section, &Section::itemCountChanged, self, &SimpleMissionItem::_updateLastSequenceNumber);
     }
-    (void) connect(_cameraSection, &Section::availableChanged, self, &VisualMissionItem::specifiedGimbalYawChanged);
-    (void) connect(_cameraSection, &Section::availableChanged, self, &VisualMissionItem::specifiedGimbalPitchChanged);
-    (void) connect(_cameraSection, &CameraSection::specifiedGimbalPitchChanged, self, &VisualMissionItem::specifiedGimbalPitchChanged);
-    (void) connect(_cameraSection, &CameraSection::specifiedGimbalYawChanged, self, &VisualMissionItem::specifiedGimbalYawChanged);
-    (void) connect(_speedSection, &SpeedSection::specifiedFlightSpeedChanged, self, &VisualMissionItem::specifiedFlightSpeedChanged);
+    (void) connect(_cameraSection, &Section::availableChanged, self, [self]() {
+        emit self->specifiedGimbalYawChanged();
+        emit self->specifiedGimbalPitchChanged();
+        self->_tellPlan(StatusEffect);
+    });
+    (void) connect(_cameraSection, &CameraSection::specifiedGimbalPitchChanged, self, [self]() {
+        emit self->specifiedGimbalPitchChanged();
+        self->_tellPlan(StatusEffect);
+    });
+    (void) connect(_cameraSection, &CameraSection::specifiedGimbalYawChanged, self, [self]() {
+        emit self->specifiedGimbalYawChanged();
+        self->_tellPlan(StatusEffect);
+    });
+    (void) connect(_speedSection, &SpeedSection::specifiedFlightSpeedChanged, self, [self]() {
+        emit self->specifiedFlightSpeedChanged();
+        self->_tellPlan(StatusEffect);
+    });
     if (_flightStatusSeen) {
         self->_showFlightStatusInSections();
     }
@@ -864,6 +898,7 @@ void SimpleMissionItem::_rebuildSections()
         emit speedSectionChanged(_speedSection);
     }
     emit lastSequenceNumberChanged(lastSequenceNumber());
+    _tellPlan(SequenceNumbersEffect);
 }
 
 void SimpleMissionItem::scanForSections(QmlObjectListModel *visualItems, int scanIndex)
@@ -1005,6 +1040,7 @@ void SimpleMissionItem::_sectionDirtyChanged(bool dirty)
 void SimpleMissionItem::_sendCommandChanged()
 {
     emit commandChanged(command());
+    _tellPlan(CommandEffect);
 }
 
 void SimpleMissionItem::_sendCoordinateChanged()
@@ -1012,7 +1048,7 @@ void SimpleMissionItem::_sendCoordinateChanged()
     if (_settingCoordinate) {
         return;
     }
-    emit coordinateChanged(coordinate());
+    _announceCoordinateChanged();
 }
 
 void SimpleMissionItem::_sendFriendlyEditAllowedChanged()
@@ -1025,6 +1061,7 @@ void SimpleMissionItem::_possibleAdditionalTimeDelayChanged()
     const int cmd = command();
     if ((cmd == SimpleMissionItemDetail::cmdWaypoint) || (cmd == SimpleMissionItemDetail::cmdNavDelay) || (cmd == SimpleMissionItemDetail::cmdConditionDelay)) {
         emit additionalTimeDelayChanged();
+        _tellPlan(StatusEffect);
     }
 }
 
@@ -1032,6 +1069,7 @@ void SimpleMissionItem::_possibleLoiterDistanceChanged()
 {
     if (command() == SimpleMissionItemDetail::cmdLoiterTurns) {
         emit loiterDistanceChanged();
+        _tellPlan(StatusEffect);
     }
 }
 
@@ -1039,6 +1077,7 @@ void SimpleMissionItem::_possibleVehicleYawChanged()
 {
     if (command() == SimpleMissionItemDetail::cmdWaypoint) {
         emit specifiedVehicleYawChanged();
+        _tellPlan(StatusEffect);
     }
 }
 
@@ -1046,6 +1085,7 @@ void SimpleMissionItem::_signalIfVTOLTransitionCommand()
 {
     if (command() == SimpleMissionItemDetail::cmdVtolTransition) {
         emit currentVTOLModeChanged();
+        _tellPlan(StatusEffect);
     }
 }
 
@@ -1207,7 +1247,7 @@ bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QStrin
         && ((_altitudeFrame == MOXAltitudeFrame::AltitudeFrameTerrain)
             || ((_altitudeFrame == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain) && std::isnan(_missionItem.param7())))) {
         // Starts the terrain lookup.
-        emit coordinateChanged(coordinate());
+        _announceCoordinateChanged();
     }
 
     setDirty(false);
@@ -1260,7 +1300,7 @@ void SimpleMissionItem::setRawEdit(bool rawEdit)
 {
     if (this->rawEdit() != rawEdit) {
         _rawEdit = rawEdit;
-        emit rawEditChanged(this->rawEdit());
+        _announceRawEditChanged();
     }
 }
 
@@ -1535,6 +1575,6 @@ void SimpleMissionItem::_setDefaultsForCommand()
 
     if (_rawEdit || !friendlyEditAllowed()) {
         _rawEdit = false;
-        emit rawEditChanged(rawEdit());
+        _announceRawEditChanged();
     }
 }

@@ -230,6 +230,8 @@ private:
     /// The announcements that follow the item's own signals, run just before they are emitted
     /// (the item heard them first when it was connected to itself).
     void _announceAltitudeFrameChanged();
+    void _announceCoordinateChanged();
+    void _announceRawEditChanged();
     void _announceSequenceNumberChanged(int sequenceNumber);
     void _terrainAltitudeAboutToBeAnnounced() override;
     void _wizardModeAboutToBeAnnounced() override;

@@ -23,14 +23,38 @@ VisualMissionItem::VisualMissionItem(PlanMasterController *masterController, boo
     , _missionController(masterController ? masterController->missionController() : nullptr)
     , _controllerVehicle(masterController ? masterController->controllerVehicle() : nullptr)
 {
+    _looksUpTerrainHeights = _looksUpTerrain();
+    if (_looksUpTerrainHeights) {
+        (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::_updateTerrainAltitude);
+    }
+}
+
+VisualMissionItem::VisualMissionItem(PlanMasterController *masterController, bool flyView, AnnouncesCoordinate)
+    : QObject(masterController)
+    , _flyView(flyView)
+    , _terrainAltitude(std::numeric_limits<double>::quiet_NaN())
+    , _terrainPercent(std::numeric_limits<double>::quiet_NaN())
+    , _missionGimbalYaw(std::numeric_limits<double>::quiet_NaN())
+    , _missionVehicleYaw(std::numeric_limits<double>::quiet_NaN())
+    , _masterController(masterController)
+    , _missionController(masterController ? masterController->missionController() : nullptr)
+    , _controllerVehicle(masterController ? masterController->controllerVehicle() : nullptr)
+{
+    _looksUpTerrainHeights = _looksUpTerrain();
+}
+
+bool VisualMissionItem::_looksUpTerrain() const
+{
     // Water surfaces and the sea floor have no terrain height worth asking for.
     const int vehicleType = _controllerVehicle ? _controllerVehicle->vehicleType() : MAV_TYPE_GENERIC;
-    if ((vehicleType == MAV_TYPE_SURFACE_BOAT) || (vehicleType == MAV_TYPE_SUBMARINE)) {
-        return;
+    return (vehicleType != MAV_TYPE_SURFACE_BOAT) && (vehicleType != MAV_TYPE_SUBMARINE);
+}
+
+void VisualMissionItem::_coordinateAboutToBeAnnounced()
+{
+    if (_looksUpTerrainHeights) {
+        _updateTerrainAltitude();
     }
-    _updateTerrainTimer.setInterval(terrainUpdateDelayMs);
-    (void) connect(&_updateTerrainTimer, &PooledTimer::timeout, this, &VisualMissionItem::_reallyUpdateTerrainAltitude);
-    (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::_updateTerrainAltitude);
 }
 
 MOXGeoBoundingCube *VisualMissionItem::boundingCube()
@@ -210,11 +234,13 @@ void VisualMissionItem::_amslEntryAltChanged()
         emit amslExitAltChanged(amslExitAlt());
     }
     emit amslEntryAltChanged(amslEntryAlt());
+    _tellPlan(AltitudeEffect);
 }
 
 void VisualMissionItem::_amslExitAltChanged()
 {
     emit amslExitAltChanged(amslExitAlt());
+    _tellPlan(AltitudeEffect);
 }
 
 void VisualMissionItem::_updateTerrainAltitude()
@@ -230,6 +256,7 @@ void VisualMissionItem::_updateTerrainAltitude()
         _terrainAltitude = std::numeric_limits<double>::quiet_NaN();
         _terrainAltitudeAboutToBeAnnounced();
         emit terrainAltitudeChanged(_terrainAltitude);
+        _tellPlan(StatusEffect);
     }
     if (_terrainQueryFailed) {
         _terrainQueryFailed = false;
@@ -272,6 +299,7 @@ void VisualMissionItem::_terrainDataReceived(bool success, const QList<double> &
         _terrainAltitude = altitude;
         _terrainAltitudeAboutToBeAnnounced();
         emit terrainAltitudeChanged(_terrainAltitude);
+        _tellPlan(StatusEffect);
     }
     _currentTerrainAtCoordinateQuery = nullptr;
     const bool failed = !success;

@@ -100,6 +100,32 @@ public:
 
     static constexpr int terrainUpdateDelayMs = 500;
 
+    /// What a change of an item means to the plan that holds it.
+    enum PlanEffect {
+        SequenceNumbersEffect,  ///< lastSequenceNumberChanged
+        PathEffect,             ///< specifiesCoordinateChanged, and a simple item's altitudeFrameChanged
+        CoordinateEffect,       ///< coordinateChanged, with the entry and exit coordinates
+        AltitudeEffect,         ///< amslEntryAltChanged or amslExitAltChanged
+        StatusEffect,           ///< the speed, gimbal, yaw, terrain height, delay, VTOL mode or loiter distance it specifies
+        ReadyForSaveEffect,     ///< readyForSaveStateChanged
+        CommandEffect,          ///< a simple item's commandChanged
+    };
+
+    /// The plan's ear for the items that tell it of their changes directly (the simple items of a
+    /// mission come in thousands, and a connection for each of the signals the plan follows would
+    /// cost more than the item). Told after the signal itself has been emitted.
+    class PlanWatcher
+    {
+    public:
+        virtual void visualItemChanged(VisualMissionItem *item, PlanEffect effect) = 0;
+
+    protected:
+        ~PlanWatcher() = default;
+    };
+    /// Null: the plan follows the item's signals (or none does).
+    void setPlanWatcher(PlanWatcher *watcher) { _planWatcher = watcher; }
+    PlanWatcher *planWatcher() const { return _planWatcher; }
+
     VisualMissionItem(PlanMasterController *masterController, bool flyView);
     ~VisualMissionItem() override;
 
@@ -259,6 +285,15 @@ private slots:
     void _terrainDataReceived(bool success, const QList<double> &heights);
 
 protected:
+    /// For a subclass that calls _coordinateAboutToBeAnnounced() before each coordinateChanged
+    /// it emits, instead of the terrain lookup following that signal through a connection.
+    struct AnnouncesCoordinate
+    {
+    };
+    VisualMissionItem(PlanMasterController *masterController, bool flyView, AnnouncesCoordinate);
+    /// The terrain lookup follows the coordinate about to be announced.
+    void _coordinateAboutToBeAnnounced();
+
     /// Sets the flag without a change signal (loading).
     void _setWizardModeSilently(bool wizardMode) { _wizardMode = wizardMode; }
     /// What a subclass does as the item is about to announce a value of its own; such a
@@ -270,6 +305,12 @@ protected:
     /// Set where the exit altitude is the entry altitude: its change is announced with the
     /// entry's, first.
     bool _exitAltitudeIsEntryAltitude = false;
+    void _tellPlan(PlanEffect effect)
+    {
+        if (_planWatcher) {
+            _planWatcher->visualItemChanged(this, effect);
+        }
+    }
 
     bool _flyView = false;
     bool _isCurrentItem = false;
@@ -298,7 +339,11 @@ protected:
     mutable QmlObjectListModel *_childItems = nullptr;
 
 private:
-    PooledTimer _updateTerrainTimer;
+    /// Whether the terrain height is looked up at all (not for boats and submarines).
+    bool _looksUpTerrain() const;
+    PlanWatcher *_planWatcher = nullptr;
+    bool _looksUpTerrainHeights = true;
+    PooledDelay _updateTerrainTimer{terrainUpdateDelayMs, [this]() { _reallyUpdateTerrainAltitude(); }};
     QPointer<TerrainAtCoordinateQuery> _currentTerrainAtCoordinateQuery;
     double _lastLatTerrainQuery = 0.0;
     double _lastLonTerrainQuery = 0.0;

@@ -236,7 +236,11 @@ void tst_MissionMemory::costPerItem()
     QVERIFY2(sections <= (fromVehicle ? 1 : count / 5), qPrintable(QString::number(sections)));
     QVERIFY2(byClass.value("Fact") <= (7 * sections) + 8, qPrintable(QString::number(byClass.value("Fact"))));
     QCOMPARE(byClass.value("MOXGeoBoundingCube"), 0);
-    QVERIFY2(objectsPerItem < 6, qPrintable(QString::number(objectsPerItem)));
+    QVERIFY2(objectsPerItem < 4.5, qPrintable(QString::number(objectsPerItem)));
+    // What the program's budget of 8 KB an item leaves for the views: the plan view and the fly
+    // view each hold a copy of a downloaded mission. A file's waypoints keep what follows them
+    // in sections (a camera section, a speed section), here one waypoint in five.
+    QVERIFY2(heapPerItem < (fromVehicle ? 3500 : 7000), qPrintable(QString::number(heapPerItem)));
 }
 
 QTEST_GUILESS_MAIN(tst_MissionMemory)

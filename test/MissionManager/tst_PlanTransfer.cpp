@@ -1099,7 +1099,8 @@ void tst_PlanTransfer::downloadInterrupted()
             items[i].z = firstAltitude + float(i);
         }
     };
-    constexpr int firstCount = 3000;
+    // Enough items that building them takes several turns of the event loop.
+    constexpr int firstCount = 12000;
     constexpr int secondCount = 400;
     constexpr float secondAltitude = 100.0f;
     setVehicleMission(firstCount, 5000.0f);

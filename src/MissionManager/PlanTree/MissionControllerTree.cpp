@@ -4,37 +4,57 @@
 #include "MissionPlanTree.h"
 #include "QmlObjectTreeModel.h"
 
+MissionPlanTree *MissionController::planTree() const
+{
+    // Made when a view first shows it: the fly view's copy of a mission never does.
+    if (!_planTree) {
+        _planTree = new MissionPlanTree(_visualItems, const_cast<MissionController *>(this));
+        if (_treeRallyPoints) {
+            _planTree->followRallyPoints(_treeRallyPoints);
+        }
+    }
+    return _planTree;
+}
+
+void MissionController::showRallyPointsInTree(RallyPointController *rallyPointController)
+{
+    _treeRallyPoints = rallyPointController;
+    if (_planTree) {
+        _planTree->followRallyPoints(rallyPointController);
+    }
+}
+
 QmlObjectTreeModel *MissionController::visualItemsTree() const
 {
-    return _planTree->model();
+    return planTree()->model();
 }
 
 QModelIndex MissionController::planFileGroupIndex() const
 {
-    return _planTree->planFileGroupIndex();
+    return planTree()->planFileGroupIndex();
 }
 
 QModelIndex MissionController::defaultsGroupIndex() const
 {
-    return _planTree->defaultsGroupIndex();
+    return planTree()->defaultsGroupIndex();
 }
 
 QModelIndex MissionController::missionGroupIndex() const
 {
-    return _planTree->missionGroupIndex();
+    return planTree()->missionGroupIndex();
 }
 
 QModelIndex MissionController::fenceGroupIndex() const
 {
-    return _planTree->fenceGroupIndex();
+    return planTree()->fenceGroupIndex();
 }
 
 QModelIndex MissionController::rallyGroupIndex() const
 {
-    return _planTree->rallyGroupIndex();
+    return planTree()->rallyGroupIndex();
 }
 
 QModelIndex MissionController::transformGroupIndex() const
 {
-    return _planTree->transformGroupIndex();
+    return planTree()->transformGroupIndex();
 }

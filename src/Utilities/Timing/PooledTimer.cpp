@@ -22,7 +22,7 @@ public:
         _clock.start();
     }
 
-    void enqueue(const std::shared_ptr<PooledTimer::Slot> &slot)
+    void enqueue(const std::shared_ptr<PooledTimerDetail::Slot> &slot)
     {
         _entries.push_back(Entry{slot, slot->generation, _clock.elapsed() + _intervalMs});
         if (!_timer.isActive()) {
@@ -33,7 +33,7 @@ public:
 private:
     struct Entry
     {
-        std::weak_ptr<PooledTimer::Slot> slot;
+        std::weak_ptr<PooledTimerDetail::Slot> slot;
         quint64 generation = 0;
         qint64 dueMs = 0;
     };
@@ -52,7 +52,7 @@ private:
 
     static bool _isStale(const Entry &entry)
     {
-        const std::shared_ptr<PooledTimer::Slot> slot = entry.slot.lock();
+        const std::shared_ptr<PooledTimerDetail::Slot> slot = entry.slot.lock();
         return !slot || !slot->active || (slot->generation != entry.generation);
     }
 
@@ -64,12 +64,18 @@ private:
         while (!_entries.empty() && (_entries.front().dueMs <= now)) {
             const Entry entry = _entries.front();
             _entries.pop_front();
-            const std::shared_ptr<PooledTimer::Slot> slot = entry.slot.lock();
+            const std::shared_ptr<PooledTimerDetail::Slot> slot = entry.slot.lock();
             if (!slot || !slot->active || (slot->generation != entry.generation)) {
                 continue;
             }
             slot->active = false;
-            emit slot->timer->timeout();
+            if (slot->timer) {
+                emit slot->timer->timeout();
+            } else if (slot->call) {
+                // A copy: the call may end the delay that holds it.
+                const std::function<void()> call = slot->call;
+                call();
+            }
             if (budget.elapsed() >= PooledTimer::deliveryBudgetMs) {
                 // The rest on the next turn, after input and painting.
                 if (!_entries.empty() && (_entries.front().dueMs <= now)) {
@@ -144,9 +150,14 @@ Pool *Pool::forCurrentThread()
 
 } // namespace PooledTimerDetail
 
+void PooledTimerDetail::enqueue(int intervalMs, const std::shared_ptr<Slot> &slot)
+{
+    Pool::forCurrentThread()->queue(intervalMs)->enqueue(slot);
+}
+
 PooledTimer::PooledTimer(QObject *parent)
     : QObject(parent)
-    , _slot(std::make_shared<Slot>())
+    , _slot(std::make_shared<PooledTimerDetail::Slot>())
 {
     _slot->timer = this;
 }
@@ -172,12 +183,46 @@ void PooledTimer::start()
 {
     _slot->generation++;
     _slot->active = true;
-    PooledTimerDetail::Pool::forCurrentThread()->queue(_intervalMs)->enqueue(_slot);
+    PooledTimerDetail::enqueue(_intervalMs, _slot);
 }
 
 void PooledTimer::stop()
 {
     if (_slot->active) {
+        _slot->active = false;
+        _slot->generation++;
+    }
+}
+
+PooledDelay::PooledDelay(int intervalMs, std::function<void()> call)
+    : _intervalMs(std::max(0, intervalMs))
+    , _call(std::move(call))
+{
+}
+
+PooledDelay::~PooledDelay()
+{
+    // Entries still queued find the slot inactive (or gone) and skip it.
+    if (_slot) {
+        _slot->active = false;
+        _slot->call = nullptr;
+    }
+}
+
+void PooledDelay::start()
+{
+    if (!_slot) {
+        _slot = std::make_shared<PooledTimerDetail::Slot>();
+        _slot->call = _call;
+    }
+    _slot->generation++;
+    _slot->active = true;
+    PooledTimerDetail::enqueue(_intervalMs, _slot);
+}
+
+void PooledDelay::stop()
+{
+    if (_slot && _slot->active) {
         _slot->active = false;
         _slot->generation++;
     }

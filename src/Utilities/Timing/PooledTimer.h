@@ -15,7 +15,27 @@
 
 #include <QtCore/QObject>
 
+#include <functional>
 #include <memory>
+
+class PooledTimer;
+
+namespace PooledTimerDetail {
+
+/// What a queue entry refers to; it outlives its timer so a stale entry can tell.
+struct Slot
+{
+    /// The timer whose timeout() is emitted, or none: then the delay's call is made.
+    PooledTimer *timer = nullptr;
+    std::function<void()> call;
+    quint64 generation = 0;
+    bool active = false;
+};
+
+/// Queues the slot's next timeout, `intervalMs` from now, on the calling thread.
+void enqueue(int intervalMs, const std::shared_ptr<Slot> &slot);
+
+} // namespace PooledTimerDetail
 
 class PooledTimer : public QObject
 {
@@ -42,14 +62,30 @@ signals:
 private:
     friend class PooledTimerQueue;
 
-    /// What a queue entry refers to; it outlives the timer so a stale entry can tell.
-    struct Slot
-    {
-        PooledTimer *timer = nullptr;
-        quint64 generation = 0;
-        bool active = false;
-    };
-
     int _intervalMs = 0;
-    std::shared_ptr<Slot> _slot;
+    std::shared_ptr<PooledTimerDetail::Slot> _slot;
+};
+
+// The same single-shot delay for an object that wants a call rather than a signal: no object of
+// its own, and nothing on the heap until it is first started (a large mission's items and legs
+// each hold one, most of them never started in the fly view). The call is made as the timer's
+// timeout would be emitted, never after stop() or destruction.
+class PooledDelay
+{
+public:
+    PooledDelay(int intervalMs, std::function<void()> call);
+    ~PooledDelay();
+    PooledDelay(const PooledDelay &) = delete;
+    PooledDelay &operator=(const PooledDelay &) = delete;
+
+    int interval() const { return _intervalMs; }
+    bool isActive() const { return _slot && _slot->active; }
+    /// (Re)starts the countdown.
+    void start();
+    void stop();
+
+private:
+    int _intervalMs;
+    std::function<void()> _call;
+    std::shared_ptr<PooledTimerDetail::Slot> _slot;
 };

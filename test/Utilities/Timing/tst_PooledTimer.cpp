@@ -1,7 +1,7 @@
 // PooledTimer: a single-shot timer whose instances share one real timer per interval. Each start
 // gives one timeout after the interval, a restart moves it, a stop or the timer's deletion drops
 // it; timers that fall due together are all delivered, spread over turns of the event loop
-// when their handlers take long.
+// when their handlers take long. PooledDelay is the same timer with a call instead of a signal.
 
 #include "PooledTimer.h"
 
@@ -22,6 +22,7 @@ private slots:
     void stopAndDeletionDropTheTimeout();
     void manyTimersAllFireAndSlowHandlersAreSpreadOverTurns();
     void timeoutMayRestartOrDeleteTimers();
+    void delayCallsOncePerStartNeverAfterStopOrDeletion();
 };
 
 void tst_PooledTimer::fireOncePerStart()
@@ -138,6 +139,47 @@ void tst_PooledTimer::timeoutMayRestartOrDeleteTimers()
     QCOMPARE(secondFired, 0);
     QTest::qWait(50);
     QCOMPARE(repeats, 3);
+}
+
+
+void tst_PooledTimer::delayCallsOncePerStartNeverAfterStopOrDeletion()
+{
+    int calls = 0;
+    PooledDelay delay(20, [&calls]() { ++calls; });
+    QVERIFY(!delay.isActive());
+    QElapsedTimer clock;
+    clock.start();
+    delay.start();
+    QVERIFY(delay.isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+    QVERIFY(clock.elapsed() >= 19);
+    QVERIFY(!delay.isActive());
+
+    int stoppedCalls = 0;
+    PooledDelay stopped(10, [&stoppedCalls]() { ++stoppedCalls; });
+    int deletedCalls = 0;
+    auto deleted = std::make_unique<PooledDelay>(10, [&deletedCalls]() { ++deletedCalls; });
+    // A call that ends the delay holding it.
+    int selfEndingCalls = 0;
+    std::unique_ptr<PooledDelay> selfEnding;
+    selfEnding = std::make_unique<PooledDelay>(10, [&selfEnding, &selfEndingCalls]() {
+        ++selfEndingCalls;
+        selfEnding.reset();
+    });
+    stopped.start();
+    deleted->start();
+    selfEnding->start();
+    delay.start();
+    delay.start();  // a restart: one call
+    stopped.stop();
+    deleted.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(selfEndingCalls, 1, 10000);
+    QVERIFY(!selfEnding);
+    QTest::qWait(50);
+    QCOMPARE(calls, 2);
+    QCOMPARE(stoppedCalls, 0);
+    QCOMPARE(deletedCalls, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_PooledTimer)
