@@ -146,8 +146,7 @@ void MissionController::_updateTimeout()
             if (std::isnan(lat) || std::isnan(lon) || !coordinate.isValid()) {
                 continue;
             }
-            const QVariant rawAltitude = simple->altitude()->rawValue();
-            double alt = rawAltitude.isNull() ? 0.0 : rawAltitude.toDouble();
+            double alt = simple->altitudeValue();
             if (std::isnan(alt)) {
                 alt = 0.0;
             }

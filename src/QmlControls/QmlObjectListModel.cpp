@@ -6,6 +6,20 @@
 
 MOX_LOGGING_CATEGORY(QmlObjectListModelLog, "API.QmlObjectListModel")
 
+namespace {
+
+// An object in the list is owned by native code: the script engine never deletes an object
+// that has a parent, and one without is marked so. Marking every one would give each of the
+// thousands of items of a large mission its script-engine record, made for nothing.
+void keepFromScriptCollection(QObject *object)
+{
+    if (!object->parent()) {
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    }
+}
+
+} // namespace
+
 QmlObjectListModel::QmlObjectListModel(QObject *parent)
     : ObjectListModelBase(parent)
 {
@@ -64,7 +78,7 @@ bool QmlObjectListModel::setData(const QModelIndex &index, const QVariant &value
     }
     _objects.replace(index.row(), object);
     if (object) {
-        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+        keepFromScriptCollection(object);
         if (_followed(index.row())) {
             ObjectModelDirtyFollowing::follow(object, this);
         }
@@ -139,7 +153,7 @@ void QmlObjectListModel::insert(int index, const QList<QObject *> &objects)
     int position = index;
     for (QObject *const object : objects) {
         if (object) {
-            QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+            keepFromScriptCollection(object);
             if (_followed(position)) {
                 ObjectModelDirtyFollowing::follow(object, this);
             }
@@ -285,7 +299,7 @@ void QmlObjectListModel::assign(const QList<QObject *> &newList)
         for (qsizetype i = head; i < head + insertCount; ++i) {
             QObject *const object = newList.at(i);
             if (object) {
-                QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+                keepFromScriptCollection(object);
                 if (_followed(int(i))) {
                     ObjectModelDirtyFollowing::follow(object, this);
                 }
