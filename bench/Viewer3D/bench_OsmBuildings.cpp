@@ -2,8 +2,9 @@
 // buildings (250 000 corners, within the parser's default size limits, the largest city a user
 // can open) and 100 000 buildings (a million nodes, read with the limits raised for the run so
 // that it is parsed rather than refused): the parse with its peak memory and node rate, and the
-// building mesh's time and size.
+// building mesh's time and size; and the mesh of 14 large outlines that cross themselves.
 
+#include "PolygonShapes.h"
 #include "SyntheticOsmCity.h"
 #include "OsmBuildingMesh.h"
 #include "OsmFileReader.h"
@@ -83,12 +84,12 @@ void BM_ParseCity(benchmark::State &state)
 }
 BENCHMARK(BM_ParseCity)->Arg(25000)->Arg(100000)->ArgNames({"buildings"})->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_BuildCityMesh(benchmark::State &state)
+// Builds the mesh of the `count` buildings of the file once per iteration.
+void buildMesh(benchmark::State &state, const QString &path, int count, const OsmSizeLimits &limits)
 {
-    const int count = int(state.range(0));
-    const OsmFileReader::Outcome outcome = OsmFileReader::readFile(cityFile(count), nullptr, limitsFor(count));
+    const OsmFileReader::Outcome outcome = OsmFileReader::readFile(path, nullptr, limits);
     if (outcome.result.buildings.size() != count) {
-        state.SkipWithError("the city was not read whole");
+        state.SkipWithError("the buildings were not read whole");
         return;
     }
     qsizetype bytes = 0;
@@ -100,7 +101,36 @@ void BM_BuildCityMesh(benchmark::State &state)
     state.counters["mesh_MiB"] = double(bytes) / (1024.0 * 1024.0);
     state.counters["peak_rss_MiB"] = double(peakRssKiB()) / 1024.0;
 }
+
+void BM_BuildCityMesh(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    buildMesh(state, cityFile(count), count, limitsFor(count));
+}
 BENCHMARK(BM_BuildCityMesh)->Arg(25000)->Arg(100000)->ArgNames({"buildings"})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The mesh of 14 large buildings whose outlines cross themselves (20,400 corners, 100 m across:
+// shape 0 a figure of eight, 1 going round twice, 2 a stretch of 2,000 corners joined reversed,
+// 3 every 50th pair of nodes swapped): nearly all of it is the roofs' triangulation.
+void BM_BuildCrossingOutlinesMesh(benchmark::State &state)
+{
+    const int shape = int(state.range(0));
+    const QList<PolygonShapes::Rings> shapes{PolygonShapes::figureEight(20400), PolygonShapes::twoRounds(20400),
+                                             PolygonShapes::reversedStretch(20400, 2000), PolygonShapes::swappedNodes(20400, 50)};
+    QList<QVector2D> outline = shapes.at(shape).constFirst();
+    for (QVector2D &point : outline) {
+        point *= 0.05f;
+    }
+    constexpr int kBuildings = 14;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("crossing.osm"));
+    if (!writeSyntheticOutlines(path, kBuildings, outline)) {
+        state.SkipWithError("the file could not be written");
+        return;
+    }
+    buildMesh(state, path, kBuildings, OsmSizeLimits{});
+}
+BENCHMARK(BM_BuildCrossingOutlinesMesh)->DenseRange(0, 3)->ArgNames({"shape"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,11 +1,14 @@
 // The building roofs' triangulation beside npm earcut on the same polygons: jagged outlines of
-// 5,000 and 20,000 points with 10 holes of 40 points (a large multipolygon of map data), and a
-// hole ring touching itself at a corner. Each iteration triangulates the polygon here and then
+// 5,000 and 20,000 points with 10 holes of 40 points (a large multipolygon of map data), a hole
+// ring touching itself at a corner, and outlines that cross themselves as mapped outlines do (a
+// figure of eight, nodes out of order, holes crossing the outline, an outline going round twice,
+// a stretch joined the wrong way round). Each iteration triangulates the polygon here and then
 // has earcut (earcut_peer.mjs under node, from test/npm's node modules) triangulate it, so the
 // two alternate; the medians of both and their ratio are reported, with each one's covered area
-// against the outline less its holes.
+// against the outline less its holes and against earcut's.
 
 #include "BenchStatistics.h"
+#include "PolygonShapes.h"
 #include "PolygonTriangulator.h"
 
 #include <benchmark/benchmark.h>
@@ -25,32 +28,7 @@
 
 namespace {
 
-using Rings = QList<QList<QVector2D>>;
-
-// A jagged outline of `count` points around a circle of radius 1000 (every third point pulled in,
-// so a third of the corners are reflex), with `holes` star-shaped holes of 40 points inside.
-Rings jaggedPolygon(int count, int holes)
-{
-    Rings rings;
-    QList<QVector2D> outline;
-    for (int i = 0; i < count; ++i) {
-        const double angle = 2.0 * M_PI * i / count;
-        const double r = 1000.0 - ((i % 3 == 1) ? 4.0 : 0.0) - 30.0 * std::sin(7.0 * angle);
-        outline.append(QVector2D(float(r * std::cos(angle)), float(r * std::sin(angle))));
-    }
-    rings.append(outline);
-    for (int h = 0; h < holes; ++h) {
-        const double centre = 2.0 * M_PI * h / holes;
-        QList<QVector2D> hole;
-        for (int i = 0; i < 40; ++i) {
-            const double angle = -2.0 * M_PI * i / 40;
-            const double r = (i % 2) ? 60.0 : 100.0;
-            hole.append(QVector2D(float(600.0 * std::cos(centre) + r * std::cos(angle)), float(600.0 * std::sin(centre) + r * std::sin(angle))));
-        }
-        rings.append(hole);
-    }
-    return rings;
-}
+using namespace PolygonShapes;
 
 double ringArea(const QList<QVector2D> &ring)
 {
@@ -86,12 +64,25 @@ double triangleArea(const Rings &rings, const QList<uint32_t> &indices)
     return sum;
 }
 
-const QList<Rings> &polygons()
+struct Polygon
 {
-    static const QList<Rings> list{
-        jaggedPolygon(5000, 10),
-        jaggedPolygon(20000, 10),
-        Rings{{{0, 0}, {20, 0}, {20, 15}, {0, 15}}, {{2, 2}, {6, 2}, {6, 6}, {12, 6}, {12, 12}, {6, 12}, {6, 6}, {2, 6}}},
+    const char *name;
+    Rings rings;
+};
+
+const QList<Polygon> &polygons()
+{
+    static const QList<Polygon> list{
+        {"jagged outline, 10 holes", jaggedPolygon(5000, 10)},
+        {"jagged outline, 10 holes", jaggedPolygon(20000, 10)},
+        {"hole touching itself", Rings{{{0, 0}, {20, 0}, {20, 15}, {0, 15}}, {{2, 2}, {6, 2}, {6, 6}, {12, 6}, {12, 12}, {6, 12}, {6, 6}, {2, 6}}}},
+        {"self-intersecting: figure of eight", figureEight(20400)},
+        {"self-intersecting: every 50th pair of nodes swapped", swappedNodes(20400, 50)},
+        {"self-intersecting: 10 holes crossing the outline", holesCrossingOutline(20000)},
+        {"self-intersecting: two rounds", twoRounds(20400)},
+        {"self-intersecting: a stretch of 2000 reversed", reversedStretch(20400, 2000)},
+        {"self-intersecting: figure of eight", figureEight(5400)},
+        {"self-intersecting: two rounds", twoRounds(5400)},
     };
     return list;
 }
@@ -116,7 +107,8 @@ public:
             return false;
         }
         QJsonArray list;
-        for (const Rings &rings : polygons()) {
+        for (const Polygon &polygon : polygons()) {
+            const Rings &rings = polygon.rings;
             QJsonArray jsonRings;
             for (const QList<QVector2D> &ring : rings) {
                 QJsonArray points;
@@ -175,7 +167,7 @@ using BenchStatistics::median;
 void BM_TriangulateBesideEarcut(benchmark::State &state)
 {
     const int polygon = int(state.range(0));
-    const Rings &rings = polygons().at(polygon);
+    const Rings &rings = polygons().at(polygon).rings;
     EarcutPeer *earcut = peer();
     if (!earcut) {
         state.SkipWithError("earcut did not start (node and test/npm's node_modules are needed)");
@@ -200,16 +192,20 @@ void BM_TriangulateBesideEarcut(benchmark::State &state)
     for (const QList<QVector2D> &ring : rings) {
         points += int(ring.size());
     }
-    state.SetLabel(QStringLiteral("%1 points, %2 holes").arg(points).arg(rings.size() - 1).toStdString());
+    state.SetLabel(QStringLiteral("%1 points, %2 holes: %3").arg(points).arg(rings.size() - 1).arg(QLatin1String(polygons().at(polygon).name)).toStdString());
     state.counters["median_ms"] = median(ours);
     state.counters["earcut_median_ms"] = median(theirs);
     state.counters["ratio"] = median(ours) / std::max(1e-9, median(theirs));
-    state.counters["area_error"] = std::abs(triangleArea(rings, indices) - net) / net;
-    state.counters["earcut_area_error"] = std::abs(answer.value(QStringLiteral("area")).toDouble() - net) / net;
+    // Against the outline less its holes: meaningful where no ring crosses itself or another.
+    const double area = triangleArea(rings, indices);
+    const double earcutArea = answer.value(QStringLiteral("area")).toDouble();
+    state.counters["area_error"] = std::abs(area - net) / net;
+    state.counters["earcut_area_error"] = std::abs(earcutArea - net) / net;
+    state.counters["area_vs_earcut"] = area / std::max(1e-9, earcutArea);
     state.counters["triangles"] = double(indices.size() / 3);
     state.counters["earcut_triangles"] = answer.value(QStringLiteral("triangles")).toDouble();
 }
-BENCHMARK(BM_TriangulateBesideEarcut)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_TriangulateBesideEarcut)->DenseRange(0, 9)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
 

@@ -3,12 +3,14 @@
 // are on screen (or the file is refused) and a second after, the time that takes, and the
 // resident memory after it and at its peak. The window is redrawn continuously, as while a
 // vehicle flies. Cases: the 3D view with no file (the reference), a city within the size limits
-// (25,000 ten-cornered buildings) and the city of 100,000 such buildings, past them.
+// (25,000 ten-cornered buildings), the city of 100,000 such buildings, past them, and 14 buildings
+// of 20,400 corners whose outlines cross themselves (each going round twice, 100 m across).
 //
 // Each case runs in a process of its own (resident memory is per process); the cases are
 // alternated over three rounds and the medians printed. Run under xvfb-run:
 //   xvfb-run -a -s "-screen 0 1600x900x24" build/bench/Viewer3D/bench_Viewer3DOsmLoad
 
+#include "PolygonShapes.h"
 #include "SyntheticOsmCity.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
@@ -41,10 +43,10 @@ constexpr int kCorners = 10;
 struct Case
 {
     const char *name;
-    int buildings; // 0: no file
+    int buildings; // 0: no file; negative: that many outlines crossing themselves
 };
 
-constexpr Case kCases[] = {{"no file", 0}, {"25,000 buildings", 25000}, {"100,000 buildings", 100000}};
+constexpr Case kCases[] = {{"no file", 0}, {"25,000 buildings", 25000}, {"100,000 buildings", 100000}, {"14 crossing outlines", -14}};
 
 // Resident and peak resident of this process in MiB (/proc/self/status).
 void residentMiB(double &resident, double &peak)
@@ -73,12 +75,23 @@ bool writeCity(const QString &path, int buildings)
     return writeSyntheticOsmCity(path, buildings, kCorners, layout);
 }
 
+// `count` buildings, each a jagged outline of 20,400 corners 100 m across that goes round twice
+// (it crosses itself where the second round begins).
+bool writeCrossingOutlines(const QString &path, int count)
+{
+    QList<QVector2D> outline = PolygonShapes::twoRounds(20400).constFirst();
+    for (QVector2D &point : outline) {
+        point *= 0.05f;
+    }
+    return writeSyntheticOutlines(path, count, outline);
+}
+
 // One case in this process; prints "RESULT <gap ms> <load ms> <resident MiB> <peak MiB> <frames>".
 int runCase(int buildings)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("city.osm"));
-    if (buildings > 0 && !writeCity(path, buildings)) {
+    if (((buildings > 0) && !writeCity(path, buildings)) || ((buildings < 0) && !writeCrossingOutlines(path, -buildings))) {
         return 2;
     }
 
@@ -149,7 +162,7 @@ int runCase(int buildings)
         const QMutexLocker lock(&mutex);
         swaps.clear();
     }
-    if (buildings > 0) {
+    if (buildings != 0) {
         viewer3D->osmFilePath()->setRawValue(path);
     }
     (void) QTest::qWaitFor([&]() { return done; }, 300000);

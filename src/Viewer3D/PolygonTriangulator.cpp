@@ -1,6 +1,7 @@
 #include "PolygonTriangulator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <cstring>
@@ -208,7 +209,7 @@ bool contains(const Ring &ring, double x, double y)
 class Triangulation
 {
 public:
-    explicit Triangulation(QList<uint32_t> &out) : _out(out) {}
+    Triangulation(QList<uint32_t> &out, Work &work) : _out(out), _work(work) {}
 
     // Ear tests look up the vertices near each ear on this grid instead of walking the polygon.
     void useGrid(const ZOrderGrid &grid)
@@ -386,7 +387,8 @@ private:
         if (turn(a, b, c) >= 0.0) {
             return false; // reflex or flat
         }
-        const auto blocks = [a, b, c](const Vertex *p) {
+        const auto blocks = [a, b, c, this](const Vertex *p) {
+            ++_work.earTestSteps;
             if (samePosition(p, a)) {
                 return entersCorner(p, b, c);
             }
@@ -429,13 +431,14 @@ private:
                                                   : ((turn(a, b, a->prev) < 0.0) || (turn(a, a->next, b) < 0.0));
     }
 
-    static bool _middleInside(const Vertex *a, const Vertex *b)
+    bool _middleInside(const Vertex *a, const Vertex *b) const
     {
         const Vertex *p = a;
         bool inside = false;
         const double px = (a->x + b->x) / 2.0;
         const double py = (a->y + b->y) / 2.0;
         do {
+            ++_work.diagonalTestSteps;
             if (((p->y > py) != (p->next->y > py)) && (p->next->y != p->y)
                 && (px < (p->next->x - p->x) * (py - p->y) / (p->next->y - p->y) + p->x)) {
                 inside = !inside;
@@ -445,10 +448,11 @@ private:
         return inside;
     }
 
-    static bool _crossesPolygon(const Vertex *a, const Vertex *b)
+    bool _crossesPolygon(const Vertex *a, const Vertex *b) const
     {
         const Vertex *p = a;
         do {
+            ++_work.diagonalTestSteps;
             if ((p->index != a->index) && (p->next->index != a->index) && (p->index != b->index)
                 && (p->next->index != b->index) && segmentsIntersect(p, p->next, a, b)) {
                 return true;
@@ -458,15 +462,20 @@ private:
         return false;
     }
 
-    static bool _isValidDiagonal(const Vertex *a, const Vertex *b)
+    bool _isValidDiagonal(const Vertex *a, const Vertex *b) const
     {
-        if ((a->next->index == b->index) || (a->prev->index == b->index) || _crossesPolygon(a, b)) {
+        if ((a->next->index == b->index) || (a->prev->index == b->index)) {
             return false;
         }
-        const bool visible = _locallyInside(a, b) && _locallyInside(b, a) && _middleInside(a, b)
-            && ((turn(a->prev, a, b->prev) != 0.0) || (turn(a, b->prev, b) != 0.0));
+        // The tests of the corners at both ends first: they cost nothing beside the walks over
+        // the whole polygon, and turn most candidates down.
         const bool touching = samePosition(a, b) && (turn(a->prev, a, a->next) > 0.0) && (turn(b->prev, b, b->next) > 0.0);
-        return visible || touching;
+        const bool seenFromBothEnds = _locallyInside(a, b) && _locallyInside(b, a)
+            && ((turn(a->prev, a, b->prev) != 0.0) || (turn(a, b->prev, b) != 0.0));
+        if ((!touching && !seenFromBothEnds) || _crossesPolygon(a, b)) {
+            return false;
+        }
+        return touching || _middleInside(a, b);
     }
 
     // Cuts the polygon along ab into two: returns the copy of b in the second polygon.
@@ -585,6 +594,7 @@ private:
     }
 
     QList<uint32_t> &_out;
+    Work &_work;
     std::deque<Vertex> _vertices; // stable addresses while vertices are added
     std::vector<Vertex *> _byZ;
     ZOrderGrid _grid;
@@ -594,10 +604,23 @@ private:
 // Polygons of up to this many points are walked whole for each ear test.
 constexpr size_t kWalkedPolygonSize = 80;
 
+std::atomic<CallObserver> callObserver{nullptr};
+
 } // namespace
 
-QList<uint32_t> triangulate(const QList<QList<QVector2D>> &rings)
+void setCallObserver(CallObserver observer)
 {
+    callObserver.store(observer);
+}
+
+QList<uint32_t> triangulate(const QList<QList<QVector2D>> &rings, Work *work)
+{
+    if (const CallObserver observer = callObserver.load()) {
+        observer();
+    }
+    Work ownWork;
+    Work &counted = work ? *work : ownWork;
+    counted = Work{};
     QList<uint32_t> indices;
     if (rings.isEmpty() || (rings.constFirst().size() < 3)) {
         return indices;
@@ -646,7 +669,7 @@ QList<uint32_t> triangulate(const QList<QList<QVector2D>> &rings)
     }
 
     for (size_t o = 0; o < outlines.size(); ++o) {
-        Triangulation triangulation(indices);
+        Triangulation triangulation(indices, counted);
         Vertex *outline = triangulation.linkRing(outlines[o], true);
         if (!outline || (outline->next == outline->prev)) {
             continue;

@@ -2,7 +2,9 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtGui/QQuaternion>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -10,6 +12,7 @@
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +22,7 @@
 #include "OsmFileReader.h"
 #include "OsmParser.h"
 #include "OsmXmlBuilder.h"
+#include "PolygonShapes.h"
 #include "PolygonTriangulator.h"
 #include "SettingsFact.h"
 #include "SettingsManager.h"
@@ -111,32 +115,7 @@ QList<QVector2D> star(int tips, float inner, float outer, float cx = 0.0f, float
     return ring;
 }
 
-// A jagged outline of `count` points around a circle of radius 1000 (every third point pulled in,
-// so a third of the corners are reflex), with `holes` jagged holes of 40 points on a ring inside.
-Rings jaggedPolygon(int count, int holes)
-{
-    Rings rings;
-    QList<QVector2D> outline;
-    for (int i = 0; i < count; ++i) {
-        const double angle = 2.0 * M_PI * i / count;
-        const double r = 1000.0 - ((i % 3 == 1) ? 4.0 : 0.0) - 30.0 * std::sin(7.0 * angle);
-        outline.append(QVector2D(float(r * std::cos(angle)), float(r * std::sin(angle))));
-    }
-    rings.append(outline);
-    for (int h = 0; h < holes; ++h) {
-        const double centre = 2.0 * M_PI * h / holes;
-        const double cx = 600.0 * std::cos(centre);
-        const double cy = 600.0 * std::sin(centre);
-        QList<QVector2D> hole;
-        for (int i = 0; i < 40; ++i) {
-            const double angle = -2.0 * M_PI * i / 40;
-            const double r = (i % 2) ? 60.0 : 100.0;
-            hole.append(QVector2D(float(cx + r * std::cos(angle)), float(cy + r * std::sin(angle))));
-        }
-        rings.append(hole);
-    }
-    return rings;
-}
+using PolygonShapes::jaggedPolygon;
 
 struct Vertex
 {
@@ -237,6 +216,8 @@ private slots:
     void triangulationAgreesWithEarcut();
     void triangulationCoversTheNetArea_data();
     void triangulationCoversTheNetArea();
+    void selfIntersectingOutlinesTakeWorkInProportion_data();
+    void selfIntersectingOutlinesTakeWorkInProportion();
     void meshBytesAndHeights();
     void meshNormals_data();
     void meshNormals();
@@ -356,6 +337,38 @@ void tst_CityMapGeometry::triangulationCoversTheNetArea()
     const double area = triangleAreaSum(points, indices);
     QVERIFY2(area >= 0.0, "a triangle runs clockwise");
     QVERIFY2(std::abs(area - net) <= 1e-9 * net, qPrintable(QStringLiteral("%1 against %2").arg(area, 0, 'f', 9).arg(net, 0, 'f', 9)));
+}
+
+// An outline that crosses itself leaves the ear cutting stuck on what is left around the crossing;
+// the diagonals then tried must not each cost a walk over the whole polygon, or a large building
+// takes seconds (a 20,400-point figure of eight took minutes). The work is counted, not timed:
+// the vertices the ear tests look at and the edges the diagonal tests walk, against the points.
+void tst_CityMapGeometry::selfIntersectingOutlinesTakeWorkInProportion_data()
+{
+    QTest::addColumn<Rings>("rings");
+    QTest::newRow("figure of eight") << PolygonShapes::figureEight(4000);
+    QTest::newRow("two rounds") << PolygonShapes::twoRounds(4000);
+    QTest::newRow("a stretch joined reversed") << PolygonShapes::reversedStretch(4000, 400);
+    QTest::newRow("nodes out of order") << PolygonShapes::swappedNodes(4000, 50);
+    QTest::newRow("holes crossing the outline") << PolygonShapes::holesCrossingOutline(4000);
+}
+
+void tst_CityMapGeometry::selfIntersectingOutlinesTakeWorkInProportion()
+{
+    QFETCH(Rings, rings);
+    qsizetype points = 0;
+    for (const QList<QVector2D> &ring : std::as_const(rings)) {
+        points += ring.size();
+    }
+    PolygonTriangulator::Work work;
+    const QList<uint32_t> indices = PolygonTriangulator::triangulate(rings, &work);
+    qInfo("%lld points: %lld ear test steps, %lld diagonal test steps", qlonglong(points), qlonglong(work.earTestSteps),
+          qlonglong(work.diagonalTestSteps));
+    QCOMPARE(indices.size() % 3, 0);
+    QVERIFY(indices.size() / 3 > points / 2);
+    QVERIFY(std::all_of(indices.cbegin(), indices.cend(), [points](uint32_t index) { return index < uint32_t(points); }));
+    QVERIFY2(work.earTestSteps + work.diagonalTestSteps < 100 * points,
+             qPrintable(QStringLiteral("%1 steps for %2 points").arg(work.earTestSteps + work.diagonalTestSteps).arg(points)));
 }
 
 void tst_CityMapGeometry::meshBytesAndHeights()
@@ -648,6 +661,19 @@ void tst_CityMapGeometry::meshIsBuiltOffTheGuiThread()
     const QString smallPath = _dir.filePath(QStringLiteral("small.osm"));
     QVERIFY(small.writeTo(smallPath));
 
+    // Where the roofs are triangulated: never on this thread, which also draws here.
+    static std::atomic<int> triangulatedHere{0};
+    static std::atomic<int> triangulatedElsewhere{0};
+    static Qt::HANDLE guiThread = nullptr;
+    guiThread = QThread::currentThreadId();
+    triangulatedHere = 0;
+    triangulatedElsewhere = 0;
+    const PolygonTriangulator::CallObserver observer = []() {
+        ++((QThread::currentThreadId() == guiThread) ? triangulatedHere : triangulatedElsewhere);
+    };
+    PolygonTriangulator::setCallObserver(observer);
+    const auto stopObserving = qScopeGuard([]() { PolygonTriangulator::setCallObserver(nullptr); });
+
     Viewer3DSettings *settings = SettingsManager::instance()->viewer3DSettings();
     settings->buildingLevelHeight()->setRawValue(3.0);
     settings->osmFilePath()->setRawValue(bigPath);
@@ -657,11 +683,15 @@ void tst_CityMapGeometry::meshIsBuiltOffTheGuiThread()
     geometry.setMapProvider(&parser);
     QTRY_VERIFY_WITH_TIMEOUT(parser.isMapLoaded(), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(updates.count(), 1, 15000);
+    QCOMPARE(triangulatedHere.load(), 0);
+    QVERIFY2(triangulatedElsewhere.load() >= 800, qPrintable(QString::number(triangulatedElsewhere.load())));
 
-    // What the same mesh costs the thread that builds it.
+    // What the same mesh costs the thread that builds it (built here on purpose, not watched).
+    PolygonTriangulator::setCallObserver(nullptr);
     const double startCpu = EventLoopWatch::threadCpuMs();
     const QByteArray expected = parser.buildBuildingMesh();
     const double buildCpuMs = EventLoopWatch::threadCpuMs() - startCpu;
+    PolygonTriangulator::setCallObserver(observer);
     QCOMPARE(sortedTriangles(geometry.vertexBytes()), sortedTriangles(expected));
     qInfo("building the mesh takes %.1f ms of CPU time", buildCpuMs);
 
@@ -673,6 +703,7 @@ void tst_CityMapGeometry::meshIsBuiltOffTheGuiThread()
     QVERIFY(watch.waitUntilIdle([&]() { return updates.count() == 2; }, 50, 30000));
     watch.stop();
     QCOMPARE(maxZ(geometry.vertexBytes()), 10.0f);
+    QCOMPARE(triangulatedHere.load(), 0);
     qInfo("the GUI thread worked at most %.1f ms without taking events", watch.longestStretchCpuMs());
     QVERIFY2(watch.longestStretchCpuMs() < buildCpuMs / 2,
              qPrintable(QStringLiteral("%1 ms of %2 ms").arg(watch.longestStretchCpuMs()).arg(buildCpuMs)));
