@@ -529,13 +529,14 @@ void tst_CityMapGeometry::reachableFromQml()
 void tst_CityMapGeometry::nativeTypesOfTheModules_data()
 {
     // The provider types and the building geometry belong to MOX beside the manager; the 3D view's
-    // module holds only the camera, coordinate and instancing types.
+    // module holds only the camera, coordinate, instancing and marker label types.
     QTest::addColumn<QString>("module");
     QTest::addColumn<QString>("type");
     QTest::addColumn<bool>("known");
     QTest::newRow("Viewer3D camera") << "Aerivon.Viewer3D" << "Viewer3DCameraController" << true;
     QTest::newRow("Viewer3D coordinate") << "Aerivon.Viewer3D" << "Viewer3DGeoCoordinateType" << true;
     QTest::newRow("Viewer3D instancing") << "Aerivon.Viewer3D" << "Viewer3DInstancing" << true;
+    QTest::newRow("Viewer3D marker labels") << "Aerivon.Viewer3D" << "Viewer3DLabelGeometry" << true;
     QTest::newRow("Viewer3D buildings") << "Aerivon.Viewer3D" << "CityMapGeometry" << false;
     QTest::newRow("Viewer3D parser") << "Aerivon.Viewer3D" << "OsmParser" << false;
     QTest::newRow("Viewer3D provider") << "Aerivon.Viewer3D" << "Viewer3DMapProvider" << false;

@@ -15,6 +15,7 @@
 #include "SettingsManager.h"
 #include "UnitsSettings.h"
 #include "Viewer3DInstancing.h"
+#include "Viewer3DLabelGeometry.h"
 #include "Viewer3DManager.h"
 #include "Viewer3DQmlModule.h"
 #include "Viewer3DSettings.h"
@@ -127,13 +128,14 @@ private slots:
     void modelFollowsTheVehicle();
     void propellerSpeedFollowsArmedAndAirborne();
     void modelAndConesAreDrawn();
+    void longMissionAddsNoSceneObjects();
 
 private:
     void _loadMission(const QList<StoredItem> &items);
     void _sendState(bool armed, double relativeAltitude);
     Viewer3DInstancing *_cones() const { return _items->property("waypointInstancing").value<Viewer3DInstancing *>(); }
     Viewer3DInstancing *_legs() const { return _items->property("missionPathInstancing").value<Viewer3DInstancing *>(); }
-    QAbstractItemModel *_labels() const { return _items->property("markerLabelModel").value<QAbstractItemModel *>(); }
+    Viewer3DLabelGeometry *_labels() const { return _items->property("markerLabels").value<Viewer3DLabelGeometry *>(); }
     QObject *_drone() const { return _items->findChild<QObject *>(QStringLiteral("viewer3DDroneModel")); }
     QList<QObject *> _propellers() const;
     /// Scene position (10 units per metre, no bias) of a place at a height, against the reference.
@@ -220,6 +222,57 @@ QList<QObject *> tst_Viewer3DVehicleItems::_propellers() const
         }
     }
     return propellers;
+}
+
+namespace {
+
+// The scene objects of a subtree: its nodes and models, and the 2D items placed in it.
+int sceneObjectCount(QQuick3DObject *root)
+{
+    int count = 1;
+    for (QQuick3DObject *child : root->childItems()) {
+        count += sceneObjectCount(child);
+    }
+    return count;
+}
+
+// A survey of `count` waypoints after a takeoff at home, 40 m apart in rows of 25 from 40 m north
+// of home, 30 m up.
+QList<StoredItem> survey(int count)
+{
+    QList<StoredItem> items{{kTakeoff, 0.0, 0.0, 30.0f}};
+    for (int i = 0; i < count; ++i) {
+        const int row = i / 25;
+        const int column = (row % 2) ? (24 - i % 25) : (i % 25);
+        items.append({kWaypoint, (row + 1) * 40.0 / 111320.0, column * 40.0 / 75000.0, 30.0f});
+    }
+    return items;
+}
+
+} // namespace
+
+// A mission of a thousand waypoints is drawn by the same objects as one of eight: one model of
+// cones, one of legs and one of labels, whose tables and meshes grow instead (a text item per
+// label had the renderer draw every label on its own: frames three and a half times as long).
+void tst_Viewer3DVehicleItems::longMissionAddsNoSceneObjects()
+{
+    auto *items = qobject_cast<QQuick3DObject *>(_items);
+    QVERIFY(items);
+    _loadMission(survey(8));
+    const int shortMission = sceneObjectCount(items);
+    QCOMPARE(_cones()->count(), 9);
+    QTRY_COMPARE(_labels()->quadCount(), 9); // "T" and the one-digit numbers 2 to 9
+    _loadMission(survey(1000));
+    QCOMPARE(_cones()->count(), 1001);
+    QCOMPARE(_legs()->count(), 1000);
+    QCOMPARE(_labels()->count(), 1001);
+    QCOMPARE(sceneObjectCount(items), shortMission);
+    // A quad a glyph: the "T", then the waypoints' numbers 2 to 1001 (8 of one digit, 90 of two,
+    // 900 of three and 2 of four).
+    QTRY_COMPARE(_labels()->quadCount(), 1 + 8 + 90 * 2 + 900 * 3 + 2 * 4);
+    // Each glyph drawn once in the atlas, whatever the labels: the ten digits and the letters of
+    // this and the earlier missions ("T", "L", "R").
+    QVERIFY2(_labels()->atlas()->glyphCount() <= 13, qPrintable(QString::number(_labels()->atlas()->glyphCount())));
 }
 
 void tst_Viewer3DVehicleItems::_loadMission(const QList<StoredItem> &items)
@@ -316,21 +369,17 @@ void tst_Viewer3DVehicleItems::missionConesAndLegs()
     _loadMission(stored);
 
     const QList<Viewer3DInstanceEntry> &coneEntries = _cones()->entries();
-    QAbstractItemModel *labels = _labels();
+    Viewer3DLabelGeometry *labels = _labels();
     QCOMPARE(coneEntries.count(), cones.count());
-    QCOMPARE(labels->rowCount(), cones.count());
-    const QHash<int, QByteArray> roles = labels->roleNames();
-    const int nameRole = roles.key("itemName"), sequenceRole = roles.key("sequenceNumber"), zRole = roles.key("z");
+    QCOMPARE(labels->count(), cones.count());
     const QQuaternion upright = QQuaternion::fromEulerAngles(90.0f, 0.0f, 0.0f);
     for (int i = 0; i < cones.count(); ++i) {
         const Cone &cone = cones.at(i);
         const Viewer3DInstanceEntry &entry = coneEntries.at(i);
-        const QModelIndex row = labels->index(i, 0);
-        const QString name = labels->data(row, nameRole).toString();
-        const QString shown = (name == QLatin1String("W")) ? QString::number(labels->data(row, sequenceRole).toInt()) : name;
-        QCOMPARE(shown, cone.label);
+        QCOMPARE(labels->text(i), cone.label);
         QCOMPARE(entry.color, cone.color);
-        QCOMPARE(labels->data(row, zRole).toDouble(), cone.altitude);
+        // A label stands at its cone (the material lifts it above).
+        QVERIFY2(near(labels->anchor(i), _scene(cone.at, cone.altitude), 0.05f), qPrintable(describe(labels->anchor(i), _scene(cone.at, cone.altitude))));
         QVERIFY2(near(entry.position, _scene(cone.at, cone.altitude), 0.05f), qPrintable(describe(entry.position, _scene(cone.at, cone.altitude))));
         QCOMPARE(entry.scale, QVector3D(0.1f, 0.1f, 0.1f));
         QVERIFY(qFuzzyCompare(entry.rotation, upright));
@@ -448,16 +497,16 @@ void tst_Viewer3DVehicleItems::modelFollowsTheVehicle()
     // The bias moves the model and the labels at once; the cones keep their place until the
     // next rebuild.
     _loadMission({{kTakeoff, 0.0, 0.0005, 10.0f}});
-    QObject *labels = _items->findChild<QObject *>(QStringLiteral("viewer3DMarkerLabels"));
-    QVERIFY(labels);
-    QQuick3DObject *markerLabel = nullptr;
-    QVERIFY(QMetaObject::invokeMethod(labels, "objectAt", Q_RETURN_ARG(QQuick3DObject *, markerLabel), Q_ARG(int, 0)));
-    QVERIFY(markerLabel);
-    QCOMPARE(markerLabel->property("position").value<QVector3D>().z(), 100.0f);
+    Viewer3DLabelGeometry *labels = _labels();
+    QCOMPARE(labels->count(), 1);
+    QCOMPARE(labels->anchor(0).z(), 100.0f);
+    QCOMPARE(labels->altitudeShift(), 0.0f);
     Fact *bias = SettingsManager::instance()->viewer3DSettings()->altitudeBias();
+    QSignalSpy relabelled(labels, &Viewer3DLabelGeometry::meshUpdated);
     bias->setRawValue(5.0);
     QCOMPARE(drone->property("pose_z").toDouble(), 300.0);
-    QCOMPARE(markerLabel->property("position").value<QVector3D>().z(), 150.0f);
+    QCOMPARE(labels->altitudeShift(), 50.0f);
+    QCOMPARE(relabelled.count(), 1); // meshed again at once, not at the markers' next rebuild
     QCOMPARE(_cones()->entries().at(0).position.z(), 100.0f);
     bias->setRawValue(0.0);
 
@@ -549,10 +598,12 @@ void tst_Viewer3DVehicleItems::modelAndConesAreDrawn()
     camera->setProperty("position", QVector3D(20.0f, -60.0f, 40.0f));
     QVERIFY(QMetaObject::invokeMethod(camera, "lookAt", Q_ARG(QVector3D, QVector3D(20.0f, 0.0f, 0.0f))));
 
-    auto countPixels = [](const QImage &image, const std::function<bool(const QColor &)> &matches) {
+    // Pixels of a colour within `area` (the whole image where it is empty).
+    auto countPixels = [](const QImage &image, const std::function<bool(const QColor &)> &matches, QRect area = {}) {
+        area = area.isEmpty() ? image.rect() : (area & image.rect());
         int count = 0;
-        for (int y = 0; y < image.height(); y += 2) {
-            for (int x = 0; x < image.width(); x += 2) {
+        for (int y = area.top(); y <= area.bottom(); y += 2) {
+            for (int x = area.left(); x <= area.right(); x += 2) {
                 count += matches(image.pixelColor(x, y)) ? 1 : 0;
             }
         }
@@ -560,8 +611,18 @@ void tst_Viewer3DVehicleItems::modelAndConesAreDrawn()
     };
     auto reddish = [](const QColor &c) { return c.red() > 120 && c.green() < 70 && c.blue() < 70; };
     auto greenish = [](const QColor &c) { return c.green() > 60 && c.red() < 60 && c.blue() < 60; };
+    // The cone's black "T": right and down from its label's top left corner, 6 units west of and
+    // 30 above the cone (the glyph is about 15 units tall, seen from about 60 units away here).
+    auto black = [](const QColor &c) { return c.red() < 50 && c.green() < 50 && c.blue() < 50; };
+    QTRY_COMPARE(_labels()->quadCount(), 1);
+    QVector3D corner;
+    QVERIFY(QMetaObject::invokeMethod(_window->property("view").value<QObject *>(), "mapFrom3DScene", Q_RETURN_ARG(QVector3D, corner),
+                                      Q_ARG(QVector3D, _labels()->anchor(0) + QVector3D(-6.0f, 0.0f, 30.0f))));
+    const QRect labelArea(int(corner.x()), int(corner.y()), 80, 100);
     QImage frame;
-    QTRY_VERIFY_WITH_TIMEOUT((frame = _window->grabWindow(), countPixels(frame, reddish) > 20 && countPixels(frame, greenish) > 20), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((frame = _window->grabWindow(), countPixels(frame, reddish) > 20 && countPixels(frame, greenish) > 20
+                                                                 && countPixels(frame, black, labelArea) > 20),
+                             10000);
     frame.save(QStringLiteral("tst_Viewer3DVehicleItems.png"));
 }
 

@@ -8,8 +8,9 @@ import Aerivon.Viewer3D
 
 // One vehicle in the 3D view: its quadcopter model, and its mission as a cone with a label at
 // every waypoint, takeoff, region-of-interest and return-to-launch item plus a line along the
-// flown legs. The mission is rebuilt only when the mission list is set up anew, the scene
-// reference moves, or (with a return-to-launch item) the home position moves.
+// flown legs. The mission is rebuilt only when the mission list is set up anew, another plan
+// controller is given, the scene reference moves, or (with a return-to-launch item) the home
+// position moves.
 Node {
     id: vehicleItems
 
@@ -25,7 +26,7 @@ Node {
     property alias waypointConeModel: coneModel
     property alias waypointInstancing: coneInstancing
     property alias missionPathInstancing: pathInstancing
-    property alias markerLabelModel: labelModel
+    property alias markerLabels: labelGeometry
     // Mission items of the last rebuild left out because their position or height is not a number.
     property int skippedMarkerCount: 0
     property int skippedLegCount: 0
@@ -145,7 +146,7 @@ Node {
     }
 
     function addMissionItemsToListModel() {
-        labelModel.clear()
+        labelGeometry.clearLabels()
         coneInstancing.selectedIndex = -1
         coneInstancing.clear()
         _rtlActive = false
@@ -173,7 +174,8 @@ Node {
                 ++skipped
                 continue
             }
-            labelModel.append({ x: local.x, y: local.y, z: local.z, itemName: name, sequenceNumber: item.sequenceNumber })
+            labelGeometry.addLabel(Qt.vector3d(local.x * 10, local.y * 10, local.z * 10),
+                                   name === qsTr("W") ? Number(item.sequenceNumber).toString() : name)
             coneInstancing.addEntry(_scenePosition(local), Qt.vector3d(0.1, 0.1, 0.1), Quaternion.fromEulerAngles(90, 0, 0),
                                     waypointColor(name))
             if (name === qsTr("L") || name === qsTr("W")) {
@@ -239,16 +241,9 @@ Node {
         addSegmentToMissionPathModel()
     }
 
-    // No label delegate may outlive the item.
-    Component.onDestruction: labelModel.clear()
-
     // Scratch converter of the rebuilds; they set its reference first.
     Viewer3DGeoCoordinateType {
         id: geoConverter
-    }
-
-    ListModel {
-        id: labelModel
     }
 
     DroneModelDjiF450 {
@@ -269,10 +264,15 @@ Node {
         cameraPosition: vehicleItems._cameraInItems
     }
 
+    // The cones and legs have the built-in cone's and cylinder's frame and size but few sides:
+    // hundreds of them are drawn in each frame.
     Model {
         id: coneModel
         objectName: "viewer3DWaypointCones"
-        source: "#Cone"
+        geometry: Viewer3DMarkerShapeGeometry {
+            shape: Viewer3DMarkerShapeGeometry.Cone
+            sides: 16
+        }
         instancing: coneInstancing
         opacity: 0.8
         pickable: true
@@ -281,24 +281,34 @@ Node {
         }
     }
 
-    Repeater3D {
+    // Every label of the mission in one model: its glyphs are quads of one mesh over one glyph
+    // texture, turned to face the camera by their material, 6 units west of and 30 above their
+    // cone, in black at 20 pixels (a scene unit a pixel). Labels go with their cones beyond 5000
+    // units, and the altitude bias moves them at once.
+    Model {
         objectName: "viewer3DMarkerLabels"
-        model: labelModel
-
-        // The roles x, y and z are read through "model": a node's own x, y and z are its position.
-        delegate: Node {
-            position: Qt.vector3d(model.x * 10, model.y * 10, (model.z + vehicleItems._altitudeBias) * 10)
-
-            // Parallel to the screen and upright in this z-up scene.
-            Node {
-                position: Qt.vector3d(-6, 0, 30)
-                rotation: vehicleItems._camera ? vehicleItems._camera.sceneRotation : Qt.quaternion(1, 0, 0, 0)
-
-                Text {
-                    color: "black"
-                    font.family: ScreenTools.normalFontFamily
-                    font.pixelSize: 20
-                    text: model.itemName === qsTr("W") ? Number(model.sequenceNumber).toString() : model.itemName
+        geometry: Viewer3DLabelGeometry {
+            id: labelGeometry
+            fontFamily: ScreenTools.normalFontFamily
+            pixelSize: 20
+            labelOffset: Qt.vector3d(-6, 0, 30)
+            altitudeShift: vehicleItems._altitudeBias * 10
+        }
+        materials: CustomMaterial {
+            shadingMode: CustomMaterial.Unshaded
+            cullMode: Material.NoCulling
+            sourceBlend: CustomMaterial.SrcAlpha
+            destinationBlend: CustomMaterial.OneMinusSrcAlpha
+            vertexShader: "qrc:/qml/Aerivon/Viewer3D/ShaderVertex/markerLabel.vert"
+            fragmentShader: "qrc:/qml/Aerivon/Viewer3D/ShaderFragment/markerLabel.frag"
+            property vector3d labelOffset: labelGeometry.labelOffset
+            property real maxDistance: coneInstancing.maxDistance
+            property color textColor: "black"
+            property TextureInput glyphAtlas: TextureInput {
+                texture: Texture {
+                    textureData: labelGeometry.atlas
+                    generateMipmaps: true
+                    mipFilter: Texture.Linear
                 }
             }
         }
@@ -312,7 +322,10 @@ Node {
 
     Model {
         objectName: "viewer3DMissionPath"
-        source: "#Cylinder"
+        geometry: Viewer3DMarkerShapeGeometry {
+            shape: Viewer3DMarkerShapeGeometry.Cylinder
+            sides: 6
+        }
         instancing: pathInstancing
         materials: DefaultMaterial {
             diffuseColor: "white"
@@ -324,6 +337,10 @@ Node {
         enabled: target !== null
         function onVisualItemsReset() { vehicleItems._rebuildMission() }
     }
+
+    // A plan handed over later (the fly view's, which holds the mission already) is shown at once;
+    // none shows nothing. Before the first controller nothing is built.
+    on_MissionControllerChanged: _rebuildMission()
 
     Connections {
         target: vehicleItems._backendQml
