@@ -539,8 +539,13 @@ void tst_Viewer3DView::tapSelectsOnlyTheTouchedVehiclesMarker()
     QCOMPARE(items[0]->property("_vehicle").value<QObject *>(), _vehicleA.vehicle.data());
     QCOMPARE(items[1]->property("_vehicle").value<QObject *>(), _vehicleB.vehicle.data());
     QCOMPARE(MultiVehicleManager::instance()->activeVehicle(), _vehicleA.vehicle.data());
+    // The connect sequence is off here: the test reads the missions and says the plan requests
+    // are done, which the connect sequence would do, so that a plan made for a vehicle that holds
+    // a mission shows it.
     _vehicleA.vehicle->missionManager()->loadFromVehicle();
     _vehicleB.vehicle->missionManager()->loadFromVehicle();
+    _vehicleA.vehicle->setInitialPlanRequestComplete();
+    _vehicleB.vehicle->setInitialPlanRequestComplete();
     // A cone per waypoint; the second vehicle's mission lies kMissionOffsetB east of the first's.
     const auto missionCounts = [&]() {
         QStringList counts;
@@ -553,6 +558,12 @@ void tst_Viewer3DView::tapSelectsOnlyTheTouchedVehiclesMarker()
         return counts.join(QStringLiteral("; "));
     };
     QTRY_VERIFY2_WITH_TIMEOUT(tables[0]->count() == kMissionCones && tables[1]->count() == kMissionCones, qPrintable(missionCounts()), 15000);
+    // The active vehicle's mission is the fly view's plan, not a second copy of it; the other
+    // vehicle's is a plan of its own.
+    auto *flyPlan = _window->findChild<PlanMasterController *>(QStringLiteral("flyView_planMasterController"));
+    QVERIFY(flyPlan);
+    QCOMPARE(items[0]->property("_planMasterController").value<PlanMasterController *>(), flyPlan);
+    QVERIFY(items[1]->property("_planMasterController").value<PlanMasterController *>() != flyPlan);
     const QGeoCoordinate originA(_vehicleA.scripted->flightState().latitude, _vehicleA.scripted->flightState().longitude);
     const QGeoCoordinate originB(originA.latitude(), originA.longitude() + kMissionOffsetB);
     const double expectedEast = 10.0 * originA.distanceTo(originB);
@@ -605,6 +616,8 @@ void tst_Viewer3DView::tapTakesTheNearestHitNotTheNearestCentre()
     if ((tables[0]->count() != kMissionCones) || (tables[1]->count() != kMissionCones)) {
         _vehicleA.vehicle->missionManager()->loadFromVehicle();
         _vehicleB.vehicle->missionManager()->loadFromVehicle();
+        _vehicleA.vehicle->setInitialPlanRequestComplete();
+        _vehicleB.vehicle->setInitialPlanRequestComplete();
         QTRY_VERIFY_WITH_TIMEOUT(tables[0]->count() == kMissionCones && tables[1]->count() == kMissionCones, 15000);
     }
     const auto mapped = [&](int v, const char *method, const QVector3D &position) {

@@ -109,6 +109,12 @@ Item {
                 }
             }
 
+            // The active vehicle's mission comes from the fly view's plan, as on the map.
+            Binding {
+                target: viewer3DLoader.item; when: viewer3DLoader.item !== null
+                property: "sharedPlanMasterController"; value: flyView.planMasterController
+            }
+
             Connections {
                 target: flyView._viewer3DManager
                 function onDisplayModeChanged() { viewer3DLoader._followDisplayMode() }

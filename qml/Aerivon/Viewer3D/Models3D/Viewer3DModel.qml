@@ -3,6 +3,7 @@ import QtQuick3D
 import QtPositioning
 
 import MOX
+import Aerivon.PlanView
 import Aerivon.Viewer3D
 
 // The 3D view that replaces the fly view's map: the ground draped with map tiles, the buildings
@@ -21,6 +22,9 @@ View3D {
     readonly property Viewer3DCameraController cameraController: viewCameraController
     readonly property color _skyColor: moxPalette.window
     readonly property alias mapContent: mapContentLoader
+    // The fly view's plan controller, which follows the active vehicle: that vehicle's mission is
+    // shown from it, not taken in a second time.
+    property var sharedPlanMasterController: null
 
     camera: standAloneScene.cameraOne
 
@@ -237,8 +241,9 @@ View3D {
         }
     }
 
-    // One vehicle item per connected vehicle, each with a plan of its own that shows that
-    // vehicle's mission whichever vehicle is active.
+    // One vehicle item per connected vehicle, each showing that vehicle's mission whichever
+    // vehicle is active: the active vehicle's from the fly view's plan, any other's from a plan of
+    // its own.
     Loader3D {
         id: vehiclesLoader
         objectName: "viewer3DVehiclesLoader"
@@ -251,13 +256,12 @@ View3D {
                 _backendQml: MOXViewer3DManager
                 _camera: standAloneScene.cameraOne
                 _vehicle: object
-                _planMasterController: vehiclePlan
+                _planMasterController: vehiclePlan.planMasterController
 
-                PlanMasterController {
+                VehiclePlanSource {
                     id: vehiclePlan
-                    // Shown in the scene, never edited.
-                    flyView: true
-                    Component.onCompleted: startStaticActiveVehicle(vehicleItem.object)
+                    vehicle: vehicleItem.object
+                    sharedPlanMasterController: view.sharedPlanMasterController
                 }
             }
         }
