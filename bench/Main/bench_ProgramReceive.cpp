@@ -41,6 +41,10 @@
 //   BM_ProgramMapViewsTileServer/<vehicles>/<rounds>  the same with both maps' imagery tiles from a
 //                  tile server on loopback (run in a network namespace of loopback only, unshare -rn)
 //
+//   BM_Program3DViewMission/<rounds>  (needs MOX_PROGRAM_DISPLAY) a mission of 8, 1 000 and 10 000
+//                  items (a survey's grid) in the 3D view, each in a program of its own, alternated:
+//                  resident memory, the longest frame gap from opening the view, frame times
+//
 //   BM_ProgramVideo  (needs MOX_PROGRAM_DISPLAY) the program showing a 640x360 25 fps RTP H.264
 //                  stream over UDP in the whole fly view, no vehicle, beside gst-launch-1.0
 //                  showing the same stream at the program's picture size in an X window
@@ -117,6 +121,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -496,7 +501,13 @@ int runVehicleHost(int argc, char **argv)
             }
         }
         ScriptedVehicleMission *plans = ScriptedVehicleMission::install(*vehicle);
-        plans->addWaypoints(missionItems);
+        // MOX_BENCH_MISSION_LAYOUT=survey lays the mission out as a survey's grid (a large mission
+        // of real shape) instead of a line away from the vehicle.
+        if (qEnvironmentVariable("MOX_BENCH_MISSION_LAYOUT") == QLatin1String("survey")) {
+            plans->addSurvey(missionItems);
+        } else {
+            plans->addWaypoints(missionItems);
+        }
         if ((i == 0) && (fenceVertices > 0)) {
             plans->setFencePolygon(fenceVertices);
         }
@@ -1090,6 +1101,7 @@ void BM_ProgramIndependentVehicle(benchmark::State &state)
 bool clickOnProgramDisplay();
 bool clickOnProgramDisplay(const QString &clicks);
 bool clickOnDisplay(const QString &display, const QString &x, const QString &y);
+bool wheelOnDisplay(const QString &display, const QString &x, const QString &y, bool up);
 
 /// An onboard log's download in the running program, shown on a display: one vehicle on the
 /// ground (disarmed) streaming its telemetry mix at 100 messages a second holds a log of 1.29 MB
@@ -1173,6 +1185,18 @@ bool clickOnProgramDisplay(const QString &clicks)
         pause(500);
     }
     return true;
+}
+
+/// One notch of the mouse wheel at a point of the X server <display>, away from the user (`up`)
+/// or towards the user (xdotool: buttons 4 and 5).
+bool wheelOnDisplay(const QString &display, const QString &x, const QString &y, bool up)
+{
+    QProcess xdotool;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("DISPLAY"), display);
+    xdotool.setProcessEnvironment(e);
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), x, y, QStringLiteral("click"), up ? QStringLiteral("4") : QStringLiteral("5")});
+    return xdotool.waitForFinished(10000) && (xdotool.exitCode() == 0);
 }
 
 /// One click of the left button at a point of the X server <display> (xdotool: XTest events).
@@ -2102,6 +2126,124 @@ void programMapViews(benchmark::State &state, bool tileServer)
     state.counters["geo3d_over_classic"] = classic > 0 ? median(core[GeoMap3D]) / classic : 0.0;
 }
 
+/// A vehicle's mission of <items> items in the 3D view, as the operator opens it: the program
+/// shown on MOX_PROGRAM_DISPLAY (an Xvfb of 1600x900, llvmpipe, Qt Quick's basic render loop)
+/// with the 3D viewer switched on, one vehicle flying its circle at 10 messages a second with a
+/// mission laid out as a survey (a grid 40 m apart north of it: 1,000 waypoints 1.3 km square).
+/// Once the connect sequence (the mission's download among it) has finished and 20 s more gone
+/// by, the fly view's "3D View" button (MOX_3D_VIEW_CLICK, "25,106" by default: its place on a 1600x900 screen) opens
+/// the view, whose camera then steps out by 12 wheel notches at the middle of the screen, so that
+/// the grid's near part shows with its cones, labels and legs. The three sizes 8, 1 000 and 10 000
+/// run each in a program of its own, alternated over <rounds> rounds. MOX_PROGRAM_SCREENSHOTS
+/// names a folder for a picture at each window's end (3d-<items>-<round>.png). Reported, medians
+/// over the rounds, for each size:
+///   map_MB_<items>     resident memory with the fly view's map, before the click
+///   view3d_MB_<items>  resident memory in the 3D view, at the window's end
+///   longest_gap_ms_<items>  the longest time between two frames from the click until the
+///                     window's end (the vehicle moves in every frame: the longest stretch the
+///                     GUI thread, which draws them, was held; the view's opening among it)
+///   frame_ms_<items>   the median frame's time in the render loop over the window of 15 s
+///   cpu_ms_per_frame_<items>, frames_per_s_<items>, core_pct_<items>  over that window
+/// and against the mission of 8: frame_ms_1000_over_8, view3d_MB_1000_above_8 (and 10000).
+///   BM_Program3DViewMission/<rounds>
+void BM_Program3DViewMission(benchmark::State &state)
+{
+    const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
+    if (display.isEmpty()) {
+        state.SkipWithError("MOX_PROGRAM_DISPLAY names no X server: the 3D view is drawn only on a shown window");
+        return;
+    }
+    // MOX_3D_ROUNDS: fewer (or more) rounds than the registered run's, for a quick look.
+    const int rounds = std::max(1, qEnvironmentVariableIsSet("MOX_3D_ROUNDS") ? qEnvironmentVariableIntValue("MOX_3D_ROUNDS") : int(state.range(0)));
+    const QStringList click = qEnvironmentVariable("MOX_3D_VIEW_CLICK", QStringLiteral("25,106")).split(QLatin1Char(','));
+    const QString screenshots = qEnvironmentVariable("MOX_PROGRAM_SCREENSHOTS");
+    constexpr int kSettleMs = 20000;
+    constexpr int kOpenMs = 10000;
+    constexpr int kWindowMs = 15000;
+    constexpr int kWheelNotches = 12;
+    const std::vector<int> sizes{8, 1000, 10000};
+    std::map<int, std::vector<double>> mapMB, viewMB, gapMs, frameMs, cpuPerFrame, framesPerSecond, core;
+    qputenv("MOX_BENCH_MISSION_LAYOUT", "survey");
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            for (const int items : sizes) {
+                Program program;
+                program.extraSettings = QStringLiteral("\n[Viewer3D]\nenabled=true\n");
+                program.extraEnvironment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop=true"));
+                program.extraEnvironment.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
+                if (!startProgram(state, program)) {
+                    return;
+                }
+                BenchVehicleHostProcess host;
+                if (!host.start(QCoreApplication::applicationFilePath(), program.port, 1, 1, 10, items)) {
+                    state.SkipWithError("the vehicle host did not start");
+                    return;
+                }
+                if (!awaitConnects(state, program, 1)) {
+                    return;
+                }
+                // The map's share of a large mission grows for a while after the download (its
+                // terrain heights come in): the memory before the click is taken once it has.
+                pause(kSettleMs);
+                mapMB[items].push_back(program.residentMB());
+                const double clickS = program.frameEndS.empty() ? 0.0 : program.frameEndS.back();
+                program.frameMs.clear();
+                program.frameEndS.clear();
+                if ((click.size() != 2) || !clickOnDisplay(display, click[0].trimmed(), click[1].trimmed())) {
+                    state.SkipWithError("the click on the 3D View button failed");
+                    return;
+                }
+                pause(kOpenMs);
+                for (int notch = 0; notch < kWheelNotches; ++notch) {
+                    (void) wheelOnDisplay(display, QStringLiteral("800"), QStringLiteral("500"), false);
+                }
+                pause(settleMs);
+                const size_t windowFirst = program.frameMs.size();
+                const double cpuStart = program.cpuSeconds();
+                QElapsedTimer timer;
+                timer.start();
+                pause(kWindowMs);
+                const double cpu = program.cpuSeconds() - cpuStart;
+                const double seconds = timer.nsecsElapsed() / 1e9;
+                const std::vector<double> frames(program.frameMs.begin() + qsizetype(windowFirst), program.frameMs.end());
+                double gap = 0.0;
+                double last = clickS;
+                for (const double end : program.frameEndS) {
+                    gap = std::max(gap, 1000.0 * (end - last));
+                    last = end;
+                }
+                viewMB[items].push_back(program.residentMB());
+                gapMs[items].push_back(gap);
+                frameMs[items].push_back(median(frames));
+                framesPerSecond[items].push_back(double(frames.size()) / seconds);
+                cpuPerFrame[items].push_back(frames.empty() ? 0.0 : 1000.0 * cpu / double(frames.size()));
+                core[items].push_back(100.0 * cpu / seconds);
+                std::fprintf(stderr, "round %d, %d items: map %.0f MB, 3D view %.0f MB, longest gap %.0f ms, frame %.1f ms, %.1f ms of CPU a frame, %.2f frames/s\n",
+                             round, items, mapMB[items].back(), viewMB[items].back(), gap, frameMs[items].back(), cpuPerFrame[items].back(),
+                             framesPerSecond[items].back());
+                screenshotOfDisplay(display, screenshots, QStringLiteral("3d-%1-%2").arg(items).arg(round));
+            }
+        }
+        state.SetIterationTime(double(kWindowMs) / 1000.0);
+    }
+    qunsetenv("MOX_BENCH_MISSION_LAYOUT");
+    for (const int items : sizes) {
+        const std::string n = std::to_string(items);
+        state.counters["map_MB_" + n] = median(mapMB[items]);
+        state.counters["view3d_MB_" + n] = median(viewMB[items]);
+        state.counters["longest_gap_ms_" + n] = median(gapMs[items]);
+        state.counters["frame_ms_" + n] = median(frameMs[items]);
+        state.counters["cpu_ms_per_frame_" + n] = median(cpuPerFrame[items]);
+        state.counters["frames_per_s_" + n] = median(framesPerSecond[items]);
+        state.counters["core_pct_" + n] = median(core[items]);
+        if (items != sizes.front()) {
+            const double reference = median(frameMs[sizes.front()]);
+            state.counters["frame_ms_" + n + "_over_8"] = (reference > 0) ? median(frameMs[items]) / reference : 0.0;
+            state.counters["view3d_MB_" + n + "_above_8"] = median(viewMB[items]) - median(viewMB[sizes.front()]);
+        }
+    }
+}
+
 void BM_ProgramMapViews(benchmark::State &state)
 {
     programMapViews(state, false);
@@ -2136,6 +2278,7 @@ BENCHMARK(BM_ProgramIndependentVehicle)->Args({1000, 5, 1000})->Iterations(1)->U
 BENCHMARK(BM_ProgramLogDownload)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramRtcmRelay)->Arg(77000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramVideo)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Program3DViewMission)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMapViews)->Args({20, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMapViewsTileServer)->Args({20, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BareSocket)->Arg(100)->Arg(10000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

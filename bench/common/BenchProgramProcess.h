@@ -169,8 +169,10 @@ public:
                         frameLines.append(QString::fromUtf8(line));
                     }
                 } else if (const qsizetype at = line.indexOf("rendered in "); at >= 0) {
-                    // Qt's render loop timing (qt.scenegraph.time.renderloop): "... rendered in <ms>ms, ...".
+                    // Qt's render loop timing (qt.scenegraph.time.renderloop): "... rendered in <ms>ms, ...",
+                    // after the program's time of the line in seconds.
                     frameMs.push_back(line.mid(at + 12).split('m').value(0).toDouble());
+                    frameEndS.push_back(line.trimmed().split(' ').value(0).toDouble());
                 }
             }
         });
@@ -204,6 +206,19 @@ public:
     double cpuSeconds() const { return processCpuSeconds(_process.processId()); }
     double guiCpuSeconds() const { return guiThreadCpuSeconds(_process.processId()); }
     bool running() const { return _process.state() == QProcess::Running; }
+    /// The program's resident memory in MB (10^6 bytes); 0 where it cannot be read.
+    double residentMB() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(_process.processId()));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("VmRSS:")) {
+                    return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024.0 / 1e6;
+                }
+            }
+        }
+        return 0.0;
+    }
 
     quint16 port = 0;
     /// Why the program was not started, where it was not for a reason of the benchmark's.
@@ -211,6 +226,8 @@ public:
     int connectsFinished = 0;
     /// Each frame's time in milliseconds as Qt's render loop logs it, where its timing is logged.
     std::vector<double> frameMs;
+    /// The program's time in seconds when each of those frames was logged (its end).
+    std::vector<double> frameEndS;
     /// Further groups of the settings file the program starts with ("\n[Group]\nkey=value\n").
     QString extraSettings;
     /// Further lines of the settings file's general group ("key=value\n"): the settings of no group.

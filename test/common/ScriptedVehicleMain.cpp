@@ -89,6 +89,9 @@ int main(int argc, char *argv[])
                                            QStringLiteral("Number of mission items stored: ArduPilot's Home first, then (for an aircraft) a "
                                                           "takeoff, then waypoints."),
                                            QStringLiteral("count"), QStringLiteral("5"));
+    const QCommandLineOption surveyOption(QStringLiteral("survey"),
+                                          QStringLiteral("With --mission: the waypoints on a survey's grid 40 m apart north and east of the "
+                                                         "vehicle, row by row, instead of a line away from it."));
     const QCommandLineOption flyingOption(QStringLiteral("flying"), QStringLiteral("Start armed and circling at 30 m."));
     const QCommandLineOption terrainOption(QStringLiteral("terrain"), QStringLiteral("Ask the station for terrain as a terrain-following autopilot does."));
     const QCommandLineOption ftpOption(QStringLiteral("ftp"), QStringLiteral("Serve files and the parameter pack over MAVLink FTP."));
@@ -136,7 +139,7 @@ int main(int argc, char *argv[])
                                            QStringLiteral("With UDP: a second vehicle of this system id behind the same source port (a radio bridge)."),
                                            QStringLiteral("id"));
     parser.addOption(bridgedOption);
-    parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption, terrainOption,
+    parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, surveyOption, flyingOption, terrainOption,
                        ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, cameraStreamOption, cameraDefinitionOption, cameraSettingsOption, gimbalOption,
                        actuatorsOption, actuatorsFileOption});
     parser.process(app);
@@ -294,7 +297,16 @@ int main(int argc, char *argv[])
         // The generic standard plane airframe.
         parameters->addParameter(QStringLiteral("SYS_AUTOSTART"), MAV_PARAM_TYPE_INT32, 2100);
     }
-    ScriptedVehicleMission::install(vehicle)->addWaypoints(qMax(0, parser.value(missionOption).toInt()));
+    const auto addMission = [&parser, &missionOption, &surveyOption](ScriptedVehicle &scripted) {
+        ScriptedVehicleMission *mission = ScriptedVehicleMission::install(scripted);
+        const int count = qMax(0, parser.value(missionOption).toInt());
+        if (parser.isSet(surveyOption)) {
+            mission->addSurvey(count);
+        } else {
+            mission->addWaypoints(count);
+        }
+    };
+    addMission(vehicle);
 
     if (parser.isSet(cameraOption) || parser.isSet(cameraStreamOption)) {
         ScriptedVehicleCamera *camera = ScriptedVehicleCamera::install(vehicle);
@@ -457,7 +469,7 @@ int main(int argc, char *argv[])
         (void) ScriptedVehicleMessages::install(*bridged);
         (void) ScriptedVehicleAutopilot::install(*bridged);
         ScriptedVehicleParameters::install(*bridged)->addDefaultParameters(qMax(4, parser.value(paramsOption).toInt()));
-        ScriptedVehicleMission::install(*bridged)->addWaypoints(qMax(0, parser.value(missionOption).toInt()));
+        addMission(*bridged);
         bridged->flightState() = vehicle.flightState();
         bridged->flightState().longitude += 20.0 / (111319.49 * std::cos(qDegreesToRadians(bridged->flightState().latitude)));
         bridged->setArmed(vehicle.armed());

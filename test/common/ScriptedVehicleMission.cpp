@@ -5,6 +5,7 @@
 #include <QtCore/QtEndian>
 #include <QtCore/QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -319,9 +320,30 @@ mavlink_mission_item_int_t ScriptedVehicleMission::homeItem(ScriptedVehicle &veh
 
 void ScriptedVehicleMission::addWaypoints(int count)
 {
+    // Item n 55 m north and 23 m east of the vehicle per n.
+    _addItems(count, [](int leg) { return QPointF(0.0005 * leg, 0.0003 * leg); });
+}
+
+void ScriptedVehicleMission::addSurvey(int count)
+{
+    constexpr double kSpacingM = 40.0;
+    constexpr double kMetresPerDegree = 111320.0;
+    const int columns = std::max(1, int(std::ceil(std::sqrt(double(count)))));
+    const double degreesEast = kSpacingM / (kMetresPerDegree * std::cos(qDegreesToRadians(_vehicle.flightState().latitude)));
+    // Leg n (from 1) is waypoint n - 1 of the grid, rows from 40 m north of the vehicle.
+    _addItems(count, [columns, degreesEast](int leg) {
+        const int waypoint = std::max(0, leg - 1);
+        const int row = waypoint / columns;
+        const int column = (row % 2) ? (columns - 1 - waypoint % columns) : (waypoint % columns);
+        return QPointF((row + 1) * kSpacingM / kMetresPerDegree, column * degreesEast);
+    });
+}
+
+void ScriptedVehicleMission::_addItems(int count, const std::function<QPointF(int)> &offsetOfLeg)
+{
     // As a planner makes a mission for the vehicle: ArduPilot's Home first; then, for an aircraft,
-    // the takeoff where the vehicle stands (a VTOL's vertical); then the waypoints, item n 55 m
-    // north and 23 m east of the vehicle per n.
+    // the takeoff where the vehicle stands (a VTOL's vertical); then the waypoints, leg n at
+    // offsetOfLeg(n) (degrees north and east) from the vehicle.
     const ScriptedVehicle::FlightState &f = _vehicle.flightState();
     const uint8_t type = _vehicle.options().mavType;
     const bool aircraft = (type != MAV_TYPE_GROUND_ROVER) && (type != MAV_TYPE_SURFACE_BOAT) && (type != MAV_TYPE_SUBMARINE);
@@ -335,12 +357,12 @@ void ScriptedVehicleMission::addWaypoints(int count)
             item = homeItem(_vehicle);
         } else {
             const bool takeoff = aircraft && (seq == takeoffSeq);
-            const int leg = takeoff ? 0 : seq;
+            const QPointF offset = takeoff ? QPointF() : offsetOfLeg(seq);
             item.frame = MAV_FRAME_GLOBAL_RELATIVE_ALT_INT;
             item.command = !takeoff ? MAV_CMD_NAV_WAYPOINT : (vtol ? MAV_CMD_NAV_VTOL_TAKEOFF : MAV_CMD_NAV_TAKEOFF);
             item.autocontinue = 1;
-            item.x = static_cast<int32_t>((f.latitude + 0.0005 * leg) * 1e7);
-            item.y = static_cast<int32_t>((f.longitude + 0.0003 * leg) * 1e7);
+            item.x = static_cast<int32_t>((f.latitude + offset.x()) * 1e7);
+            item.y = static_cast<int32_t>((f.longitude + offset.y()) * 1e7);
             item.z = 30.0f;
             item.mission_type = MAV_MISSION_TYPE_MISSION;
         }

@@ -24,7 +24,10 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QPointF>
 #include <QtCore/QTimer>
+
+#include <functional>
 
 class ScriptedVehicleMission : public QObject
 {
@@ -39,6 +42,10 @@ public:
     /// on ArduPilot item 0 is Home (a download answers it with homeItem, as the firmware does);
     /// an aircraft's first item after it is a takeoff at 30 m; the rest are waypoints.
     void addWaypoints(int count);
+    /// The same items laid out as a survey's: the waypoints on a square grid 40 m apart north
+    /// and east of the vehicle, flown row by row, each row the other way (1,000 waypoints cover
+    /// about 1.3 km square, 10,000 about 4 km square).
+    void addSurvey(int count);
     /// Makes the geofence one inclusion polygon of `vertices` corners on a circle of 500 m around
     /// the vehicle, as a planner stores it (every vertex carries the polygon's vertex count).
     void setFencePolygon(int vertices);
@@ -89,6 +96,9 @@ public:
 
 private:
     explicit ScriptedVehicleMission(ScriptedVehicle &vehicle);
+    /// Adds count items, leg n (its sequence number) at offsetOfLeg(n) from the vehicle (degrees
+    /// north, east); see addWaypoints.
+    void _addItems(int count, const std::function<QPointF(int)> &offsetOfLeg);
     int _nextUploadSeq() const;
     void _requestUploadItem();
     /// An accepted answer carries the plan's id now (the new one after an upload or a clear).
