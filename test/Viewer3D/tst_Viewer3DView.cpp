@@ -97,6 +97,8 @@ private slots:
     void zoomedFarOutTheGroundIsStillSeen_data();
     void zoomedFarOutTheGroundIsStillSeen();
     void withoutMapTheOriginIsSeenFromTheSide();
+    void refusedFileIsSaidInTheView_data();
+    void refusedFileIsSaidInTheView();
     void tapSelectsOnlyTheTouchedVehiclesMarker();
     void tapTakesTheNearestHitNotTheNearestCentre();
     void keepSceneAliveKeepsTheCamera();
@@ -524,6 +526,55 @@ void tst_Viewer3DView::withoutMapTheOriginIsSeenFromTheSide()
     QTRY_COMPARE(_camera()->tilt(), reference.tilt());
     QCOMPARE(_camera()->distance(), reference.distance());
     QCOMPARE(_camera()->heading(), reference.heading());
+}
+
+// A refused file leaves the scene without buildings: the view itself says why (the reason the
+// settings page gives), below the toolbar, and says it no more once a file is loaded.
+void tst_Viewer3DView::refusedFileIsSaidInTheView_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing.osm" << QByteArray() << "does not exist";
+    QTest::newRow("not OpenStreetMap") << "city.pbf" << QByteArray("<osm/>") << "(.osm or .xml)";
+    QTest::newRow("unreadable") << "broken.osm" << QByteArray("<osm") << "could not be read";
+}
+
+void tst_Viewer3DView::refusedFileIsSaidInTheView()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QVERIFY(_open());
+    const QString path = _dir.filePath(fileName);
+    if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    QQuickItem *message = findItem(_view(), QStringLiteral("viewer3DLoadError"));
+    QQuickItem *text = findItem(_view(), QStringLiteral("viewer3DLoadErrorText"));
+    QVERIFY(message && text);
+    QVERIFY(!message->isVisible());
+
+    Viewer3DSettings *settings = SettingsManager::instance()->viewer3DSettings();
+    settings->osmFilePath()->setRawValue(path);
+    QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), 10000);
+    const QString shown = text->property("text").toString();
+    QCOMPARE(shown, _manager->mapProvider()->loadError());
+    QVERIFY2(shown.contains(reason), qPrintable(shown));
+    // Whole on the screen, below the toolbar and clear of the view's edges.
+    const QRectF onScreen = message->mapRectToItem(_window->contentItem(), QRectF(0, 0, message->width(), message->height()));
+    QVERIFY2(QRectF(0, 0, _window->width(), _window->height()).contains(onScreen), qPrintable(QStringLiteral("%1,%2 %3x%4")
+             .arg(onScreen.x()).arg(onScreen.y()).arg(onScreen.width()).arg(onScreen.height())));
+    QQuickItem *toolbar = findItem(_window->contentItem(), QStringLiteral("flyViewToolBar"));
+    QVERIFY(toolbar);
+    QVERIFY(onScreen.top() >= toolbar->mapToItem(_window->contentItem(), QPointF(0, toolbar->height())).y());
+    QVERIFY(text->property("lineCount").toInt() <= 2);
+
+    settings->osmFilePath()->setRawValue(_osmPath);
+    QTRY_VERIFY_WITH_TIMEOUT(_view()->property("_mapLoaded").toBool(), 10000);
+    QVERIFY(!message->isVisible());
 }
 
 // Each vehicle item shows its own vehicle's mission, whichever vehicle is active; a tap on one

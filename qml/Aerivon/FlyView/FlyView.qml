@@ -114,6 +114,11 @@ Item {
                 target: viewer3DLoader.item; when: viewer3DLoader.item !== null
                 property: "sharedPlanMasterController"; value: flyView.planMasterController
             }
+            // The view's messages below the toolbar.
+            Binding {
+                target: viewer3DLoader.item; when: viewer3DLoader.item !== null
+                property: "messageTopMargin"; value: widgetLayer.y + ScreenTools.defaultFontPixelHeight / 2
+            }
 
             Connections {
                 target: flyView._viewer3DManager

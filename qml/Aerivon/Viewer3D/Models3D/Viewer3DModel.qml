@@ -3,6 +3,7 @@ import QtQuick3D
 import QtPositioning
 
 import MOX
+import Aerivon.Controls
 import Aerivon.PlanView
 import Aerivon.Viewer3D
 
@@ -19,12 +20,15 @@ View3D {
     readonly property var _gpsRef: MOXViewer3DManager.gpsRef
     readonly property var _mapProvider: MOXViewer3DManager.mapProvider
     readonly property bool _mapLoaded: _mapProvider ? _mapProvider.mapLoaded : false
+    readonly property string _loadError: _mapProvider && _mapProvider.loadError ? _mapProvider.loadError : ""
     readonly property Viewer3DCameraController cameraController: viewCameraController
     readonly property color _skyColor: moxPalette.window
     readonly property alias mapContent: mapContentLoader
     // The fly view's plan controller, which follows the active vehicle: that vehicle's mission is
     // shown from it, not taken in a second time.
     property var sharedPlanMasterController: null
+    // Where the view's own messages begin from the top, clear of what covers the view there.
+    property real messageTopMargin: ScreenTools.defaultFontPixelHeight
 
     camera: standAloneScene.cameraOne
 
@@ -274,5 +278,51 @@ View3D {
     TapHandler {
         objectName: "viewer3DMarkerTap"
         onTapped: (eventPoint) => view.pickMarker(eventPoint.position.x, eventPoint.position.y)
+    }
+
+    // A file that was refused (too large, unreadable, missing) leaves the scene without
+    // buildings: why is said here, not only on the settings page.
+    Rectangle {
+        objectName: "viewer3DLoadError"
+        visible: view._loadError !== ""
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: view.messageTopMargin
+        width: Math.min(view.width * 0.5, loadErrorColumn.implicitWidth) + _padding * 2
+        height: loadErrorColumn.height + _padding * 2
+        radius: ScreenTools.defaultFontPixelWidth / 2
+        color: moxPalette.windowPanel
+        border.color: moxPalette.warningIndicator
+        readonly property real _padding: ScreenTools.defaultFontPixelWidth
+
+        Column {
+            id: loadErrorColumn
+            x: parent._padding
+            y: parent._padding
+            width: Math.min(view.width * 0.5, implicitWidth)
+            spacing: ScreenTools.defaultFontPixelHeight / 4
+
+            MOXLabel {
+                objectName: "viewer3DLoadErrorTitle"
+                width: Math.min(view.width * 0.5, implicitWidth)
+                wrapMode: Text.WordWrap
+                font.bold: true
+                color: moxPalette.warningText
+                text: qsTr("No buildings from the OpenStreetMap file")
+            }
+            MOXLabel {
+                objectName: "viewer3DLoadErrorText"
+                width: Math.min(view.width * 0.5, implicitWidth)
+                wrapMode: Text.WordWrap
+                color: moxPalette.textPrimary
+                text: view._loadError
+            }
+            MOXLabel {
+                width: Math.min(view.width * 0.5, implicitWidth)
+                wrapMode: Text.WordWrap
+                color: moxPalette.textSecondary
+                text: qsTr("Another file can be chosen in Settings, 3D View.")
+            }
+        }
     }
 }
