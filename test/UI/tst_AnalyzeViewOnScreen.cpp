@@ -247,6 +247,7 @@ private slots:
     void logViewerBarsDrawManyModes();
     void logViewerManyEventsNearTheCursor();
     void logViewerAltitudeChartDrawnAtItsWidth();
+    void logViewerSharedCursorFollowsTheZoom();
     void telemetryLogOpensAsReplay();
 
 private:
@@ -891,6 +892,46 @@ void tst_AnalyzeViewOnScreen::logViewerAltitudeChartDrawnAtItsWidth()
     QTRY_VERIFY_WITH_TIMEOUT(drawnAtWidth(), 10000);
     _window->setGeometry(geometry);
     QTRY_VERIFY_WITH_TIMEOUT(drawnAtWidth(), 10000);
+
+    click(item(QStringLiteral("logViewer_tabCharting")));
+    click(item(QStringLiteral("logViewer_clear")));
+    QTRY_VERIFY_WITH_TIMEOUT(!parser->property("parseComplete").toBool(), 10000);
+}
+
+// A zoom away from the cursor takes the shared cursor into the new window, so the altitude chart
+// shown afterwards has its cursor, popup and time inside its window.
+void tst_AnalyzeViewOnScreen::logViewerSharedCursorFollowsTheZoom()
+{
+    showLogViewer();
+    click(item(QStringLiteral("logViewer_tabCharting")));
+    loadLog(QStringLiteral("altitude.bin"));
+    QObject *page = logViewerPage();
+    QObject *parser = page->property("logParser").value<QObject *>();
+    QQuickItem *plot = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((plot = item(QStringLiteral("logViewerChart_mouse"))) != nullptr, 10000);
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, plotPoint(plot, 0.8));
+    QObject *base = item(QStringLiteral("logViewerChart_base"));
+    const double cursor = base->property("markerXValue").toDouble();
+    QTRY_COMPARE_WITH_TIMEOUT(page->property("sharedCursorTime").toDouble(), cursor, 10000);
+
+    QTest::mousePress(_window, Qt::LeftButton, Qt::NoModifier, plotPoint(plot, 0.2));
+    QTest::mouseMove(_window, plotPoint(plot, 0.3));
+    QTest::mouseMove(_window, plotPoint(plot, 0.4));
+    QTest::mouseRelease(_window, Qt::LeftButton, Qt::NoModifier, plotPoint(plot, 0.4));
+    QTRY_VERIFY_WITH_TIMEOUT(base->property("zoomMaxX").toDouble() < cursor, 10000);
+    const double zoomMin = base->property("zoomMinX").toDouble();
+    const double zoomMax = base->property("zoomMaxX").toDouble();
+    const double shared = page->property("sharedCursorTime").toDouble();
+    QVERIFY2(shared >= zoomMin && shared <= zoomMax, qPrintable(QStringLiteral("%1 outside %2..%3").arg(shared).arg(zoomMin).arg(zoomMax)));
+
+    click(item(QStringLiteral("logViewer_tabMap")));
+    QQuickItem *altChart = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((altChart = item(QStringLiteral("logViewer_altChart"))) != nullptr, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(altChart->property("zoomMinX").toDouble(), zoomMin, 10000);
+    QCOMPARE(altChart->property("zoomMaxX").toDouble(), zoomMax);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowTestSupport::findVisibleItem(altChart, QStringLiteral("logViewerChart_popup")) != nullptr, 10000);
+    const double altCursor = altChart->property("markerXValue").toDouble();
+    QVERIFY2(altCursor >= zoomMin && altCursor <= zoomMax, qPrintable(QString::number(altCursor)));
 
     click(item(QStringLiteral("logViewer_tabCharting")));
     click(item(QStringLiteral("logViewer_clear")));

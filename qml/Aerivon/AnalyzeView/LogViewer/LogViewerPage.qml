@@ -128,6 +128,16 @@ AnalyzePage {
         return start.toLocaleString(Qt.locale(), Locale.ShortFormat)
     }
 
+    // A zoom of either chart: the other follows it, and a shared cursor outside the new window
+    // moves to its middle, with the map's marker.
+    function _setSharedZoom(minX, maxX) {
+        sharedZoomMin = minX
+        sharedZoomMax = maxX
+        if (!isNaN(sharedCursorTime) && (sharedCursorTime < minX || sharedCursorTime > maxX)) {
+            _moveMarker((minX + maxX) / 2)
+        }
+    }
+
     function _moveMarker(t) {
         const coordinate = pageParser.gpsCoordAt(t)
         markerCoordinate = coordinate && coordinate.latitude !== undefined
@@ -339,8 +349,7 @@ AnalyzePage {
                             }
                         }
                         onZoomApplied: (minX, maxX) => {
-                            logViewerPage.sharedZoomMin = minX
-                            logViewerPage.sharedZoomMax = maxX
+                            logViewerPage._setSharedZoom(minX, maxX)
                             if (body.altChart && body.altChart.visible) {
                                 body.altChart.setSharedZoom(minX, maxX)
                             }
@@ -500,8 +509,7 @@ AnalyzePage {
                             }
                             onMarkerCleared: logViewerPage.markerVisible = false
                             onZoomApplied: (minX, maxX) => {
-                                logViewerPage.sharedZoomMin = minX
-                                logViewerPage.sharedZoomMax = maxX
+                                logViewerPage._setSharedZoom(minX, maxX)
                                 logChart.setSharedZoom(minX, maxX)
                             }
                         }
