@@ -71,6 +71,8 @@ LogViewerBaseChart {
         _series = graphsView.createSeries(ChartView.SeriesTypeLine, "altitude", xAxis, yAxis)
         _series.color = Aerivon.globalPalette.colorGreen
         _series.width = 2
+        // As the main chart's lines: drawn by the scene graph where it runs on OpenGL.
+        _series.useOpenGL = GraphicsInfo.api === GraphicsInfo.OpenGL
         if (_complete) {
             _setRange()
             Qt.callLater(_placeMiddleCursor)

@@ -49,6 +49,9 @@ Item {
     readonly property real _axisMax: baseChart.xAxis.max
     readonly property real _plotWidth: baseChart.plotArea.width
     readonly property int _pixelWidth: Math.max(1, Math.floor(_plotWidth))
+    // Lines are drawn by the scene graph where it runs on OpenGL: painted into the chart's image,
+    // a few thousand points of a 2-pixel line cost the GUI thread a hundred milliseconds a frame.
+    readonly property bool _drawLinesInSceneGraph: GraphicsInfo.api === GraphicsInfo.OpenGL
 
     function fieldColor(fieldName) {
         const selection = logViewerController ? logViewerController.selectedFields : []
@@ -152,7 +155,7 @@ Item {
             }
             const series = view.createSeries(ChartView.SeriesTypeLine, name, baseChart.xAxis, baseChart.yAxis)
             series.width = 2
-            series.useOpenGL = false
+            series.useOpenGL = root._drawLinesInSceneGraph
             const line = lineComponent.createObject(root, {
                 logParser: root.logParser,
                 fieldName: name,
@@ -227,6 +230,7 @@ Item {
     readonly property real _rowSpacing: ScreenTools.defaultFontPixelHeight / 4
     readonly property real _eventRowHeight: 2 * lineProbe.implicitHeight + _rowSpacing
     readonly property real _moreRowHeight: smallProbe.implicitHeight + _rowSpacing
+    readonly property int _maxEventRows: 10
 
     function _readCursor(t) {
         if (!logParser || !logViewerController) {
@@ -263,10 +267,11 @@ Item {
         cursorMoreFields = moreFields
         const threshold = Math.max(0.05, (_axisMax - _axisMin) / 200)
         const total = logParser.eventCountNear(t, threshold)
-        // With the note of how many more there are, when not all fit.
-        let fitting = Math.max(0, Math.floor(room / _eventRowHeight))
+        // With the note of how many more there are, when not all fit; never more rows than a
+        // glance takes in.
+        let fitting = Math.min(_maxEventRows, Math.max(0, Math.floor(room / _eventRowHeight)))
         if (fitting < total) {
-            fitting = Math.max(0, Math.floor((room - _moreRowHeight) / _eventRowHeight))
+            fitting = Math.min(fitting, Math.max(0, Math.floor((room - _moreRowHeight) / _eventRowHeight)))
         }
         const near = total > 0 && fitting > 0 ? logParser.eventsNear(t, threshold, fitting) : []
         const events = []
