@@ -46,6 +46,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -229,6 +230,8 @@ bool clearThroughPage(EventLoopWatch &watch)
     watch.stop();
     station->engine->collectGarbage();
     (void) watch.waitUntilIdle([]() { return true; }, 1000);
+    // The cleared log is freed on the pool's threads.
+    (void) QThreadPool::globalInstance()->waitForDone(30000);
     return cleared;
 }
 

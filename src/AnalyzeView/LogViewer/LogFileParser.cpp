@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 MOX_LOGGING_CATEGORY(LogFileParserLog, "AnalyzeView.LogFileParser")
 
@@ -130,6 +131,14 @@ LogParseResult parseLogFile(const QString &filePath, const LogParseProgress &pro
     return result;
 }
 
+struct LogFileParser::ReleasedLog
+{
+    QHash<QString, LogSeries> samples;
+    std::shared_ptr<LogSeriesIndexCache> indexes;
+    QVariantList events;
+    QVariantList messages;
+};
+
 LogFileParser::LogFileParser(QObject *parent)
     : QObject(parent)
     , _indexCache(std::make_shared<LogSeriesIndexCache>())
@@ -218,6 +227,11 @@ void LogFileParser::startParsingAsync(const QString &filePath)
     }));
 }
 
+void LogFileParser::releaseFreedMemory() const
+{
+    QThreadPool::globalInstance()->start([]() { trimFreedMemory(); });
+}
+
 void LogFileParser::trimFreedMemory()
 {
 #if defined(__GLIBC__)
@@ -260,20 +274,25 @@ void LogFileParser::clear()
     if (!_detectedVehicleType.isEmpty()) { _detectedVehicleType.clear(); emit detectedVehicleTypeChanged(); }
     if (!_plottableFields.isEmpty()) { _plottableFields.clear(); emit plottableFieldsChanged(); }
 
-    const bool heldSeries = !_samples.isEmpty();
-    // Assigned empty rather than cleared, so that no capacity stays reserved.
-    _samples = {};
-    _indexCache = std::make_shared<LogSeriesIndexCache>();
-    _events = {};
-    _messages = {};
+    // What the log held is freed, and its memory handed back, on a thread of the pool: a log of a
+    // gigabyte took the GUI thread a second. Assigned empty rather than cleared, so that no
+    // capacity stays reserved.
+    if (!_samples.isEmpty() || !_events.isEmpty() || !_messages.isEmpty()) {
+        auto held = std::make_shared<ReleasedLog>();
+        held->samples = std::exchange(_samples, {});
+        held->indexes = std::exchange(_indexCache, std::make_shared<LogSeriesIndexCache>());
+        held->events = std::exchange(_events, {});
+        held->messages = std::exchange(_messages, {});
+        QThreadPool::globalInstance()->start([held = std::move(held)]() mutable {
+            held.reset();
+            trimFreedMemory();
+        });
+    }
     _gpsPathReady = false;
     _gpsPath = {};
     _gpsLatField.clear();
     _gpsLonField.clear();
     _gpsAltField.clear();
-    if (heldSeries) {
-        trimFreedMemory();
-    }
 
     if (_minTimestamp != -1 || _maxTimestamp != -1) {
         _minTimestamp = -1;

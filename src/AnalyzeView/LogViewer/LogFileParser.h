@@ -81,14 +81,15 @@ public:
     Q_INVOKABLE void startParsingAsync(const QString &filePath);
     Q_INVOKABLE void clear();
     // Hands memory the process has freed (a cleared log's series) back to the system; the
-    // allocator otherwise keeps it for later use.
+    // allocator otherwise keeps it for later use. On the calling thread; the invokable does it on
+    // a thread of the pool.
     static void trimFreedMemory();
     // Works out on the calling (reader's) thread what the page asks for first, so that taking
     // the result in on the GUI thread is cheap.
     static void prepareForPage(LogParseResult &result);
     // The modes, dropouts and events of the result in compact form.
     static void prepareTimelines(LogParseResult &result);
-    Q_INVOKABLE void releaseFreedMemory() const { trimFreedMemory(); }
+    Q_INVOKABLE void releaseFreedMemory() const;
     Q_INVOKABLE QVariantList fieldSamples(const QString &fieldName) const;
     Q_INVOKABLE QVariantList fieldSamplesFiltered(const QString &fieldName, double minX, double maxX,
                                                   int pixelWidth) const;
@@ -134,6 +135,8 @@ signals:
     void parseFileFinished(const QString &filePath, bool ok, const QString &errorMessage);
 
 private:
+    struct ReleasedLog;
+
     void _adopt(LogParseResult &&result);
     void _setParseError(const QString &error);
     const LogSeries *_series(const QString &fieldName) const;
