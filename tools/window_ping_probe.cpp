@@ -110,10 +110,13 @@ int main(int argc, char **argv)
             }
             free(event);
         }
+        const double waited = nowMs() - sent;
         if (!answered) {
+            // Stopped while the window had not answered: that wait counts as it stands.
+            waits.push_back(waited);
+            printf("unanswered %.1f at %.2f\n", waited, (sent - start) / 1000.0);
             break;
         }
-        const double waited = nowMs() - sent;
         waits.push_back(waited);
         if (waited > 50.0) {
             printf("slow %.1f at %.2f\n", waited, (sent - start) / 1000.0);
