@@ -745,14 +745,6 @@ Conversion convertToType(FactMetaData::ValueType_t type, const QVariant &value, 
     return ok ? Conversion::Converted : Conversion::Invalid;
 }
 
-// A limit as the operator reads it: in plain notation, unless that takes more digits than anyone
-// reads (the whole range of a float or a double), which keeps the general form.
-QString readableLimit(const QString &general)
-{
-    const QString plain = MOXNumberText::plainNotation(general);
-    return plain.size() <= 24 ? plain : general;
-}
-
 QString limitText(FactMetaData::ValueType_t type, const QVariant &limit, bool cookedLimit)
 {
     switch (type) {
@@ -773,14 +765,14 @@ QString limitText(FactMetaData::ValueType_t type, const QVariant &limit, bool co
         // digits; raw limits with the shortest text that reads back exactly. Never in exponent
         // form: the operator reads these.
         if (cookedLimit) {
-            return readableLimit(QString::number(static_cast<double>(limit.toFloat()), 'g'));
+            return MOXNumberText::readable(QString::number(static_cast<double>(limit.toFloat()), 'g'));
         }
-        return readableLimit(QString::number(limit.toDouble(), 'g', QLocale::FloatingPointShortest));
+        return MOXNumberText::readable(QString::number(limit.toDouble(), 'g', QLocale::FloatingPointShortest));
     default:
         if (cookedLimit) {
-            return readableLimit(QString::number(limit.toDouble(), 'g'));
+            return MOXNumberText::readable(QString::number(limit.toDouble(), 'g'));
         }
-        return readableLimit(QString::number(limit.toDouble(), 'g', QLocale::FloatingPointShortest));
+        return MOXNumberText::readable(QString::number(limit.toDouble(), 'g', QLocale::FloatingPointShortest));
     }
 }
 

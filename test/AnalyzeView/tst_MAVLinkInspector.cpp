@@ -275,6 +275,9 @@ void tst_MAVLinkInspector::fieldValues_data()
     QTest::newRow("float one tenth") << QByteArray("attitude0.1") << QStringLiteral("roll") << QStringLiteral("0.1");
     QTest::newRow("float of seven digits") << QByteArray("attitude123456.7") << QStringLiteral("roll") << QStringLiteral("123456.7");
     QTest::newRow("float negative") << QByteArray("attitude-2.5") << QStringLiteral("roll") << QStringLiteral("-2.5");
+    // In plain notation, as the operator reads a number.
+    QTest::newRow("float ten") << QByteArray("attitude10") << QStringLiteral("roll") << QStringLiteral("10");
+    QTest::newRow("float small") << QByteArray("attitude0.00002") << QStringLiteral("roll") << QStringLiteral("0.00002");
     QTest::newRow("battery voltages element") << QByteArray("battery") << QStringLiteral("voltages[0]") << QStringLiteral("16000");
     QTest::newRow("signed integer") << QByteArray("battery") << QStringLiteral("temperature") << QStringLiteral("2500");
 }

@@ -1,5 +1,7 @@
 #include "MAVLinkFieldDecoder.h"
 
+#include "MOXNumberText.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QTimeZone>
@@ -18,13 +20,14 @@ QString floatText(float number)
     if (!std::isfinite(number)) {
         return QString::number(static_cast<double>(number));
     }
+    // In plain notation (10, not 1e+01) while that stays short.
     for (int digits = 1; digits < 9; ++digits) {
         const QString text = QString::number(static_cast<double>(number), 'g', digits);
         if (text.toFloat() == number) {
-            return text;
+            return MOXNumberText::readable(text);
         }
     }
-    return QString::number(static_cast<double>(number), 'g', 9);
+    return MOXNumberText::readable(QString::number(static_cast<double>(number), 'g', 9));
 }
 
 // The payload field that names the instance of each message that has one.
@@ -219,7 +222,7 @@ Value decode(uint32_t msgid, const mavlink_field_info_t &field, int element, con
     case MAVLINK_TYPE_DOUBLE: {
         const double number = readValue<double>(payload, offset);
         value.number = number;
-        value.text = QString::number(number, 'g', 15);
+        value.text = MOXNumberText::readable(QString::number(number, 'g', 15));
         break;
     }
     default:

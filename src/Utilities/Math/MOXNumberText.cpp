@@ -64,3 +64,9 @@ QString MOXNumberText::shortest(double value)
 {
     return plainNotation(QString::number(value, 'g', QLocale::FloatingPointShortest));
 }
+
+QString MOXNumberText::readable(const QString &general, int maxLength)
+{
+    const QString plain = plainNotation(general);
+    return plain.size() <= maxLength ? plain : general;
+}

@@ -11,6 +11,10 @@ namespace MOXNumberText {
 QString shortest(float value);
 /// The shortest text of a double that reads back to the same double.
 QString shortest(double value);
+/// A number as the operator reads it: `general` (any text of a number) in plain notation, unless
+/// that takes more than `maxLength` characters (the far ends of a float's or a double's range),
+/// where the general form stays.
+QString readable(const QString &general, int maxLength = 24);
 /// A number written in the general or exponent form ("1e+01", "-2.5E-5") in plain notation
 /// ("10", "-0.000025"), digit for digit; any other text is returned as it is.
 QString plainNotation(const QString &text);
