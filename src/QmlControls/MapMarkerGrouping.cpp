@@ -9,6 +9,7 @@
 #include <QtQuick/QQuickItem>
 
 #include <algorithm>
+#include <functional>
 
 #include <cmath>
 
@@ -88,14 +89,19 @@ QVariantList MapMarkerGrouping::representatives(const QVariantList &points, doub
     return result;
 }
 
-QList<MapMarkerGrouping::LabelPlacement> MapMarkerGrouping::placeLabels(const QList<QRectF> &markers, const QList<QPointF> &points,
-                                                                        const QList<QSizeF> &sizes, double gap)
+namespace {
+
+/// Places each label at the first of its candidate corners (from its point) where it covers no
+/// marker and no label placed before it; one that fits nowhere is counted by the shown label
+/// nearest to it.
+QList<MapMarkerGrouping::LabelPlacement> placeAtCandidates(const QList<QRectF> &markers, const QList<QPointF> &points,
+                                                           const QList<QSizeF> &sizes,
+                                                           const std::function<QList<QPointF>(qsizetype, const QSizeF &)> &candidates)
 {
-    QList<LabelPlacement> placements(points.size());
+    QList<MapMarkerGrouping::LabelPlacement> placements(points.size());
     QList<QRectF> placed;
     QList<qsizetype> placedIndex;
     QList<qsizetype> unplaced;
-    const double clearance = (std::isfinite(gap) && gap > 0) ? gap : 0.0;
     const auto overlaps = [&](const QRectF &area) {
         const auto hits = [&area](const QRectF &other) { return area.intersects(other); };
         return std::any_of(markers.cbegin(), markers.cend(), hits) || std::any_of(placed.cbegin(), placed.cend(), hits);
@@ -106,14 +112,8 @@ QList<MapMarkerGrouping::LabelPlacement> MapMarkerGrouping::placeLabels(const QL
         if (!std::isfinite(point.x()) || !std::isfinite(point.y()) || !size.isValid()) {
             continue;
         }
-        const double w = size.width();
-        const double h = size.height();
-        const QPointF candidates[] = {
-            {-w / 2, -clearance - h}, {-w / 2, clearance},       {clearance, -h / 2},          {-clearance - w, -h / 2},
-            {clearance, -clearance - h}, {-clearance - w, -clearance - h}, {clearance, clearance}, {-clearance - w, clearance},
-        };
         bool found = false;
-        for (const QPointF &offset : candidates) {
+        for (const QPointF &offset : candidates(i, size)) {
             const QRectF area(point + offset, size);
             if (!overlaps(area)) {
                 placements[i].offset = offset;
@@ -148,7 +148,24 @@ QList<MapMarkerGrouping::LabelPlacement> MapMarkerGrouping::placeLabels(const QL
     return placements;
 }
 
-QVariantList MapMarkerGrouping::placeLabels(const QVariantList &markers, const QVariantList &labels, double gap) const
+/// A QML label object: its point and size, and the numbers `extra` names.
+struct QmlLabel
+{
+    QPointF point;
+    QSizeF size;
+    QPointF offset;
+};
+QmlLabel qmlLabel(const QVariant &value)
+{
+    const QVariantMap label = value.toMap();
+    const auto number = [&label](const char *key) {
+        const QVariant entry = label.value(QLatin1String(key));
+        return entry.isValid() ? entry.toDouble() : qQNaN();
+    };
+    return {QPointF(number("x"), number("y")), QSizeF(number("width"), number("height")), QPointF(number("dx"), number("dy"))};
+}
+
+QList<QRectF> qmlRectangles(const QVariantList &markers)
 {
     QList<QRectF> rectangles;
     rectangles.reserve(markers.size());
@@ -158,28 +175,71 @@ QVariantList MapMarkerGrouping::placeLabels(const QVariantList &markers, const Q
             rectangles.append(rectangle);
         }
     }
-    QList<QPointF> points;
-    QList<QSizeF> sizes;
-    points.reserve(labels.size());
-    sizes.reserve(labels.size());
-    for (const QVariant &value : labels) {
-        const QVariantMap label = value.toMap();
-        const auto number = [&label](const char *key) {
-            const QVariant entry = label.value(QLatin1String(key));
-            return entry.isValid() ? entry.toDouble() : qQNaN();
-        };
-        points.append(QPointF(number("x"), number("y")));
-        sizes.append(QSizeF(number("width"), number("height")));
-    }
+    return rectangles;
+}
+
+QVariantList qmlPlacements(const QList<MapMarkerGrouping::LabelPlacement> &placements)
+{
     QVariantList result;
-    result.reserve(points.size());
-    for (const LabelPlacement &placement : placeLabels(rectangles, points, sizes, gap)) {
+    result.reserve(placements.size());
+    for (const MapMarkerGrouping::LabelPlacement &placement : placements) {
         result.append(QVariantMap{{QStringLiteral("x"), placement.offset.x()},
                                   {QStringLiteral("y"), placement.offset.y()},
                                   {QStringLiteral("shown"), placement.shown},
                                   {QStringLiteral("count"), placement.count}});
     }
     return result;
+}
+
+} // namespace
+
+QList<MapMarkerGrouping::LabelPlacement> MapMarkerGrouping::placeLabels(const QList<QRectF> &markers, const QList<QPointF> &points,
+                                                                        const QList<QSizeF> &sizes, double gap)
+{
+    const double clearance = (std::isfinite(gap) && gap > 0) ? gap : 0.0;
+    return placeAtCandidates(markers, points, sizes, [clearance](qsizetype, const QSizeF &size) {
+        const double w = size.width();
+        const double h = size.height();
+        return QList<QPointF>{
+            {-w / 2, -clearance - h},    {-w / 2, clearance},             {clearance, -h / 2},    {-clearance - w, -h / 2},
+            {clearance, -clearance - h}, {-clearance - w, -clearance - h}, {clearance, clearance}, {-clearance - w, clearance},
+        };
+    });
+}
+
+QList<MapMarkerGrouping::LabelPlacement> MapMarkerGrouping::placeFixedLabels(const QList<QRectF> &markers, const QList<QPointF> &points,
+                                                                             const QList<QSizeF> &sizes, const QList<QPointF> &offsets)
+{
+    return placeAtCandidates(markers, points, sizes, [&offsets](qsizetype i, const QSizeF &) {
+        const QPointF offset = offsets.value(i, QPointF(qQNaN(), qQNaN()));
+        return (std::isfinite(offset.x()) && std::isfinite(offset.y())) ? QList<QPointF>{offset} : QList<QPointF>{};
+    });
+}
+
+QVariantList MapMarkerGrouping::placeFixedLabels(const QVariantList &markers, const QVariantList &labels) const
+{
+    QList<QPointF> points;
+    QList<QSizeF> sizes;
+    QList<QPointF> offsets;
+    for (const QVariant &value : labels) {
+        const QmlLabel label = qmlLabel(value);
+        points.append(label.point);
+        sizes.append(label.size);
+        offsets.append(label.offset);
+    }
+    return qmlPlacements(placeFixedLabels(qmlRectangles(markers), points, sizes, offsets));
+}
+
+QVariantList MapMarkerGrouping::placeLabels(const QVariantList &markers, const QVariantList &labels, double gap) const
+{
+    QList<QPointF> points;
+    QList<QSizeF> sizes;
+    for (const QVariant &value : labels) {
+        const QmlLabel label = qmlLabel(value);
+        points.append(label.point);
+        sizes.append(label.size);
+    }
+    return qmlPlacements(placeLabels(qmlRectangles(markers), points, sizes, gap));
 }
 
 namespace {

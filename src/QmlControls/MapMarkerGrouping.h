@@ -58,6 +58,16 @@ public:
     /// point that is not finite are not shown and not counted.
     Q_INVOKABLE QVariantList placeLabels(const QVariantList &markers, const QVariantList &labels, double gap) const;
 
+    /// The same for labels that have one place only (a marker's name drawn below it): a label is
+    /// shown where it stands when it covers none of `markers` and no label shown before it; else
+    /// it is counted by the shown label whose point is nearest. `offsets` holds each label's
+    /// top-left corner from its point.
+    static QList<LabelPlacement> placeFixedLabels(const QList<QRectF> &markers, const QList<QPointF> &points, const QList<QSizeF> &sizes,
+                                                  const QList<QPointF> &offsets);
+    /// For QML: `labels` as for placeLabels, each with "dx" and "dy" (its top-left corner from its
+    /// point) as well; the result as placeLabels gives it.
+    Q_INVOKABLE QVariantList placeFixedLabels(const QVariantList &markers, const QVariantList &labels) const;
+
     /// Collapses overlapping waypoint markers in one pass, for a large mission's thousands of
     /// them on every zoom step. Each of `markers` is a marker item with the properties "item"
     /// (its mission item), "hasMarker", "projected", "anchorPoint", "smallIndicatorSize",

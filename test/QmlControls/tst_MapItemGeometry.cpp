@@ -17,6 +17,7 @@ private slots:
     void placeLabels_data();
     void placeLabels();
     void placedLabelsCoverNothing();
+    void fixedLabelsLeaveOutWhatWouldCover();
     void segmentPath_data();
     void segmentPath();
     void scaleBar_data();
@@ -169,6 +170,42 @@ void tst_MapItemGeometry::placedLabelsCoverNothing()
     }
     QCOMPARE(counted, int(points.size()));
     QVERIFY(shown.size() > points.size() / 2);
+}
+
+void tst_MapItemGeometry::fixedLabelsLeaveOutWhatWouldCover()
+{
+    // Names below 30-pixel markers: a third vehicle on the first one's spot, and the second,
+    // whose name would cover the fourth's marker below it, are told of by the nearest shown name;
+    // a vehicle without a position has no name.
+    const QList<QPointF> points{{100, 100}, {200, 100}, {100, 100}, {200, 140}, {qQNaN(), qQNaN()}};
+    QList<QRectF> markers;
+    for (const QPointF &point : points) {
+        if (!qIsNaN(point.x())) {
+            markers.append(QRectF(point - QPointF(15, 15), QSizeF(30, 30)));
+        }
+    }
+    const QList<QSizeF> sizes(points.size(), QSizeF(60, 12));
+    const QList<QPointF> offsets(points.size(), QPointF(-30, 15));
+    const QList<MapMarkerGrouping::LabelPlacement> placed = MapMarkerGrouping::placeFixedLabels(markers, points, sizes, offsets);
+    QList<bool> shown;
+    QList<int> counts;
+    for (const MapMarkerGrouping::LabelPlacement &placement : placed) {
+        shown.append(placement.shown);
+        counts.append(placement.count);
+    }
+    QCOMPARE(shown, (QList<bool>{true, false, false, true, false}));
+    // The second's name (y 115 to 127) covers the fourth's marker (y 125 to 155); the fourth's
+    // name is the nearest to it.
+    QCOMPARE(counts, (QList<int>{2, 0, 0, 2, 0}));
+    QCOMPARE(placed.first().offset, QPointF(-30, 15));
+
+    // Apart, every name shows where it stands.
+    const QList<QPointF> apart{{100, 100}, {300, 100}};
+    const QList<QRectF> apartMarkers{QRectF(85, 85, 30, 30), QRectF(285, 85, 30, 30)};
+    const QList<MapMarkerGrouping::LabelPlacement> both =
+        MapMarkerGrouping::placeFixedLabels(apartMarkers, apart, QList<QSizeF>(2, QSizeF(60, 12)), QList<QPointF>(2, QPointF(-30, 15)));
+    QVERIFY(both.at(0).shown && both.at(1).shown);
+    QCOMPARE(both.at(1).count, 1);
 }
 
 void tst_MapItemGeometry::segmentPath_data()

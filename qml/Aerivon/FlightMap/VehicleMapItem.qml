@@ -7,7 +7,8 @@ import Aerivon.FlightMap
 // A vehicle on a map: its firmware's vehicle image turned to its heading (north up while the
 // heading is unknown; while the image is not available a drawn arrow, or a disc without a
 // heading), full opacity for the active vehicle and half for the others, with "Vehicle <id>"
-// below it while more than one vehicle is connected. Hidden while its position is unknown.
+// below it while more than one vehicle is connected (unless the map left the name out because
+// it would cover another vehicle or name). Hidden while its position is unknown.
 // Behind the marker, the azimuth wedge of each of the vehicle's gimbals. The icon and label are
 // drawn by the marker itself (VehicleMarker), a few scene nodes per vehicle however many
 // vehicles fly.
@@ -33,7 +34,11 @@ VehicleMarker {
     // The vehicle's heading in degrees from north, NaN when unknown.
     heading: vehicle && vehicle.heading ? Number(vehicle.heading.rawValue) : NaN
     imageSource: vehicle && vehicle.vehicleImageOpaque ? Qt.resolvedUrl(vehicle.vehicleImageOpaque) : ""
-    labelText: _manyVehicles && vehicle ? qsTr("Vehicle %1").arg(vehicle.id) : ""
+    /// Set by the map that places the vehicles' names together with their markers: whether this
+    /// name is shown, and how many names it stands for (itself included; "+n" tells of the rest).
+    property bool labelShown: true
+    property int labelCount: 1
+    labelText: _manyVehicles && vehicle && labelShown ? qsTr("Vehicle %1").arg(vehicle.id) + (labelCount > 1 ? " +" + (labelCount - 1) : "") : ""
     labelFont.family: ScreenTools.normalFontFamily
     labelFont.pointSize: ScreenTools.smallFontPointSize
     labelFont.bold: true

@@ -259,8 +259,14 @@ FlightMap {
             _applyPipZoom()
         }
     }
-    onCenterChanged: function() { Aerivon.flightMapPosition = control.center }
-    onZoomLevelChanged: function() { if (control._saveZoomLevelSetting) Aerivon.flightMapZoom = control.zoomLevel }
+    onCenterChanged: function() {
+        Aerivon.flightMapPosition = control.center
+        vehicleLabelSettle.restart()
+    }
+    onZoomLevelChanged: function() {
+        if (control._saveZoomLevelSetting) Aerivon.flightMapZoom = control.zoomLevel
+        vehicleLabelSettle.restart()
+    }
 
     // The active vehicle's track, in pieces of at most trackPiecePoints points that follow on
     // from each other (a piece begins at the last point of the one before). A polyline projects
@@ -417,14 +423,73 @@ FlightMap {
         interactive: false
     }
 
+    // The vehicles' names are placed together with the vehicles: a name that would cover another
+    // vehicle or a name placed before it (the active vehicle's first) is left out, and the
+    // nearest shown name tells of it ("Vehicle 3 +1"). Placed again every second (the vehicles
+    // move) and once the map stops moving.
+    readonly property real _vehicleMarkerSize: ScreenTools.defaultFontPixelHeight * (control._inPicture ? 1 : 3)
+    property var _vehicleLabelPlacements: []
+    TextMetrics {
+        id: vehicleLabelMetrics
+        font.family: ScreenTools.normalFontFamily
+        font.pointSize: ScreenTools.smallFontPointSize
+        font.bold: true
+    }
+    function _placeVehicleLabels() {
+        const count = control._vehicles ? control._vehicles.count : 0
+        const size = control._vehicleMarkerSize
+        const order = []
+        for (let i = 0; i < count; i++) {
+            order.push(i)
+        }
+        // The active vehicle's name first.
+        order.sort((a, b) => (control._vehicles.get(b) === control._activeVehicle) - (control._vehicles.get(a) === control._activeVehicle))
+        const markers = []
+        const labels = []
+        for (const i of order) {
+            const vehicle = control._vehicles.get(i)
+            const known = vehicle && vehicle.coordinateValid
+            const point = known ? control.fromCoordinate(vehicle.coordinate, false) : Qt.point(NaN, NaN)
+            if (known) {
+                markers.push(Qt.rect(point.x - size / 2, point.y - size / 2, size, size))
+            }
+            // With room for the widest "+n" the name may get.
+            vehicleLabelMetrics.text = qsTr("Vehicle %1").arg(vehicle ? vehicle.id : 0) + " +99"
+            const width = vehicleLabelMetrics.advanceWidth + 2
+            labels.push({ x: point.x, y: point.y, width: width, height: vehicleLabelMetrics.height, dx: -width / 2, dy: size / 2 })
+        }
+        const placed = MapMarkerGrouping.placeFixedLabels(markers, labels)
+        const byVehicle = []
+        order.forEach((vehicleIndex, position) => byVehicle[vehicleIndex] = placed[position])
+        control._vehicleLabelPlacements = byVehicle
+    }
+    Timer {
+        id: vehicleLabelTimer
+        interval: 1000
+        repeat: true
+        running: control.visible && !!control._vehicles && control._vehicles.count > 1
+        triggeredOnStart: true
+        onTriggered: control._placeVehicleLabels()
+    }
+    Timer {
+        id: vehicleLabelSettle
+        interval: 100
+        onTriggered: control._placeVehicleLabels()
+    }
+
     MapItemView {
         model: control._vehicles
         delegate: VehicleMapItem {
             required property var object
+            required property int index
+            readonly property var _labelPlacement: control._vehicleLabelPlacements.length === (control._vehicles ? control._vehicles.count : 0)
+                                                   ? control._vehicleLabelPlacements[index] : null
             objectName: "flyView_vehicleMarker_" + object.id
             vehicle: object
             map: control
-            size: ScreenTools.defaultFontPixelHeight * (control._inPicture ? 1 : 3)
+            size: control._vehicleMarkerSize
+            labelShown: !_labelPlacement || _labelPlacement.shown
+            labelCount: _labelPlacement ? Math.max(1, _labelPlacement.count) : 1
         }
     }
 
