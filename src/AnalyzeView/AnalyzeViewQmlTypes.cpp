@@ -29,7 +29,7 @@ void registerAnalyzeViewQmlTypes()
 {
     MOXModuleRegistration::registerOnce([] {
         // Each class's QML_ELEMENT / QML_UNCREATABLE / QML_SINGLETON declaration decides how it is registered.
-        qmlRegisterTypesAndRevisions<APMDataFlashLogParser, GeoTagController, GeoTagImageModel, LogChartEventMarks, LogChartFeed, LogChartLine, LogFileParser, LogTimelineBar, LogViewerController, MAVLinkChartController, MAVLinkConsoleController, MAVLinkInspectorController, MOXMAVLinkMessage, MOXMAVLinkMessageField, MOXMAVLinkSystem, OnboardLogController, SubtitleTrack, VideoRecordingList>("MOX", 1);
+        qmlRegisterTypesAndRevisions<APMDataFlashLogParser, GeoTagController, GeoTagImageModel, LogChartEventMarks, LogChartLine, LogFileParser, LogTimelineBar, LogViewerController, MAVLinkChartController, MAVLinkConsoleController, MAVLinkInspectorController, MOXMAVLinkMessage, MOXMAVLinkMessageField, MOXMAVLinkSystem, OnboardLogController, SubtitleTrack, VideoRecordingList>("MOX", 1);
     });
 }
 

@@ -1,13 +1,12 @@
-// What the log chart's series are given: a line of a dense field is the thinned window (per pixel
-// column its first, lowest, highest and last sample) worked out away from the GUI thread and
-// handed over in one piece, following the last window asked for; the event marks are at most one
-// per pixel column and type, however many events the log holds.
+// What the log chart draws: a line of a dense field is the thinned window (per pixel column its
+// first, lowest, highest and last sample), worked out and painted away from the GUI thread,
+// following the last window and size asked for; the event marks are at most one per pixel column
+// and type, however many events the log holds, handed to their series in one piece.
 
 #include "LogChartEventMarks.h"
 #include "LogChartLine.h"
 #include "LogFileParser.h"
 
-#include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
@@ -101,26 +100,25 @@ void tst_LogChartFeeds::lineShowsWhatItsPixelsCan()
     QFETCH(int, width);
     LogFileParser parser;
     adoptDenseLog(parser);
-    QLineSeries series;
-    QSignalSpy added(&series, &QXYSeries::pointAdded);
     LogChartLine line;
+    line.setSize(QSizeF(width, 120));
     line.setLogParser(&parser);
-    line.setSeries(&series);
     line.setFieldName(field);
     line.setViewMin(viewMin);
     line.setViewMax(viewMax);
-    line.setPixelWidth(width);
+    line.setValueMin(-20);
+    line.setValueMax(70);
+    line.setColor(QColor(0, 0, 255));
     QVERIFY(!line.current());
     QTRY_VERIFY_WITH_TIMEOUT(line.current(), 10000);
 
-    // The points of the window as the parser thins them, at most four per column, given at once.
+    // The points of the window as the parser thins them, at most four per column.
     const QList<QPointF> expected = pointsOf(parser.fieldSamplesFiltered(field, viewMin, viewMax, width));
-    QVERIFY(sameLinePoints(series.points(), expected));
-    QVERIFY(series.count() <= 4 * width);
-    QCOMPARE(line.pointCount(), int(expected.size()));
-    QCOMPARE(added.size(), 0);
+    QVERIFY(sameLinePoints(line.points(), expected));
+    QVERIFY(line.pointCount() <= 4 * width);
     if (expected.isEmpty()) {
         QVERIFY(std::isnan(line.minY()) && std::isnan(line.maxY()));
+        QVERIFY(line.image().isNull());
     } else {
         double low = INFINITY;
         double high = -INFINITY;
@@ -130,6 +128,24 @@ void tst_LogChartFeeds::lineShowsWhatItsPixelsCan()
         }
         QCOMPARE(line.minY(), low);
         QCOMPARE(line.maxY(), high);
+        // Painted where the points lie: the line's colour at (or beside) each point.
+        const QImage image = line.image();
+        QCOMPARE(image.size(), QSize(width, 120));
+        for (const QPointF &point : expected) {
+            if (std::isnan(point.y())) {
+                continue;
+            }
+            const int x = std::clamp(int((point.x() - viewMin) / (viewMax - viewMin) * width), 0, width - 1);
+            const int y = std::clamp(int((70 - point.y()) / 90.0 * 120), 0, 119);
+            bool drawn = false;
+            for (int dx = -1; dx <= 1 && !drawn; ++dx) {
+                for (int dy = -1; dy <= 1 && !drawn; ++dy) {
+                    const QPoint at(std::clamp(x + dx, 0, width - 1), std::clamp(y + dy, 0, 119));
+                    drawn = qAlpha(image.pixel(at)) > 0 && qBlue(image.pixel(at)) > 0;
+                }
+            }
+            QVERIFY2(drawn, qPrintable(QStringLiteral("nothing drawn at %1,%2").arg(x).arg(y)));
+        }
     }
     // The whole log's range, as the parser gives it.
     const QVariantMap range = parser.fieldMinMax(field);
@@ -141,13 +157,13 @@ void tst_LogChartFeeds::lineFollowsTheLastWindow()
 {
     LogFileParser parser;
     adoptDenseLog(parser);
-    QLineSeries series;
     LogChartLine line;
+    line.setSize(QSizeF(600, 100));
     line.setLogParser(&parser);
-    line.setSeries(&series);
     line.setFieldName(QStringLiteral("IMU.GyrX"));
-    line.setPixelWidth(600);
-    // A drag-zoom and two more while the first is being worked out: the last one is shown.
+    line.setValueMin(-20);
+    line.setValueMax(70);
+    // A drag-zoom and two more while the first is being worked out: the last one is drawn.
     line.setViewMin(0);
     line.setViewMax(200);
     QCoreApplication::processEvents();
@@ -156,19 +172,23 @@ void tst_LogChartFeeds::lineFollowsTheLastWindow()
     line.setViewMin(30);
     line.setViewMax(31);
     QTRY_VERIFY_WITH_TIMEOUT(line.current(), 10000);
-    QCOMPARE(series.points(), pointsOf(parser.fieldSamplesFiltered(QStringLiteral("IMU.GyrX"), 30, 31, 600)));
+    QCOMPARE(line.points(), pointsOf(parser.fieldSamplesFiltered(QStringLiteral("IMU.GyrX"), 30, 31, 600)));
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
-    QCOMPARE(series.points(), pointsOf(parser.fieldSamplesFiltered(QStringLiteral("IMU.GyrX"), 30, 31, 600)));
+    QCOMPARE(line.points(), pointsOf(parser.fieldSamplesFiltered(QStringLiteral("IMU.GyrX"), 30, 31, 600)));
 
-    // A wider plot draws the same window at its new width.
-    line.setPixelWidth(1500);
+    // A wider plot draws the same window at its new width, in a picture of its new size.
+    line.setWidth(1500.7);
     QTRY_VERIFY_WITH_TIMEOUT(line.current(), 10000);
-    QCOMPARE(series.points(), pointsOf(parser.fieldSamplesFiltered(QStringLiteral("IMU.GyrX"), 30, 31, 1500)));
+    QCOMPARE(line.points(), pointsOf(parser.fieldSamplesFiltered(QStringLiteral("IMU.GyrX"), 30, 31, 1500)));
+    QCOMPARE(line.image().width(), 1501);
+    line.setHeight(250);
+    QTRY_VERIFY_WITH_TIMEOUT(line.current(), 10000);
+    QCOMPARE(line.image().height(), 250);
 
     // Cleared, the log's line and range are gone.
     parser.clear();
-    QTRY_VERIFY_WITH_TIMEOUT(line.current() && series.count() == 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(line.current() && line.pointCount() == 0 && line.image().isNull(), 10000);
     QVERIFY(std::isnan(line.fullMin()) && std::isnan(line.fullMax()));
 }
 

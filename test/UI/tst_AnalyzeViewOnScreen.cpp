@@ -9,6 +9,7 @@
 #include "MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "LinkManager.h"
+#include "LogChartLine.h"
 #include "MAVLinkLib.h"
 #include "MOXPalette.h"
 #include "MultiVehicleManager.h"
@@ -859,7 +860,7 @@ void tst_AnalyzeViewOnScreen::logViewerAltitudeChartDrawnAtItsWidth()
     QVERIFY(QMetaObject::invokeMethod(parser, "gpsAltitudeFieldName", Q_RETURN_ARG(QString, field)));
     QCOMPARE(field, QStringLiteral("GPS.Alt"));
     QQuickItem *view = MainWindowTestSupport::findVisibleItem(altChart, QStringLiteral("logViewerChart_view"));
-    QXYSeries *line = chartSeries(view, QStringLiteral("altitude"));
+    auto *line = qobject_cast<LogChartLine *>(MainWindowTestSupport::findVisibleItem(altChart, QStringLiteral("logViewerAltChart_line")));
     QVERIFY(line);
     const auto drawnAtWidth = [&]() {
         const int width = int(std::floor(altChart->property("plotArea").toRectF().width()));
@@ -880,7 +881,8 @@ void tst_AnalyzeViewOnScreen::logViewerAltitudeChartDrawnAtItsWidth()
     };
     QTRY_VERIFY_WITH_TIMEOUT(drawnAtWidth(), 10000);
     // Every point drawn is a sample of the sine, and each of its columns keeps its extremes.
-    QVERIFY(line->count() >= int(altChart->property("plotArea").toRectF().width()));
+    QVERIFY(line->pointCount() >= int(altChart->property("plotArea").toRectF().width()));
+    QVERIFY(!line->image().isNull());
     for (const QPointF &point : line->points()) {
         QVERIFY(std::abs(point.y() - (450.0 + 30.0 * std::sin(2.0 * M_PI * point.x() / 40.0))) < 1e-3);
     }

@@ -17,22 +17,27 @@ LogViewerBaseChart {
     yAxisTitle: qsTr("Alt (m)")
     popupYOffset: ScreenTools.defaultFontPixelHeight * 0.4
 
-    property var _series: null
     property real _cursorAltitude: NaN
     readonly property bool _complete: logParser && logParser.parseComplete
     readonly property real _fullMin: altLine.fullMin
     readonly property real _fullMax: altLine.fullMax
 
     // The altitude over the window, thinned to the plot's pixel columns (first, lowest, highest
-    // and last sample of each) away from the GUI thread, at the plot's width of the moment.
+    // and last sample of each) and painted away from the GUI thread, at the plot's size of the
+    // moment.
     readonly property LogChartLine _line: LogChartLine {
         id: altLine
+        objectName: "logViewerAltChart_line"
+        parent: root.lineLayer
+        anchors.fill: parent
         logParser: root.logParser
         fieldName: root._complete ? root.altFieldName : ""
-        series: root._series
         viewMin: root.zoomMinX
         viewMax: root.zoomMaxX
-        pixelWidth: Math.max(1, Math.floor(root.plotArea.width))
+        valueMin: root.yAxis.min
+        valueMax: root.yAxis.max
+        color: Aerivon.globalPalette.colorGreen
+        lineWidth: 2
         onPointsChanged: root._showRange()
     }
 
@@ -68,11 +73,6 @@ LogViewerBaseChart {
     function _fixed(value) { return isNaN(value) ? "—" : Number(value).toFixed(1) + " m" }
 
     Component.onCompleted: {
-        _series = graphsView.createSeries(ChartView.SeriesTypeLine, "altitude", xAxis, yAxis)
-        _series.color = Aerivon.globalPalette.colorGreen
-        _series.width = 2
-        // As the main chart's lines: drawn by the scene graph where it runs on OpenGL.
-        _series.useOpenGL = GraphicsInfo.api === GraphicsInfo.OpenGL
         if (_complete) {
             _setRange()
             Qt.callLater(_placeMiddleCursor)

@@ -20,6 +20,8 @@ Item {
     readonly property alias popupWidth: cursorPopup.width
     default property alias popupRows: cursorPopup.rows
     readonly property rect plotArea: chartView.plotArea
+    /// Covers the plot area, above the chart's grid: the lines (LogChartLine) are drawn here.
+    readonly property alias lineLayer: lineLayer
     /// The height the cursor popup's rows may take: down to the chart's own bottom edge.
     readonly property real popupMaximumHeight: Math.max(0, height - chartView.plotArea.y - popupYOffset - ScreenTools.defaultFontPixelHeight)
 
@@ -236,6 +238,16 @@ Item {
             axisY: axisY
             visible: false
         }
+    },
+
+    Item {
+        id: lineLayer
+        objectName: "logViewerChart_lines"
+        x: chartView.plotArea.x
+        y: chartView.plotArea.y
+        width: chartView.plotArea.width
+        height: chartView.plotArea.height
+        clip: true
     },
 
     // Our own time labels under the plot (the axis' own can only print numbers).

@@ -31,8 +31,8 @@ Item {
         return colors
     }
 
-    // field name -> { series, line }: the line (a LogChartLine) thins the field's samples to the
-    // plot's pixel columns away from the GUI thread and hands the series its points in one piece.
+    // field name -> { line }: the line (a LogChartLine over the plot area) thins the field's samples
+    // to the plot's pixel columns and paints them away from the GUI thread.
     property var _fieldState: ({})
     // event type -> { series, marks }: at most a mark per pixel column and type.
     property var _eventState: ({})
@@ -49,9 +49,6 @@ Item {
     readonly property real _axisMax: baseChart.xAxis.max
     readonly property real _plotWidth: baseChart.plotArea.width
     readonly property int _pixelWidth: Math.max(1, Math.floor(_plotWidth))
-    // Lines are drawn by the scene graph where it runs on OpenGL: painted into the chart's image,
-    // a few thousand points of a 2-pixel line cost the GUI thread a hundred milliseconds a frame.
-    readonly property bool _drawLinesInSceneGraph: GraphicsInfo.api === GraphicsInfo.OpenGL
 
     function fieldColor(fieldName) {
         const selection = logViewerController ? logViewerController.selectedFields : []
@@ -62,9 +59,7 @@ Item {
     function modeColor(modeName) { return logParser ? logParser.modeColor(modeName) : "white" }
 
     function _dropFieldState(name) {
-        const entry = _fieldState[name]
-        baseChart.graphsView.removeSeries(entry.series)
-        entry.line.destroy()
+        _fieldState[name].line.destroy()
         delete _fieldState[name]
     }
 
@@ -141,7 +136,6 @@ Item {
         if (!logParser || !logViewerController) {
             return
         }
-        const view = baseChart.graphsView
         const selection = logViewerController.selectedFields
         for (const name in _fieldState) {
             if (selection.indexOf(name) < 0) {
@@ -153,23 +147,23 @@ Item {
             if (_fieldState[name]) {
                 continue
             }
-            const series = view.createSeries(ChartView.SeriesTypeLine, name, baseChart.xAxis, baseChart.yAxis)
-            series.width = 2
-            series.useOpenGL = root._drawLinesInSceneGraph
-            const line = lineComponent.createObject(root, {
+            const line = lineComponent.createObject(baseChart.lineLayer, {
+                objectName: "logViewerChart_line_" + name,
                 logParser: root.logParser,
                 fieldName: name,
-                series: series,
+                lineWidth: 2,
                 viewMin: Qt.binding(function() { return baseChart.zoomMinX }),
                 viewMax: Qt.binding(function() { return baseChart.zoomMaxX }),
-                pixelWidth: Qt.binding(function() { return root._pixelWidth })
+                valueMin: Qt.binding(function() { return baseChart.yAxis.min }),
+                valueMax: Qt.binding(function() { return baseChart.yAxis.max })
             })
+            line.anchors.fill = baseChart.lineLayer
             line.pointsChanged.connect(root._scheduleAxis)
             line.fullRangeChanged.connect(root._scheduleCursorRead)
-            _fieldState[name] = { series: series, line: line }
+            _fieldState[name] = { line: line }
         }
         for (let i = 0; i < selection.length; ++i) {
-            _fieldState[selection[i]].series.color = fieldColor(selection[i])
+            _fieldState[selection[i]].line.color = fieldColor(selection[i])
         }
         _fieldState = _fieldState
         _scheduleAxis()
@@ -183,7 +177,8 @@ Item {
         }
     }
 
-    // The value axis spans what the lines draw, once every line shows the current window.
+    // The value axis spans what the lines hold of the window (a line still being worked out counts
+    // with what it held, and updates the axis again when it is done).
     function _updateAxis() {
         _axisScheduled = false
         let minY = Infinity
@@ -191,9 +186,6 @@ Item {
         let lines = 0
         for (const name in _fieldState) {
             const line = _fieldState[name].line
-            if (!line.current) {
-                return // its points follow, and with them another update
-            }
             ++lines
             const low = isNaN(line.minY) ? 0 : line.minY
             const high = isNaN(line.maxY) ? 1 : line.maxY

@@ -20,6 +20,14 @@ Item {
         return time.toFixed(3) + "s"
     }
 
+    // The time column is as wide as the longest time it shows, in the fixed-width font.
+    TextMetrics {
+        id: timeMetrics
+        font.family: ScreenTools.fixedFontFamily
+        font.pointSize: ScreenTools.defaultFontPointSize
+        text: "0000-00-00 00:00:00.000"
+    }
+
     ListView {
         id: messageList
         objectName: "logViewerMessages_list"
@@ -48,7 +56,7 @@ Item {
                     text: root.timeText(messageRow.modelData.time)
                     horizontalAlignment: Text.AlignRight
                     font.family: ScreenTools.fixedFontFamily
-                    Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 24
+                    Layout.preferredWidth: Math.ceil(timeMetrics.advanceWidth)
                 }
                 MOXLabel {
                     text: messageRow.modelData.text
