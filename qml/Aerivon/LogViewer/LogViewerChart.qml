@@ -359,7 +359,8 @@ Item {
                 MOXLabel { text: qsTr("Mode:") }
                 MOXLabel { text: root.cursorMode; font.bold: true; textFormat: Text.PlainText }
             }
-            Repeater {
+            // Rows of the popup's column layout, renewed at every move of the cursor.
+            MOXLayoutRepeater {
                 model: root.cursorRows
                 ColumnLayout {
                     required property var modelData
@@ -391,7 +392,7 @@ Item {
                 font.pointSize: ScreenTools.smallFontPointSize
                 font.italic: true
             }
-            Repeater {
+            MOXLayoutRepeater {
                 model: root.cursorEvents
                 RowLayout {
                     required property var modelData
