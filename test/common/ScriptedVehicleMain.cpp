@@ -85,6 +85,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption rateOption(QStringLiteral("rate"), QStringLiteral("Telemetry rate in Hz."), QStringLiteral("hz"), QStringLiteral("10"));
     const QCommandLineOption paramsOption(QStringLiteral("params"), QStringLiteral("Number of parameters."), QStringLiteral("count"),
                                           QStringLiteral("60"));
+    const QCommandLineOption paramsFileOption(QStringLiteral("params-file"),
+                                              QStringLiteral("Also serve every parameter of this parameter file (as the station saves one; "
+                                                             "test/LayoutSweep/data has whole sets of real vehicles)."),
+                                              QStringLiteral("path"));
     const QCommandLineOption missionOption(QStringLiteral("mission"),
                                            QStringLiteral("Number of mission items stored: ArduPilot's Home first, then (for an aircraft) a "
                                                           "takeoff, then waypoints."),
@@ -139,7 +143,7 @@ int main(int argc, char *argv[])
                                            QStringLiteral("With UDP: a second vehicle of this system id behind the same source port (a radio bridge)."),
                                            QStringLiteral("id"));
     parser.addOption(bridgedOption);
-    parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, surveyOption, flyingOption, terrainOption,
+    parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, paramsFileOption, missionOption, surveyOption, flyingOption, terrainOption,
                        ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, cameraStreamOption, cameraDefinitionOption, cameraSettingsOption, gimbalOption,
                        actuatorsOption, actuatorsFileOption});
     parser.process(app);
@@ -293,6 +297,10 @@ int main(int argc, char *argv[])
         }
     }
     parameters->addDefaultParameters(qMax(4, parser.value(paramsOption).toInt()) + int(parameters->count()));
+    if (parser.isSet(paramsFileOption) && parameters->addParameterFile(parser.value(paramsFileOption)) < 0) {
+        err << "scripted_vehicle: cannot read " << parser.value(paramsFileOption) << "\n";
+        return 1;
+    }
     if (vehicle.isPX4() && (options.mavType == MAV_TYPE_FIXED_WING)) {
         // The generic standard plane airframe.
         parameters->addParameter(QStringLiteral("SYS_AUTOSTART"), MAV_PARAM_TYPE_INT32, 2100);

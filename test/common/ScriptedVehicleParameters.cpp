@@ -4,6 +4,7 @@
 
 #include "MOXCrc32.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QMap>
 #include <QtCore/QTimer>
 #include <QtCore/QtEndian>
@@ -154,6 +155,31 @@ QByteArray ScriptedVehicleParameters::packFile(bool withDefaults) const
         records.append(record);
     }
     return ParameterPackFile::build(records, withDefaults);
+}
+
+int ScriptedVehicleParameters::addParameterFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return -1;
+    }
+    int read = 0;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() < 5) {
+            continue;
+        }
+        const auto type = static_cast<MAV_PARAM_TYPE>(fields.at(4).toInt());
+        const bool real = (type == MAV_PARAM_TYPE_REAL32) || (type == MAV_PARAM_TYPE_REAL64);
+        const QVariant value = real ? QVariant(fields.at(3).toFloat()) : QVariant(fields.at(3).toInt());
+        addParameter(fields.at(2), type, value);
+        ++read;
+    }
+    return read;
 }
 
 void ScriptedVehicleParameters::addDefaultParameters(int count)

@@ -29,6 +29,10 @@ public:
     static ScriptedVehicleParameters *install(ScriptedVehicle &vehicle);
 
     void addParameter(const QString &name, MAV_PARAM_TYPE type, const QVariant &value);
+    /// Every parameter of a parameter file as the station saves one ("Vehicle-Id Component-Id
+    /// Name Value Type" lines; comments start with "#"), in its order (a name already there takes
+    /// the file's type and value). Returns how many were read, -1 when the file cannot be read.
+    int addParameterFile(const QString &path);
     /// A plausible parameter set of the vehicle's flavour (count entries, at least a few named ones).
     void addDefaultParameters(int count = 50);
     /// The GNSS receivers' settings of ArduCopter 4.5 at their defaults: the receiver types, the
