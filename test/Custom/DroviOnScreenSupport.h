@@ -7,6 +7,7 @@
 #include "ColoredSvgImageProvider.h"
 #include "DroviCorePlugin.h"
 #include "MOXImageProvider.h"
+#include "QuickSettledClick.h"
 #include "SettingsManager.h"
 #include "VehicleGeometryImage.h"
 
@@ -41,28 +42,7 @@ inline QQuickWindow *openMainWindow(DroviCorePlugin *plugin, std::unique_ptr<QQm
     return window;
 }
 
-/// Scrolls every view around `item`, innermost first, until the item shows in each, as a user
-/// scrolls to what they want to click.
-inline void scrollIntoView(QQuickItem *item)
-{
-    for (QQuickItem *view = item ? item->parentItem() : nullptr; view; view = view->parentItem()) {
-        if (!view->inherits("QQuickFlickable")) {
-            continue;
-        }
-        const QRectF viewRect = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
-        const QRectF itemRect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        qreal shift = 0;
-        if (itemRect.bottom() > viewRect.bottom()) {
-            shift = itemRect.bottom() - viewRect.bottom() + 8;
-        }
-        if (itemRect.top() - shift < viewRect.top()) {
-            shift = itemRect.top() - viewRect.top() - 8;
-        }
-        if (shift != 0) {
-            view->setProperty("contentY", view->property("contentY").toReal() + shift);
-        }
-    }
-}
+using QuickSettledClick::scrollIntoView;
 
 /// Clicks the centre of `item` as the user would: scrolls it into view, lets the window lay it
 /// out (an item just made is placed by the next layout pass; a window that keeps animating is

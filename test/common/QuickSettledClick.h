@@ -16,6 +16,29 @@
 
 namespace QuickSettledClick {
 
+/// Scrolls every view around `item`, innermost first, until the item shows in each, as a user
+/// scrolls to what they want to click.
+inline void scrollIntoView(QQuickItem *item)
+{
+    for (QQuickItem *view = item ? item->parentItem() : nullptr; view; view = view->parentItem()) {
+        if (!view->inherits("QQuickFlickable")) {
+            continue;
+        }
+        const QRectF viewRect = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+        const QRectF itemRect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        qreal shift = 0;
+        if (itemRect.bottom() > viewRect.bottom()) {
+            shift = itemRect.bottom() - viewRect.bottom() + 8;
+        }
+        if (itemRect.top() - shift < viewRect.top()) {
+            shift = itemRect.top() - viewRect.top() - 8;
+        }
+        if (shift != 0) {
+            view->setProperty("contentY", view->property("contentY").toReal() + shift);
+        }
+    }
+}
+
 /// Waits until `window` has no layout pass pending, with a frame made after it.
 inline void settle(QQuickWindow *window)
 {
