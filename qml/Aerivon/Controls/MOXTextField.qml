@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import MOX
 
 // The standard entry field: units and a help button inside its right edge, and the validation
@@ -81,8 +82,22 @@ TextField {
     rightPadding: ScreenTools.defaultFontPixelHeight / 3 + unitsHelpLayout.width
     topPadding: ScreenTools.controlVerticalPadding
     bottomPadding: ScreenTools.controlVerticalPadding
-    implicitWidth: ScreenTools.implicitTextFieldWidth
+    // At least the standard width, and room for the whole value (or the placeholder) beside the
+    // units and help inside the right edge: a field sized for a short value showed "200" of 5200.
+    // A number is never cut, even where a layout is short of room; free text (a path, an address)
+    // of any length scrolls in a field of at most 30 characters.
+    implicitWidth: Math.max(ScreenTools.implicitTextFieldWidth,
+                            Math.min(Math.max(contentWidth, placeholderMetrics.advanceWidth),
+                                     numericValuesOnly ? Number.POSITIVE_INFINITY : ScreenTools.defaultFontPixelWidth * 30)
+                            + leftPadding + rightPadding + 2)
     implicitHeight: ScreenTools.implicitTextFieldHeight
+    Layout.minimumWidth: numericValuesOnly ? implicitWidth : 0
+
+    TextMetrics {
+        id: placeholderMetrics
+        font: control.font
+        text: control.placeholderText
+    }
 
     background: Rectangle {
         implicitWidth: ScreenTools.implicitTextFieldWidth
