@@ -472,7 +472,17 @@ RowLayout {
                     // The room below the axis choice (to the bottom of the space given), and the highest box shown (a box's height does
                     // not depend on the columns: each column is as wide as one).
                     readonly property real _room: root.availableHeight - manualPart.y - y
-                    readonly property var _shownBoxes: children.filter(child => child.visible && child.objectName.startsWith("pidTuning_param_"))
+                    // (A list property is no JavaScript array: it has no filter().)
+                    readonly property var _shownBoxes: {
+                        const shown = []
+                        for (let i = 0; i < children.length; ++i) {
+                            const child = children[i]
+                            if (child.visible && child.objectName.startsWith("pidTuning_param_")) {
+                                shown.push(child)
+                            }
+                        }
+                        return shown
+                    }
                     readonly property real _boxHeight: _shownBoxes.reduce((highest, box) => Math.max(highest, box.implicitHeight), 0)
                     readonly property int _perColumn: _boxHeight > 0 ? Math.max(1, Math.floor((_room + rowSpacing) / (_boxHeight + rowSpacing))) : 1
                     objectName: "pidTuning_gains_" + index
