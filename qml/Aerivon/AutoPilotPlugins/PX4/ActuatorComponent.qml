@@ -34,6 +34,20 @@ SetupPage {
             // Only web addresses are opened; anything else the metadata names is shown as text.
             function isWebAddress(url) { return /^https?:\/\//i.test(url) }
             function configShown(config) { return config.visible && (page._advanced || !config.advanced) }
+            // The column of channel names ("Servo 1 (Servo 1):") as wide as its longest name, so
+            // that no name runs into the first value beside it.
+            function channelLabelWidth(channels) {
+                let widest = ScreenTools.defaultFontPixelWidth * 14
+                for (let i = 0; channels && i < channels.count; ++i) {
+                    widest = Math.max(widest, Math.ceil(channelLabelMetrics.advanceWidth(channels.get(i).label + ":")) + 1)
+                }
+                return widest
+            }
+            FontMetrics {
+                id: channelLabelMetrics
+                font.pointSize: ScreenTools.defaultFontPointSize
+                font.family: ScreenTools.normalFontFamily
+            }
 
             Column {
                 id: leftColumn
@@ -74,7 +88,9 @@ SetupPage {
                             model: page._mixer ? page._mixer.groups : null
 
                             Column {
+                                id: mixerGroup
                                 required property var object
+                                readonly property real _labelWidth: page.channelLabelWidth(object.channels)
                                 spacing: page._margin / 2
 
                                 Row {
@@ -84,7 +100,7 @@ SetupPage {
                                 }
                                 Row {
                                     spacing: page._margin
-                                    MOXLabel { text: ""; width: ScreenTools.defaultFontPixelWidth * 14 }
+                                    MOXLabel { text: ""; width: mixerGroup._labelWidth }
                                     Repeater {
                                         model: object.channelConfigs
                                         MOXLabel {
@@ -101,7 +117,7 @@ SetupPage {
                                         required property var object
                                         readonly property var channel: object
                                         spacing: page._margin
-                                        MOXLabel { text: channel.label + ":"; width: ScreenTools.defaultFontPixelWidth * 14 }
+                                        MOXLabel { text: channel.label + ":"; width: mixerGroup._labelWidth }
                                         Repeater {
                                             model: channel.configInstances
                                             ActuatorFact {
@@ -361,8 +377,10 @@ SetupPage {
                             model: outputColumn.output && outputColumn.output.groupsVisible ? outputColumn.output.subgroups : null
 
                             Column {
+                                id: outputSubgroup
                                 required property var object
                                 readonly property var subgroup: object
+                                readonly property real _labelWidth: page.channelLabelWidth(subgroup.channels)
                                 enabled: page._settingsEnabled
                                 spacing: page._margin / 2
 
@@ -374,7 +392,7 @@ SetupPage {
                                 }
                                 Row {
                                     spacing: page._margin
-                                    MOXLabel { text: ""; width: ScreenTools.defaultFontPixelWidth * 14 }
+                                    MOXLabel { text: ""; width: outputSubgroup._labelWidth }
                                     Repeater {
                                         model: subgroup.channelConfigs
                                         MOXLabel {
@@ -391,7 +409,7 @@ SetupPage {
                                         required property var object
                                         readonly property var channel: object
                                         spacing: page._margin
-                                        MOXLabel { text: channel.label + ":"; width: ScreenTools.defaultFontPixelWidth * 14 }
+                                        MOXLabel { text: channel.label + ":"; width: outputSubgroup._labelWidth }
                                         Repeater {
                                             model: channel.configInstances
                                             ActuatorFact {
