@@ -212,15 +212,28 @@ Item {
             font.family: ScreenTools.normalFontFamily
             text: "WWWWWWWWWWWWWWWW"
         }
+        // The value column takes the widest value its rows show ("Analog Voltage and Current"),
+        // up to a share of the table, instead of cutting it beside an empty description.
+        property real _widestValue: 0
+        readonly property real _favoriteWidth: ScreenTools.defaultFontPixelHeight * 1.5 + ScreenTools.defaultFontPixelWidth
+        readonly property real _valueWidth: Math.min(Math.max(ScreenTools.defaultFontPixelWidth * 16, _widestValue + ScreenTools.defaultFontPixelWidth * 2),
+                                                     Math.max(ScreenTools.defaultFontPixelWidth * 16, width * 0.45))
+        function _valueShown(textWidth) {
+            if (textWidth > _widestValue) {
+                _widestValue = textWidth
+                Qt.callLater(table.forceLayout)
+            }
+        }
         columnWidthProvider: function (column) {
             switch (column) {
-            case 0: return ScreenTools.defaultFontPixelHeight * 1.5 + ScreenTools.defaultFontPixelWidth
+            case 0: return _favoriteWidth
             case 1: return _nameWidth
-            case 2: return ScreenTools.defaultFontPixelWidth * 16
-            default: return Math.max(ScreenTools.defaultFontPixelWidth * 20, table.width - _nameWidth - ScreenTools.defaultFontPixelWidth * 20 - 3)
+            case 2: return _valueWidth
+            default: return Math.max(ScreenTools.defaultFontPixelWidth * 20, table.width - _favoriteWidth - _nameWidth - _valueWidth - 3)
             }
         }
         onModelChanged: {
+            _widestValue = 0
             positionViewAtRow(0, TableView.AlignTop)
             relayoutTimer.restart()
         }
@@ -237,12 +250,14 @@ Item {
             required property int column
             required property var display
             required property var fact
-            implicitHeight: ScreenTools.defaultFontPixelHeight * 1.5
+            // Tall enough for the favourite's check box, which every row has.
+            implicitHeight: Math.max(ScreenTools.defaultFontPixelHeight * 1.5, favoriteCheck.implicitHeight)
             color: row % 2 ? (Aerivon.globalPalette.windowPanel !== undefined ? Aerivon.globalPalette.windowPanel : "transparent") : "transparent"
 
             readonly property bool _modified: fact && fact.defaultValueAvailable && !fact.valueEqualsDefault
 
             MOXCheckBox {
+                id: favoriteCheck
                 anchors.verticalCenter: parent.verticalCenter
                 visible: column === 0
                 checked: fact ? page.controller.favoriteParameterNames.indexOf(fact.name) !== -1 : false
@@ -264,7 +279,9 @@ Item {
             MOXLabel {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: column === 2
-                width: ScreenTools.defaultFontPixelWidth * 15
+                width: table._valueWidth - ScreenTools.defaultFontPixelWidth
+                onImplicitWidthChanged: if (visible) table._valueShown(implicitWidth)
+                Component.onCompleted: if (visible) table._valueShown(implicitWidth)
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.bold: parent._modified
