@@ -120,9 +120,9 @@ SetupPage {
                 Timer { id: delayTimer; interval: 350; repeat: false; onTriggered: repeatTimer.start() }
                 Timer { id: repeatTimer; interval: 80; repeat: true; onTriggered: editor._apply() }
 
-                MOXButton { text: "-"; implicitWidth: height; onPressed: editor._press(-1); onReleased: editor._release(); onCanceled: editor._release() }
+                MOXButton { text: "-"; implicitWidth: Math.max(height, implicitContentWidth + leftPadding + rightPadding); onPressed: editor._press(-1); onReleased: editor._release(); onCanceled: editor._release() }
                 FactTextField { fact: editor.fact; showUnits: false; Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 8 }
-                MOXButton { text: "+"; implicitWidth: height; onPressed: editor._press(1); onReleased: editor._release(); onCanceled: editor._release() }
+                MOXButton { text: "+"; implicitWidth: Math.max(height, implicitContentWidth + leftPadding + rightPadding); onPressed: editor._press(1); onReleased: editor._release(); onCanceled: editor._release() }
             }
         }
     }
