@@ -67,8 +67,11 @@ SetupPage {
                                 readonly property var _fact: controller.parameterExists(-1, modelData) ? controller.getParameterFact(-1, modelData) : null
                                 Layout.columnSpan: 2
                                 visible: _fact !== null
+                                // A description longer than the column wraps at its words instead of
+                                // running under the combo box beside it.
                                 MOXLabel {
                                     Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 25
+                                    wrapMode: Text.WordWrap
                                     text: switchRow._fact ? switchRow._fact.shortDescription : ""
                                 }
                                 FactComboBox {
