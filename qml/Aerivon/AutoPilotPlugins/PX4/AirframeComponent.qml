@@ -225,7 +225,7 @@ SetupPage {
                                     }
                                     MOXLabel {
                                         Layout.fillWidth: true
-                                        elide: Text.ElideRight
+                                        wrapMode: Text.WordWrap
                                         font.bold: true
                                         text: card.modelData.name
                                     }
@@ -298,7 +298,7 @@ SetupPage {
                                     anchors.fill: parent
                                     anchors.leftMargin: page._margin / 2
                                     anchors.rightMargin: page._margin / 2
-                                    MOXLabel { Layout.fillWidth: true; text: airframeRow.modelData.text; elide: Text.ElideRight }
+                                    MOXLabel { Layout.fillWidth: true; text: airframeRow.modelData.text; wrapMode: Text.WordWrap }
                                     MOXChip {
                                         visible: airframeRow.modelData.autostartId === controller.currentAutostartId
                                         text: qsTr("Current")
