@@ -31,7 +31,11 @@ MOXPopupDialog {
     property var _folders: []
     property var _files: []
     readonly property real _rowHeight: Math.round(ScreenTools.defaultFontPixelHeight * 1.6)
-    readonly property real _contentWidth: Math.min(ScreenTools.defaultFontPixelWidth * 64, maxContentAvailableWidth - ScreenTools.defaultFontPixelWidth * 2)
+    // Wide enough for the longest file type beside its label (the dialog widens for it rather
+    // than cutting it), within the window.
+    readonly property real _filterRowWidth: filterCombo.visible ? filterLabel.implicitWidth + ScreenTools.defaultFontPixelWidth + filterCombo.implicitWidth : 0
+    readonly property real _contentWidth: Math.min(Math.max(ScreenTools.defaultFontPixelWidth * 64, Math.ceil(_filterRowWidth)),
+                                                   maxContentAvailableWidth - ScreenTools.defaultFontPixelWidth * 2)
 
     buttons: Dialog.Cancel | (_forSave ? Dialog.Save : Dialog.Open)
     acceptButtonEnabled: _forFolder || nameField.text.trim() !== ""
@@ -274,6 +278,7 @@ MOXPopupDialog {
                 Keys.onEnterPressed: picker._accept()
             }
             MOXLabel {
+                id: filterLabel
                 visible: filterCombo.visible
                 text: qsTr("Files of type:")
             }
@@ -282,6 +287,8 @@ MOXPopupDialog {
                 objectName: "filePicker_filter"
                 visible: !picker._forFolder && picker.nameFilters.length > 1
                 Layout.fillWidth: true
+                // Measured on its longest entry: the dialog widens for it (see _contentWidth).
+                sizeToContents: true
                 model: picker.nameFilters
                 onCurrentIndexChanged: picker._refresh()
             }
