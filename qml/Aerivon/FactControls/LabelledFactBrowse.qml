@@ -21,11 +21,13 @@ RowLayout {
         // The label wraps: unwrapped, a long one made the row wider than its group box, and the
         // button and the fields of the rows below ran over the box's edge.
         MOXLabel { Layout.fillWidth: true; text: control.label; wrapMode: Text.WordWrap }
+        // The whole path, wrapped where it must: a path cut in its middle named no folder.
         MOXLabel {
             Layout.fillWidth: true
             font.pointSize: ScreenTools.smallFontPointSize
-            elide: Text.ElideMiddle
-            text: control.fact && control.fact.rawValue !== "" ? control.fact.value : control.defaultText
+            wrapMode: Text.Wrap
+            // (An unset string setting reads as undefined, not as the empty text.)
+            text: control.fact && String(control.fact.rawValue || "") !== "" ? control.fact.value : control.defaultText
         }
     }
     MOXButton {

@@ -240,7 +240,8 @@ AnalyzePage {
                     visible: recordingView.count === 0
                     text: qsTr("No recordings in %1").arg(recordingList.directory)
                     textFormat: Text.PlainText
-                    wrapMode: Text.WrapAnywhere
+                    // At the words, and inside the folder's path only where it is longer than the list.
+                    wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
