@@ -101,6 +101,10 @@ MOXFlickable {
                 }
                 MOXLabel {
                     id: firmwareLabel
+                    // The vehicle's own type can be a long description: it wraps in the panel.
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    wrapMode: Text.WordWrap
                     visible: !root._offlineEditable
                     text: root._vehicle ? root._vehicle.firmwareTypeString : ""
                 }
@@ -121,6 +125,10 @@ MOXFlickable {
                 }
                 MOXLabel {
                     id: vehicleLabel
+                    // The vehicle's own type can be a long description: it wraps in the panel.
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    wrapMode: Text.WordWrap
                     visible: !root._offlineEditable
                     text: root._vehicle ? root._vehicle.vehicleTypeString : ""
                 }

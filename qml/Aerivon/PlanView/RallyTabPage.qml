@@ -76,7 +76,8 @@ ColumnLayout {
                     readonly property var point: object
                     objectName: "rallyPointRow"
                     width: ListView.view.width
-                    height: ScreenTools.defaultFontPixelHeight * 1.8
+                    // A row as high as its texts: in a narrow panel the coordinate wraps after its comma.
+                    height: Math.max(ScreenTools.defaultFontPixelHeight * 1.8, rallyRow.implicitHeight + ScreenTools.defaultFontPixelHeight / 2)
                     radius: ScreenTools.defaultBorderRadius
                     color: index === root._current ? Qt.rgba(0.54, 0.31, 0.82, 0.15) : "transparent"
                     MouseArea {
@@ -88,13 +89,14 @@ ColumnLayout {
                         }
                     }
                     RowLayout {
+                        id: rallyRow
                         anchors.fill: parent
                         anchors.leftMargin: ScreenTools.defaultFontPixelWidth / 2
                         anchors.rightMargin: ScreenTools.defaultFontPixelWidth / 2
                         MOXLabel { text: (parent.parent.index + 1).toString(); font.bold: true }
                         MOXLabel {
                             Layout.fillWidth: true
-                            elide: Text.ElideRight
+                            wrapMode: Text.WordWrap
                             text: parent.parent.point ? qsTr("%1, %2").arg(parent.parent.point.coordinate.latitude.toFixed(5)).arg(parent.parent.point.coordinate.longitude.toFixed(5)) : ""
                         }
                         MOXLabel {
