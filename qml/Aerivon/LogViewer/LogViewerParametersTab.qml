@@ -11,6 +11,12 @@ Item {
     required property var logParser
 
     property var filteredParameters: []
+    // The name column as wide as the widest name its rows show (a parameter name is up to 16
+    // characters, of any width), never narrower than 20 characters.
+    property real _nameColumnWidth: ScreenTools.defaultFontPixelWidth * 20
+    function _nameShown(textWidth) {
+        _nameColumnWidth = Math.max(_nameColumnWidth, Math.ceil(textWidth))
+    }
     property alias changedOnly: changedOnlySwitch.checked
 
     function _number(value, parameter) {
@@ -132,8 +138,10 @@ Item {
                     text: parameterRow.modelData.name
                     font.bold: parameterRow._changed
                     textFormat: Text.PlainText
-                    Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
+                    Layout.preferredWidth: root._nameColumnWidth
                     elide: Text.ElideRight
+                    onImplicitWidthChanged: root._nameShown(implicitWidth)
+                    Component.onCompleted: root._nameShown(implicitWidth)
                 }
                 MOXLabel {
                     text: root.valueText(parameterRow.modelData)
