@@ -119,7 +119,9 @@ Rectangle {
                 }
             }
 
+            // Over the table itself: its content, which holds the rows, has no size without them.
             MOXLabel {
+                parent: table
                 anchors.centerIn: parent
                 visible: table.rows === 0
                 text: qsTr("No log entries")
