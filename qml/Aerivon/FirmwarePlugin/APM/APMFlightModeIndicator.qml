@@ -21,6 +21,9 @@ ColumnLayout {
     MOXGroupBox {
         objectName: "apmReturnToLaunchGroup"
         Layout.fillWidth: true
+        // (A group box's own implicit width follows the width it is given: the drawer is made as
+        // wide as what the box holds, the altitude field with its value and units included.)
+        Layout.minimumWidth: contentImplicitWidth
         heading: qsTr("Return to Launch")
         visible: page.vehicle !== null && page.vehicle.multiRotor && page._rtlAlt !== null
 
