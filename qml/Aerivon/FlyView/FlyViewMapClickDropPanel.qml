@@ -22,6 +22,9 @@ Popup {
     readonly property bool _hasCoordinate: !!coordinate && coordinate.isValid
 
     padding: ScreenTools.defaultFontPixelWidth
+    // Opened where the map was clicked, and pushed back inside the window when that is near an
+    // edge: a click low on the map put the last buttons and the coordinates below the window.
+    margins: ScreenTools.defaultFontPixelHeight / 2
     modal: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
