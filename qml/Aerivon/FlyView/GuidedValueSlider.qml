@@ -33,10 +33,12 @@ Rectangle {
     readonly property real majorTickSpacing: 2 * largeMetrics.height
     readonly property real unitsPerPixel: 10 / majorTickSpacing
     readonly property real _halfTape: tape.height / 2
-    // The tape's extent: the range plus the ticks that fit between the centre and an end,
-    // rounded outward to multiples of 10.
-    readonly property real tapeTopValue: Math.ceil((maxValue + _halfTape * unitsPerPixel) / 10) * 10
-    readonly property real tapeBottomValue: Math.floor((minValue - _halfTape * unitsPerPixel) / 10) * 10
+    // The tape's extent: the range plus the ticks that fit between the centre and an end, to the
+    // last multiple of 10 whose label still lies on the tape (one further out lay beyond the
+    // tape's content, where no scrolling shows it).
+    readonly property real _labelHalfValue: largeMetrics.height / 2 * unitsPerPixel
+    readonly property real tapeTopValue: Math.floor((maxValue + _halfTape * unitsPerPixel - _labelHalfValue) / 10) * 10
+    readonly property real tapeBottomValue: Math.ceil((minValue - _halfTape * unitsPerPixel + _labelHalfValue) / 10) * 10
     // The value under the pointer: the value of the tape's first pixel less the scrolled
     // distance to the centre. The content starts with maxValue under the pointer.
     readonly property real pointerValue: (maxValue + _halfTape * unitsPerPixel) - (tape.contentY + _halfTape) * unitsPerPixel
