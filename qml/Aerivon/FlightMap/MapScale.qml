@@ -4,10 +4,11 @@ import Aerivon.Controls
 import Aerivon.FlightMap
 
 // The map's scale: a bar of a round length (metric, or feet and miles when distances show in
-// feet) with its length above it, white on satellite maps. Text and bar are edged in the other
-// colour, so that they read on whatever lies below: imagery, drawn maps, or the bare background
-// shown where no tile has loaded. With autoHide it fades out 3 s after the last change of zoom
-// or size.
+// feet) with its length above it, white on satellite maps. The bar is edged in the other colour
+// and the length sits on a plate of it, so that both read on whatever lies below: imagery, drawn
+// maps, or the bare background shown where no tile has loaded (an edge drawn round each letter
+// of so small a text closed up the letters instead). With autoHide it fades out 3 s after the
+// last change of zoom or size.
 Item {
     id: root
 
@@ -84,16 +85,24 @@ Item {
         duration: 500
     }
 
+    Rectangle {
+        objectName: "scalePlate"
+        anchors.fill: scaleText
+        anchors.leftMargin: -ScreenTools.defaultFontPixelWidth / 2
+        anchors.rightMargin: -ScreenTools.defaultFontPixelWidth / 2
+        radius: ScreenTools.defaultFontPixelWidth / 2
+        color: Qt.rgba(root._edgeColor.r, root._edgeColor.g, root._edgeColor.b, 0.75)
+        visible: scaleText.text !== ""
+    }
     MOXLabel {
         id: scaleText
         objectName: "scaleText"
         anchors.right: bar.right
         anchors.bottom: bar.top
+        anchors.bottomMargin: 1
         horizontalAlignment: Text.AlignRight
         text: root.scaleLabel
         color: root._color
-        style: Text.Outline
-        styleColor: root._edgeColor
         font.bold: true
     }
 
