@@ -32,7 +32,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: root._type2 !== null
         labelText: qsTr("Sensor 2 type")
-        valueText: root._type2 ? root._type2.enumStringValue : ""
+        valueText: root._type2 ? root._type2.enumOrValueString : ""
     }
     VehicleSummaryRow {
         Layout.fillWidth: true

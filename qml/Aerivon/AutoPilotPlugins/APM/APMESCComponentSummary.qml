@@ -11,16 +11,16 @@ ColumnLayout {
     VehicleSummaryRow {
         visible: family.pwmType !== null
         labelText: qsTr("Output type")
-        valueText: family.pwmType ? family.pwmType.enumStringValue : ""
+        valueText: family.pwmType ? family.pwmType.enumOrValueString : ""
     }
     VehicleSummaryRow {
         visible: family.dshot && family.dshotEscType !== null
         labelText: qsTr("DShot ESC type")
-        valueText: family.dshotEscType ? family.dshotEscType.enumStringValue : ""
+        valueText: family.dshotEscType ? family.dshotEscType.enumOrValueString : ""
     }
     VehicleSummaryRow {
         visible: family.dshot && family.dshotRate !== null
         labelText: qsTr("DShot output rate")
-        valueText: family.dshotRate ? family.dshotRate.enumStringValue : ""
+        valueText: family.dshotRate ? family.dshotRate.enumOrValueString : ""
     }
 }

@@ -20,7 +20,7 @@ ColumnLayout {
             readonly property var _fact: controller.getParameterFact(-1, root._prefix + (index + 1), false)
             Layout.fillWidth: true
             labelText: qsTr("Flight Mode %1").arg(index + 1)
-            valueText: _fact ? _fact.enumStringValue : ""
+            valueText: _fact ? _fact.enumOrValueString : ""
         }
     }
 }

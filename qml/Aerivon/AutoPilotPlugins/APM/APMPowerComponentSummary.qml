@@ -18,7 +18,7 @@ ColumnLayout {
             visible: battery.monitorEnabled
             VehicleSummaryRow {
                 labelText: qsTr("Batt%1 monitor").arg(battery.labelForIndex(index))
-                valueText: battery.battMonitor ? battery.battMonitor.enumStringValue : ""
+                valueText: battery.battMonitor ? battery.battMonitor.enumOrValueString : ""
             }
             VehicleSummaryRow {
                 visible: battery.battCapacity !== null
