@@ -276,7 +276,8 @@ def write_control(w, depth, control, repeated):
         head("LabelledComboBox")
         w.line(depth + 1, f"label: {w.tr(label)}")
         w.line(depth + 1, f"readonly property var _values: {json.dumps(values)}")
-        w.line(depth + 1, "comboBoxPreferredWidth: ScreenTools.defaultFontPixelWidth * 30")
+        # Wider for an entry longer than the usual width: the current entry shows whole.
+        w.line(depth + 1, "comboBoxPreferredWidth: Math.max(ScreenTools.defaultFontPixelWidth * 30, comboBox.implicitWidth)")
         w.line(depth + 1, "model: [" + ", ".join(w.tr(entry["label"]) for entry in control["enumValues"]) + "]")
         w.line(depth + 1, "currentIndex: fact ? Math.max(0, _values.indexOf(fact.rawValue)) : 0")
         w.line(depth + 1, "onActivated: (index) => { if (fact) fact.rawValue = _values[index] }")
@@ -284,7 +285,8 @@ def write_control(w, depth, control, repeated):
         head("LabelledFactComboBox")
         w.line(depth + 1, f"label: {w.tr(label)}")
         w.line(depth + 1, "indexModel: false")
-        w.line(depth + 1, "comboBoxPreferredWidth: ScreenTools.defaultFontPixelWidth * 30")
+        # Wider for an entry longer than the usual width: the current entry shows whole.
+        w.line(depth + 1, "comboBoxPreferredWidth: Math.max(ScreenTools.defaultFontPixelWidth * 30, comboBox.implicitWidth)")
     elif kind == "checkbox":
         head("FactCheckBoxSlider")
         w.line(depth + 1, f"text: {w.tr(label)}")
