@@ -562,6 +562,16 @@ QString PlanViewToolStripTest::outsideVisibleArea(const QVariantList &coordinate
             return QStringLiteral("%1,%2 outside %3,%4 %5x%6").arg(shown.x()).arg(shown.y()).arg(visibleArea.x()).arg(visibleArea.y())
                 .arg(visibleArea.width()).arg(visibleArea.height());
         }
+        // Not under anything drawn over the map either (the area is the view's own reckoning,
+        // which could leave one of them out): a vertex's handle is clicked where it shows.
+        const QPointF scenePoint = map->mapToScene(shown);
+        for (const char *name : {"planView_toolBar", "planView_toolStrip", "planView_panel", "planView_statusArea", "mapPolygonVisuals_toolbar",
+                                 "mapPolylineVisuals_toolbar"}) {
+            QQuickItem *overlay = one(QLatin1String(name));
+            if (overlay && overlay->mapRectToScene(QRectF(0, 0, overlay->width(), overlay->height())).contains(scenePoint)) {
+                return QStringLiteral("%1,%2 under %3").arg(scenePoint.x()).arg(scenePoint.y()).arg(QLatin1String(name));
+            }
+        }
     }
     return QString();
 }

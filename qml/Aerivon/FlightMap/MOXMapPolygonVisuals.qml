@@ -553,6 +553,9 @@ MapItemGroup {
         Rectangle {
             objectName: "mapPolygonVisuals_toolbar"
             readonly property rect _area: root._freeArea()
+            // Lies over the top of the map's free part: a view that fits shapes into what its
+            // panels leave visible leaves this out too.
+            readonly property bool coversMapTop: true
             x: _area.x + (_area.width - width) / 2
             y: _area.y + ScreenTools.defaultFontPixelHeight / 2
             z: Aerivon.zOrderWidgets

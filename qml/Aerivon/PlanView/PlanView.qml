@@ -215,14 +215,20 @@ Item {
             editLayer = layerMission
         }
     }
-    /// The part of the map the toolbar, the tool strip, the right panel and the status area leave
-    /// visible, in map pixels.
+    /// The part of the map the toolbar, the tool strip, the right panel, the status area and a
+    /// shape editor's tools over the map's top leave visible, in map pixels.
     function visibleMapArea() {
         let left = 0
         let right = editorMap.width
         let top = planToolBar.y + planToolBar.height
         let bottom = editorMap.height
         const margin = ScreenTools.defaultFontPixelWidth
+        for (let i = 0; i < editorMap.children.length; i++) {
+            const overlay = editorMap.children[i]
+            if (overlay.coversMapTop === true && overlay.visible && overlay.height > 0) {
+                top = Math.max(top, overlay.y + overlay.height + margin)
+            }
+        }
         if (rightPanel.visible && rightPanel.width > 0) {
             right = Math.min(right, rightPanel.x - margin)
         }
