@@ -43,5 +43,23 @@ Item {
             verify(staying.visible)
             compare(staying.opacity, 0.5)
         }
+
+        // Content whose height keeps changing (live figures) does not bring a faded bar back, nor
+        // keep one fading; content that comes not to fit shows it again, fading.
+        function test_changingContentLeavesAFadedBar() {
+            const bar = verticalIndicator(fadingList)
+            tryCompare(bar, "opacity", 0, 5000)
+            for (let height = 301; height < 306; ++height) {
+                fadingList.contentHeight = height
+                verify(!bar.fading)
+                compare(bar.opacity, 0)
+            }
+            fadingList.contentHeight = 80
+            verify(!bar.visible)
+            fadingList.contentHeight = 300
+            verify(bar.visible)
+            verify(bar.fading)
+            tryCompare(bar, "opacity", 0, 5000)
+        }
     }
 }

@@ -51,15 +51,27 @@ Rectangle {
         easing.type: Easing.InQuint
     }
 
+    // A bar that stays is kept shown as the sizes change. A fading or faded bar is left as it is:
+    // content whose height changes every second (a page of live figures) would otherwise start
+    // the fade again each time, show the bar again and again, and have the window drawn at the
+    // fade's frame rate for as long as the figures move.
+    function _keepShownIfStaying() {
+        if (_stays) {
+            fadeAnimation.stop()
+            opacity = _shownOpacity
+        }
+    }
+
     Connections {
         target: indicator._flickable
         function onMovementStarted() { fadeAnimation.stop(); indicator.opacity = indicator._shownOpacity }
         function onMovementEnded() { indicator._fadeOut() }
-        function onContentHeightChanged() { indicator._fadeOut() }
+        function onContentHeightChanged() { indicator._keepShownIfStaying() }
     }
     on_StaysChanged: _fadeOut()
-    onVisibleChanged: _fadeOut()
-    onHeightChanged: _fadeOut()
-    onWidthChanged: _fadeOut()
+    // Shown once, fading, whenever the content comes not to fit.
+    onVisibleChanged: if (visible) _fadeOut()
+    onHeightChanged: _keepShownIfStaying()
+    onWidthChanged: _keepShownIfStaying()
     Component.onCompleted: _fadeOut()
 }
