@@ -16,13 +16,16 @@ Flow {
 
     MOXPalette { id: chipPalette; colorGroupEnabled: chips.enabled }
 
+    // The pills are made once per message number and then only relabelled: the list is a new
+    // one at every update (once a second), and a model of it would make every pill anew.
     Repeater {
-        model: chips.messageCounts
+        model: chips.messageCounts.length
 
         delegate: Rectangle {
             id: chip
 
-            required property var modelData
+            required property int index
+            readonly property var modelData: chips.messageCounts[index] ? chips.messageCounts[index] : ({ messageId: 0, count: 0 })
 
             objectName: "rtcmMessageChip"
             width: chipLabel.implicitWidth + ScreenTools.defaultFontPixelWidth * 1.2

@@ -149,6 +149,15 @@ Item {
                 compare(chip.radius, chip.height / 2)
                 verify(chip.width > chip.children[0].implicitWidth)
             }
+            // New counts relabel the pills they had; they are not made anew every update.
+            gnss.recordMessages(1077, 5, 400)
+            chips.messageCounts = gnss.stats.messageCountsById
+            const relabelled = findAll(chips, "rtcmMessageChip", [])
+            compare(relabelled.length, 3)
+            for (let i = 0; i < found.length; ++i) {
+                verify(relabelled.indexOf(found[i]) >= 0, "pill " + i + " was made anew")
+            }
+            verify(relabelled.map(function(chip) { return chip.children[0].text }).indexOf("1077 × 17") >= 0)
         }
 
         function test_gcsPositionRows() {
