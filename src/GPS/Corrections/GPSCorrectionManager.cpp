@@ -233,10 +233,10 @@ void GPSCorrectionManager::_tick()
         }
     }
     _meter.update();
-    _updateState();
+    _updateState(true);
 }
 
-void GPSCorrectionManager::_updateState()
+void GPSCorrectionManager::_updateState(bool announceFigures)
 {
     const qint64 now = _nowMs();
     State state = State::Inactive;
@@ -262,32 +262,28 @@ void GPSCorrectionManager::_updateState()
     // with no source, no stream and no UDP input there is nothing for it to do.
     const bool tickNeeded = !_shutDown && ((state != State::Inactive) || (_configuration && _configuration->udpInputEnabled));
     if (tickNeeded && !_tickTask.isValid()) {
-        (void) _tickTask.scheduleRepeating(std::chrono::microseconds(kTickUs), [this]() { _tick(); });
+        // On the whole second of the shared clock, with the NTRIP statistics' tick: the figures
+        // of both reach the views in one frame.
+        (void) _tickTask.scheduleOnPeriod(std::chrono::microseconds(kTickUs), [this]() { _tick(); });
     } else if (!tickNeeded && _tickTask.isValid()) {
         _tickTask.cancel();
     }
     if (changed) {
         emit stateChanged();
     }
-    // The figures (rate, bytes written) are announced at most four times a second while they
-    // move, and at once when the stream's state changed or the rate fell to zero; a figure held
-    // back goes out with a later refresh (every frame asks for one, the tick too).
-    const bool figuresDue = changed || ((rate == 0) && (_selectedBytesPerSecond != 0)) || (_figuresAnnouncedMs < 0) || ((now - _figuresAnnouncedMs) >= kFiguresIntervalMs);
+    // The moving figures (rate, bytes written) are announced together once a second, at the
+    // tick, and at once when the stream's state changed or the rate fell to zero: a view bound to
+    // them is drawn again once a second, not for every refresh.
+    const bool figuresDue = announceFigures || changed || ((rate == 0) && (_selectedBytesPerSecond != 0));
     if (!figuresDue) {
         return;
     }
-    bool announced = false;
     if (rate != _selectedBytesPerSecond) {
         _selectedBytesPerSecond = rate;
-        announced = true;
         emit selectedBytesPerSecondChanged();
     }
     if (std::exchange(_vehicleBytesUnannounced, false)) {
-        announced = true;
         emit vehicleBytesSubmittedChanged();
-    }
-    if (announced) {
-        _figuresAnnouncedMs = now;
     }
 }
 

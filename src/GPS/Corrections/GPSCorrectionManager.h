@@ -108,8 +108,6 @@ public:
 
     static constexpr qint64 kRefreshDelayUs = 100000;
     static constexpr qint64 kTickUs = 1000000;
-    /// Least time between two announcements of the moving figures (rate, bytes written).
-    static constexpr qint64 kFiguresIntervalMs = 250;
 
     struct Configuration
     {
@@ -189,7 +187,8 @@ private:
     void _unregister(int source);
     void _scheduleRefresh();
     void _tick();
-    void _updateState();
+    /// Publishes the state; the moving figures too when announceFigures (the tick) or the state changed.
+    void _updateState(bool announceFigures = false);
     void _startUdpInput();
     bool _applyUdpOutput();
     bool _pointsAtThisComputer(const QString &address) const;
@@ -201,7 +200,6 @@ private:
     ByteRateMeter _meter;
     RTCMMAVLink _router;
     bool _vehicleBytesUnannounced = false;  ///< bytes written since vehicleBytesSubmittedChanged
-    qint64 _figuresAnnouncedMs = -1;
     RTCMUdpInput *_udpInput = nullptr;
     std::unique_ptr<SourceHandle> _udpInputHandle;
     UdpForwarder *_udpOutput = nullptr;

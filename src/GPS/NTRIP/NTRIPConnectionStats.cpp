@@ -61,7 +61,9 @@ void NTRIPConnectionStats::reset()
 void NTRIPConnectionStats::start()
 {
     _startedMs = _nowMs();
-    _tickTask.scheduleRepeating(std::chrono::microseconds(kTickUs), [this]() { _tick(); });
+    // On the whole second of the shared clock, with the correction manager's tick: the figures
+    // of both reach the views in one frame.
+    _tickTask.scheduleOnPeriod(std::chrono::microseconds(kTickUs), [this]() { _tick(); });
 }
 
 void NTRIPConnectionStats::stop()

@@ -58,6 +58,21 @@ bool ScheduledTask::scheduleRepeating(std::chrono::microseconds delay, std::func
     });
 }
 
+bool ScheduledTask::scheduleOnPeriod(std::chrono::microseconds period, std::function<void()> callback)
+{
+    if (!callback || (period.count() <= 0) || !_scheduler) {
+        cancel();
+        return false;
+    }
+    const qint64 now = _scheduler->nowUs();
+    const qint64 periodUs = period.count();
+    const qint64 next = (now / periodUs + 1) * periodUs;
+    return schedule(std::chrono::microseconds(next - now), [this, period, callback]() {
+        (void) scheduleOnPeriod(period, callback);
+        callback();
+    });
+}
+
 void ScheduledTask::cancel()
 {
     ++_state->generation;

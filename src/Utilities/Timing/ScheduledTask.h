@@ -35,6 +35,10 @@ public:
     /// Arms the task to run the callback every delay until cancelled or re-armed. The next run
     /// is armed before the callback runs, so the callback may cancel or re-arm the task.
     bool scheduleRepeating(std::chrono::microseconds delay, std::function<void()> callback);
+    /// Arms the task to run the callback at every whole multiple of the period on the scheduler's
+    /// clock, until cancelled or re-armed. Tasks of one scheduler with the same period run in the
+    /// same turn of the event loop, so what they change is shown in one frame.
+    bool scheduleOnPeriod(std::chrono::microseconds period, std::function<void()> callback);
     void cancel();
     /// True while a run is pending (scheduler and owner alive, task armed).
     bool isValid() const;

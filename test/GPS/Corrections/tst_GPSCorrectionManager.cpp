@@ -58,7 +58,7 @@ private slots:
     void chosenSourceExcludesOthers();
     void secondUdpSenderTakesOverAfterSilence();
     void statePublishedAtMostEvery100ms();
-    void streamFiguresAnnouncedFourTimesASecond();
+    void streamFiguresAnnouncedOnceASecond();
     void udpOutputChecks_data();
     void udpOutputChecks();
     void inputPortInUseIsRetried();
@@ -258,23 +258,31 @@ void GPSCorrectionManagerTest::statePublishedAtMostEvery100ms()
 }
 
 // A stream of 100 frames a second moves the written bytes and the rate with every frame; views
-// bound to them hear of it at most four times a second, and of the last figures once it stops.
-void GPSCorrectionManagerTest::streamFiguresAnnouncedFourTimesASecond()
+// bound to them hear of it once a second, at the whole seconds of the clock (and when the stream's
+// state changes), and of the last figures once it stops.
+void GPSCorrectionManagerTest::streamFiguresAnnouncedOnceASecond()
 {
     QSignalSpy bytesChanged(_manager, &GPSCorrectionManager::vehicleBytesSubmittedChanged);
     QSignalSpy rateChanged(_manager, &GPSCorrectionManager::selectedBytesPerSecondChanged);
+    QList<qint64> announcedAtMs;
+    connect(_manager, &GPSCorrectionManager::vehicleBytesSubmittedChanged, this, [&]() { announcedAtMs.append(_scheduler->nowUs() / 1000); });
     auto ntrip = _manager->registerSource(GPSCorrectionSettings::Ntrip, QStringLiteral("ntrip://c:1/m"));
-    for (int i = 0; i < 200; ++i) {
+    _scheduler->advanceMs(130);
+    for (int i = 0; i < 300; ++i) {
         ntrip->submit(correctionFrame(20, 2), _scheduler->nowUs() / 1000);
         _scheduler->advanceMs(10);
     }
-    QCOMPARE(_vehicleFrames.size(), 200);
-    QVERIFY2((bytesChanged.count() >= 4) && (bytesChanged.count() <= 9), qPrintable(QString::number(bytesChanged.count())));
-    QVERIFY2((rateChanged.count() >= 1) && (rateChanged.count() <= 9), qPrintable(QString::number(rateChanged.count())));
+    QCOMPARE(_vehicleFrames.size(), 300);
+    // The state change (Fresh) a refresh after the first frame, then the three whole seconds.
+    QCOMPARE(bytesChanged.count(), 4);
+    for (int i = 1; i < announcedAtMs.size(); ++i) {
+        QCOMPARE(announcedAtMs[i] % 1000, 0);
+    }
+    QVERIFY2((rateChanged.count() >= 1) && (rateChanged.count() <= 3), qPrintable(QString::number(rateChanged.count())));
     const int bytesBefore = bytesChanged.count();
     _scheduler->advanceMs(1100);
     QCOMPARE(bytesChanged.count(), bytesBefore + 1);
-    QCOMPARE(_manager->vehicleBytesSubmitted(), quint64(200 * correctionFrame(20, 2).size()));
+    QCOMPARE(_manager->vehicleBytesSubmitted(), quint64(300 * correctionFrame(20, 2).size()));
 }
 
 void GPSCorrectionManagerTest::udpOutputChecks_data()

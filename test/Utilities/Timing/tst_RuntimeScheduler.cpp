@@ -1,3 +1,4 @@
+#include "ManualRuntimeScheduler.h"
 #include "QtRuntimeScheduler.h"
 #include "ScheduledTask.h"
 
@@ -52,6 +53,7 @@ private slots:
     void generationGuardsLateFirings();
     void destroyedTaskNeverRuns();
     void repeatingTaskStopsFromItsCallback();
+    void tasksOnOnePeriodRunTogether();
     void deadSchedulerOrOwner();
 };
 
@@ -275,6 +277,31 @@ void RuntimeSchedulerTest::repeatingTaskStopsFromItsCallback()
     QVERIFY(task.scheduleRepeating(1ms, []() {}));
     QVERIFY(!task.scheduleRepeating(1ms, {})); // an empty callback cancels
     QVERIFY(!task.isValid());
+}
+
+// Two tasks armed at different moments on the same period run at the same instants, whole
+// multiples of the period on the clock, however late their callbacks ran.
+void RuntimeSchedulerTest::tasksOnOnePeriodRunTogether()
+{
+    ManualRuntimeScheduler scheduler(1'000'250'000);
+    QObject owner;
+    ScheduledTask first(&scheduler, &owner);
+    ScheduledTask second(&scheduler, &owner);
+    QList<qint64> firstRuns;
+    QList<qint64> secondRuns;
+    QVERIFY(first.scheduleOnPeriod(1s, [&]() { firstRuns.append(scheduler.nowUs()); }));
+    scheduler.advanceUs(400'000);
+    QVERIFY(second.scheduleOnPeriod(1s, [&]() { secondRuns.append(scheduler.nowUs()); }));
+    scheduler.advanceUs(3'000'000);
+    const QList<qint64> whole{1'001'000'000, 1'002'000'000, 1'003'000'000};
+    QCOMPARE(firstRuns, whole);
+    QCOMPARE(secondRuns, whole);
+    first.cancel();
+    scheduler.advanceUs(2'000'000);
+    QCOMPARE(firstRuns.size(), 3);
+    QCOMPARE(secondRuns.size(), 5);
+    QVERIFY(!second.scheduleOnPeriod(0s, []() {}));
+    QVERIFY(!second.isValid());
 }
 
 void RuntimeSchedulerTest::deadSchedulerOrOwner()
