@@ -9,6 +9,16 @@ Item {
 
     MOXFlickable { id: fadingList; width: 100; height: 100; contentHeight: 300 }
     MOXFlickable { id: stayingList; x: 150; width: 100; height: 100; contentHeight: 300; indicatorsStay: true }
+    // A view that grows with its content, as the toolbar's drawer does, up to a height it then
+    // scrolls at; like a popup's, its height follows the content's a turn of the event loop later.
+    MOXFlickable {
+        id: growingList
+        y: 110
+        width: 100
+        height: 40
+        contentHeight: 40
+        onContentHeightChanged: Qt.callLater(function() { growingList.height = Math.min(80, growingList.contentHeight) })
+    }
 
     TestCase {
         name: "FlickableIndicator"
@@ -44,6 +54,24 @@ Item {
             compare(staying.opacity, 0.5)
         }
 
+        // A view that follows its content's height never shows the bar while the content fits,
+        // not even for the instant between the content's change and the view's.
+        function test_viewGrowingWithItsContentShowsNoBar() {
+            const bar = verticalIndicator(growingList)
+            tryVerify(function() { return !bar.fading })
+            for (let height = 41; height < 80; height += 7) {
+                growingList.contentHeight = height
+                tryCompare(growingList, "height", height)
+                verify(!bar.visible)
+                verify(!bar.fading, "fading at content height " + height)
+            }
+            growingList.contentHeight = 120
+            tryCompare(growingList, "height", 80)
+            verify(bar.visible)
+            tryVerify(function() { return bar.fading })
+            growingList.contentHeight = 40
+        }
+
         // Content whose height keeps changing (live figures) does not bring a faded bar back, nor
         // keep one fading; content that comes not to fit shows it again, fading.
         function test_changingContentLeavesAFadedBar() {
@@ -58,7 +86,7 @@ Item {
             verify(!bar.visible)
             fadingList.contentHeight = 300
             verify(bar.visible)
-            verify(bar.fading)
+            tryVerify(function() { return bar.fading })
             tryCompare(bar, "opacity", 0, 5000)
         }
     }

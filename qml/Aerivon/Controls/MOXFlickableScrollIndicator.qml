@@ -69,8 +69,15 @@ Rectangle {
         function onContentHeightChanged() { indicator._keepShownIfStaying() }
     }
     on_StaysChanged: _fadeOut()
-    // Shown once, fading, whenever the content comes not to fit.
-    onVisibleChanged: if (visible) _fadeOut()
+    // Shown once, fading, whenever the content comes not to fit. Looked at once the bindings of
+    // this turn have settled: content and view heights that change together (a drawer following
+    // its content) make the bar visible for an instant only, and that must not start a fade.
+    onVisibleChanged: if (visible) Qt.callLater(indicator._fadeOutIfStillVisible)
+    function _fadeOutIfStillVisible() {
+        if (visible) {
+            _fadeOut()
+        }
+    }
     onHeightChanged: _keepShownIfStaying()
     onWidthChanged: _keepShownIfStaying()
     Component.onCompleted: _fadeOut()
