@@ -77,9 +77,11 @@ static void BM_RouteFrameToTwentyVehicles(benchmark::State &state)
     QList<RTCMMAVLink::Output> outputs;
     quint64 written = 0;
     for (int i = 0; i < 20; ++i) {
-        outputs.append([&written](const GPSRTCMPacket &packet) {
-            written += quint64(packet.data.size());
-            return true;
+        outputs.append([&written](std::span<const GPSRTCMPacket> packets) {
+            for (const GPSRTCMPacket &packet : packets) {
+                written += quint64(packet.data.size());
+            }
+            return qsizetype(packets.size());
         });
     }
     router.setOutputsProvider([&outputs]() { return outputs; });

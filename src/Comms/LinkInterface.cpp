@@ -100,17 +100,37 @@ void LinkInterface::writeBytesThreadSafe(const QByteArray &bytes)
     }
 }
 
-bool LinkInterface::writeMessageThreadSafe(const mavlink_message_t &message)
+uint16_t LinkInterface::_signAndPack(const mavlink_message_t &message, uint8_t *buffer)
 {
     mavlink_message_t outgoing = message;
     // The signature on the wire is made here, under the channel's write lock.
     if (SigningController *controller = _signingController) {
         (void) controller->channel().signOutgoingMessage(outgoing);
     }
+    return mavlink_msg_to_send_buffer(buffer, &outgoing);
+}
+
+bool LinkInterface::writeMessageThreadSafe(const mavlink_message_t &message)
+{
     uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
-    const uint16_t length = mavlink_msg_to_send_buffer(buffer, &outgoing);
+    const uint16_t length = _signAndPack(message, buffer);
     writeBytesThreadSafe(QByteArray(reinterpret_cast<const char *>(buffer), length));
     return length > 0;
+}
+
+bool LinkInterface::writeMessagesThreadSafe(std::span<const mavlink_message_t> messages)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(messages.size()) * MAVLINK_MAX_PACKET_LEN);
+    for (const mavlink_message_t &message : messages) {
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        bytes.append(reinterpret_cast<const char *>(buffer), _signAndPack(message, buffer));
+    }
+    if (bytes.isEmpty()) {
+        return false;
+    }
+    writeBytesThreadSafe(bytes);
+    return true;
 }
 
 bool LinkInterface::setWorkerAnswer(const void *owner, LinkWorkerAnswers::Answer answer, LinkWorkerAnswers::BurstPacketSeen seen,

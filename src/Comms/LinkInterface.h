@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 // The abstract base of every live link. It holds what all transports share: the shared
 // configuration, the MAVLink channel and that channel's signing controller, the count of vehicles that use the link, the MAVLink 1 and radio marks, the
 // thread-safe write paths and the orderly stop of a transport's worker thread. The link lives
@@ -87,6 +89,10 @@ public:
     /// Any thread: signs (when the channel signs), serialises and writes one message that was
     /// finalised on this link's channel. False when the message could not be framed.
     bool writeMessageThreadSafe(const mavlink_message_t &message);
+    /// Any thread: the same for a run of messages, written together in their order (one datagram
+    /// on a datagram link, as a receiver parses every frame of a datagram). False when none could
+    /// be framed.
+    bool writeMessagesThreadSafe(std::span<const mavlink_message_t> messages);
 
     /// GUI thread, for the receiver of bytesReceived: the parser of the bytes being delivered.
     /// A byte-stream link parses on its channel; a datagram link keeps a parser per sender, so
@@ -193,6 +199,8 @@ protected slots:
     void _takeReceivedTurn();
 
 private:
+    /// Signs (when the channel signs) and serialises one message into buffer; its length.
+    uint16_t _signAndPack(const mavlink_message_t &message, uint8_t *buffer);
     SharedLinkConfigurationPtr _config;
     std::shared_ptr<LinkReceiveQueue> _receiveQueue;
     LinkReceiveQueue::Batch _receivedTurn;  ///< the turn being handed on (its memory is reused)

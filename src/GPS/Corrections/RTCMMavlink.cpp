@@ -49,11 +49,10 @@ quint64 RTCMMAVLink::send(const QByteArray &frame)
 
     quint64 sum = 0;
     for (const Output &output : outputs) {
-        for (const GPSRTCMPacket &packet : packets) {
-            if (!output(packet)) {
-                break;
-            }
-            sum += static_cast<quint64>(packet.data.size());
+        const qsizetype written = std::clamp<qsizetype>(output(std::span<const GPSRTCMPacket>(packets.constData(), size_t(packets.size()))), 0,
+                                                        packets.size());
+        for (qsizetype i = 0; i < written; ++i) {
+            sum += static_cast<quint64>(packets[i].data.size());
         }
     }
     _bytesSubmitted += sum;
@@ -102,20 +101,32 @@ RTCMMAVLink::OutputsProvider RTCMMAVLink::vehicleLinkOutputs()
 RTCMMAVLink::Output RTCMMAVLink::makeOutput(const std::shared_ptr<LinkInterface> &link)
 {
     const WeakLinkInterfacePtr weakLink = link;
-    return [weakLink](const GPSRTCMPacket &packet) {
-        if (packet.data.size() > kMaxPacketData) {
+    return [weakLink](std::span<const GPSRTCMPacket> packets) -> qsizetype {
+        // Packets up to the first one too large for a message.
+        size_t usable = 0;
+        while ((usable < packets.size()) && (packets[usable].data.size() <= kMaxPacketData)) {
+            ++usable;
+        }
+        if (usable < packets.size()) {
             qCWarning(RTCMMavlinkLog) << "RTCM packet exceeds MAVLink payload limit";
-            return false;
         }
         const SharedLinkInterfacePtr link = weakLink.lock();
-        if (!link || !link->isConnected() || !link->mavlinkChannelIsSet()) {
-            return false;
+        if ((usable == 0) || !link || !link->isConnected() || !link->mavlinkChannelIsSet()) {
+            return 0;
         }
-        std::array<uint8_t, kMaxPacketData> data{};
-        std::memcpy(data.data(), packet.data.constData(), static_cast<size_t>(packet.data.size()));
-        mavlink_message_t message;
-        (void) mavlink_msg_gps_rtcm_data_pack_chan(MAVLinkProtocol::getSystemId(), kComponentId, link->mavlinkChannel(), &message,
-                                                   packet.flags, static_cast<uint8_t>(packet.data.size()), data.data());
-        return link->writeMessageThreadSafe(message);
+        // The frame's messages go in one write: on a UDP link one datagram instead of one for
+        // each fragment, which cost the relay most of its time in system calls.
+        QVarLengthArray<mavlink_message_t, kMaxFragments + 1> messages;
+        for (const GPSRTCMPacket &packet : packets.first(usable)) {
+            std::array<uint8_t, kMaxPacketData> data{};
+            std::memcpy(data.data(), packet.data.constData(), static_cast<size_t>(packet.data.size()));
+            mavlink_message_t &message = messages.emplace_back();
+            (void) mavlink_msg_gps_rtcm_data_pack_chan(MAVLinkProtocol::getSystemId(), kComponentId, link->mavlinkChannel(), &message,
+                                                       packet.flags, static_cast<uint8_t>(packet.data.size()), data.data());
+        }
+        if (!link->writeMessagesThreadSafe(std::span<const mavlink_message_t>(messages.constData(), size_t(messages.size())))) {
+            return 0;
+        }
+        return messages.size();
     };
 }

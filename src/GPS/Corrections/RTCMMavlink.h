@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "MOXLoggingCategory.h"
 
@@ -23,8 +24,8 @@ struct GPSRTCMPacket
 
 /// Carries RTCM correction frames to the vehicles as GPS_RTCM_DATA messages: each frame is cut
 /// into pieces of at most 180 bytes with a fragment id and a sequence id, and every message is
-/// written once on the primary link of every connected vehicle. Nothing is queued or retried.
-/// GUI thread.
+/// written once on the primary link of every connected vehicle, a frame's messages in one write
+/// (one datagram on a UDP link). Nothing is queued or retried. GUI thread.
 class RTCMMAVLink
 {
 public:
@@ -32,8 +33,9 @@ public:
     static constexpr int kMaxFragments = 4;
     static constexpr quint8 kComponentId = 190;
 
-    /// Takes one packet; false when it was not written (the rest of the frame is then skipped).
-    using Output = std::function<bool(const GPSRTCMPacket &)>;
+    /// Takes the packets of one frame, in order; gives how many of them, from the first, it wrote
+    /// (those after a packet it could not write are not written).
+    using Output = std::function<qsizetype(std::span<const GPSRTCMPacket>)>;
     using OutputsProvider = std::function<QList<Output>()>;
 
     RTCMMAVLink();

@@ -77,10 +77,12 @@ private:
 void GPSCorrectionManagerTest::_recordVehicles(GPSCorrectionManager &manager)
 {
     manager.router().setOutputsProvider([this]() {
-        return QList<RTCMMAVLink::Output>{[this](const GPSRTCMPacket &packet) {
+        return QList<RTCMMAVLink::Output>{[this](std::span<const GPSRTCMPacket> packets) {
             // Test frames are at most 180 bytes: one packet each.
-            _vehicleFrames.append((quint8(packet.data[3]) << 4) | (quint8(packet.data[4]) >> 4));
-            return true;
+            for (const GPSRTCMPacket &packet : packets) {
+                _vehicleFrames.append((quint8(packet.data[3]) << 4) | (quint8(packet.data[4]) >> 4));
+            }
+            return qsizetype(packets.size());
         }};
     });
 }

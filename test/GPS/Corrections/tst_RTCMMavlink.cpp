@@ -4,6 +4,8 @@
 #include "TestLogCapture.h"
 #include "../../Vehicle/VehicleTestSupport.h"
 
+#include <QtNetwork/QNetworkDatagram>
+#include <QtNetwork/QUdpSocket>
 #include <QtTest/QTest>
 
 namespace {
@@ -64,6 +66,7 @@ private slots:
     void sequenceIdWrapsAfter32Frames();
     void outputsGetWholeFramesLinkByLink();
     void oversizedPacketIsRefused();
+    void aFramesMessagesLeaveInOneDatagram();
     void vehiclesReassembleExactlyTheSentFrames();
 
 private:
@@ -128,9 +131,11 @@ void RTCMMavlinkTest::sequenceIdWrapsAfter32Frames()
     RTCMMAVLink router;
     QList<quint8> flags;
     router.setOutputsProvider([&flags]() {
-        return QList<RTCMMAVLink::Output>{[&flags](const GPSRTCMPacket &packet) {
-            flags.append(packet.flags);
-            return true;
+        return QList<RTCMMAVLink::Output>{[&flags](std::span<const GPSRTCMPacket> packets) {
+            for (const GPSRTCMPacket &packet : packets) {
+                flags.append(packet.flags);
+            }
+            return qsizetype(packets.size());
         }};
     });
     for (int i = 0; i < 33; ++i) {
@@ -150,13 +155,22 @@ void RTCMMavlinkTest::outputsGetWholeFramesLinkByLink()
     int firstTaken = 0;
     router.setOutputsProvider([&log, &firstTaken]() {
         return QList<RTCMMAVLink::Output>{
-            [&log, &firstTaken](const GPSRTCMPacket &packet) {
-                log.append(QStringLiteral("A%1").arg(packet.flags & 7));
-                return ++firstTaken != 2; // refuses the second packet it is offered
+            [&log, &firstTaken](std::span<const GPSRTCMPacket> packets) {
+                qsizetype taken = 0;
+                for (const GPSRTCMPacket &packet : packets) {
+                    log.append(QStringLiteral("A%1").arg(packet.flags & 7));
+                    if (++firstTaken == 2) {
+                        break; // cannot write the second packet it is offered
+                    }
+                    ++taken;
+                }
+                return taken;
             },
-            [&log](const GPSRTCMPacket &packet) {
-                log.append(QStringLiteral("B%1").arg(packet.flags & 7));
-                return true;
+            [&log](std::span<const GPSRTCMPacket> packets) {
+                for (const GPSRTCMPacket &packet : packets) {
+                    log.append(QStringLiteral("B%1").arg(packet.flags & 7));
+                }
+                return qsizetype(packets.size());
             },
         };
     });
@@ -177,9 +191,51 @@ void RTCMMavlinkTest::oversizedPacketIsRefused()
 {
     TestLogCapture capture;
     const RTCMMAVLink::Output output = RTCMMAVLink::makeOutput(nullptr);
-    QVERIFY(!output({0, QByteArray(181, 'x')}));
+    const GPSRTCMPacket oversized{0, QByteArray(181, 'x')};
+    QCOMPARE(output(std::span<const GPSRTCMPacket>(&oversized, 1)), qsizetype(0));
     QCOMPARE(capture.count(QStringLiteral("RTCM packet exceeds MAVLink payload limit"), QtWarningMsg), 1);
-    QVERIFY(!output({0, QByteArray(10, 'x')})); // no link
+    const GPSRTCMPacket small{0, QByteArray(10, 'x')};
+    QCOMPARE(output(std::span<const GPSRTCMPacket>(&small, 1)), qsizetype(0)); // no link
+}
+
+// A UDP link writes the messages of one frame as one datagram (a vehicle parses every frame of a
+// datagram), not one datagram for each fragment.
+void RTCMMavlinkTest::aFramesMessagesLeaveInOneDatagram()
+{
+    QUdpSocket vehicle;
+    QVERIFY(vehicle.bind(QHostAddress::LocalHost, 0));
+    auto *udp = new UDPConfiguration(QStringLiteral("RTCM one datagram"));
+    udp->setLocalPort(VehicleTestSupport::freeUdpPort());
+    udp->addHost(QStringLiteral("127.0.0.1"), vehicle.localPort());
+    SharedLinkConfigurationPtr config = LinkManager::instance()->addConfiguration(udp);
+    QVERIFY(LinkManager::instance()->createConnectedLink(config));
+    QTRY_VERIFY_WITH_TIMEOUT(config->link() && config->link()->isConnected(), 10000);
+    _links.append(config);
+    const RTCMMAVLink::Output output = RTCMMAVLink::makeOutput(LinkManager::instance()->sharedLinkInterfacePointerForLink(config->link()));
+    quint8 sequence = 9;
+    const QByteArray frame = rtcmFrame(634);
+    const QList<GPSRTCMPacket> packets = RTCMMAVLink::packetize(frame, sequence);
+    QCOMPARE(packets.size(), 4);
+    QCOMPARE(output(std::span<const GPSRTCMPacket>(packets.constData(), size_t(packets.size()))), qsizetype(4));
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle.hasPendingDatagrams(), 10000);
+    const QByteArray datagram = vehicle.receiveDatagram().data();
+    QVERIFY(!vehicle.hasPendingDatagrams());
+    mavlink_status_t status{};
+    mavlink_message_t parsing{};
+    mavlink_message_t message;
+    QByteArray joined;
+    QList<quint8> flags;
+    for (const char c : datagram) {
+        if (mavlink_frame_char_buffer(&parsing, &status, quint8(c), &message, nullptr) == MAVLINK_FRAMING_OK) {
+            QCOMPARE(message.msgid, quint32(MAVLINK_MSG_ID_GPS_RTCM_DATA));
+            mavlink_gps_rtcm_data_t data;
+            mavlink_msg_gps_rtcm_data_decode(&message, &data);
+            flags.append(data.flags);
+            joined.append(reinterpret_cast<const char *>(data.data), data.len);
+        }
+    }
+    QCOMPARE(flags, (QList<quint8>{quint8((9 << 3) | 1), quint8((9 << 3) | 3), quint8((9 << 3) | 5), quint8((9 << 3) | 7)}));
+    QCOMPARE(joined, frame);
 }
 
 // Vehicles 1 and 2 share one link, vehicle 3 has its own: every vehicle reassembles exactly the

@@ -264,9 +264,11 @@ void PassiveReceiverTest::udpRefusedFloodIsNamedAndTheSenderStillHeard()
     Station station;
     QByteArray relayed;
     station.corrections.router().setOutputsProvider([&relayed]() {
-        return QList<RTCMMAVLink::Output>{[&relayed](const GPSRTCMPacket &packet) {
-            relayed += packet.data;
-            return true;
+        return QList<RTCMMAVLink::Output>{[&relayed](std::span<const GPSRTCMPacket> packets) {
+            for (const GPSRTCMPacket &packet : packets) {
+                relayed += packet.data;
+            }
+            return qsizetype(packets.size());
         }};
     });
     GPSReceiverConfiguration configuration = passiveOver(RTKSettings::Udp, port);
