@@ -19,8 +19,10 @@
 //                  vendor layer (the fleet controller's among them) and the views they drive
 //
 //   BM_Program/<vehicles>/<messages per second per vehicle>
-//   BM_ProgramRtcmRelay/<bytes per second>  an NTRIP stream from a local caster relayed to the
-//                  vehicle: the share it adds (relay_core_pct)
+//   BM_ProgramRtcmRelay/<bytes per second>/<messages per second>  an NTRIP stream from a local
+//                  caster relayed to the vehicle, beside rtklib's str2str relaying the same stream:
+//                  both shares (core_pct, str2str_core_pct) and the one the stream adds
+//                  (relay_core_pct)
 //   BM_ProgramMissionDownload/<items>  a mission of that many items downloaded while the vehicle
 //                  streams at 100 messages/s: download_ms as the vehicle sees it, gui_cpu_ms
 //   BM_ProgramFenceDownload/<vertices>, BM_ProgramRallyDownload/<points>  the same for a geofence
@@ -95,6 +97,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtCore/QSize>
 #include <QtCore/QSocketNotifier>
@@ -104,6 +107,8 @@
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkInterface>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtNetwork/QUdpSocket>
 
 #include <arpa/inet.h>
@@ -125,6 +130,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+void screenshotOfDisplay(const QString &display, const QString &folder, const QString &name);
 
 namespace bench_ProgramReceive_detail {
 
@@ -176,17 +183,20 @@ struct StreamingVehicle {
     std::shared_ptr<std::atomic<bool>> heartbeatNow = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<double>> modeSent = std::make_shared<std::atomic<double>>(0.0);
     uint32_t lastSentMode = 5;
+    bool still = false;  ///< on the ground, disarmed: every value as at the start
 };
 
 /// Packs the vehicle's next message at time t (seconds since the stream began): a quad circling
 /// 60 m around its home at 30 m, its attitude swaying, its battery draining. SYSTEM_TIME carries
 /// the monotonic clock of the send (`sentMonotonic`, seconds), so that a receiver on this machine
 /// can tell how long the message took to be handled.
-void packNext(StreamingVehicle &vehicle, const std::vector<Kind> &cycle, double t, double sentMonotonic, uint8_t channel, mavlink_message_t &m)
+void packNext(StreamingVehicle &vehicle, const std::vector<Kind> &cycle, double time, double sentMonotonic, uint8_t channel, mavlink_message_t &m)
 {
     const uint32_t s = vehicle.systemId;
     constexpr uint8_t c = MAV_COMP_ID_AUTOPILOT1;
-    const uint32_t bootMs = uint32_t(t * 1000.0) + 1000;
+    const uint32_t bootMs = uint32_t(time * 1000.0) + 1000;
+    // A still vehicle's values stay as they were at the start; its clock goes on.
+    const double t = vehicle.still ? 0.0 : time;
     const double phase = t * 5.0 / 60.0 + vehicle.systemId;  // 5 m/s on a 60 m circle
     const double headingRad = std::fmod(phase + M_PI / 2, 2 * M_PI);
     const double north = 60.0 * std::cos(phase);
@@ -201,8 +211,8 @@ void packNext(StreamingVehicle &vehicle, const std::vector<Kind> &cycle, double 
     const uint16_t headingCdeg = uint16_t(headingRad * 180.0 / M_PI * 100);
     const double voltage = 16.4 - t * 0.002;
 
-    if ((t - vehicle.lastHeartbeat >= 1.0) || vehicle.heartbeatNow->exchange(false)) {
-        vehicle.lastHeartbeat = t;
+    if ((time - vehicle.lastHeartbeat >= 1.0) || vehicle.heartbeatNow->exchange(false)) {
+        vehicle.lastHeartbeat = time;
         // ArduPilot copter, armed (or on the ground, disarmed), LOITER unless told otherwise.
         const uint8_t armedFlag = vehicle.armed ? uint8_t(MAV_MODE_FLAG_SAFETY_ARMED) : uint8_t(0);
         const uint32_t mode = vehicle.customMode->load();
@@ -213,10 +223,10 @@ void packNext(StreamingVehicle &vehicle, const std::vector<Kind> &cycle, double 
             vehicle.lastSentMode = mode;
             vehicle.modeSent->store(sentMonotonic);
         }
-    } else if (t - vehicle.lastHome >= 1.0) {
+    } else if (time - vehicle.lastHome >= 1.0) {
         // The station asks for the home position once a second (and asks for the streams again
         // when it stays away), as an autopilot answers that request.
-        vehicle.lastHome = t;
+        vehicle.lastHome = time;
         const float q[4] = {1, 0, 0, 0};
         (void) mavlink_msg_home_position_pack_chan(s, c, channel, &m, int32_t((47.397742 + vehicle.systemId * 1e-3) * 1e7), int32_t(8.545594 * 1e7),
                                                    488000, 0, 0, 0, q, 0, 0, 0, uint64_t(bootMs) * 1000);
@@ -379,6 +389,8 @@ private:
 // ---------------------------------------------------------------------------------------------
 // The vehicle host: this executable started with
 //   --vehicle-host <station port> <first system id> <vehicles> <messages per second per vehicle>
+//                  [<mission items> <parameters> <lost> <pack> <log bytes> <lost percent>
+//                   <fence vertices> <rally points> <still>]
 // Scripted vehicles answer the program's requests on the main thread; the stream runs beside
 // them. Standard input takes "count" (answered with the datagrams sent so far), "commands <MAV_CMD>"
 // (answered with "commands <tries received> <vehicles reached> <most tries at one vehicle>
@@ -434,6 +446,9 @@ int runVehicleHost(int argc, char **argv)
     // The first vehicle's geofence (one polygon of <fence vertices>) and rally points.
     const int fenceVertices = (argc > 12) ? QByteArray(argv[12]).toInt() : 0;
     const int rallyPoints = (argc > 13) ? QByteArray(argv[13]).toInt() : 0;
+    // <still> 1: every vehicle on the ground, disarmed, its values as at the start (nothing on the
+    // map moves), its telemetry streaming at the same rate.
+    const bool still = (argc > 14) && (QByteArray(argv[14]).toInt() == 1);
 
     std::vector<std::unique_ptr<ScriptedVehicle>> scripted;
     std::vector<StreamingVehicle> streaming;
@@ -602,7 +617,7 @@ int runVehicleHost(int argc, char **argv)
                 }
             });
         }
-        vehicle->setArmed(!((i == 0) && (logBytes > 0)));
+        vehicle->setArmed(!still && !((i == 0) && (logBytes > 0)));
         if (!vehicle->startUdp(stationPort)) {
             return 3;
         }
@@ -630,6 +645,7 @@ int runVehicleHost(int argc, char **argv)
         }
         streaming.push_back(StreamingVehicle{options.systemId, int(socket->socketDescriptor()), options.sharedSequence});
         streaming.back().armed = vehicle->armed();
+        streaming.back().still = still;
         scripted.push_back(std::move(vehicle));
     }
     const uint8_t channel = LinkManager::instance()->allocateMavlinkChannel();
@@ -1210,23 +1226,37 @@ bool clickOnDisplay(const QString &display, const QString &x, const QString &y)
     return xdotool.waitForFinished(10000) && (xdotool.exitCode() == 0);
 }
 
-/// Relaying an NTRIP stream in the running program: a caster of this benchmark on loopback
-/// streams RTCM at <bytes per second> to the program's NTRIP client (connected at start from the
-/// saved settings), which relays it to one vehicle (streaming its telemetry mix at 100 messages a
-/// second) as GPS_RTCM_DATA. The window with the stream is compared with one just before it, the
-/// client connected and the caster silent, the vehicle streaming in both. On a display
-/// (MOX_PROGRAM_DISPLAY), MOX_PROGRAM_CLICK opens the view to measure with (the GPS indicator's
-/// page with the correction stream and the NTRIP client, or the RTK settings page). Reported:
-///   relay_core_pct   the program's share of one core with the stream above that without
-///   core_pct         the program's share with the stream above the idle program (no vehicle)
-///   vehicle_core_pct the share without the stream above the idle program
-///   relay_gui_core_pct the GUI thread's share with the stream above that without
-///   streamed_bytes_per_s the stream's rate the caster reached
-///   relayed_bytes_per_s  the RTCM data rate the vehicle received
-///   BM_ProgramRtcmRelay/<bytes per second>
+/// Relaying an NTRIP stream in the running program, beside rtklib's str2str relaying the same
+/// stream: a caster of this benchmark on loopback streams RTCM at <bytes per second> to the
+/// program's NTRIP client (connected at start from the saved settings), which relays it to one
+/// vehicle (on the ground, streaming its telemetry mix at <messages per second>, its values
+/// still) as GPS_RTCM_DATA; str2str, a
+/// client of the same caster on another mountpoint, relays it as raw RTCM over TCP to a server of
+/// this benchmark. In each of MOX_RELAY_ROUNDS rounds (3) three windows are alternated: the
+/// stream to the program, no stream, the stream to str2str (both stay connected throughout). On a
+/// display (MOX_PROGRAM_DISPLAY), MOX_PROGRAM_CLICK opens the view to measure with, at 1600x900:
+/// the GPS indicator's drawer "1312,26", the RTK settings page "22,24;99,201;80,333";
+/// MOX_PROGRAM_SCREENSHOTS keeps a picture of it. Reported, medians of the rounds:
+///   core_pct          the program's share of one core with the stream (idle included)
+///   without_core_pct  the same, the caster silent
+///   relay_core_pct    the first less the second, pair by pair
+///   idle_core_pct     the idle program's share (no vehicle, no stream)
+///   str2str_core_pct  str2str's share of one core while it relays the stream
+///   core_over_str2str the program's share with the stream over str2str's
+///   frames_per_s      the frames the program drew with the stream (qt.scenegraph.time.renderloop);
+///                     without_frames_per_s the same, the caster silent
+///   streamed_bytes_per_s, relayed_bytes_per_s  the stream's rate and what the vehicle received
+///   BM_ProgramRtcmRelay/<bytes per second>/<messages per second>
 void BM_ProgramRtcmRelay(benchmark::State &state)
 {
     const double bytesPerSecond = double(state.range(0));
+    const double vehicleRate = double(state.range(1));
+    const int rounds = qEnvironmentVariableIsSet("MOX_RELAY_ROUNDS") ? std::max(1, qEnvironmentVariableIntValue("MOX_RELAY_ROUNDS")) : 3;
+    const QString str2strPath = QStandardPaths::findExecutable(QStringLiteral("str2str"));
+    if (str2strPath.isEmpty()) {
+        state.SkipWithError("rtklib's str2str is needed (tools/install-deps.sh)");
+        return;
+    }
     for (auto _ : state) {
         BenchNtripCaster caster(bytesPerSecond);
         if (!caster.listen()) {
@@ -1237,67 +1267,123 @@ void BM_ProgramRtcmRelay(benchmark::State &state)
         program.extraSettings = QStringLiteral("\n[NTRIP]\nntripServerConnectEnabled=true\nntripServerHostAddress=127.0.0.1\n"
                                                "ntripServerPort=%1\nntripMountpoint=BENCH\n")
                                     .arg(caster.port());
+        program.extraEnvironment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop=true"));
         if (!startProgram(state, program)) {
             return;
         }
         pause(5000);
         const double idleShare = sharesOver(program, idleWindowMs, idleWindows).process;
-        if (!waitUntil([&]() { return caster.clientServed() || !program.running(); }, 60000) || !program.running()) {
+        if (!waitUntil([&]() { return caster.clientServed("BENCH") || !program.running(); }, 60000) || !program.running()) {
             state.SkipWithError("the program's NTRIP client did not connect");
             return;
         }
 
+        // str2str relays the same caster's stream to a TCP server of this benchmark (its build has
+        // no UDP output), as the station relays it to a vehicle; the server reads and drops it.
+        QTcpServer sink;
+        if (!sink.listen(QHostAddress::LocalHost, 0)) {
+            state.SkipWithError("the str2str sink did not listen");
+            return;
+        }
+        (void) QObject::connect(&sink, &QTcpServer::newConnection, &sink, [&sink]() {
+            while (QTcpSocket *socket = sink.nextPendingConnection()) {
+                (void) QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket]() { (void) socket->readAll(); });
+            }
+        });
+        QProcess str2str;
+        str2str.setProcessChannelMode(QProcess::MergedChannels);
+        (void) QObject::connect(&str2str, &QProcess::readyRead, &str2str, [&str2str]() { (void) str2str.readAll(); });
+        str2str.start(str2strPath, {QStringLiteral("-in"), QStringLiteral("ntrip://127.0.0.1:%1/STR2STR").arg(caster.port()),
+                                    QStringLiteral("-out"), QStringLiteral("tcpcli://127.0.0.1:%1").arg(sink.serverPort())});
+        const auto stopStr2str = qScopeGuard([&str2str]() {
+            str2str.kill();
+            (void) str2str.waitForFinished(5000);
+        });
+        if (!str2str.waitForStarted(10000) || !waitUntil([&]() { return caster.clientServed("STR2STR"); }, 30000)) {
+            state.SkipWithError("str2str did not connect to the caster");
+            return;
+        }
+
+        // The vehicle on the ground, disarmed, its values still (nothing on the map moves), its
+        // telemetry streaming: what the view draws comes from the relay's figures.
         BenchVehicleHostProcess host;
-        if (!host.start(QCoreApplication::applicationFilePath(), program.port, 1, 1, 100)) {
+        if (!host.start(QCoreApplication::applicationFilePath(), program.port, 1, 1, vehicleRate, 5,
+                        {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                         QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")})) {
             state.SkipWithError("the vehicle host did not start");
             return;
         }
         if (!awaitConnects(state, program, 1)) {
             return;
         }
+        // The vehicle becomes the active one a moment after its connect sequence; a drawer opened
+        // before that would close again.
+        pause(settleMs);
         if (!clickOnProgramDisplay()) {
             state.SkipWithError("the clicks of MOX_PROGRAM_CLICK failed");
             return;
         }
         pause(settleMs);
+        screenshotOfDisplay(qEnvironmentVariable("MOX_PROGRAM_DISPLAY"), qEnvironmentVariable("MOX_PROGRAM_SCREENSHOTS"),
+                            QStringLiteral("rtcm-relay-view"));
 
-        const auto window = [&program](double &share, double &guiShare) {
-            const double cpuStart = program.cpuSeconds();
-            const double guiStart = program.guiCpuSeconds();
+        // One window: the shares of one core the program and str2str took over it.
+        struct Window { double program = 0; double str2str = 0; double seconds = 0; };
+        const auto window = [&]() {
+            Window w;
+            const double programStart = program.cpuSeconds();
+            const double str2strStart = processCpuSeconds(str2str.processId());
             QElapsedTimer timer;
             timer.start();
             pause(windowMs);
-            const double seconds = timer.nsecsElapsed() / 1e9;
-            share = (program.cpuSeconds() - cpuStart) / seconds;
-            guiShare = (program.guiCpuSeconds() - guiStart) / seconds;
-            return seconds;
+            w.seconds = timer.nsecsElapsed() / 1e9;
+            w.program = (program.cpuSeconds() - programStart) / w.seconds;
+            w.str2str = (processCpuSeconds(str2str.processId()) - str2strStart) / w.seconds;
+            return w;
         };
-        double withoutShare = 0;
-        double withoutGui = 0;
-        (void) window(withoutShare, withoutGui);
-        caster.startStreaming();
-        pause(settleMs);
-        const qint64 streamedStart = caster.bytesStreamed();
-        const qint64 relayedStart = host.rtcmBytes();
-        double withShare = 0;
-        double withGui = 0;
-        const double seconds = window(withShare, withGui);
-        const qint64 streamed = caster.bytesStreamed() - streamedStart;
-        const qint64 relayed = host.rtcmBytes() - relayedStart;
-        caster.stopStreaming();
-        if (!program.running()) {
-            state.SkipWithError("the program ended");
-            return;
+        std::vector<double> with, without, relay, str2strShares, frames, silentFrames, streamedRates, relayedRates;
+        double measuredSeconds = 0;
+        for (int round = 0; round < rounds; ++round) {
+            caster.startStreaming("BENCH");
+            pause(settleMs);
+            const qint64 streamedStart = caster.bytesStreamed();
+            const qint64 relayedStart = host.rtcmBytes();
+            program.frameMs.clear();
+            const Window streaming = window();
+            frames.push_back(double(program.frameMs.size()) / streaming.seconds);
+            streamedRates.push_back(double(caster.bytesStreamed() - streamedStart) / streaming.seconds);
+            relayedRates.push_back(double(host.rtcmBytes() - relayedStart) / streaming.seconds);
+            caster.stopStreaming();
+            pause(settleMs);
+            program.frameMs.clear();
+            const Window silent = window();
+            silentFrames.push_back(double(program.frameMs.size()) / silent.seconds);
+            caster.startStreaming("STR2STR");
+            pause(settleMs);
+            const Window reference = window();
+            caster.stopStreaming();
+            if (!program.running() || (str2str.state() != QProcess::Running)) {
+                state.SkipWithError("the program or str2str ended");
+                return;
+            }
+            with.push_back(streaming.program * 100.0);
+            without.push_back(silent.program * 100.0);
+            relay.push_back((streaming.program - silent.program) * 100.0);
+            str2strShares.push_back(reference.str2str * 100.0);
+            measuredSeconds += streaming.seconds;
         }
 
-        state.SetIterationTime(seconds);
-        state.counters["relay_core_pct"] = (withShare - withoutShare) * 100.0;
-        state.counters["core_pct"] = (withShare - idleShare) * 100.0;
-        state.counters["vehicle_core_pct"] = (withoutShare - idleShare) * 100.0;
+        state.SetIterationTime(measuredSeconds);
+        state.counters["core_pct"] = median(with);
+        state.counters["without_core_pct"] = median(without);
+        state.counters["relay_core_pct"] = median(relay);
         state.counters["idle_core_pct"] = idleShare * 100.0;
-        state.counters["relay_gui_core_pct"] = (withGui - withoutGui) * 100.0;
-        state.counters["streamed_bytes_per_s"] = double(streamed) / seconds;
-        state.counters["relayed_bytes_per_s"] = double(relayed) / seconds;
+        state.counters["str2str_core_pct"] = median(str2strShares);
+        state.counters["core_over_str2str"] = median(str2strShares) > 0 ? median(with) / median(str2strShares) : 0;
+        state.counters["frames_per_s"] = median(frames);
+        state.counters["without_frames_per_s"] = median(silentFrames);
+        state.counters["streamed_bytes_per_s"] = median(streamedRates);
+        state.counters["relayed_bytes_per_s"] = median(relayedRates);
     }
 }
 
@@ -2276,7 +2362,7 @@ BENCHMARK(BM_BareMissionUpload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualT
 BENCHMARK(BM_ProgramParameterDownload)->Args({2000, 5, 0})->Args({20000, 5, 1})->Args({20000, 5, 2})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramIndependentVehicle)->Args({1000, 5, 1000})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramLogDownload)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgramRtcmRelay)->Arg(77000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramRtcmRelay)->Args({77000, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramVideo)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Program3DViewMission)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMapViews)->Args({20, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

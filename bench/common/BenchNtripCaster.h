@@ -1,11 +1,13 @@
 #pragma once
 
-// A local NTRIP caster for the benchmarks: listens on loopback, answers a client's request for
-// any mountpoint with "ICY 200 OK" (as an NTRIP 1 caster does) and, once told to, streams RTCM 3
-// frames at a fixed byte rate, in the pieces a caster relaying a receiver writes (every 20 ms
-// what has fallen due, whole frames). The frames are MSM7 observations of four constellations
-// (1077, 1087, 1097, 1127) and a station position (1005) once a second; their payload is random
-// with a valid CRC, which the station relays without looking inside.
+// A local NTRIP caster for the benchmarks: listens on loopback, answers every client's request
+// for any mountpoint with "ICY 200 OK" (as an NTRIP 1 caster does) and, once told to, streams
+// RTCM 3 frames at a fixed byte rate to the clients of one mountpoint (or of all), in the pieces a
+// caster relaying a receiver writes (every 20 ms what has fallen due, whole frames). Clients of
+// other mountpoints stay connected and get nothing meanwhile, so two relays can be measured in
+// turn on one stream. The frames are MSM7 observations of four constellations (1077, 1087, 1097,
+// 1127) and a station position (1005) once a second; their payload is random with a valid CRC,
+// which the station relays without looking inside.
 
 #include "BenchRtcmFrames.h"
 
@@ -39,12 +41,22 @@ public:
 
     bool listen() { return _server.listen(QHostAddress::LocalHost, 0); }
     quint16 port() const { return _server.serverPort(); }
-    /// A client has asked for a mountpoint and was answered.
-    bool clientServed() const { return _client && _answered; }
+    /// A client has asked for a mountpoint (any, when empty) and was answered.
+    bool clientServed(const QByteArray &mountpoint = QByteArray()) const
+    {
+        for (const Client &client : _clients) {
+            if (client.socket && client.answered && (mountpoint.isEmpty() || (client.mountpoint == mountpoint))) {
+                return true;
+            }
+        }
+        return false;
+    }
     qint64 bytesStreamed() const { return _streamed; }
 
-    void startStreaming()
+    /// Streams to the clients of that mountpoint from now on (to every client when empty).
+    void startStreaming(const QByteArray &mountpoint = QByteArray())
     {
+        _streamMountpoint = mountpoint;
         _clock.start();
         _streamed = 0;
         _positionsSent = 0;
@@ -53,24 +65,31 @@ public:
     void stopStreaming() { _timer.stop(); }
 
 private:
+    struct Client
+    {
+        QPointer<QTcpSocket> socket;
+        QByteArray request;
+        QByteArray mountpoint;
+        bool answered = false;
+    };
+
     void _accept()
     {
         while (QTcpSocket *socket = _server.nextPendingConnection()) {
-            if (_client) {
-                _client->deleteLater();
-            }
-            _client = socket;
-            _answered = false;
-            _request.clear();
+            _clients.append(Client{socket, {}, {}, false});
             (void) connect(socket, &QTcpSocket::readyRead, this, [this, socket]() {
                 const QByteArray bytes = socket->readAll();
-                if ((socket != _client) || _answered) {
-                    return;  // GGA reports once streaming: not looked at
-                }
-                _request += bytes;
-                if (_request.contains("\r\n\r\n")) {
-                    _answered = true;
-                    (void) socket->write("ICY 200 OK\r\n\r\n");
+                for (Client &client : _clients) {
+                    if ((client.socket != socket) || client.answered) {
+                        continue;  // GGA reports once streaming: not looked at
+                    }
+                    client.request += bytes;
+                    if (client.request.contains("\r\n\r\n")) {
+                        // "GET /<mountpoint> HTTP/1.x"
+                        client.mountpoint = client.request.split(' ').value(1).mid(1);
+                        client.answered = true;
+                        (void) socket->write("ICY 200 OK\r\n\r\n");
+                    }
                 }
             });
         }
@@ -78,9 +97,6 @@ private:
 
     void _writeDue()
     {
-        if (!_client || !_answered) {
-            return;
-        }
         const qint64 due = qint64(double(_clock.nsecsElapsed()) / 1e9 * _bytesPerSecond);
         QByteArray piece;
         while (_streamed + piece.size() < due) {
@@ -93,16 +109,21 @@ private:
                 _next = (_next + 1) % _observations.size();
             }
         }
-        if (!piece.isEmpty()) {
-            _streamed += _client->write(piece);
+        if (piece.isEmpty()) {
+            return;
+        }
+        _streamed += piece.size();
+        for (const Client &client : _clients) {
+            if (client.socket && client.answered && (_streamMountpoint.isEmpty() || (client.mountpoint == _streamMountpoint))) {
+                (void) client.socket->write(piece);
+            }
         }
     }
 
     double _bytesPerSecond = 0;
     QTcpServer _server;
-    QPointer<QTcpSocket> _client;
-    QByteArray _request;
-    bool _answered = false;
+    QList<Client> _clients;
+    QByteArray _streamMountpoint;
     QList<QByteArray> _observations;
     QByteArray _position;
     qsizetype _next = 0;
