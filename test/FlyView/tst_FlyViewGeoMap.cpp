@@ -1017,7 +1017,8 @@ void tst_FlyViewGeoMap::missionDrawnIn3D()
                   markers.end());
     QCOMPARE(markers.size(), 2);
     for (QQuickItem *marker : markers) {
-        QTRY_VERIFY_WITH_TIMEOUT(marker->property("contentOpacity2D").toDouble() == 0.0, 5000);
+        // The dot faded out; the sphere is an instance of the map's marker parts.
+        QTRY_VERIFY_WITH_TIMEOUT(marker->property("_opacity2D").toDouble() == 0.0, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(viewRect.contains(marker->mapToScene(QPointF(marker->width() / 2, marker->height() / 2))), 5000);
     }
     // What the X server shows of the window after the next frame, not a frame drawn again for

@@ -494,13 +494,15 @@ void tst_GeoMapGeometries::markerMeshes_data()
     QTest::addColumn<int>("maxTriangles");
     QTest::addColumn<QVector3D>("boundsMax");
     QTest::addColumn<double>("expectedVolume"); // of the closed surface; 0: open
+    QTest::addColumn<double>("minimumVolumeShare");
     QTest::addColumn<double>("expectedArea");
 
     const double r = 50.0;
-    // A 16 × 8 ball holds 94 % of the sphere's volume and has 97 % of its surface; a six-sided
-    // tube's sides are 95 % of a cylinder's mantle.
-    QTest::newRow("ball") << QStringLiteral("ball") << 300 << QVector3D(50, 50, 50) << 4.0 / 3.0 * M_PI * r * r * r << 4.0 * M_PI * r * r;
-    QTest::newRow("drop line") << QStringLiteral("line") << 16 << QVector3D(50, 50, 50) << 0.0 << 2.0 * M_PI * r * 100.0;
+    // A 10 × 5 ball (a thousand of them in a frame, each a few dozen pixels wide at most) holds 85 %
+    // of the sphere's volume and has 90 % of its surface; a six-sided tube's sides are 95 % of a
+    // cylinder's mantle.
+    QTest::newRow("ball") << QStringLiteral("ball") << 100 << QVector3D(50, 50, 50) << 4.0 / 3.0 * M_PI * r * r * r << 0.8 << 4.0 * M_PI * r * r;
+    QTest::newRow("drop line") << QStringLiteral("line") << 16 << QVector3D(50, 50, 50) << 0.0 << 0.0 << 2.0 * M_PI * r * 100.0;
 }
 
 void tst_GeoMapGeometries::markerMeshes()
@@ -509,6 +511,7 @@ void tst_GeoMapGeometries::markerMeshes()
     QFETCH(int, maxTriangles);
     QFETCH(QVector3D, boundsMax);
     QFETCH(double, expectedVolume);
+    QFETCH(double, minimumVolumeShare);
     QFETCH(double, expectedArea);
 
     std::unique_ptr<QQuick3DGeometry> geometry;
@@ -565,7 +568,7 @@ void tst_GeoMapGeometries::markerMeshes()
     }
     if (expectedVolume > 0.0) {
         // Closed and wound one way: the signed volume is the solid's.
-        QVERIFY2(volume > 0.9 * expectedVolume && volume <= expectedVolume, qPrintable(QString::number(volume / expectedVolume)));
+        QVERIFY2(volume > minimumVolumeShare * expectedVolume && volume <= expectedVolume, qPrintable(QString::number(volume / expectedVolume)));
     }
     QVERIFY2(area > 0.8 * expectedArea && area <= expectedArea * (1.0 + 1e-6), qPrintable(QString::number(area / expectedArea)));
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick3D
+import Aerivon.Controls
 import Aerivon.GeoMap
 
 // A thin vertical line from a floating marker down to the terrain, placed in the marker's 3D
@@ -26,15 +27,46 @@ Model {
     // they share one sphere, one drop line and one material per colour. All the markers that share
     // these parts must stand in the same 3D view, and the parts themselves in that view's scene: the
     // materials are its children, so that they stay in the scene for as long as the parts do, however
-    // many of the models that use them come and go. A node that draws nothing.
+    // many of the models that use them come and go.
+    //
+    // Waypoint markers draw no models of their own: they place their sphere, drop line and ground
+    // shadow in the parts' instance tables (place, remove), and the parts draw each form of all of
+    // them as one instanced model, sized for the camera of `scene`, faded in with its terrain and
+    // as opaque as `markerOpacity`.
     component MarkerParts: Node {
         id: root
 
+        // The map whose camera sizes the instanced forms and whose terrain fades them in.
+        property var scene: null
+        // The markers' own opacity (another vehicle's mission is drawn half transparent).
+        property real markerOpacity: 1
+
         readonly property MarkerSphereGeometry sphere: MarkerSphereGeometry {}
         readonly property DropLineGeometry dropLine: DropLineGeometry {}
+        readonly property GroundDiscGeometry disc: GroundDiscGeometry {}
+        readonly property alias sphereInstances: sphereTable
+        readonly property alias dropLineInstances: lineTable
+        readonly property alias shadowInstances: shadowTable
 
         property var _sphereMaterials: ({})
         property var _lineMaterials: ({})
+        readonly property var _camera: scene ? scene.camera : null
+        readonly property real _fade: scene ? Math.max(0, Math.min(1, scene.terrainScale)) : 0
+        readonly property real _unitsPerPixel: _camera ? _camera.distance * _camera.unitsPerPixelAtUnitDistance : 0
+
+        // A waypoint marker's 3D form: its place (scene units), its size on screen (pixels), its
+        // colour and its drop to the terrain (scene units). The marker's destruction removes it.
+        function place(marker, position, sizePixels, color, dropLength) {
+            sphereTable.setMarker(marker, position, sizePixels, color, dropLength)
+            lineTable.setMarker(marker, position, sizePixels, color, dropLength)
+            shadowTable.setMarker(marker, position, sizePixels, color, dropLength)
+        }
+
+        function remove(marker) {
+            sphereTable.removeMarker(marker)
+            lineTable.removeMarker(marker)
+            shadowTable.removeMarker(marker)
+        }
 
         // The lit material of the spheres of one colour.
         function sphereMaterial(color) {
@@ -68,6 +100,63 @@ Model {
         readonly property Component _lineMaterialComponent: Component {
             PrincipledMaterial {
                 lighting: PrincipledMaterial.NoLighting
+            }
+        }
+
+        GeoMapMarkerInstances {
+            id: sphereTable
+            form: GeoMapMarkerInstances.Spheres
+            unitsPerPixel: root._unitsPerPixel
+        }
+
+        GeoMapMarkerInstances {
+            id: lineTable
+            form: GeoMapMarkerInstances.DropLines
+            unitsPerPixel: root._unitsPerPixel
+            // An eighth of a font height wide.
+            lineWidthPixels: ScreenTools.defaultFontPixelHeight / 8
+        }
+
+        GeoMapMarkerInstances {
+            id: shadowTable
+            form: GeoMapMarkerInstances.Shadows
+            unitsPerPixelAtUnitDistance: root._camera ? root._camera.unitsPerPixelAtUnitDistance : 0
+            cameraPosition: root._camera ? root._camera.scenePosition : Qt.vector3d(0, 0, 0)
+        }
+
+        // The instance colours tint the white materials.
+        Model {
+            objectName: "geoMapMarkerShadows"
+            geometry: root.disc
+            instancing: shadowTable
+            visible: shadowTable.count > 0 && root._fade > 0
+            opacity: 0.35 * root._fade * root.markerOpacity
+            materials: PrincipledMaterial {
+                lighting: PrincipledMaterial.NoLighting
+                baseColor: "black"
+            }
+        }
+
+        Model {
+            objectName: "geoMapMarkerSpheres"
+            geometry: root.sphere
+            instancing: sphereTable
+            visible: sphereTable.count > 0 && root._fade > 0
+            opacity: root._fade * root.markerOpacity
+            materials: PrincipledMaterial {
+                baseColor: "white"
+            }
+        }
+
+        Model {
+            objectName: "geoMapMarkerDropLines"
+            geometry: root.dropLine
+            instancing: lineTable
+            visible: lineTable.count > 0 && root._fade > 0
+            opacity: 0.75 * root._fade * root.markerOpacity
+            materials: PrincipledMaterial {
+                lighting: PrincipledMaterial.NoLighting
+                baseColor: "white"
             }
         }
     }

@@ -11,6 +11,9 @@ GeoMapCircle {
 
     property var geoItem: null
     property real indicatorSize: 0
+    // False: only the drop is worked out, the disc is drawn elsewhere (a waypoint marker's shadow
+    // is an instance of its map's marker parts).
+    property bool drawn: true
 
     readonly property var _camera: scene ? scene.camera : null
     property real _groundHeight: 0
@@ -30,7 +33,7 @@ GeoMapCircle {
         return isFinite(drop) ? Math.max(0, drop) : 0
     }
     // Diameter scale of the 100-unit cylinder: an eighth of a font height on screen.
-    readonly property real dropLineScale: (_camera && dropLength > 0)
+    readonly property real dropLineScale: (drawn && _camera && dropLength > 0)
                                           ? (ScreenTools.defaultFontPixelHeight / 8) * _camera.distance * _camera.unitsPerPixelAtUnitDistance / 100
                                           : 0
 
@@ -44,7 +47,7 @@ GeoMapCircle {
 
     x: geoItem ? -geoItem.x : 0
     y: geoItem ? -geoItem.y : 0
-    visible: dropLength > 0
+    visible: drawn && dropLength > 0
     opacity: scene ? scene.terrainScale : 0
     scene: geoItem ? geoItem.scene : null
     surfaceModel: geoItem ? geoItem.surfaceModel : null
@@ -52,7 +55,7 @@ GeoMapCircle {
     // Only a drawn shadow follows the camera: with no drop (the flat 2D map) the radius is left
     // alone, so that zooming does not work out thousands of hidden discs.
     radiusMeters: {
-        if (dropLength <= 0 || !_camera || !geoItem || !geoItem.coordinate.isValid) {
+        if (!drawn || dropLength <= 0 || !_camera || !geoItem || !geoItem.coordinate.isValid) {
             return 1
         }
         const ground = geoItem.scenePosition.minus(Qt.vector3d(0, 0, dropLength))

@@ -143,11 +143,13 @@ Item {
         onChanged: root._scheduleRegroup()
     }
 
-    // One sphere, one drop line and a material per colour for all the waypoint markers, in the 3D
-    // scene that their forms stand in.
+    // The instance tables of all the waypoint markers' spheres, drop lines and shadows, drawn as one
+    // model a form in the 3D scene.
     GeoMapDropLine.MarkerParts {
         id: markerParts
         parent: root.scene ? root.scene.content3D : null
+        scene: root.scene
+        markerOpacity: root.opacity
     }
 
     Repeater {

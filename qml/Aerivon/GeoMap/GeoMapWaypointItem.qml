@@ -11,8 +11,9 @@ import "GeoMapAltitude.js" as GeoMapAltitude
 // over a ground shadow in 3D, with the sequence number always on top. The current item is green
 // and full size; a marker standing for an overlap group shows a "…" badge. The mission items
 // overlay creates it, groups it and relays its clicks and drags; the marker never moves its item.
-// The sphere, its drop line and the shadow exist only while the map shows its 3D view or turns
-// to or from it: a long mission's markers would hold thousands of them through the flat map.
+// The sphere, its drop line and the shadow are instances in the map's marker parts, drawn with
+// those of every other marker as one model a form, and held there only while the map shows its
+// 3D view or turns to or from it.
 GeoMapItem {
     id: root
 
@@ -26,8 +27,8 @@ GeoMapItem {
     // True while the map shows its 3D view or turns to or from it (the overlay binds one value
     // for all its markers).
     property bool shown3D: !!scene && (scene.terrainScale > 0 || (!!_camera && _camera.mode === GeoMapCamera.Mode3D))
-    // The meshes and materials of the 3D form, shared by the markers of one map (the overlay's);
-    // a marker without them makes its own while it shows its 3D form.
+    // The instance tables of the 3D form, shared by the markers of one map (the overlay's); a
+    // marker without them makes its own while it shows its 3D form.
     property Node parts: null
 
     readonly property bool hasMarker: !!item && item.isSimpleItem && item.specifiesCoordinate
@@ -49,9 +50,12 @@ GeoMapItem {
     readonly property color _markerColor: _isCurrentItem ? "green" : moxPal.mapIndicator
     readonly property real _indicatorSize: (_isCurrentItem || grouped) ? size : smallIndicatorSize
     readonly property var _camera: scene ? scene.camera : null
-    // The sphere keeps a size on screen while it can be seen; hidden behind the flat 2D map it
-    // does not follow the zoom.
-    readonly property real _modelScale: (_camera && contentOpacity2D < 1) ? _indicatorSize * _camera.distance * _camera.unitsPerPixelAtUnitDistance / 100 : 1
+    // The dot fades out as the terrain rises and the sphere fades in.
+    readonly property real _opacity2D: (shown3D && scene) ? 1 - Math.max(0, Math.min(1, scene.terrainScale)) : 1
+    property Node _ownParts: null
+    readonly property Node _parts: parts ? parts : _ownParts
+    // Held in the parts' tables: shown in 3D, standing somewhere, not folded into a group.
+    readonly property bool _placed3D: shown3D && hasMarker && !collapsed && coordinate.isValid
 
     signal clicked()
     signal dragged(var coordinate)
@@ -93,7 +97,7 @@ GeoMapItem {
         height: root._indicatorSize
         radius: height / 2
         color: root._markerColor
-        opacity: root.contentOpacity2D
+        opacity: root._opacity2D
     }
 
     // Made only for the current item's marker.
@@ -109,7 +113,7 @@ GeoMapItem {
             color: "transparent"
             border.color: Qt.rgba(1, 1, 1, 0.5)
             border.width: 1
-            opacity: root.contentOpacity2D
+            opacity: root._opacity2D
         }
     }
 
@@ -163,6 +167,37 @@ GeoMapItem {
         sourceComponent: GeoMapDropShadow {
             geoItem: root
             indicatorSize: root._indicatorSize
+            drawn: false
+        }
+        onDropLengthChanged: root._place3D()
+    }
+
+    function _place3D() {
+        // Parts of its own for a marker shown without an overlay, made in the scene when first needed.
+        if (_placed3D && !parts && !_ownParts && scene && scene.content3D) {
+            _ownParts = ownPartsComponent.createObject(scene.content3D, { scene: scene })
+        }
+        if (!_parts) {
+            return
+        }
+        if (_placed3D) {
+            _parts.place(root, scenePosition, _indicatorSize, _markerColor, dropShadow.dropLength)
+        } else {
+            _parts.remove(root)
+        }
+    }
+
+    on_Placed3DChanged: _place3D()
+    onScenePositionChanged: if (_placed3D) _place3D()
+    on_IndicatorSizeChanged: if (_placed3D) _place3D()
+    on_MarkerColorChanged: if (_placed3D) _place3D()
+    Component.onCompleted: if (_placed3D) _place3D()
+    Component.onDestruction: {
+        if (_parts) {
+            _parts.remove(root)
+        }
+        if (_ownParts) {
+            _ownParts.destroy()
         }
     }
 
@@ -171,35 +206,6 @@ GeoMapItem {
         enabled: !!root.item && isNaN(root.item.amslEntryAlt)
         ignoreUnknownSignals: true
         function onTerrainHeightsChanged() { ++root._terrainRev }
-    }
-
-    delegate3D: shown3D ? formComponent : null
-
-    Component {
-        id: formComponent
-
-        Node {
-            id: form
-
-            readonly property Node parts: root.parts ? root.parts : ownPartsComponent.createObject(form)
-
-            Node {
-                scale: Qt.vector3d(root._modelScale, root._modelScale, root._modelScale)
-
-                Model {
-                    objectName: "geoMapWaypointSphere"
-                    geometry: form.parts.sphere
-                    materials: [form.parts.sphereMaterial(root._markerColor)]
-                }
-            }
-
-            GeoMapDropLine {
-                parts: form.parts
-                dropLength: dropShadow.dropLength
-                lineScale: dropShadow.dropLineScale
-                lineColor: root._markerColor
-            }
-        }
     }
 
     Component {

@@ -120,7 +120,9 @@ TestCase {
         }
         const marker = createTemporaryObject(markerComponent, view.overlay, { scene: view.scene })
         verify(!marker.coordinate.isValid)
-        compare(marker._modelScale, marker._camera.distance * marker._camera.unitsPerPixelAtUnitDistance * marker.smallIndicatorSize / 100)
+        // Without a place it has no 3D form either.
+        view.camera.mode = GeoMapCamera.Mode3D
+        verify(!marker._placed3D)
     }
 
     // A terrain-frame item waiting for its terrain query stands at its height above the drawn
@@ -356,9 +358,10 @@ TestCase {
         verify(!marker.pickable)
     }
 
-    // A marker's sphere, drop line and ground shadow exist only while the map shows its 3D view
-    // or turns to or from it, whether the overlay made the marker or it stands on its own; the
-    // marker takes them up again as it was (colour, number, drag) after a round trip.
+    // A marker's sphere, drop line and shadow are instances in its map's marker parts while the map
+    // shows its 3D view or turns to or from it, whether the overlay made the marker or it stands
+    // on its own; the marker takes them up again as it was (colour, number, drag) after a round
+    // trip.
     function test_markers3DPartsOnlyIn3D_data() {
         return [
             { tag: "in the overlay", overlay: true },
@@ -387,26 +390,35 @@ TestCase {
                                                                 { item: item, scene: view.scene, draggable: true }))
         }
         const shadowOf = (marker) => childNamed(marker, "geoMapWaypointShadow").item
-        const sphereOf = (marker) => marker.node3D.children[0].children[0]
-        const without3DParts = () => markers.every((marker) => marker.node3D === null && shadowOf(marker) === null)
+        const partsOf = (marker) => marker._parts
+        const held = (marker) => !!partsOf(marker) && partsOf(marker).sphereInstances.hasMarker(marker)
+        const without3DParts = () => markers.every((marker) => !held(marker) && shadowOf(marker) === null && marker.node3D === null)
         verify(without3DParts(), "the flat map holds no marker's 3D parts")
 
-        // The 3D button turns the camera first; the terrain rises after it.
+        // The 3D button turns the camera first; the terrain rises after it. Markers folded into a
+        // group on the flat map take their form once they are regrouped.
         view.camera.mode = GeoMapCamera.Mode3D
-        verify(markers.every((marker) => marker.node3D !== null))
+        tryVerify(() => markers.every(held), 5000, "every marker's 3D form is held")
         tryVerify(() => markers.every((marker) => shadowOf(marker) !== null), 5000, "the shadows come in")
         view.scene.terrainScale = 0.5
         for (const marker of markers) {
-            compare(sphereOf(marker).objectName, "geoMapWaypointSphere")
-            fuzzyCompare(marker.node3D.opacity, 0.5, 1e-6)
             verify(shadowOf(marker).dropLength > 0)
+            const parts = partsOf(marker)
+            // The sphere at the marker, the drop line down to the terrain, the shadow on it.
+            compare(parts.sphereInstances.instancePosition(marker), marker.scenePosition)
+            fuzzyCompare(parts.dropLineInstances.instanceScale(marker).y * 100, shadowOf(marker).dropLength, 1e-3)
+            // A little above it, by a share of its distance from the eye.
+            const ground = marker.scenePosition.minus(Qt.vector3d(0, 0, shadowOf(marker).dropLength))
+            const lift = parts.shadowInstances.instancePosition(marker).z - ground.z
+            verify(lift > 0 && lift < 0.01 * view.camera.scenePosition.minus(ground).length(), String(lift))
         }
+        fuzzyCompare(markers[0]._opacity2D, 0.5, 1e-6)
         items[2].isCurrentItem = true
-        verify(Qt.colorEqual(sphereOf(markers[2]).materials[0].baseColor, "green"))
+        verify(Qt.colorEqual(partsOf(markers[2]).sphereInstances.instanceColor(markers[2]), "green"))
 
         // Back to 2D: the parts stay while the terrain flattens and go once it is flat.
         view.camera.mode = GeoMapCamera.Mode2D
-        verify(markers[2].node3D !== null)
+        verify(held(markers[2]))
         view.scene.terrainScale = 0
         verify(without3DParts())
 
@@ -414,10 +426,10 @@ TestCase {
         view.scene.terrainScale = 1
         tryVerify(() => markers.every((marker) => shadowOf(marker) !== null), 5000, "the shadows come in again")
         const marker = markers[2]
-        verify(Qt.colorEqual(sphereOf(marker).materials[0].baseColor, "green"), "the current item's sphere is green again")
-        verify(!Qt.colorEqual(sphereOf(markers[0]).materials[0].baseColor, "green"))
+        verify(Qt.colorEqual(partsOf(marker).sphereInstances.instanceColor(marker), "green"), "the current item's sphere is green again")
+        verify(!Qt.colorEqual(partsOf(markers[0]).sphereInstances.instanceColor(markers[0]), "green"))
         compare(childNamed(marker, "geoMapWaypointNumber").text, String(items[2].sequenceNumber))
-        fuzzyCompare(marker.node3D.children[1].scale.y * 100, shadowOf(marker).dropLength, 1e-4)
+        tryVerify(() => Math.abs(partsOf(marker).dropLineInstances.instanceScale(marker).y * 100 - shadowOf(marker).dropLength) < 1e-3)
         verify(marker.draggable)
         tryVerify(() => marker.projected)
         spy1.target = null
@@ -445,14 +457,25 @@ TestCase {
         return count
     }
 
-    // The overlay's markers draw their spheres and drop lines with one mesh each and one material
-    // a colour; each sphere is drawn, still so once another marker has let them go (with the very
-    // material they shared, which a change still reaches), and again after the flat map has done
-    // without them all.
+    // The 3D scene objects under a node, itself among them.
+    function sceneObjectCount(node) {
+        let count = 1
+        for (let i = 0; i < node.children.length; ++i) {
+            count += sceneObjectCount(node.children[i])
+        }
+        return count
+    }
+
+    // The overlay's markers draw their spheres, drop lines and shadows as three instanced models
+    // whatever their number: a mission of forty waypoints adds no object to the 3D scene over one
+    // of three, only instances; each sphere is drawn in its own colour, a marker that leaves the
+    // 3D view takes its instances out and the others stay drawn, and they are drawn again after
+    // the flat map has done without them all.
     function test_markersShareTheirMeshes() {
         const view = createScene()
         view.camera.mode = GeoMapCamera.Mode3D
         view.scene.terrainScale = 1
+        const withoutOverlay = sceneObjectCount(view.scene.content3D)
         const fixture = createOverlay(view, [
             { coordinate: at(-400, 0, 100), sequenceNumber: 1 },
             { coordinate: at(0, 0, 100), sequenceNumber: 2 },
@@ -461,53 +484,49 @@ TestCase {
         const overlay = fixture.overlay
         tryVerify(() => overlay._waypointMarkers().length === 3, 5000)
         const markers = overlay._waypointMarkers()
-        const sphereOf = (marker) => marker.node3D.children[0].children[0]
-        const lineOf = (marker) => marker.node3D.children[1]
-        verify(sphereOf(markers[0]).geometry !== null)
-        for (const marker of markers.slice(1)) {
-            verify(sphereOf(marker).geometry === sphereOf(markers[0]).geometry)
-            verify(lineOf(marker).geometry === lineOf(markers[0]).geometry)
-        }
-        verify(sphereOf(markers[1]).materials[0] === sphereOf(markers[0]).materials[0])
-        verify(sphereOf(markers[2]).materials[0] !== sphereOf(markers[0]).materials[0], "the current item's colour has its own")
-        verify(Qt.colorEqual(sphereOf(markers[2]).materials[0].baseColor, "green"))
-        verify(lineOf(markers[1]).materials[0] === lineOf(markers[0]).materials[0])
+        const parts = markers[0]._parts
+        verify(parts)
+        verify(markers.every((marker) => marker._parts === parts && marker.node3D === null))
+        compare(parts.sphereInstances.count, 3)
+        const shortMissionObjects = sceneObjectCount(view.scene.content3D) - withoutOverlay
 
         const allDrawn = (drawn) => {
             const image = grabImage(view)
             return drawn.every((marker) => colouredPixelsAt(image, view, marker) > 4)
         }
         tryVerify(() => allDrawn(markers), 5000, "every sphere is drawn")
+        const green = (c) => c.g > 0.1 && c.g > 1.5 * c.r && c.g > 1.5 * c.b
+        verify(colouredPixelsAt(grabImage(view), view, markers[2], green) > 4, "the current item's sphere is green")
 
-        // One marker leaves the 3D view: its models go.
+        // One marker leaves the 3D view: its instances go, the others' stay drawn.
         markers[0].shown3D = false
-        compare(markers[0].node3D, null)
+        verify(!parts.sphereInstances.hasMarker(markers[0]))
+        compare(parts.sphereInstances.count, 2)
         const left = markers.slice(1)
         wait(50)
         verify(allDrawn(left), "the others' spheres are still drawn")
-
-        // The material two markers share stays in the scene while either of them is left, whichever
-        // of them leaves and comes back first: a change to it is drawn on the other.
-        const red = (c) => c.r > 0.25 && c.r > 2 * c.g && c.r > 2 * c.b
-        markers[0].shown3D = true
-        for (const [leaving, staying] of [[markers[0], markers[1]], [markers[1], markers[0]]]) {
-            tryVerify(() => allDrawn([leaving, staying]), 5000, "both spheres are drawn")
-            const shared = sphereOf(staying).materials[0]
-            const before = shared.baseColor
-            leaving.shown3D = false
-            shared.baseColor = "red"
-            tryVerify(() => colouredPixelsAt(grabImage(view), view, staying, red) > 4, 5000, "the shared material is drawn red")
-            shared.baseColor = before
-            leaving.shown3D = Qt.binding(() => overlay._shown3D)
-        }
-        markers[0].shown3D = false
+        markers[0].shown3D = Qt.binding(() => overlay._shown3D)
+        compare(parts.sphereInstances.count, 3)
 
         view.camera.mode = GeoMapCamera.Mode2D
         view.scene.terrainScale = 0
-        verify(left.every((marker) => marker.node3D === null))
+        compare(parts.sphereInstances.count, 0)
         view.camera.mode = GeoMapCamera.Mode3D
         view.scene.terrainScale = 1
-        tryVerify(() => allDrawn(left), 5000, "the spheres are drawn again in 3D")
+        tryVerify(() => allDrawn(markers), 5000, "the spheres are drawn again in 3D")
+
+        // Forty waypoints: more instances, no more scene objects.
+        const longMission = []
+        for (let i = 0; i < 40; ++i) {
+            longMission.push({ coordinate: at(-800 + 40 * i, 200, 100), sequenceNumber: i + 1 })
+        }
+        const withShortMission = sceneObjectCount(view.scene.content3D)
+        const second = createOverlay(view, longMission)
+        tryVerify(() => second.overlay._waypointMarkers().length === 40, 5000)
+        const secondParts = second.overlay._waypointMarkers()[0]._parts
+        tryCompare(secondParts.sphereInstances, "count", 40)
+        tryCompare(secondParts.shadowInstances, "count", 40)
+        compare(sceneObjectCount(view.scene.content3D) - withShortMission, shortMissionObjects)
     }
 
     Component {
