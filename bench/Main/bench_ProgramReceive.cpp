@@ -43,7 +43,7 @@
 //   BM_ProgramMapViewsTileServer/<vehicles>/<rounds>  the same with both maps' imagery tiles from a
 //                  tile server on loopback (run in a network namespace of loopback only, unshare -rn)
 //
-//   BM_Program3DViewMission/<rounds>  (needs MOX_PROGRAM_DISPLAY) a mission of 8, 1 000 and 10 000
+//   BM_Program3DViewMission/<rounds>/<view>  (needs MOX_PROGRAM_DISPLAY) a mission of 8, 1 000 and 10 000
 //                  items (a survey's grid) in the 3D view, each in a program of its own, alternated:
 //                  resident memory, the longest frame gap from opening the view, frame times
 //
@@ -74,6 +74,8 @@
 #include "BenchStatistics.h"
 #include "BenchVehicleHostProcess.h"
 #include "LinkManager.h"
+#include "MOXMapUrlEngine.h"
+#include "MOXTileCacheDatabase.h"
 #include "MAVLinkLib.h"
 #include "PlanTransferAnswer.h"
 #include "ScriptedVehicle.h"
@@ -87,6 +89,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
@@ -106,6 +109,7 @@
 #include <QtCore/QTextStream>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
 #include <QtNetwork/QNetworkInterface>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -2077,6 +2081,135 @@ void BM_ProgramRallyUpload(benchmark::State &state)
 ///   <map>_window_tiles  those asked for during the window
 ///   BM_ProgramMapViews/<vehicles>/<rounds>
 ///   BM_ProgramMapViewsTileServer/<vehicles>/<rounds>
+/// The ground's relief where the vehicles fly, as an operator who flew there online has it in
+/// the tile cache: Terrarium elevation tiles (256 px, heights encoded as the format has them) of
+/// hilly land like a plateau below the mountains: 550 m on average, up to about 300 m above and
+/// below it, rough at every scale from 8 km down to 125 m (seven octaves of value noise, each half
+/// as high as the one before). Zoom 0 to 3 cover the world, 4 to 12 the 25 km around the vehicles'
+/// area, 13 to 15 the 6 km around it. Made once per benchmark process.
+struct ElevationTile
+{
+    int x = 0;
+    int y = 0;
+    int zoom = 0;
+    QByteArray png;
+};
+
+// A value in [0, 1) of the lattice point (i, j) of one octave.
+double latticeValue(qint64 i, qint64 j, int octave)
+{
+    quint64 h = quint64(i) * 0x9E3779B97F4A7C15ull ^ (quint64(j) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full ^ quint64(octave) * 0x165667B19E3779F9ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return double(h >> 11) / double(1ull << 53);
+}
+
+double reliefHeight(double latitude, double longitude)
+{
+    constexpr double kMetresPerDegree = 111320.0;
+    constexpr double kCentreLatitude = 47.405;
+    constexpr double kCentreLongitude = 8.5456;
+    const double east = (longitude - kCentreLongitude) * kMetresPerDegree * std::cos(qDegreesToRadians(kCentreLatitude));
+    const double north = (latitude - kCentreLatitude) * kMetresPerDegree;
+    double height = 550.0;
+    double wavelength = 8000.0;
+    double amplitude = 300.0;
+    for (int octave = 0; octave < 7; ++octave) {
+        const double u = east / wavelength;
+        const double v = north / wavelength;
+        const qint64 i = qint64(std::floor(u));
+        const qint64 j = qint64(std::floor(v));
+        const auto smooth = [](double t) { return t * t * (3.0 - 2.0 * t); };
+        const double fu = smooth(u - double(i));
+        const double fv = smooth(v - double(j));
+        const double bottom = latticeValue(i, j, octave) * (1.0 - fu) + latticeValue(i + 1, j, octave) * fu;
+        const double top = latticeValue(i, j + 1, octave) * (1.0 - fu) + latticeValue(i + 1, j + 1, octave) * fu;
+        height += amplitude * (2.0 * (bottom * (1.0 - fv) + top * fv) - 1.0);
+        wavelength /= 2.0;
+        amplitude /= 2.0;
+    }
+    return height;
+}
+
+const QList<ElevationTile> &elevationPyramid()
+{
+    static const QList<ElevationTile> tiles = []() {
+        QList<ElevationTile> made;
+        const auto tileX = [](double longitude, int zoom) { return int(std::floor((longitude + 180.0) / 360.0 * double(1 << zoom))); };
+        const auto tileY = [](double latitude, int zoom) {
+            const double phi = qDegreesToRadians(latitude);
+            return int(std::floor((1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / M_PI) / 2.0 * double(1 << zoom)));
+        };
+        const auto latitudeOf = [](double y, int zoom) { return qRadiansToDegrees(std::atan(std::sinh(M_PI * (1.0 - 2.0 * y / double(1 << zoom))))); };
+        const auto longitudeOf = [](double x, int zoom) { return x / double(1 << zoom) * 360.0 - 180.0; };
+        for (int zoom = 0; zoom <= 15; ++zoom) {
+            // The vehicles fly between 47.3987 and 47.4177 north, at 8.5456 east.
+            const double halfSpan = (zoom <= 12) ? 0.12 : 0.03;
+            // The whole world up to zoom 3: the horizon of a tilted camera.
+            const bool world = (zoom <= 3);
+            const int x0 = world ? 0 : tileX(8.5456 - halfSpan * 1.5, zoom);
+            const int x1 = world ? (1 << zoom) - 1 : tileX(8.5456 + halfSpan * 1.5, zoom);
+            const int y0 = world ? 0 : tileY(47.408 + halfSpan, zoom);
+            const int y1 = world ? (1 << zoom) - 1 : tileY(47.408 - halfSpan, zoom);
+            for (int x = x0; x <= x1; ++x) {
+                for (int y = y0; y <= y1; ++y) {
+                    QImage image(256, 256, QImage::Format_RGB888);
+                    for (int row = 0; row < 256; ++row) {
+                        uchar *line = image.scanLine(row);
+                        const double latitude = latitudeOf(y + (row + 0.5) / 256.0, zoom);
+                        for (int column = 0; column < 256; ++column) {
+                            const double value = reliefHeight(latitude, longitudeOf(x + (column + 0.5) / 256.0, zoom)) + 32768.0;
+                            const int whole = int(std::floor(value));
+                            line[3 * column] = uchar(whole / 256);
+                            line[3 * column + 1] = uchar(whole % 256);
+                            line[3 * column + 2] = uchar(std::clamp(int((value - whole) * 256.0), 0, 255));
+                        }
+                    }
+                    QByteArray png;
+                    QBuffer buffer(&png);
+                    (void) buffer.open(QIODevice::WriteOnly);
+                    (void) image.save(&buffer, "PNG");
+                    made.append(ElevationTile{x, y, zoom, png});
+                }
+            }
+        }
+        return made;
+    }();
+    return tiles;
+}
+
+/// Writes the elevation pyramid into the program's tile cache (made there with the station's
+/// own cache schema) before it starts; false where the cache could not be written.
+bool writeElevationPyramid(const Program &program)
+{
+    const QString path = program.tileCachePath();
+    if (!QDir().mkpath(QFileInfo(path).path())) {
+        return false;
+    }
+    bool written = false;
+    {
+        MOXTileCacheDatabase database(path, QStringLiteral("bench_elevation_pyramid"));
+        if (database.init(false) && database.openDatabase()) {
+            const QString type = QStringLiteral("Terrarium");
+            const int mapId = MOXMapUrlEngine::getMapIdFromProviderType(type);
+            QList<MOXCacheTile> tiles;
+            for (const ElevationTile &tile : elevationPyramid()) {
+                tiles.append(MOXCacheTile(MOXMapUrlEngine::tileHash(mapId, tile.x, tile.y, tile.zoom), tile.png, QStringLiteral("png"), type, kMOXDefaultTileSet));
+            }
+            QList<const MOXCacheTile *> pointers;
+            for (const MOXCacheTile &tile : std::as_const(tiles)) {
+                pointers.append(&tile);
+            }
+            const QList<bool> saved = database.saveTiles(pointers);
+            written = !saved.isEmpty() && std::all_of(saved.cbegin(), saved.cend(), [](bool ok) { return ok; });
+            database.closeDatabase();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_elevation_pyramid"));
+    return written;
+}
+
 void programMapViews(benchmark::State &state, bool tileServer)
 {
     const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
@@ -2131,6 +2264,10 @@ void programMapViews(benchmark::State &state, bool tileServer)
                     program.tilesOffline = false;
                     program.generalSettings = QStringLiteral("customURL=%1\n").arg(server.imageryUrl());
                     program.extraSettings += QStringLiteral("\n[FlightMap]\nmapProvider=CustomURL\nmapType=Custom\n");
+                    if (!writeElevationPyramid(program)) {
+                        state.SkipWithError("the elevation tiles could not be written into the program's tile cache");
+                        return;
+                    }
                 }
                 program.extraEnvironment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop=true"));
                 // The render loop the operator guide asks for with the GeoMap on llvmpipe, for all three.
@@ -2212,14 +2349,16 @@ void programMapViews(benchmark::State &state, bool tileServer)
     state.counters["geo3d_over_classic"] = classic > 0 ? median(core[GeoMap3D]) / classic : 0.0;
 }
 
-/// A vehicle's mission of <items> items in the 3D view, as the operator opens it: the program
+/// A vehicle's mission of 8, 1 000 and 10 000 items in a 3D view (<view> 0: the 3D viewer, 1: the
+/// GeoMap's), as the operator opens it: the program
 /// shown on MOX_PROGRAM_DISPLAY (an Xvfb of 1600x900, llvmpipe, Qt Quick's basic render loop)
 /// with the 3D viewer switched on, one vehicle flying its circle at 10 messages a second with a
 /// mission laid out as a survey (a grid 40 m apart north of it: 1,000 waypoints 1.3 km square).
 /// Once the connect sequence (the mission's download among it) has finished and 20 s more gone
 /// by, the fly view's "3D View" button (MOX_3D_VIEW_CLICK, "25,106" by default: its place on a 1600x900 screen) opens
 /// the view, whose camera then steps out by 12 wheel notches at the middle of the screen, so that
-/// the grid's near part shows with its cones, labels and legs. The three sizes 8, 1 000 and 10 000
+/// the grid's near part shows with its cones, labels and legs; for the GeoMap, its "3D" button
+/// (MOX_MAP_3D_CLICK, "375,116") turns the map to its 3D view about the vehicle. The three sizes 8, 1 000 and 10 000
 /// run each in a program of its own, alternated over <rounds> rounds. MOX_PROGRAM_SCREENSHOTS
 /// names a folder for a picture at each window's end (3d-<items>-<round>.png). Reported, medians
 /// over the rounds, for each size:
@@ -2231,7 +2370,7 @@ void programMapViews(benchmark::State &state, bool tileServer)
 ///   frame_ms_<items>   the median frame's time in the render loop over the window of 15 s
 ///   cpu_ms_per_frame_<items>, frames_per_s_<items>, core_pct_<items>  over that window
 /// and against the mission of 8: frame_ms_1000_over_8, view3d_MB_1000_above_8 (and 10000).
-///   BM_Program3DViewMission/<rounds>
+///   BM_Program3DViewMission/<rounds>/<view>
 void BM_Program3DViewMission(benchmark::State &state)
 {
     const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
@@ -2241,20 +2380,31 @@ void BM_Program3DViewMission(benchmark::State &state)
     }
     // MOX_3D_ROUNDS: fewer (or more) rounds than the registered run's, for a quick look.
     const int rounds = std::max(1, qEnvironmentVariableIsSet("MOX_3D_ROUNDS") ? qEnvironmentVariableIntValue("MOX_3D_ROUNDS") : int(state.range(0)));
-    const QStringList click = qEnvironmentVariable("MOX_3D_VIEW_CLICK", QStringLiteral("25,106")).split(QLatin1Char(','));
+    // The 3D viewer (0) or the GeoMap's 3D view (1).
+    const bool geoMap = (state.range(1) == 1);
+    const QStringList click = geoMap ? qEnvironmentVariable("MOX_MAP_3D_CLICK", QStringLiteral("375,116")).split(QLatin1Char(','))
+                                     : qEnvironmentVariable("MOX_3D_VIEW_CLICK", QStringLiteral("25,106")).split(QLatin1Char(','));
     const QString screenshots = qEnvironmentVariable("MOX_PROGRAM_SCREENSHOTS");
     constexpr int kSettleMs = 20000;
     constexpr int kOpenMs = 10000;
     constexpr int kWindowMs = 15000;
-    constexpr int kWheelNotches = 12;
-    const std::vector<int> sizes{8, 1000, 10000};
+    // The 3D viewer's camera starts 40 m from the scene's origin: stepped out to see the grid.
+    const int wheelNotches = geoMap ? 0 : 12;
+    // MOX_3D_SIZES: other mission sizes than 8, 1 000 and 10 000 (comma separated, the first the reference).
+    std::vector<int> sizes{8, 1000, 10000};
+    if (const QStringList given = qEnvironmentVariable("MOX_3D_SIZES").split(QLatin1Char(','), Qt::SkipEmptyParts); !given.isEmpty()) {
+        sizes.clear();
+        for (const QString &size : given) {
+            sizes.push_back(size.toInt());
+        }
+    }
     std::map<int, std::vector<double>> mapMB, viewMB, gapMs, frameMs, cpuPerFrame, framesPerSecond, core;
     qputenv("MOX_BENCH_MISSION_LAYOUT", "survey");
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
             for (const int items : sizes) {
                 Program program;
-                program.extraSettings = QStringLiteral("\n[Viewer3D]\nenabled=true\n");
+                program.extraSettings = geoMap ? QStringLiteral("\n[FlyView]\nuseGeoMapEngine=true\n") : QStringLiteral("\n[Viewer3D]\nenabled=true\n");
                 program.extraEnvironment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop=true"));
                 program.extraEnvironment.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
                 if (!startProgram(state, program)) {
@@ -2280,7 +2430,7 @@ void BM_Program3DViewMission(benchmark::State &state)
                     return;
                 }
                 pause(kOpenMs);
-                for (int notch = 0; notch < kWheelNotches; ++notch) {
+                for (int notch = 0; notch < wheelNotches; ++notch) {
                     (void) wheelOnDisplay(display, QStringLiteral("800"), QStringLiteral("500"), false);
                 }
                 pause(settleMs);
@@ -2307,7 +2457,7 @@ void BM_Program3DViewMission(benchmark::State &state)
                 std::fprintf(stderr, "round %d, %d items: map %.0f MB, 3D view %.0f MB, longest gap %.0f ms, frame %.1f ms, %.1f ms of CPU a frame, %.2f frames/s\n",
                              round, items, mapMB[items].back(), viewMB[items].back(), gap, frameMs[items].back(), cpuPerFrame[items].back(),
                              framesPerSecond[items].back());
-                screenshotOfDisplay(display, screenshots, QStringLiteral("3d-%1-%2").arg(items).arg(round));
+                screenshotOfDisplay(display, screenshots, QStringLiteral("%1-%2-%3").arg(geoMap ? QStringLiteral("geo3d") : QStringLiteral("3d")).arg(items).arg(round));
             }
         }
         state.SetIterationTime(double(kWindowMs) / 1000.0);
@@ -2323,9 +2473,10 @@ void BM_Program3DViewMission(benchmark::State &state)
         state.counters["frames_per_s_" + n] = median(framesPerSecond[items]);
         state.counters["core_pct_" + n] = median(core[items]);
         if (items != sizes.front()) {
+            const std::string first = std::to_string(sizes.front());
             const double reference = median(frameMs[sizes.front()]);
-            state.counters["frame_ms_" + n + "_over_8"] = (reference > 0) ? median(frameMs[items]) / reference : 0.0;
-            state.counters["view3d_MB_" + n + "_above_8"] = median(viewMB[items]) - median(viewMB[sizes.front()]);
+            state.counters["frame_ms_" + n + "_over_" + first] = (reference > 0) ? median(frameMs[items]) / reference : 0.0;
+            state.counters["view3d_MB_" + n + "_above_" + first] = median(viewMB[items]) - median(viewMB[sizes.front()]);
         }
     }
 }
@@ -2364,7 +2515,7 @@ BENCHMARK(BM_ProgramIndependentVehicle)->Args({1000, 5, 1000})->Iterations(1)->U
 BENCHMARK(BM_ProgramLogDownload)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramRtcmRelay)->Args({77000, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramVideo)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_Program3DViewMission)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Program3DViewMission)->Args({3, 0})->Args({3, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMapViews)->Args({20, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMapViewsTileServer)->Args({20, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BareSocket)->Arg(100)->Arg(10000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

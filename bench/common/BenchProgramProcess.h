@@ -146,12 +146,21 @@ public:
         }
         _process.setProcessEnvironment(e);
         _process.setProcessChannelMode(QProcess::MergedChannels);
+        // MOX_PROGRAM_OUTPUT names a file that takes a copy of the program's output (appended),
+        // for a look at what it logged; MOX_PROGRAM_LOGGING names further logging categories.
+        if (const QString copy = qEnvironmentVariable("MOX_PROGRAM_OUTPUT"); !copy.isEmpty()) {
+            _outputCopy.setFileName(copy);
+            (void) _outputCopy.open(QIODevice::Append | QIODevice::Text);
+        }
         (void) QObject::connect(&_process, &QProcess::readyRead, [this]() {
             _output += _process.readAll();
             qsizetype end = 0;
             while ((end = _output.indexOf('\n')) >= 0) {
                 const QByteArray line = _output.left(end);
                 _output.remove(0, end + 1);
+                if (_outputCopy.isOpen()) {
+                    (void) _outputCopy.write(line + '\n');
+                }
                 if (line.contains("Starting application event loop")) {
                     _running = true;
                 } else if (line.contains("Signalling initialConnectComplete")) {
@@ -187,7 +196,9 @@ public:
         });
         // The one log line the benchmark waits for: a vehicle's connect sequence has finished.
         _process.start(program, QStringList{QStringLiteral("--allow-multiple"),
-                                            QStringLiteral("--logging:%1").arg((QStringList{QStringLiteral("Vehicle.InitialConnectStateMachine")} + extraLogging).join(QLatin1Char(',')))}
+                                            QStringLiteral("--logging:%1").arg((QStringList{QStringLiteral("Vehicle.InitialConnectStateMachine")} + extraLogging
+                                                                                 + qEnvironmentVariable("MOX_PROGRAM_LOGGING").split(QLatin1Char(','), Qt::SkipEmptyParts))
+                                                                                    .join(QLatin1Char(',')))}
                                     + extraArguments);
         return _process.waitForStarted(10000) && waitUntil([this]() { return _running || _process.state() != QProcess::Running; }, 120000) && _running;
     }
@@ -204,6 +215,13 @@ public:
     }
 
     double cpuSeconds() const { return processCpuSeconds(_process.processId()); }
+    /// The program's home folder (settings, cache and data beneath it), made before it starts.
+    QString homePath() const { return _home.path(); }
+    /// Where the program keeps its map tile cache under that home.
+    QString tileCachePath() const
+    {
+        return _home.path() + QStringLiteral("/.cache/Reruzaraz/DroviStation Daily/MOXMapCache/moxMapCache.db");
+    }
     double guiCpuSeconds() const { return guiThreadCpuSeconds(_process.processId()); }
     bool running() const { return _process.state() == QProcess::Running; }
     /// The program's resident memory in MB (10^6 bytes); 0 where it cannot be read.
@@ -252,6 +270,7 @@ public:
 
 private:
     QTemporaryDir _home;
+    QFile _outputCopy;
     QTemporaryDir _runtime;
     QProcess _process;
     QByteArray _output;
