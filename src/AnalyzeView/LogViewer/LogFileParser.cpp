@@ -8,6 +8,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QFutureWatcher>
 #include <QtCore/QPointer>
+#include <QtCore/QThread>
 #include <QtCore/QThreadPool>
 #include <QtPositioning/QGeoCoordinate>
 
@@ -284,6 +285,13 @@ void LogFileParser::clear()
         held->events = std::exchange(_events, {});
         held->messages = std::exchange(_messages, {});
         QThreadPool::globalInstance()->start([held = std::move(held)]() mutable {
+            // A series at a time, with a breath between: handing a large block back to the system
+            // holds the process's memory map, and a GUI thread that touches a new page waits.
+            held->indexes.reset();
+            while (!held->samples.isEmpty()) {
+                held->samples.erase(held->samples.begin());
+                QThread::usleep(200);
+            }
             held.reset();
             trimFreedMemory();
         });
