@@ -24,7 +24,9 @@
 //                                   in its CPU time and on the wall clock
 //   longest_pause_cpu_ms / _wall_ms the longest of all steps
 //   rss_growth_mb, rss_per_file     the resident memory's peak above the start, and over the file
-//   rss_after_clear_mb              resident memory above the start once cleared and idle
+//   rss_after_clear_mb              resident memory above the iteration's start once cleared and
+//                                   idle, in the last iteration; rss_after_first_clear_mb in the
+//                                   first, which also holds what the charts keep from their first use
 // BM_LogViewerPageModeChanges: the same size of log with 20 and with 100,000 mode changes, opened
 // in turn; open_20_ms, open_100k_ms and their ratio, with the longest pause of either.
 
@@ -344,6 +346,7 @@ void BM_LogViewerPageWalk(benchmark::State &state)
     double openMs = 0;
     double growthMb = 0;
     double afterClearMb = 0;
+    double firstClearMb = -1;
     for (auto _ : state) {
         {
             QElapsedTimer timer;
@@ -401,7 +404,10 @@ void BM_LogViewerPageWalk(benchmark::State &state)
             return;
         }
         clear.take(watch, 0);
-        afterClearMb = std::max(afterClearMb, residentMb() - startMb);
+        afterClearMb = residentMb() - startMb;
+        if (firstClearMb < 0) {
+            firstClearMb = afterClearMb;
+        }
     }
     const double iterations = double(state.iterations());
     state.counters["file_mb"] = log.megabytes;
@@ -428,6 +434,7 @@ void BM_LogViewerPageWalk(benchmark::State &state)
     state.counters["rss_growth_mb"] = growthMb;
     state.counters["rss_per_file"] = log.megabytes > 0 ? growthMb / log.megabytes : 0;
     state.counters["rss_after_clear_mb"] = afterClearMb;
+    state.counters["rss_after_first_clear_mb"] = firstClearMb;
 }
 
 void BM_LogViewerPageModeChanges(benchmark::State &state)
