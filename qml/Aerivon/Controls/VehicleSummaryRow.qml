@@ -38,8 +38,11 @@ Item {
 
         // The texts' widths on one line (a wrapping text's own implicit width follows the width
         // it is given).
-        TextMetrics { id: labelWidth; font: rowLabel.font; text: control.labelText; readonly property real wholeWidth: Math.ceil(advanceWidth) }
-        TextMetrics { id: valueWidth; font: rowValue.font; text: control.valueText; readonly property real wholeWidth: Math.ceil(advanceWidth) }
+        // (Measured with the font's own advances, which can fall short of the text's laid-out
+        // width by a fraction of a pixel: a pixel more, so that "Ready" is not broken into "Read"
+        // and "y".)
+        TextMetrics { id: labelWidth; font: rowLabel.font; text: control.labelText; readonly property real wholeWidth: Math.ceil(advanceWidth) + 1 }
+        TextMetrics { id: valueWidth; font: rowValue.font; text: control.valueText; readonly property real wholeWidth: Math.ceil(advanceWidth) + 1 }
 
         MOXLabel {
             id: rowValue
