@@ -6,6 +6,7 @@
 #include <QtGui/QFont>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
 #include <QtGui/QTextDocumentFragment>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -119,6 +120,48 @@ QRectF paintedBox(const QQuickItem *item)
 qreal lineHeight(const QQuickItem *item)
 {
     return QFontMetricsF(item->property("font").value<QFont>()).height();
+}
+
+// The first word that the text's own line breaking breaks inside ("Read" / "y"), laid out as the
+// item lays it out (its font, width and wrap mode, design metrics as Qt's rendering uses); a path,
+// an address or a hash (more than 24 characters) is longer than many a row and is broken where
+// it must be. Empty when no word is broken.
+QString wordBrokenInside(const QQuickItem *item, const QString &content)
+{
+    const qreal room = item->width() - item->property("leftPadding").toReal() - item->property("rightPadding").toReal();
+    if (room <= 0) {
+        return QString();
+    }
+    QTextLayout layout(content, item->property("font").value<QFont>());
+    QTextOption option;
+    option.setWrapMode(item->property("wrapMode").toInt() == 3 ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(item->property("renderType").toInt() != 1); // 1: Text.NativeRendering
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<int> starts;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(room);
+        starts.append(line.textStart());
+    }
+    layout.endLayout();
+    const auto wordCharacter = [](QChar c) { return c.isLetterOrNumber(); };
+    for (int start : std::as_const(starts)) {
+        if (start <= 0 || start >= content.size() || !wordCharacter(content.at(start - 1)) || !wordCharacter(content.at(start))) {
+            continue;
+        }
+        int first = start;
+        while (first > 0 && !content.at(first - 1).isSpace()) {
+            --first;
+        }
+        int last = start;
+        while (last < content.size() && !content.at(last).isSpace()) {
+            ++last;
+        }
+        if (last - first <= 24) {
+            return content.mid(first, last - first);
+        }
+    }
+    return QString();
 }
 
 struct Node
@@ -452,17 +495,9 @@ QList<Finding> check(QQuickWindow *window, QQuickItem *root, const Options &opti
         if (item->inherits("QQuickText") && item->property("lineCount").toInt() > 1) {
             const int wrapMode = item->property("wrapMode").toInt(); // 3 WrapAnywhere, 4 Wrap (at a word or anywhere)
             if (wrapMode == 3 || wrapMode == 4) {
-                const QFontMetricsF metrics(item->property("font").value<QFont>());
-                const qreal room = item->width() - item->property("leftPadding").toReal() - item->property("rightPadding").toReal();
-                const QStringList words = content.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-                for (const QString &word : words) {
-                    // A word of a language; a path, an address or a hash is longer than many a
-                    // row and is broken where it must be.
-                    if (word.size() <= 24 && metrics.horizontalAdvance(word) > room + 0.5) {
-                        findings.append(Finding{Kind::BrokenWord, describeItem(item), content,
-                                                QStringLiteral("\"%1\" needs %2 px, has %3 px").arg(word).arg(qCeil(metrics.horizontalAdvance(word))).arg(qFloor(room))});
-                        break;
-                    }
+                const QString broken = wordBrokenInside(item, content);
+                if (!broken.isEmpty()) {
+                    findings.append(Finding{Kind::BrokenWord, describeItem(item), content, QStringLiteral("\"%1\" broken").arg(broken)});
                 }
             }
         }
