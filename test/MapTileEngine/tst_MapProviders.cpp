@@ -114,6 +114,12 @@ void tst_MapProviders::webMercatorArithmetic()
     QCOMPARE(set.maxY, 359);
     QCOMPARE(set.tileCount, qint64(6));
     QCOMPARE(set.tileSize, qint64(6) * 13652);
+
+    // A view across the date line gives its corners the wrong way round: nothing to fetch, not
+    // a negative count (the offline editor showed 18,446,743,932,371,127,969 tiles).
+    const MOXTileSet across = osm->tileSetForArea(3, 170.0, 60.0, -170.0, 20.0);
+    QCOMPARE(across.tileCount, qint64(0));
+    QCOMPARE(across.tileSize, qint64(0));
 }
 
 void tst_MapProviders::tileUrls_data()

@@ -126,7 +126,7 @@ MOXTileSet MapProvider::tileSetForArea(int zoom, double topleftLon, double tople
     set.minY = latitudeToTileY(topleftLat, zoom);
     set.maxX = longitudeToTileX(bottomRightLon, zoom);
     set.maxY = latitudeToTileY(bottomRightLat, zoom);
-    set.tileCount = (static_cast<qint64>(set.maxY) - set.minY + 1) * (static_cast<qint64>(set.maxX) - set.minX + 1);
+    set.tileCount = areaTileCount(set);
     set.tileSize = set.tileCount * static_cast<qint64>(_averageSize);
     return set;
 }

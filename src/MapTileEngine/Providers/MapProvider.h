@@ -39,6 +39,15 @@ struct MOXTileSet
 };
 Q_DECLARE_METATYPE(MOXTileSet)
 
+/// The tiles of the set's ranges, none when a range runs backwards (an area whose corners are
+/// the wrong way round, as a view across the date line gives them), as a download of it fetches.
+inline qint64 areaTileCount(const MOXTileSet &set)
+{
+    const qint64 columns = static_cast<qint64>(set.maxX) - set.minX + 1;
+    const qint64 rows = static_cast<qint64>(set.maxY) - set.minY + 1;
+    return (columns > 0 && rows > 0) ? columns * rows : 0;
+}
+
 /// One map or elevation source: its name (the "provider type" used everywhere), its style, its
 /// tile format and tile arithmetic, and the address of one tile. Providers are immutable after
 /// construction and shared between threads (see MOXMapUrlEngine for the table of all of them).

@@ -459,7 +459,7 @@ MOXTileSet CopernicusElevationProvider::tileSetForArea(int zoom, double topleftL
     set.maxX = static_cast<int>(std::floor((bottomRightLon + 180.0) / kCellDegrees));
     set.minY = static_cast<int>(std::floor((bottomRightLat + 90.0) / kCellDegrees));
     set.maxY = static_cast<int>(std::floor((topleftLat + 90.0) / kCellDegrees));
-    set.tileCount = (static_cast<qint64>(set.maxY) - set.minY + 1) * (static_cast<qint64>(set.maxX) - set.minX + 1);
+    set.tileCount = areaTileCount(set);
     set.tileSize = set.tileCount * static_cast<qint64>(averageSize());
     return set;
 }
