@@ -469,14 +469,18 @@ Item {
                 MouseArea { anchors.fill: parent; preventStealing: true; onWheel: (wheel) => wheel.accepted = true }
 
                 MOXFlickable {
+                    id: addFlickable
                     anchors.fill: parent
                     anchors.margins: ScreenTools.defaultFontPixelWidth
+                    // Scrolls up and down only: the fields take the panel's width (they ran past
+                    // its right edge with the content as wide as they would have liked).
+                    contentWidth: width
                     contentHeight: addColumn.implicitHeight
                     clip: true
 
                     ColumnLayout {
                         id: addColumn
-                        width: parent.width
+                        width: addFlickable.width
                         spacing: ScreenTools.defaultFontPixelHeight / 2
 
                         MOXLabel {
