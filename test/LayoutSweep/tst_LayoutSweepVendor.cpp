@@ -86,6 +86,7 @@ void tst_LayoutSweepVendor::tools()
         const QString title = button->property("text").toString();
         _sweep.click(button);
         _sweep.visitWithTabs(QStringLiteral("Tool ") + title);
+        _sweep.visitDialogs(QStringLiteral("Tool ") + title, _sweep.find(QStringLiteral("mainView_toolDrawer")));
         _sweep.closeOverlays();
         QVERIFY(_sweep.invoke("showFlyView"));
     }

@@ -169,6 +169,7 @@ struct Node
     QQuickItem *item = nullptr;
     int paintIndex = 0;
     qreal opacity = 1;
+    bool skipped = false; ///< left out of the checks (a map): it only hides what lies under it
 };
 
 // The tree in the order the scene graph paints it: children by z (stable), those below zero
@@ -179,10 +180,12 @@ void paintOrder(QQuickItem *item, qreal parentOpacity, QList<Node> &nodes, QHash
     if (!item->isVisible()) {
         return;
     }
+    const qreal opacity = parentOpacity * item->opacity();
     if (options.skipSubtree && options.skipSubtree(item)) {
+        indexOf.insert(item, int(nodes.size()));
+        nodes.append(Node{item, int(nodes.size()), opacity, true});
         return;
     }
-    const qreal opacity = parentOpacity * item->opacity();
     QList<QQuickItem *> children = item->childItems();
     std::stable_sort(children.begin(), children.end(), [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
     auto child = children.cbegin();
@@ -432,9 +435,14 @@ QList<Finding> check(QQuickWindow *window, QQuickItem *root, const Options &opti
             continue;
         }
         // What lets less than a tenth of what is under it show through hides it.
-        if (item->inherits("QQuickRectangle") && node.opacity * item->property("color").value<QColor>().alphaF() >= 0.9
+        // (A map draws its whole box, tiles or its background.)
+        if (((item->inherits("QQuickRectangle") && node.opacity * item->property("color").value<QColor>().alphaF() >= 0.9)
+             || (item->inherits("TileMapItem") && node.opacity >= 0.9))
             && item->width() > 0 && item->height() > 0) {
             opaque.append({&node, shownPart(item, sceneBox(item), windowRect)});
+        }
+        if (node.skipped) {
+            continue;
         }
         if (root && item != root && !isAncestor(root, item)) {
             continue;

@@ -319,6 +319,7 @@ void Sweep::walkSettingsView(const QString &prefix)
         const QString title = button->property("text").toString();
         click(button);
         visitWithTabs(prefix + QLatin1Char(' ') + title);
+        visitDialogs(prefix + QLatin1Char(' ') + title, find(QStringLiteral("settings_rightPanel")));
     }
 }
 
@@ -353,6 +354,7 @@ void Sweep::walkSetupView(const QString &prefix)
         const QString title = button->property("text").toString();
         click(button);
         visitWithTabs(prefix + QLatin1Char(' ') + title);
+        visitDialogs(prefix + QLatin1Char(' ') + title, find(QStringLiteral("vehicleConfig_panelLoader")));
     }
 }
 
@@ -378,6 +380,81 @@ void Sweep::closeOverlays()
     QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
     QTest::keyClick(_window, Qt::Key_Escape);
     settle();
+}
+
+void Sweep::visitDialogs(const QString &page, QQuickItem *root)
+{
+    if (!root) {
+        return;
+    }
+    // Buttons that open a dialog to ask or show something; none that writes, sends, deletes or
+    // starts anything.
+    static const QRegularExpression opener(
+        QStringLiteral("^(Add|Add .+|Edit|Edit .+|Calculate|Categories|Configure|Details|Show details|Help|Import.*|Export.*|New .+|.+\\.\\.\\.|.+…)$"));
+    static const QRegularExpression harmful(
+        QStringLiteral("(?i)delete|remove|reset|clear|reboot|restart|format|calibrat|upload|download|send|connect|start|stop|apply|save|load|browse|flash|write"));
+    const auto popups = [this]() {
+        return findAll([](QQuickItem *item) { return item->inherits("QQuickPopupItem") && item->isVisible(); });
+    };
+    QStringList done;
+    for (int round = 0; round < 32; ++round) {
+        QQuickItem *next = nullptr;
+        for (QQuickItem *button : findAll([](QQuickItem *item) { return item->inherits("QQuickAbstractButton") && item->isEnabled(); }, root)) {
+            const QString text = button->property("text").toString().simplified();
+            const QString key = text + QLatin1Char('|') + button->objectName();
+            if (!done.contains(key) && opener.match(text).hasMatch() && !harmful.match(text).hasMatch()) {
+                next = button;
+                done.append(key);
+                break;
+            }
+        }
+        if (!next) {
+            return;
+        }
+        const QString text = next->property("text").toString().simplified();
+        const QList<QQuickItem *> before = popups();
+        const auto closers = [this]() {
+            return findAll([](QQuickItem *item) {
+                static const QRegularExpression closing(QStringLiteral("^(Close|Cancel|Back|Done)$"));
+                return item->inherits("QQuickAbstractButton") && item->isEnabled() && closing.match(item->property("text").toString()).hasMatch();
+            });
+        };
+        const QList<QQuickItem *> closersBefore = closers();
+        click(next);
+        QQuickItem *opened = nullptr;
+        (void) QTest::qWaitFor([&]() {
+            for (QQuickItem *popup : popups()) {
+                if (!before.contains(popup)) {
+                    opened = popup;
+                    return true;
+                }
+            }
+            return false;
+        }, 3000);
+        if (opened) {
+            settle();
+            visit(page + QStringLiteral(" / ") + text, opened);
+        } else {
+            // An editor that opens over the view instead of a dialog: looked at as the window it
+            // makes, and left by its own close button.
+            QQuickItem *close = nullptr;
+            for (QQuickItem *candidate : closers()) {
+                if (!closersBefore.contains(candidate)) {
+                    close = candidate;
+                }
+            }
+            if (close) {
+                settle();
+                visit(page + QStringLiteral(" / ") + text);
+                click(close);
+                continue;
+            }
+        }
+        closeOverlays();
+        if (QQuickItem *reject = find(QStringLiteral("popupDialog_rejectButton")); reject && popups().size() > before.size()) {
+            click(reject);
+        }
+    }
 }
 
 void Sweep::walkToolbarIndicators(const QString &prefix, const QStringList &otherItems)

@@ -81,6 +81,10 @@ public:
     /// action's confirmation) visited and closed again; a button it checks unchecked.
     /// With `container`, every button with a text under the item of that name instead.
     void walkToolStrips(const QString &prefix, const QString &container = QString());
+    /// Every dialog the page under `root` opens from a button that only asks or shows something
+    /// ("Add", "Edit", "Calculate", "Details", "…"): opened, visited on its own and closed again
+    /// (buttons that change the vehicle or a file are left alone).
+    void visitDialogs(const QString &page, QQuickItem *root);
     /// Closes what a click may have opened over the view: a guided action's confirmation, a tool
     /// strip's drop panel, the indicator drawer, a popup that closes on Escape.
     void closeOverlays();
