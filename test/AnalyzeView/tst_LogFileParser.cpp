@@ -41,6 +41,7 @@ private slots:
     void initTestCase();
     void asyncReadPublishesOnce();
     void clearDuringReadGivesNoFinish();
+    void progressReachesTheGuiInSteps();
     void failedReadKeepsEverythingEmpty();
     void compactSeriesReadBackExactly_data();
     void compactSeriesReadBackExactly();
@@ -96,6 +97,28 @@ void tst_LogFileParser::asyncReadPublishesOnce()
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     QCOMPARE(finished.size(), 1);
+}
+
+// A log of half a million records is reported to the GUI thread a step of the bar at a time, not
+// once every thousand records (hundreds of queued calls, tens of thousands for a gigabyte).
+void tst_LogFileParser::progressReachesTheGuiInSteps()
+{
+    const QString path = _dir.filePath(QStringLiteral("progress.bin"));
+    QProcess writer;
+    writer.start(QStringLiteral("python3"), {LogFixtures::sourceDir() + QStringLiteral("/test/AnalyzeView/fixtures-tools/make_logs.py"),
+                                             QStringLiteral("big-dataflash"), path, QStringLiteral("12")});
+    QVERIFY(writer.waitForFinished(120000) && writer.exitCode() == 0);
+    LogFileParser parser;
+    QList<float> reported;
+    connect(&parser, &LogFileParser::parseProgressChanged, &parser, [&]() { reported.append(parser.parseProgress()); });
+    QSignalSpy finished(&parser, &LogFileParser::parseFileFinished);
+    parser.startParsingAsync(path);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QVERIFY(finished.first().at(1).toBool());
+    QVERIFY2(reported.size() <= 258, qPrintable(QString::number(reported.size())));
+    QVERIFY(reported.size() >= 3);
+    QVERIFY(std::is_sorted(reported.cbegin(), reported.cend()));
+    QCOMPARE(reported.last(), 1.0f);
 }
 
 void tst_LogFileParser::clearDuringReadGivesNoFinish()

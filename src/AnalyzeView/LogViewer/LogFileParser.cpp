@@ -56,6 +56,8 @@ const GpsCandidate kGpsCandidates[] = {
     {"POS.Lat", "POS.Lng", "POS.Alt", nullptr},
 };
 constexpr double kMinimumFixStatus = 3; // a 3D fix
+// The least a read's progress moves between two reports that reach the GUI thread.
+constexpr float kProgressStep = 1.0f / 256.0f;
 // The drawn track: steps of 1/4096 of its extent, at most 8192 points.
 constexpr int kTrackResolution = 4096;
 constexpr qsizetype kMaxTrackPoints = 8192;
@@ -206,7 +208,15 @@ void LogFileParser::startParsingAsync(const QString &filePath)
     const QPointer<LogFileParser> guard(this);
     const LogParseCancelFlag cancel = _cancelFlag;
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [filePath, guard, generation, cancel]() {
-        const LogParseProgress progress = [guard, generation](float fraction) {
+        // The readers report every few thousand records or kilobytes: tens of thousands of times
+        // for a large log, a queued call each, which kept the GUI thread from its timers and input
+        // while the log was read. A report goes on only when the bar would move by a step.
+        auto lastPosted = std::make_shared<float>(-1.0f);
+        const LogParseProgress progress = [guard, generation, lastPosted](float fraction) {
+            if (fraction < 1.0f && fraction - *lastPosted < kProgressStep) {
+                return;
+            }
+            *lastPosted = fraction;
             LogFileParser *parser = guard.data();
             if (!parser) {
                 return;
