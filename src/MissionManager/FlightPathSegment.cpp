@@ -9,6 +9,17 @@
 
 MOX_LOGGING_CATEGORY(FlightPathSegmentLog, "PlanManager.FlightPathSegment")
 
+bool FlightPathSegment::changeSharedlyAnnounced(const QMetaMethod &signal) const
+{
+    static const QMetaMethod announced[] = {
+        QMetaMethod::fromSignal(&FlightPathSegment::coordinate1Changed),
+        QMetaMethod::fromSignal(&FlightPathSegment::coordinate2Changed),
+        QMetaMethod::fromSignal(&FlightPathSegment::specialVisualChanged),
+        QMetaMethod::fromSignal(&FlightPathSegment::terrainCollisionChanged),
+    };
+    return std::find(std::begin(announced), std::end(announced), signal) != std::end(announced);
+}
+
 FlightPathSegment::FlightPathSegment(SegmentType segmentType, const QGeoCoordinate &coord1, double amslAlt1, const QGeoCoordinate &coord2,
                                      double amslAlt2, bool queryTerrainData, QObject *parent)
     : QObject(parent)
@@ -35,6 +46,7 @@ void FlightPathSegment::setCoordinate1(const QGeoCoordinate &coordinate)
     if (_coord1 != coordinate) {
         _coord1 = coordinate;
         emit coordinate1Changed(coordinate);
+        _tell(ShownChange);
         _updateTotalDistance();
         _geometryChanged();
     }
@@ -45,6 +57,7 @@ void FlightPathSegment::setCoordinate2(const QGeoCoordinate &coordinate)
     if (_coord2 != coordinate) {
         _coord2 = coordinate;
         emit coordinate2Changed(coordinate);
+        _tell(ShownChange);
         _updateTotalDistance();
         _geometryChanged();
     }
@@ -80,6 +93,7 @@ void FlightPathSegment::setSpecialVisual(bool specialVisual)
     if (_specialVisual != specialVisual) {
         _specialVisual = specialVisual;
         emit specialVisualChanged(specialVisual);
+        _tell(ShownChange);
     }
 }
 
@@ -188,5 +202,6 @@ void FlightPathSegment::_updateTerrainCollision()
         _terrainCollision = collision;
         emit terrainCollisionChanged(collision);
         _tell(ProfileChange);
+        _tell(ShownChange);
     }
 }

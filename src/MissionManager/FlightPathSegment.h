@@ -11,6 +11,7 @@
 // no collision; a failed answer leaves the terrain heights empty.
 
 #include "MOXLoggingCategory.h"
+#include "SharedChangeAnnouncement.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -24,7 +25,7 @@ class VisualMissionItem;
 
 MOX_DECLARE_LOGGING_CATEGORY(FlightPathSegmentLog)
 
-class FlightPathSegment : public QObject
+class FlightPathSegment : public QObject, public SharedChangeAnnouncement
 {
     Q_OBJECT
     QML_ELEMENT
@@ -62,6 +63,7 @@ public:
     enum Change {
         AltitudeChange,  ///< coord1AMSLAltChanged or coord2AMSLAltChanged
         ProfileChange,   ///< totalDistanceChanged, amslTerrainHeightsChanged or terrainCollisionChanged
+        ShownChange,     ///< coordinate1Changed, coordinate2Changed, specialVisualChanged or terrainCollisionChanged
     };
     /// The plan's ear for its segments, told after the signal itself (a plan has thousands of
     /// segments, and a connection for each signal it follows would cost more than the segment).
@@ -69,11 +71,17 @@ public:
     {
     public:
         virtual void flightPathSegmentChanged(FlightPathSegment *segment, Change change) = 0;
+        /// Announces the shown changes of its segments (SharedChangeAnnouncement).
+        virtual QObject *segmentChangeAnnouncer() const = 0;
 
     protected:
         ~Watcher() = default;
     };
     void setWatcher(Watcher *watcher) { _watcher = watcher; }
+
+    // SharedChangeAnnouncement: the plan that a segment tells of its changes announces them.
+    QObject *sharedChangeAnnouncer() const override { return _watcher ? _watcher->segmentChangeAnnouncer() : nullptr; }
+    bool changeSharedlyAnnounced(const QMetaMethod &signal) const override;
 
     /// The items the segment joins, for the plan that moves its ends; altitude1FromTo: the first
     /// end is flown at the second item's altitude (a multirotor's climb to its takeoff point).

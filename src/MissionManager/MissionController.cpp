@@ -6,6 +6,7 @@
 #include "MOXMAVLink.h"
 #include "MissionFlightStatusWalk.h"
 #include "MissionPlanTree.h"
+#include "PlanItemChanges.h"
 #include "MissionSettingsItem.h"
 #include "PacedCall.h"
 #include "PlanMasterController.h"
@@ -28,6 +29,8 @@ MissionController::MissionController(PlanMasterController *masterController)
     , _visualItems(new QmlObjectListModel(this))
     , _simpleFlightPathSegments(new QmlObjectListModel(this))
     , _directionArrows(new QmlObjectListModel(this))
+    , _itemChanges(new PlanItemChanges(this))
+    , _segmentChanges(new PlanItemChanges(this))
 {
     (void) connect(_visualItems, &QmlObjectListModel::dirtyChanged, this, &MissionController::dirtyChanged);
     (void) connect(_visualItems, &QmlObjectListModel::countChanged, this, &MissionController::containsItemsChanged);
@@ -311,16 +314,45 @@ void MissionController::visualItemChanged(VisualMissionItem *item, VisualMission
     case VisualMissionItem::CommandEffect:
         _itemCommandChanged();
         break;
+    case VisualMissionItem::ShownEffect:
+        break;
     }
+    switch (effect) {
+    case VisualMissionItem::SequenceNumbersEffect:
+    case VisualMissionItem::PathEffect:
+    case VisualMissionItem::CoordinateEffect:
+    case VisualMissionItem::CommandEffect:
+    case VisualMissionItem::ShownEffect:
+        _itemChanges->announce();
+        break;
+    default:
+        break;
+    }
+}
+
+QObject *MissionController::itemChangeAnnouncer() const
+{
+    return _itemChanges;
+}
+
+QObject *MissionController::segmentChangeAnnouncer() const
+{
+    return _segmentChanges;
 }
 
 void MissionController::flightPathSegmentChanged(FlightPathSegment *segment, FlightPathSegment::Change change)
 {
     Q_UNUSED(segment);
-    if (change == FlightPathSegment::AltitudeChange) {
+    switch (change) {
+    case FlightPathSegment::AltitudeChange:
         _requestFlightStatusRecalc();
-    } else {
+        break;
+    case FlightPathSegment::ProfileChange:
         emit recalcTerrainProfile();
+        break;
+    case FlightPathSegment::ShownChange:
+        _segmentChanges->announce();
+        break;
     }
 }
 

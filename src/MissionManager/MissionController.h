@@ -37,6 +37,7 @@
 class FlightPathSegment;
 struct MissionFlightStatusWalk;
 class PacedCall;
+class PlanItemChanges;
 class StagedTask;
 class StepwiseTask;
 class MissionItem;
@@ -375,6 +376,8 @@ private:
     // The simple items and the segments tell this controller of their changes directly.
     void visualItemChanged(VisualMissionItem *item, VisualMissionItem::PlanEffect effect) override;
     void flightPathSegmentChanged(FlightPathSegment *segment, FlightPathSegment::Change change) override;
+    QObject *itemChangeAnnouncer() const override;
+    QObject *segmentChangeAnnouncer() const override;
     /// The segment no longer follows its items (it is about to go).
     void _retireSegment(FlightPathSegment *segment);
     /// Ask for the paced recalculations (the items' and segments' change signals call these).
@@ -541,6 +544,8 @@ private:
     int _globalAltitudeFrame = MOXAltitudeFrame::AltitudeFrameRelative;
     bool _recalcInProgress = false;
     mutable MissionPlanTree *_planTree = nullptr;
+    PlanItemChanges *_itemChanges = nullptr;
+    PlanItemChanges *_segmentChanges = nullptr;
     QPointer<RallyPointController> _treeRallyPoints;
 
     /// Items built for a list not adopted yet: deleted with the holder unless taken.

@@ -354,6 +354,7 @@ void SimpleMissionItem::_announceSequenceNumberChanged(int sequenceNumber)
         _updateLastSequenceNumber();
     }
     emit sequenceNumberChanged(sequenceNumber);
+    _tellPlan(ShownEffect);
 }
 
 void SimpleMissionItem::_terrainAltitudeAboutToBeAnnounced()
@@ -797,6 +798,7 @@ void SimpleMissionItem::setSequenceNumber(int sequenceNumber)
     _missionItem.setSequenceNumber(sequenceNumber);
     _announceSequenceNumberChanged(sequenceNumber);
     emit abbreviationChanged();
+    _tellPlan(ShownEffect);
 }
 
 int SimpleMissionItem::lastSequenceNumber() const

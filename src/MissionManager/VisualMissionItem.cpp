@@ -7,6 +7,7 @@
 #include "TerrainQuery.h"
 #include "Vehicle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -57,6 +58,23 @@ void VisualMissionItem::_coordinateAboutToBeAnnounced()
     }
 }
 
+bool VisualMissionItem::changeSharedlyAnnounced(const QMetaMethod &signal) const
+{
+    // The signals told to the plan with an effect that it announces.
+    static const QMetaMethod announced[] = {
+        QMetaMethod::fromSignal(&VisualMissionItem::coordinateChanged),
+        QMetaMethod::fromSignal(&VisualMissionItem::specifiesCoordinateChanged),
+        QMetaMethod::fromSignal(&VisualMissionItem::sequenceNumberChanged),
+        QMetaMethod::fromSignal(&VisualMissionItem::lastSequenceNumberChanged),
+        QMetaMethod::fromSignal(&VisualMissionItem::abbreviationChanged),
+        QMetaMethod::fromSignal(&VisualMissionItem::isCurrentItemChanged),
+        QMetaMethod::fromSignal(&VisualMissionItem::hasCurrentChildItemChanged),
+        QMetaMethod::fromSignal(&VisualMissionItem::missionGimbalYawChanged),
+        QMetaMethod::fromSignal(&VisualMissionItem::missionVehicleYawChanged),
+    };
+    return std::find(std::begin(announced), std::end(announced), signal) != std::end(announced);
+}
+
 MOXGeoBoundingCube *VisualMissionItem::boundingCube()
 {
     if (!_boundingCube) {
@@ -97,6 +115,7 @@ void VisualMissionItem::setMissionFlightStatus(const MissionFlightStatus &status
     if (!fuzzyCompare(_missionGimbalYaw, status.gimbalYaw)) {
         _missionGimbalYaw = status.gimbalYaw;
         emit missionGimbalYawChanged(_missionGimbalYaw);
+        _tellPlan(ShownEffect);
     }
     setPreviousVTOLMode(status.vtolMode);
 }
@@ -106,6 +125,7 @@ void VisualMissionItem::setIsCurrentItem(bool isCurrentItem)
     if (_isCurrentItem != isCurrentItem) {
         _isCurrentItem = isCurrentItem;
         emit isCurrentItemChanged(_isCurrentItem);
+        _tellPlan(ShownEffect);
     }
 }
 
@@ -125,6 +145,7 @@ void VisualMissionItem::setHasCurrentChildItem(bool hasCurrentChildItem)
     if (_hasCurrentChildItem != hasCurrentChildItem) {
         _hasCurrentChildItem = hasCurrentChildItem;
         emit hasCurrentChildItemChanged(_hasCurrentChildItem);
+        _tellPlan(ShownEffect);
     }
 }
 
@@ -215,6 +236,7 @@ void VisualMissionItem::setMissionVehicleYaw(double missionVehicleYaw)
     if (!fuzzyCompare(_missionVehicleYaw, missionVehicleYaw)) {
         _missionVehicleYaw = missionVehicleYaw;
         emit missionVehicleYawChanged(_missionVehicleYaw);
+        _tellPlan(ShownEffect);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "MOXGeoBoundingCube.h"
 #include "MOXLoggingCategory.h"
 #include "MapMarkerPlace.h"
+#include "SharedChangeAnnouncement.h"
 #include "MissionFlightStatus.h"
 
 #include <QtCore/QJsonArray>
@@ -36,7 +37,7 @@ MOX_DECLARE_LOGGING_CATEGORY(VisualMissionItemLog)
 Q_MOC_INCLUDE("PlanMasterController.h")
 Q_MOC_INCLUDE("QmlObjectListModel.h")
 
-class VisualMissionItem : public QObject, public MapMarkerPlace
+class VisualMissionItem : public QObject, public MapMarkerPlace, public SharedChangeAnnouncement
 {
     Q_OBJECT
     QML_ELEMENT
@@ -109,6 +110,8 @@ public:
         StatusEffect,           ///< the speed, gimbal, yaw, terrain height, delay, VTOL mode or loiter distance it specifies
         ReadyForSaveEffect,     ///< readyForSaveStateChanged
         CommandEffect,          ///< a simple item's commandChanged
+        ShownEffect,            ///< abbreviationChanged, sequenceNumberChanged, isCurrentItemChanged,
+                                ///< hasCurrentChildItemChanged, missionGimbalYawChanged or missionVehicleYawChanged
     };
 
     /// The plan's ear for the items that tell it of their changes directly (the simple items of a
@@ -118,6 +121,9 @@ public:
     {
     public:
         virtual void visualItemChanged(VisualMissionItem *item, PlanEffect effect) = 0;
+        /// Announces the changes of what its items show (SharedChangeAnnouncement): after each
+        /// effect but the status, altitude and readiness ones.
+        virtual QObject *itemChangeAnnouncer() const = 0;
 
     protected:
         ~PlanWatcher() = default;
@@ -125,6 +131,10 @@ public:
     /// Null: the plan follows the item's signals (or none does).
     void setPlanWatcher(PlanWatcher *watcher) { _planWatcher = watcher; }
     PlanWatcher *planWatcher() const { return _planWatcher; }
+
+    // SharedChangeAnnouncement: the plan that an item tells of its changes announces them.
+    QObject *sharedChangeAnnouncer() const override { return _planWatcher ? _planWatcher->itemChangeAnnouncer() : nullptr; }
+    bool changeSharedlyAnnounced(const QMetaMethod &signal) const override;
 
     VisualMissionItem(PlanMasterController *masterController, bool flyView);
     ~VisualMissionItem() override;

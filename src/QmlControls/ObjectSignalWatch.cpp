@@ -1,5 +1,6 @@
 #include "ObjectSignalWatch.h"
 
+#include "SharedChangeAnnouncement.h"
 #include "StepwiseTask.h"
 
 #include <QtCore/QAbstractItemModel>
@@ -22,6 +23,23 @@ ObjectSignalWatch::~ObjectSignalWatch()
     for (const QMetaObject::Connection &connection : std::as_const(_connections)) {
         (void) QObject::disconnect(connection);
     }
+    for (const QMetaObject::Connection &connection : std::as_const(_announcers)) {
+        (void) QObject::disconnect(connection);
+    }
+}
+
+bool ObjectSignalWatch::_followAnnouncer(QObject *announcer)
+{
+    // A connection ends with its announcer; another object may come at the same address.
+    if (const auto known = _announcers.constFind(announcer); (known != _announcers.cend()) && bool(known.value())) {
+        return true;
+    }
+    const int signal = announcer->metaObject()->indexOfSignal("objectsChanged()");
+    if (signal < 0) {
+        return false;
+    }
+    _announcers.insert(announcer, QMetaObject::connect(announcer, signal, _receiver, _slotIndex));
+    return true;
 }
 
 const QList<int> &ObjectSignalWatch::_signalIndexes(const QMetaObject *metaObject)
@@ -45,7 +63,16 @@ void ObjectSignalWatch::watch(const QObject *object)
     if (!object || (_slotIndex < 0)) {
         return;
     }
-    for (const int signal : _signalIndexes(object->metaObject())) {
+    const QMetaObject *type = object->metaObject();
+    const auto *shared = dynamic_cast<const SharedChangeAnnouncement *>(object);
+    QObject *announcer = shared ? shared->sharedChangeAnnouncer() : nullptr;
+    if (announcer && !_followAnnouncer(announcer)) {
+        announcer = nullptr;
+    }
+    for (const int signal : _signalIndexes(type)) {
+        if (announcer && shared->changeSharedlyAnnounced(type->method(signal))) {
+            continue;
+        }
         _connections.append(QMetaObject::connect(object, signal, _receiver, _slotIndex));
     }
 }
@@ -126,6 +153,10 @@ void ObjectSignalWatch::clear()
 {
     _cancelCatchUp();
     _pendingModel = nullptr;
+    for (const QMetaObject::Connection &connection : std::as_const(_announcers)) {
+        (void) QObject::disconnect(connection);
+    }
+    _announcers.clear();
     if (_connections.size() > immediateDisconnects) {
         StepwiseTask::disconnectInSteps(std::exchange(_connections, {}));
         return;

@@ -4,7 +4,8 @@
 // of a receiver, and lets go of them all at once. The signals are named by signature and looked
 // up once per class, not once per object, and each connection is made by method index: a list
 // of thousands of items is watched in a few milliseconds. Classes without one of the signals
-// simply lack that connection.
+// simply lack that connection. Signals that an object's announcer announces for it
+// (SharedChangeAnnouncement) are followed through one connection to that announcer.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
@@ -58,12 +59,16 @@ public:
 
 private:
     const QList<int> &_signalIndexes(const QMetaObject *metaObject);
+    /// Connects to the announcer once; false when it has no objectsChanged().
+    bool _followAnnouncer(QObject *announcer);
 
     QObject *_receiver;
     int _slotIndex;
     QList<QByteArray> _signalSignatures;
     QHash<const QMetaObject *, QList<int>> _indexesByClass;
     QList<QMetaObject::Connection> _connections;
+    /// The announcers followed, each once, with their connection.
+    QHash<const QObject *, QMetaObject::Connection> _announcers;
     /// The model whose rows wait for catchUp(), and the role of their objects.
     QPointer<const QAbstractItemModel> _pendingModel;
     int _pendingRole = -1;

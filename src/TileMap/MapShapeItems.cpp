@@ -1,4 +1,6 @@
 #include "MapShapeItems.h"
+
+#include "SharedChangeAnnouncement.h"
 #include "TileMapCamera.h"
 #include "TileMapItem.h"
 #include "MapItemGeometry.h"
@@ -763,6 +765,8 @@ void MapSegmentLines::_unfollowAll()
     }
     _followed.clear();
     _followedType = nullptr;
+    (void) disconnect(_announcerConnection);
+    _announcer = nullptr;
 }
 
 void MapSegmentLines::_follow(QObject *object, QHash<QObject *, QPointer<QObject>> &wanted)
@@ -789,8 +793,28 @@ void MapSegmentLines::_follow(QObject *object, QHash<QObject *, QPointer<QObject
         }
     }
     const int slot = metaObject()->indexOfSlot("_objectChanged()");
+    // A segment whose changes its plan announces for all of them is followed through that
+    // announcement, once, not through connections of its own.
+    const auto *shared = dynamic_cast<const SharedChangeAnnouncement *>(object);
+    QObject *announcer = shared ? shared->sharedChangeAnnouncer() : nullptr;
+    if (announcer) {
+        if (_announcer != announcer) {
+            (void) disconnect(_announcerConnection);
+            _announcer = announcer;
+            _announcerConnection = QMetaObject::connect(announcer, announcer->metaObject()->indexOfSignal("objectsChanged()"), this, slot);
+        }
+        bool allAnnounced = true;
+        for (const int signal : std::as_const(_followedSignals)) {
+            allAnnounced = allAnnounced && shared->changeSharedlyAnnounced(type->method(signal));
+        }
+        if (allAnnounced) {
+            return;
+        }
+    }
     for (const int signal : std::as_const(_followedSignals)) {
-        (void) QMetaObject::connect(object, signal, this, slot, Qt::UniqueConnection);
+        if (!announcer || !shared->changeSharedlyAnnounced(type->method(signal))) {
+            (void) QMetaObject::connect(object, signal, this, slot, Qt::UniqueConnection);
+        }
     }
     wanted.insert(object, QPointer<QObject>(object));
 }

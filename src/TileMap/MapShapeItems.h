@@ -368,6 +368,9 @@ private:
     /// The objects whose changes are followed (guarded: a row's object may go before its row).
     QHash<QObject *, QPointer<QObject>> _followed;
     const QMetaObject *_followedType = nullptr;
+    /// The announcer of the rows' changes (SharedChangeAnnouncement), followed once.
+    QPointer<QObject> _announcer;
+    QMetaObject::Connection _announcerConnection;
     QList<int> _followedSignals;
     int _objectRole = -1;
     double _lineWidth = 3.0;

@@ -559,6 +559,10 @@ void tst_TerrainProfile::marksWatchEachItemOnce()
     for (int i = 0; i < items.size(); ++i) {
         before.append(connectionsOf(i));
     }
+    // A plan's items are followed through the plan's one announcement of their changes.
+    QObject *announcer = items.first()->sharedChangeAnnouncer();
+    QVERIFY(announcer);
+    const int announcerBefore = TerrainProfileTest::SignalReceivers::of(announcer, SIGNAL(objectsChanged()));
     // The marks are driven here, not by a walk of the mission.
     TerrainProfile profile;
     auto *model = qobject_cast<TerrainProfileMarkModel *>(profile.itemMarks());
@@ -578,8 +582,13 @@ void tst_TerrainProfile::marksWatchEachItemOnce()
     QCOMPARE(model->rowCount(), finalLast - finalFirst);
     for (int i = 0; i < watchedAfter; ++i) {
         const int added = connectionsOf(i) - before.at(i);
-        QVERIFY2(added == 1, qPrintable(QStringLiteral("item %1: %2 connections").arg(i).arg(added)));
+        QVERIFY2(added == 0, qPrintable(QStringLiteral("item %1: %2 connections").arg(i).arg(added)));
     }
+    QCOMPARE(TerrainProfileTest::SignalReceivers::of(announcer, SIGNAL(objectsChanged())) - announcerBefore, 1);
+    // A change of an item reaches the marks.
+    QSignalSpy changed(announcer, SIGNAL(objectsChanged()));
+    items.at(0)->setIsCurrentItem(!items.at(0)->isCurrentItem());
+    QCOMPARE(changed.count(), 1);
     _terrain->fail = false;
 }
 

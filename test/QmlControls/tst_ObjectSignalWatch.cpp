@@ -3,10 +3,12 @@
 // while watched are let go of safely. Thousands of connections let go of at once end in steps:
 // an object watched again meanwhile keeps its new connection. The rows of a model are watched
 // at once when few; thousands wait for catchUp(), which watches every row then held, once, or
-// for catchUpInSteps(), which does so over several turns and then calls the slot once.
+// for catchUpInSteps(), which does so over several turns and then calls the slot once. Signals
+// an object's announcer announces for it are followed through one connection to the announcer.
 
 #include "ObjectSignalWatch.h"
 #include "QmlObjectListModel.h"
+#include "SharedChangeAnnouncement.h"
 
 #include <QtTest/QTest>
 
@@ -29,6 +31,24 @@ class Still : public QObject
     Q_OBJECT
 signals:
     void currentChanged(bool current);
+};
+
+class Announcer : public QObject
+{
+    Q_OBJECT
+public:
+    int followers() const { return receivers(SIGNAL(objectsChanged())); }
+signals:
+    void objectsChanged();
+};
+
+// Its place is announced by its announcer, its currentness only by itself.
+class Announced : public Moving, public SharedChangeAnnouncement
+{
+public:
+    QObject *announcer = nullptr;
+    QObject *sharedChangeAnnouncer() const override { return announcer; }
+    bool changeSharedlyAnnounced(const QMetaMethod &signal) const override { return signal == QMetaMethod::fromSignal(&Moving::coordinateChanged); }
 };
 
 class Receiver : public QObject
@@ -54,6 +74,7 @@ private slots:
     void modelRowsWatchedAtOnceOrOnCatchUp();
     void catchUpInStepsEndsWithOneCall_data();
     void catchUpInStepsEndsWithOneCall();
+    void announcedSignalsFollowTheAnnouncerOnce();
 };
 
 void tst_ObjectSignalWatch::watchedSignalsReachTheSlot()
@@ -74,6 +95,40 @@ void tst_ObjectSignalWatch::watchedSignalsReachTheSlot()
     emit second.currentChanged(true);
     emit still.currentChanged(false);
     QCOMPARE(receiver.calls, 3);
+}
+
+void tst_ObjectSignalWatch::announcedSignalsFollowTheAnnouncerOnce()
+{
+    Receiver receiver;
+    ObjectSignalWatch watch(&receiver, "changed()", {"coordinateChanged(double)", "currentChanged(bool)"});
+    Announcer announcer;
+    std::vector<std::unique_ptr<Announced>> objects;
+    for (int i = 0; i < 3; ++i) {
+        objects.push_back(std::make_unique<Announced>());
+        objects.back()->announcer = &announcer;
+        watch.watch(objects.back().get());
+    }
+    // One without an announcer is watched on both signals.
+    Announced alone;
+    watch.watch(&alone);
+    QCOMPARE(watch.connectionCount(), 3 + 2);
+    QCOMPARE(announcer.followers(), 1);
+
+    emit announcer.objectsChanged();
+    emit objects.at(1)->currentChanged(true);
+    emit alone.coordinateChanged(2.0);
+    QCOMPARE(receiver.calls, 3);
+    // The object's own announced signal is not followed twice.
+    emit objects.at(1)->coordinateChanged(3.0);
+    QCOMPARE(receiver.calls, 3);
+
+    watch.clear();
+    QCOMPARE(announcer.followers(), 0);
+    emit announcer.objectsChanged();
+    QCOMPARE(receiver.calls, 3);
+    // An announcer gone and another at work: followed anew.
+    watch.watch(objects.at(0).get());
+    QCOMPARE(announcer.followers(), 1);
 }
 
 void tst_ObjectSignalWatch::clearAndDeletedObjects()

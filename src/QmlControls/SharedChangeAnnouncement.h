@@ -1,0 +1,22 @@
+#pragma once
+
+// What an object of a large list tells the watchers of its change signals (ObjectSignalWatch):
+// some of those signals are also announced, for all objects of its kind at once, by one other
+// object, its announcer (a mission plan for its thousands of items). A watcher then connects once
+// to the announcer's "objectsChanged()" instead of to each object: every connection made to an
+// object costs an allocation, and the first one the object's table of connections as well.
+// The announcer emits objectsChanged() after each of those signals of any of its objects.
+
+#include <QtCore/QMetaMethod>
+#include <QtCore/QObject>
+
+class SharedChangeAnnouncement
+{
+public:
+    virtual ~SharedChangeAnnouncement() = default;
+
+    /// The object that announces the object's changes, or null (the object is watched itself).
+    virtual QObject *sharedChangeAnnouncer() const = 0;
+    /// Whether the announcer announces the object's signal.
+    virtual bool changeSharedlyAnnounced(const QMetaMethod &signal) const = 0;
+};
