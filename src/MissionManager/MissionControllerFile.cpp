@@ -3,6 +3,8 @@
 
 #include "MissionController.h"
 
+#include "PlanFileReader.h"
+
 #include "AppSettings.h"
 #include "KMLHelper.h"
 #include "SettingsManager.h"
@@ -336,6 +338,15 @@ QList<VisualMissionItem *> MissionController::buildFromText(const QString &text,
         return {};
     }
     const bool withHome = (header.at(2) == QLatin1String("110"));
+    qsizetype lines = 0;
+    for (const QStringView line : QStringView(content).split(QLatin1Char('\n'))) {
+        lines += line.trimmed().isEmpty() ? 0 : 1;
+    }
+    const qsizetype itemLines = lines - 1 - (withHome ? 1 : 0);
+    if (itemLines > PlanFileReader::maxMissionItems) {
+        errorString = PlanFileReader::tooManyItemsText(itemLines);
+        return {};
+    }
     const bool flyView = _masterController->flyView();
     QList<VisualMissionItem *> items;
     auto *settings = new MissionSettingsItem(_masterController, flyView);

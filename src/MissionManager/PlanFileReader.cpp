@@ -158,6 +158,10 @@ bool readMission(const QJsonObject &mission, PlanFileData &data, QString &errorS
     }
 
     const QJsonArray items = mission.value(QStringLiteral("items")).toArray();
+    if (items.count() > maxMissionItems) {
+        errorString = tooManyItemsText(items.count());
+        return false;
+    }
     QHash<int, int> sequenceOfDoJumpId;
     QList<QPair<int, int>> jumps;  // (item index, target do-jump id)
     int nextSequenceNumber = 1;
@@ -212,6 +216,14 @@ bool readMission(const QJsonObject &mission, PlanFileData &data, QString &errorS
     data.mission = mission;
     data.itemCount = static_cast<int>(items.count());
     return true;
+}
+
+QString tooManyItemsText(qsizetype itemCount)
+{
+    return readerText("The plan has %1 mission items; a plan may have at most %2, which take up to %3 MB of memory while it is open.")
+        .arg(itemCount)
+        .arg(maxMissionItems)
+        .arg(qint64(maxMissionItems) * maxBytesPerMissionItem / (1024 * 1024));
 }
 
 bool readGeoFence(const QJsonObject &geoFence, GeoFencePlanData &fence, QStringList &warnings, QString &errorString)

@@ -35,8 +35,17 @@ constexpr int planFileVersion = 1;
 constexpr int missionVersion = 2;
 constexpr int geoFenceVersion = 2;
 constexpr int rallyPointsVersion = 3;
-/// Plan files larger than this are refused before they are read.
+/// The most mission items a plan may hold: while a plan is open the program holds each item
+/// in the plan view and the fly view, a few kilobytes each (up to about 8 KB with everything it
+/// shows), so the items bound the memory a plan takes, at most about 800 MB.
+constexpr int maxMissionItems = 100000;
+/// What an item may take in the memory of the open plan, for the message of a refused plan.
+constexpr int maxBytesPerMissionItem = 8 * 1024;
+/// Plan files larger than this are refused before they are read: room for the most items a plan
+/// may hold, written out with their altitudes, indented (about 600 bytes each).
 constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+/// The message of a plan with more items than it may hold.
+QString tooManyItemsText(qsizetype itemCount);
 
 /// The whole plan document (plain JSON bytes).
 bool read(const QByteArray &jsonBytes, PlanFileData &data, QString &errorString);

@@ -426,6 +426,13 @@ void tst_PlanFiles::badFiles_data()
     badRallyFrame["rallyPoints"] = QJsonObject{{"version", 3}, {"points", QJsonArray{QJsonObject{{"coordinate", QJsonArray{47, 8, 10}}, {"frame", 7}}}}};
     QTest::newRow("rally point frame") << QJsonDocument(badRallyFrame).toJson() << "Rally: Unsupported frame 7";
     QTest::newRow("huge") << QByteArray("huge") << "larger than 64 MB";
+    // More items than a plan may hold: refused before any is built, the memory they would take said.
+    QJsonArray tooMany;
+    for (int i = 0; i <= PlanFileReader::maxMissionItems; ++i) {
+        tooMany.append(simpleItem(i + 1, 16));
+    }
+    QTest::newRow("too many items") << QJsonDocument(planObject(tooMany)).toJson(QJsonDocument::Compact)
+                                    << "The plan has 100001 mission items; a plan may have at most 100000, which take up to 781 MB of memory";
 
     // Items that could not be flown: a position off the Earth or missing (it would travel as
     // MAVLink's "unused" marker), an altitude that is not a number outside the terrain frames.
@@ -495,8 +502,10 @@ void tst_PlanFiles::badFiles()
 
     const bool textMission = content.startsWith("MOX WPL");
     const bool huge = (content == "huge");
+    // A content that is large itself is read in the background as it is.
+    const bool largeItself = content.size() >= PlanMasterController::backgroundReadBytes;
     for (const bool large : {false, true}) {
-        if (large && (textMission || huge)) {
+        if (large && (textMission || huge || largeItself)) {
             continue;
         }
         Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
@@ -525,7 +534,7 @@ void tst_PlanFiles::badFiles()
             loaded = ok;
         });
         const QByteArray variant = large ? "read in the background: " : "read at once: ";
-        QVERIFY2(started == large, variant.constData());
+        QVERIFY2(started == (large || largeItself), variant.constData());
         QTRY_COMPARE(outcomes, 1);
         QVERIFY2(!loaded, variant.constData());
         QVERIFY2(log.contains(QStringLiteral("Error loading Plan file (%1). ").arg(badPath)), QByteArray(variant + "no load error reported").constData());
