@@ -44,7 +44,10 @@ TakeoffMissionItem::TakeoffMissionItem(const MissionItem &missionItem, PlanMaste
     : SimpleMissionItem(masterController, flyView, missionItem)
     , _settingsItem(settingsItem)
 {
-    _init(false);
+    // The vehicle's (or a text file's) item is taken as it is: its takeoff point stays, also
+    // where the command specifies none (a copter takes off where it stands, and its planner may
+    // have written any position there). Only a new item is placed at home.
+    _init(false, false);
 }
 
 TakeoffMissionItem::TakeoffMissionItem(PlanMasterController *masterController, bool flyView, MissionSettingsItem *settingsItem)
@@ -102,7 +105,7 @@ QGeoCoordinate TakeoffMissionItem::markerCoordinate() const
     return (coordinate.isValid() || !isTakeoffItem()) ? coordinate : launchCoordinate();
 }
 
-void TakeoffMissionItem::_init(bool forLoad)
+void TakeoffMissionItem::_init(bool forLoad, bool placeAtHome)
 {
     _editorQml = QStringLiteral("qrc:/qml/Aerivon/PlanView/SimpleItemEditor.qml");
     if (_settingsItem) {
@@ -130,7 +133,7 @@ void TakeoffMissionItem::_init(bool forLoad)
     }
 
     _initLaunchTakeoffAtSameLocation();
-    if (_launchTakeoffAtSameLocation && homePosition.isValid()) {
+    if (placeAtHome && _launchTakeoffAtSameLocation && homePosition.isValid()) {
         SimpleMissionItem::setCoordinate(homePosition);
     }
     if (!homePosition.isValid() || _isVehicleClass(MOXMAVLink::VehicleClassFixedWing)) {

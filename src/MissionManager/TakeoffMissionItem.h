@@ -53,7 +53,9 @@ signals:
     void launchTakeoffAtSameLocationChanged(bool launchTakeoffAtSameLocation);
 
 private:
-    void _init(bool forLoad);
+    /// placeAtHome: a new item's takeoff point goes to the home position (launch and takeoff at
+    /// one place); an item read from the vehicle keeps its own.
+    void _init(bool forLoad, bool placeAtHome = true);
     void _initLaunchTakeoffAtSameLocation();
     /// VTOL takeoff in multicopter mode: command 22 on a firmware that grants it.
     bool _multicopterTakeoff() const;

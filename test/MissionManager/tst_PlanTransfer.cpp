@@ -25,6 +25,7 @@
 #include "ScriptedVehicleParameters.h"
 #include "EventLoopShare.h"
 #include "ParameterManager.h"
+#include "RealShapePlan.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -160,6 +161,8 @@ private slots:
     void guidedItem();
     void wholePlan_data();
     void wholePlan();
+    void realShapePlanComesBack_data();
+    void realShapePlanComesBack();
     void editsAfterUploadAreDueForUpload_data();
     void editsAfterUploadAreDueForUpload();
     void hiddenFlyViewPlanCatchesUpWhenShown();
@@ -780,6 +783,87 @@ void tst_PlanTransfer::wholePlan()
     QVERIFY(_mission->items(MAV_MISSION_TYPE_FENCE).isEmpty());
     QCOMPARE(_mission->items(MAV_MISSION_TYPE_RALLY).count(), 1);
     QVERIFY(!_mission->items(MAV_MISSION_TYPE_MISSION).isEmpty());
+}
+
+void tst_PlanTransfer::realShapePlanComesBack_data()
+{
+    missionRoundTrip_data();
+}
+
+// A plan of real shape (takeoff, waypoints in three altitude frames, speed, camera, gimbal,
+// loiter, region of interest, jump and land commands) uploaded from one plan and downloaded into
+// another: every mission item comes back as it went (what MISSION_ITEM_INT carries: params 1 to
+// 4 and the altitude as floats, the position in 1e-7 degrees), the takeoff too (a copter's takes
+// off where it stands, and its position was replaced by home). Item 0, the home, is the vehicle's.
+void tst_PlanTransfer::realShapePlanComesBack()
+{
+    QFETCH(int, autopilot);
+    QVERIFY(_start(static_cast<uint8_t>(autopilot)));
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("real.plan"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(RealShapePlan::planFile(RealShapePlan::realShapeItems(600))) > 0);
+    file.close();
+
+    PlanMasterController source;
+    source.start();
+    QTRY_COMPARE_WITH_TIMEOUT(source.managerVehicle(), _linked.vehicle.data(), 10000);
+    bool loaded = false;
+    QVERIFY(source.loadFromFileThen(path, [&loaded](bool ok, const QString &) { loaded = ok; }));
+    QTRY_VERIFY_WITH_TIMEOUT(loaded && !source.missionController()->takingInItems(), 30000);
+    QList<MissionItem *> sent;
+    QObject scratch;
+    source.missionController()->convertToMissionItems(sent, &scratch);
+    QSignalSpy complete(&source, &PlanMasterController::sendToVehicleComplete);
+    source.sendToVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 30000);
+    QCOMPARE(complete.at(0).at(0).toBool(), false);
+
+    PlanMasterController target;
+    target.start();
+    QTRY_COMPARE_WITH_TIMEOUT(target.managerVehicle(), _linked.vehicle.data(), 10000);
+    QSignalSpy itemsFromVehicle(target.missionController(), &MissionController::newItemsFromVehicle);
+    target.loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(itemsFromVehicle.count(), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!target.syncInProgress() && !target.missionController()->takingInItems(), 30000);
+    QList<MissionItem *> received;
+    target.missionController()->convertToMissionItems(received, &scratch);
+
+    QCOMPARE(received.count(), sent.count());
+    const auto asSent = [](double value) { return std::isnan(value) ? value : double(float(value)); };
+    const auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || (a == b); };
+    QStringList differences;
+    for (qsizetype i = 1; i < sent.count(); ++i) {
+        const MissionItem &out = *sent.at(i);
+        const MissionItem &back = *received.at(i);
+        QStringList what;
+        if (out.command() != back.command()) {
+            what << QStringLiteral("command %1/%2").arg(out.command()).arg(back.command());
+        }
+        if (out.frame() != back.frame()) {
+            what << QStringLiteral("frame %1/%2").arg(out.frame()).arg(back.frame());
+        }
+        if (out.autoContinue() != back.autoContinue()) {
+            what << QStringLiteral("autocontinue");
+        }
+        const double outParams[] = {out.param1(), out.param2(), out.param3(), out.param4(), out.param5(), out.param6(), out.param7()};
+        const double backParams[] = {back.param1(), back.param2(), back.param3(), back.param4(), back.param5(), back.param6(), back.param7()};
+        for (int p = 0; p < 7; ++p) {
+            const bool position = (p == 4) || (p == 5);
+            const double expected = position ? (std::isnan(outParams[p]) ? outParams[p] : std::round(outParams[p] * 1e7) / 1e7) : asSent(outParams[p]);
+            const bool equal = position ? ((std::isnan(expected) && std::isnan(backParams[p])) || (std::abs(expected - backParams[p]) < 1e-9))
+                                        : same(expected, backParams[p]);
+            if (!equal) {
+                what << QStringLiteral("param%1 %2/%3").arg(p + 1).arg(outParams[p], 0, 'g', 12).arg(backParams[p], 0, 'g', 12);
+            }
+        }
+        if (!what.isEmpty()) {
+            differences << QStringLiteral("item %1 (command %2): %3").arg(i).arg(out.command()).arg(what.join(QStringLiteral(", ")));
+        }
+    }
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.mid(0, 10).join(QStringLiteral("; "))));
 }
 
 void tst_PlanTransfer::editsAfterUploadAreDueForUpload_data()
