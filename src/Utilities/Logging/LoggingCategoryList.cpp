@@ -154,6 +154,7 @@ const char *const names[] = {
     "GeoMap.TileImageSource.Verbose",
     "GeoMap.GeoMapCamera",
     "GeoMap.GeoMapSpriteLayer",
+    "GeoMap.GeoMapMarkerInstances",
     "GeoMap.PatchGeometry",
     "GeoMap.GeoScene",
     "GeoMap.SurfacePatchModel",
@@ -440,6 +441,7 @@ const char *const names[] = {
     "Viewer3d.OsmParser",
     "Viewer3d.OsmParserThread",
     "Viewer3d.Viewer3DInstancing",
+    "Viewer3d.Viewer3DLabelGeometry",
     "Viewer3d.Viewer3DGeoCoordinateType",
     "Viewer3d.RendererProbe",
 };

@@ -49,9 +49,9 @@ void tst_LoggingCategories::initTestCase()
 void tst_LoggingCategories::registryHoldsEveryNameOnce()
 {
     const QStringList names = MOXLoggingCategoryRegistry::registeredNames();
-    QCOMPARE(MOXLoggingCategoryList::count, 400);
-    QCOMPARE(names.size(), 400);
-    QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), 400);
+    QCOMPARE(MOXLoggingCategoryList::count, 402);
+    QCOMPARE(names.size(), 402);
+    QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), 402);
     QVERIFY(!names.contains(QStringLiteral("QmlControls.ColoredSvgImageProvider")));
     for (const char *name : {"Main", "mox.utilities.sdl.joystick", "Terrain.terraintile", "AutoPilotPlugins.APM.apmautopilotplugin",
                              "FactSystem.ParameterManager:debugCacheFailure", "GPS.Settings.GPSCorrectionSettings", "API.GraphicsSetup"}) {
@@ -63,7 +63,7 @@ void tst_LoggingCategories::registryHoldsEveryNameOnce()
 
     // A second registration of a known name changes nothing.
     registerLoggingCategory("Comms.UDPLink");
-    QCOMPARE(MOXLoggingCategoryRegistry::registeredNames().size(), 400);
+    QCOMPARE(MOXLoggingCategoryRegistry::registeredNames().size(), 402);
 }
 
 // A category the list lacks never shows in the logging settings, so its debug output cannot be
@@ -183,7 +183,7 @@ void tst_LoggingCategories::flatModelSortedAndEditable()
 {
     auto *manager = MOXLoggingCategoryManager::instance();
     LoggingCategoryFlatModel *flat = manager->flatModel();
-    QCOMPARE(flat->rowCount(), 400);
+    QCOMPARE(flat->rowCount(), 402);
     QStringList names;
     for (int row = 0; row < flat->rowCount(); ++row) {
         names.append(flat->index(row).data(LoggingCategoryFlatModel::FullNameRole).toString());
