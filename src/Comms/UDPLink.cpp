@@ -546,6 +546,11 @@ QHostAddress UDPWorker::_peerAddress(const QHostAddress &sender) const
 void UDPWorker::_onSocketReadyRead()
 {
     if (!_connected) {
+        // Read and dropped: a socket that announced datagrams and saw none taken announces no
+        // more, and the link would not read again once connected.
+        char dropped[1];
+        while (_socket->hasPendingDatagrams() && (_socket->readDatagram(dropped, sizeof(dropped)) >= 0)) {
+        }
         emit errorOccurred(tr("Could Not Read Data - Link is Disconnected!"));
         return;
     }
