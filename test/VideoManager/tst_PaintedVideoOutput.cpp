@@ -8,6 +8,9 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QProcess>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGRendererInterface>
@@ -22,6 +25,7 @@
 #include "GstMoxVideoSinkBin.h"
 #include "MOXQVideoSinkController.h"
 #include "PaintedVideoOutput.h"
+#include "VideoChildWindow.h"
 #include "ScreenshotTestSupport.h"
 #include "VideoBackendTestSupport.h"
 
@@ -36,6 +40,8 @@ private slots:
     void streamDrawn_data();
     void streamDrawn();
     void streamDrawnOnOpenGl();
+    void streamInChildWindow_data();
+    void streamInChildWindow();
 
 private:
     static constexpr int timeoutMs = 30000;
@@ -133,6 +139,8 @@ void tst_PaintedVideoOutput::streamDrawn()
     const auto releaseElement = qScopeGuard([element]() { gst_object_unref(element); });
 
     PaintedVideoOutput output;
+    // The scene's own drawing of the frames (what covers a child window is drawn that way too).
+    output.setChildWindowAllowed(false);
     output.setParentItem(window.contentItem());
     output.setSize(QSizeF(windowSize));
     QSignalSpy frames(output.videoSink(), &QVideoSink::videoFrameChanged);
@@ -195,6 +203,118 @@ void tst_PaintedVideoOutput::streamDrawnOnOpenGl()
     QVERIFY(run.waitForFinished(3 * timeoutMs));
     const QByteArray output = run.readAll();
     QVERIFY2((run.exitStatus() == QProcess::NormalExit) && (run.exitCode() == 0), output.constData());
+}
+
+void tst_PaintedVideoOutput::streamInChildWindow_data()
+{
+    QTest::addColumn<bool>("openGl");
+    QTest::newRow("software scene") << false;
+    QTest::newRow("OpenGL") << true;
+}
+
+// On an X server the frames go to a child window of the output's own: the screen shows them, the
+// scene is not drawn again for each of them, and what lies over the picture still shows (the
+// child window's mask leaves it to the scene). Run in a process of its own per scene graph kind.
+void tst_PaintedVideoOutput::streamInChildWindow()
+{
+    QFETCH(bool, openGl);
+    if (openGl != openGlRun()) {
+        if (openGlRun()) {
+            QSKIP("the other scene graph kind's run");
+        }
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MOX_TEST_OPENGL_SCENE"), QStringLiteral("1"));
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("streamInChildWindow:OpenGL")});
+        QVERIFY(run.waitForStarted());
+        QVERIFY(run.waitForFinished(3 * timeoutMs));
+        const QByteArray output = run.readAll();
+        QVERIFY2((run.exitStatus() == QProcess::NormalExit) && (run.exitCode() == 0), output.constData());
+        return;
+    }
+    const QSize windowSize(480, 270);
+    QQuickWindow window;
+    window.setColor(Qt::black);
+    window.resize(windowSize);
+    window.setFramePosition(QPoint(0, 0));
+    GstHwBuffers::attachWindow(&window);
+
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch("videotestsrc name=source is-live=true pattern=solid-color foreground-color=0xff20c040 ! "
+                                            "video/x-raw,format=I420,width=320,height=180,framerate=30/1 ! "
+                                            "moxvideosinkbin name=bin sync=false",
+                                            &error);
+    QVERIFY2(pipeline && !error, error ? error->message : "no pipeline");
+    const auto stopPipeline = qScopeGuard([pipeline]() {
+        (void) gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+    });
+    GstElement *bin = gst_bin_get_by_name(GST_BIN(pipeline), "bin");
+    QVERIFY(bin);
+    GstElement *element = gst_mox_video_sink_bin_get_qvideosink(bin);
+    gst_object_unref(bin);
+    QVERIFY(element);
+    const auto releaseElement = qScopeGuard([element]() { gst_object_unref(element); });
+
+    PaintedVideoOutput output;
+    output.setParentItem(window.contentItem());
+    output.setSize(QSizeF(windowSize));
+    QVERIFY(output.childWindowAllowed());
+    // An item over the picture's top left corner, drawn by the scene.
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nRectangle { x: 20; y: 20; width: 100; height: 60; color: '#ff00ff' }", QUrl());
+    std::unique_ptr<QQuickItem> cover(qobject_cast<QQuickItem *>(component.create()));
+    QVERIFY2(cover, qPrintable(component.errorString()));
+    cover->setParentItem(window.contentItem());
+    auto controller = std::make_unique<MOXQVideoSinkController>(element, nullptr);
+    controller->setVideoSink(QPointer<QVideoSink>(output.videoSink()));
+    controller->setOutputItem(&output);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (openGlRun()) {
+        QTRY_VERIFY_WITH_TIMEOUT(window.isSceneGraphInitialized(), timeoutMs);
+        if (!GstHwBuffers::rendererBackend().softwareRasteriser) {
+            QSKIP("OpenGL on a GPU shows the stream through Qt's VideoOutput, not the painted output");
+        }
+    }
+    QCOMPARE(gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE, false);
+    QTRY_VERIFY_WITH_TIMEOUT(output.childWindowShown(), timeoutMs);
+    QVERIFY(output.childWindow());
+
+    const auto near = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) <= 12 && qAbs(a.green() - b.green()) <= 12 && qAbs(a.blue() - b.blue()) <= 12;
+    };
+    // What the display server shows: the screen's pixels, child windows included.
+    const auto screen = [&window]() { return window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height()).toImage(); };
+    const QColor stream(0x20, 0xc0, 0x40);
+    const QColor covering(0xff, 0x00, 0xff);
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT((shot = screen(), near(shot.pixelColor(300, 200), stream) && near(shot.pixelColor(70, 50), covering)), timeoutMs);
+
+    // Frames keep coming to the child window; the scene draws only now and then meanwhile.
+    int sceneFrames = 0;
+    const QMetaObject::Connection counting = connect(&window, &QQuickWindow::afterAnimating, [&sceneFrames]() { ++sceneFrames; });
+    const quint64 drawnBefore = output.childWindow()->framesDrawn();
+    QTRY_VERIFY_WITH_TIMEOUT(output.childWindow()->framesDrawn() >= drawnBefore + 30, timeoutMs);
+    disconnect(counting);
+    QVERIFY2(sceneFrames <= 15, qPrintable(QStringLiteral("%1 scene frames for 30 video frames").arg(sceneFrames)));
+
+    // A new colour reaches the screen; the covering item stays on top.
+    GstElement *source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
+    QVERIFY(source);
+    g_object_set(source, "foreground-color", guint(0xffc02060), nullptr);
+    gst_object_unref(source);
+    const QColor changed(0xc0, 0x20, 0x60);
+    QTRY_VERIFY_WITH_TIMEOUT((shot = screen(), near(shot.pixelColor(300, 200), changed) && near(shot.pixelColor(70, 50), covering)), timeoutMs);
+
+    // Hidden, the output takes its frames back into the scene.
+    output.setVisible(false);
+    QVERIFY(!output.childWindowShown());
+    QVERIFY(!output.childWindow()->isVisible());
+    controller.reset();
 }
 
 // The test runs itself again under xvfb-run, so it always has an X server of its own.

@@ -1,8 +1,11 @@
 #include "PaintedVideoOutput.h"
 
 #include "MOXLoggingCategory.h"
+#include "VideoChildWindow.h"
 #include "VideoFrameTextureNode.h"
+#include "VideoOverlap.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QOpenGLContext>
 #include <QtMultimedia/QVideoSink>
 #include <QtQuick/QQuickWindow>
@@ -29,17 +32,121 @@ QImage::Format imageFormatOf(QVideoFrameFormat::PixelFormat format)
     }
 }
 
+/// Child windows that the display server composes: those of an X server. MOX_VIDEO_CHILD_WINDOW=0
+/// keeps every frame in the scene (to measure one way against the other).
+bool platformComposesChildWindows()
+{
+    return (QGuiApplication::platformName() == QLatin1String("xcb")) && (qEnvironmentVariable("MOX_VIDEO_CHILD_WINDOW") != QLatin1String("0"));
+}
+
 } // namespace
 
 PaintedVideoOutput::PaintedVideoOutput(QQuickItem *parent)
     : QQuickItem(parent)
     , _sink(new QVideoSink(this))
+    , _childWindowAllowed(platformComposesChildWindows())
 {
     setFlag(ItemHasContents, true);
     (void) connect(_sink, &QVideoSink::videoFrameChanged, this, &PaintedVideoOutput::_onFrame);
 }
 
-PaintedVideoOutput::~PaintedVideoOutput() = default;
+PaintedVideoOutput::~PaintedVideoOutput()
+{
+    QObject::disconnect(_afterAnimating);
+    delete _child.data();
+}
+
+void PaintedVideoOutput::setChildWindowAllowed(bool allowed)
+{
+    if (allowed == _childWindowAllowed) {
+        return;
+    }
+    _childWindowAllowed = allowed;
+    emit childWindowAllowedChanged();
+    _followScene();
+}
+
+VideoChildWindow *PaintedVideoOutput::childWindow() const
+{
+    return _child.data();
+}
+
+void PaintedVideoOutput::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange) {
+        QObject::disconnect(_afterAnimating);
+        if (_window != value.window) {
+            _hideChildWindow();
+            delete _child.data();
+        }
+        _window = value.window;
+        // Each frame of the scene may have moved the output or what lies over it.
+        if (_window) {
+            _afterAnimating = connect(_window, &QQuickWindow::afterAnimating, this, &PaintedVideoOutput::_followScene);
+        }
+    }
+    if ((change == ItemVisibleHasChanged) || (change == ItemOpacityHasChanged)) {
+        _followScene();
+    }
+}
+
+void PaintedVideoOutput::_hideChildWindow()
+{
+    if (_child) {
+        _child->hide();
+    }
+    if (_childShown) {
+        _childShown = false;
+        _covered = QRegion();
+        _coveredParts.clear();
+        emit childWindowShownChanged();
+        // The scene draws the whole picture again.
+        update();
+    }
+}
+
+void PaintedVideoOutput::_followScene()
+{
+    QQuickWindow *window = _window.data();
+    const bool wanted = _childWindowAllowed && window && window->isVisible() && (window->visibility() != QWindow::Minimized) && isVisible()
+                        && _frame.isValid() && (VideoOverlap::effectiveOpacity(this) >= 1.0);
+    const QRect visible = wanted ? VideoOverlap::visibleSceneRect(this).toAlignedRect().intersected(QRect(QPoint(0, 0), window->size())) : QRect();
+    const QRegion covered = visible.isEmpty() ? QRegion() : VideoOverlap::coveredAbove(this, QRectF(visible));
+    if (visible.isEmpty() || (QRegion(visible) - covered).isEmpty()) {
+        _hideChildWindow();
+        return;
+    }
+    if (!_child) {
+        _child = new VideoChildWindow(window);
+    }
+    const QRectF picture = mapRectToScene(_contentRect).translated(-QPointF(visible.topLeft()));
+    const bool moved = (visible != _childGeometry) || (picture != _childPicture);
+    if (moved) {
+        _childGeometry = visible;
+        _childPicture = picture;
+        _child->setGeometry(visible);
+    }
+    if (moved || (covered != _covered) || !_childShown) {
+        const QRegion shown = QRegion(visible) - covered;
+        _child->setMask(covered.isEmpty() ? QRegion() : shown.translated(-visible.topLeft()));
+        _covered = covered;
+        // The scene draws the picture only where something lies over it.
+        _coveredParts.clear();
+        for (const QRect &part : covered) {
+            _coveredParts.append(mapRectFromScene(QRectF(part)));
+        }
+        update();
+    }
+    if (!_childShown) {
+        _child->showFrame(_frame, _childPicture);
+        _child->show();
+        _childShown = true;
+        emit childWindowShownChanged();
+    } else if (moved) {
+        _child->showFrame(_frame, _childPicture);
+    }
+}
 
 void PaintedVideoOutput::setFillMode(int mode)
 {
@@ -70,7 +177,19 @@ void PaintedVideoOutput::_onFrame(const QVideoFrame &frame)
         emit sourceRectChanged();
         _updateContentRect();
     }
-    update();
+    if (!_childShown || !frame.isValid()) {
+        _followScene();
+    }
+    if (!_childShown) {
+        update();
+        return;
+    }
+    _child->showFrame(frame, _childPicture);
+    // What covers the picture is drawn over an older frame, refreshed now and then.
+    if (!_covered.isEmpty() && (!_sinceSceneFrame.isValid() || (_sinceSceneFrame.elapsed() >= coveredRefreshMs))) {
+        _sinceSceneFrame.start();
+        update();
+    }
 }
 
 void PaintedVideoOutput::_updateContentRect()
@@ -123,7 +242,8 @@ QSGNode *PaintedVideoOutput::_updateTextureNode(QSGNode *oldNode)
         }
     }
     if (node) {
-        node->setRect(_contentRect);
+        // Under the child window only what lies over the picture is seen.
+        node->setRect(_contentRect, _childShown ? &_coveredParts : nullptr);
     }
     return node;
 }

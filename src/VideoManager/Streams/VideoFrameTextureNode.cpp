@@ -74,21 +74,49 @@ private:
 
 VideoFrameTextureNode::VideoFrameTextureNode(QQuickWindow *window)
     : _window(window)
-    , _geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 4)
+    , _geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0)
 {
-    _geometry.setDrawingMode(QSGGeometry::DrawTriangleStrip);
+    _geometry.setDrawingMode(QSGGeometry::DrawTriangles);
     setGeometry(&_geometry);
     _fadedMaterial.setFiltering(QSGTexture::Linear);
     setMaterial(&_fadedMaterial);
 }
 
-void VideoFrameTextureNode::setRect(const QRectF &rect)
+void VideoFrameTextureNode::setRect(const QRectF &rect, const QList<QRectF> *parts)
 {
-    if (rect == _rect) {
+    const bool partsOnly = parts != nullptr;
+    if ((rect == _rect) && (partsOnly == _partsOnly) && (!partsOnly || (*parts == _parts)) && (_geometry.vertexCount() > 0 || partsOnly)) {
         return;
     }
     _rect = rect;
-    QSGGeometry::updateTexturedRectGeometry(&_geometry, rect, QRectF(0, 0, 1, 1));
+    _partsOnly = partsOnly;
+    _parts = partsOnly ? *parts : QList<QRectF>();
+    QList<QRectF> drawn;
+    if (!partsOnly) {
+        drawn.append(rect);
+    } else {
+        for (const QRectF &part : _parts) {
+            if (const QRectF inside = part.intersected(rect); !inside.isEmpty()) {
+                drawn.append(inside);
+            }
+        }
+    }
+    // Two triangles a part, each corner with its place in the picture.
+    _geometry.allocate(int(drawn.size() * 6));
+    QSGGeometry::TexturedPoint2D *vertex = _geometry.vertexDataAsTexturedPoint2D();
+    for (const QRectF &part : drawn) {
+        const auto corner = [&rect](qreal x, qreal y, QSGGeometry::TexturedPoint2D *point) {
+            const float u = rect.width() > 0 ? float((x - rect.x()) / rect.width()) : 0.0f;
+            const float v = rect.height() > 0 ? float((y - rect.y()) / rect.height()) : 0.0f;
+            point->set(float(x), float(y), u, v);
+        };
+        corner(part.left(), part.top(), vertex++);
+        corner(part.right(), part.top(), vertex++);
+        corner(part.left(), part.bottom(), vertex++);
+        corner(part.right(), part.top(), vertex++);
+        corner(part.right(), part.bottom(), vertex++);
+        corner(part.left(), part.bottom(), vertex++);
+    }
     markDirty(QSGNode::DirtyGeometry);
 }
 

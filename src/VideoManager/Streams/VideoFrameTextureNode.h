@@ -2,6 +2,8 @@
 
 #include "VideoFrameMaterial.h"
 
+#include <QtCore/QList>
+#include <QtCore/QRectF>
 #include <QtCore/QSize>
 #include <QtQuick/QSGGeometry>
 #include <QtQuick/QSGNode>
@@ -25,8 +27,9 @@ public:
     /// Replaces the picture by the frame's. False when the render thread has no OpenGL context or
     /// the frame is not packed RGB that the context takes (the caller then draws it another way).
     bool upload(QVideoFrame &frame);
-    /// Where the picture lies in the item.
-    void setRect(const QRectF &rect);
+    /// Where the picture lies in the item; with `parts`, only those parts of it are drawn (item
+    /// coordinates; none when the list is empty).
+    void setRect(const QRectF &rect, const QList<QRectF> *parts = nullptr);
 
 private:
     QQuickWindow *_window = nullptr;
@@ -35,6 +38,8 @@ private:
     VideoFrameMaterial _opaqueMaterial;
     std::unique_ptr<QSGTexture> _wrapper;
     QRectF _rect;
+    bool _partsOnly = false;
+    QList<QRectF> _parts;
     unsigned int _texture = 0;
     QSize _size;
     unsigned int _layoutFormat = 0;
