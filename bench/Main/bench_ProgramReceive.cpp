@@ -47,14 +47,17 @@
 //                  items (a survey's grid) in the 3D view, each in a program of its own, alternated:
 //                  resident memory, the longest frame gap from opening the view, frame times
 //
-//   BM_ProgramVideo  (needs MOX_PROGRAM_DISPLAY) the program showing a 640x360 25 fps RTP H.264
-//                  stream over UDP in the whole fly view, no vehicle, beside gst-launch-1.0
+//   BM_ProgramVideo/<width>/<height>/<fps>  (needs MOX_PROGRAM_DISPLAY) the program showing an RTP
+//                  H.264 stream of that size and rate (640x360 at 25, 1280x720 at 30; the test
+//                  picture scrolling) over UDP in the whole fly view, no vehicle, beside gst-launch-1.0
 //                  showing the same stream at the program's picture size in an X window
 //                  (videoscale, ximagesink) and in an OpenGL window (glcolorscale, glimagesink),
 //                  at its own size in both, and through autovideosink, in alternated windows of
 //                  15 s: station_core_pct, gst_<way>_core_pct (medians), station_over_<way>,
 //                  picture_width/height; and the program with Qt Quick's software scene graph
-//                  (QT_QUICK_BACKEND=software): station_software_scene_core_pct, ..._over_x
+//                  (QT_QUICK_BACKEND=software): station_software_scene_core_pct, ..._over_x;
+//                  and with every frame drawn in the window's scene instead of the video's child
+//                  window (MOX_VIDEO_CHILD_WINDOW=0): station_scene_core_pct, ..._over_x_scaled
 //
 // The reference beside it: BM_BareSocket/<rate> is a process that only reads the same datagrams
 // with a blocking recvmmsg loop (the least any receiver pays per datagram on this machine).
@@ -123,6 +126,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -1795,9 +1799,17 @@ void BM_ProgramVideo(benchmark::State &state)
     QSize picture = (givenSize.size() == 2) ? QSize(givenSize[0].toInt(), givenSize[1].toInt()) : QSize();
     const quint16 port = freeUdpPort();
     Launched sender;
-    if (!sender.start(QStringLiteral("videotestsrc is-live=true ! video/x-raw,format=I420,width=640,height=360,framerate=25/1 ! "
-                                     "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 ! rtph264pay config-interval=1 pt=96 ! "
-                                     "udpsink host=127.0.0.1 port=%1").arg(port))) {
+    // The stream's size and rate; the test picture scrolls, so that every frame is a new one.
+    const int streamWidth = int(state.range(0));
+    const int streamHeight = int(state.range(1));
+    const int streamFps = int(state.range(2));
+    if (!sender.start(QStringLiteral("videotestsrc is-live=true horizontal-speed=4 ! video/x-raw,format=I420,width=%2,height=%3,framerate=%4/1 ! "
+                                     "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=%4 ! rtph264pay config-interval=1 pt=96 ! "
+                                     "udpsink host=127.0.0.1 port=%1")
+                          .arg(port)
+                          .arg(streamWidth)
+                          .arg(streamHeight)
+                          .arg(streamFps))) {
         state.SkipWithError("gst-launch-1.0 did not start");
         return;
     }
@@ -1821,19 +1833,24 @@ void BM_ProgramVideo(benchmark::State &state)
         {"gst_gl_scaled", QStringLiteral("glupload ! glcolorscale ! video/x-raw(memory:GLMemory),width=%1,height=%2 ! glimagesink"), true, {}},
         {"gst_auto", QStringLiteral("autovideosink"), false, {}},
     };
-    std::vector<double> station;
-    std::vector<double> stationPainted;
+    // The program as it starts by default (the frames in a child window of the video view's
+    // own, composed by the X server), with every frame drawn in the window's scene instead
+    // (MOX_VIDEO_CHILD_WINDOW=0, as before the child window), and with Qt Quick's software scene
+    // graph, which redraws only what changed.
+    enum class Way { Default, Scene, SoftwareScene };
+    std::map<Way, std::vector<double>> stationShares;
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
-            // The program as it starts by default (Qt Quick on OpenGL), then with Qt Quick's
-            // software scene graph, which redraws only what changed.
-            for (const bool painted : {false, true}) {
+            for (const Way way : {Way::Default, Way::Scene, Way::SoftwareScene}) {
                 Program program;
                 // The video in the whole window, the map in the small picture.
                 program.extraSettings = QStringLiteral("\n[Video]\nvideoSource=UDP h.264 Video Stream\nudpUrl=0.0.0.0:%1\n\n[MOXQml]\nMainFlyWindowIsMap=false\n").arg(port);
                 program.extraArguments = {QStringLiteral("--logging:Video.PaintedVideoOutput")};
-                if (painted) {
+                if (way == Way::SoftwareScene) {
                     program.extraEnvironment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+                }
+                if (way != Way::Default) {
+                    program.extraEnvironment.insert(QStringLiteral("MOX_VIDEO_CHILD_WINDOW"), QStringLiteral("0"));
                 }
                 if (!startProgram(state, program)) {
                     return;
@@ -1841,9 +1858,10 @@ void BM_ProgramVideo(benchmark::State &state)
                 pause(settleMs);
                 const double start = program.cpuSeconds();
                 pause(int(windowS * 1000));
-                (painted ? stationPainted : station).push_back(100.0 * (program.cpuSeconds() - start) / windowS);
-                screenshotOfDisplay(display, screenshots, QStringLiteral("station-%1-%2").arg(painted ? QStringLiteral("software") : QStringLiteral("default")).arg(round));
-                if (!painted && !program.pictureSize.isEmpty()) {
+                stationShares[way].push_back(100.0 * (program.cpuSeconds() - start) / windowS);
+                static const char *const names[] = {"default", "scene", "software"};
+                screenshotOfDisplay(display, screenshots, QStringLiteral("station-%1-%2").arg(QLatin1String(names[int(way)])).arg(round));
+                if ((way == Way::Default) && !program.pictureSize.isEmpty()) {
                     picture = program.pictureSize;
                 }
             }
@@ -1867,9 +1885,10 @@ void BM_ProgramVideo(benchmark::State &state)
         }
         state.SetIterationTime(windowS);
     }
-    const double stationShare = median(station);
+    const double stationShare = median(stationShares[Way::Default]);
     state.counters["station_core_pct"] = stationShare;
-    state.counters["station_software_scene_core_pct"] = median(stationPainted);
+    state.counters["station_software_scene_core_pct"] = median(stationShares[Way::SoftwareScene]);
+    state.counters["station_scene_core_pct"] = median(stationShares[Way::Scene]);
     state.counters["picture_width"] = picture.width();
     state.counters["picture_height"] = picture.height();
     for (const Viewer &viewer : viewers) {
@@ -1879,7 +1898,9 @@ void BM_ProgramVideo(benchmark::State &state)
         state.counters["station_over_" + name.substr(4)] = share > 0 ? stationShare / share : 0.0;
     }
     const double x = median(viewers[0].share);
-    state.counters["station_software_scene_over_x"] = x > 0 ? median(stationPainted) / x : 0.0;
+    state.counters["station_software_scene_over_x"] = x > 0 ? median(stationShares[Way::SoftwareScene]) / x : 0.0;
+    const double xScaled = median(viewers[1].share);
+    state.counters["station_scene_over_x_scaled"] = xScaled > 0 ? median(stationShares[Way::Scene]) / xScaled : 0.0;
 }
 
 /// The GeoMap tests' tile server (test/GeoMap/geomap_tile_server.py, Debian's python3 with
@@ -2514,7 +2535,7 @@ BENCHMARK(BM_ProgramParameterDownload)->Args({2000, 5, 0})->Args({20000, 5, 1})-
 BENCHMARK(BM_ProgramIndependentVehicle)->Args({1000, 5, 1000})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramLogDownload)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramRtcmRelay)->Args({77000, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_ProgramVideo)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramVideo)->Args({640, 360, 25})->Args({1280, 720, 30})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Program3DViewMission)->Args({3, 0})->Args({3, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMapViews)->Args({20, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMapViewsTileServer)->Args({20, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
