@@ -59,6 +59,10 @@
 //                  and with every frame drawn in the window's scene instead of the video's child
 //                  window (MOX_VIDEO_CHILD_WINDOW=0): station_scene_core_pct, ..._over_x_scaled
 //
+//   BM_ProgramIndependentSender/<messages per second>/<heartbeat at 1 Hz>  BM_Program's share per
+//                  message with telemetry_sender.py (another implementation of the frames, from the
+//                  message definitions) streaming a copter's mix at ArduPilot's stream rates
+//
 // The reference beside it: BM_BareSocket/<rate> is a process that only reads the same datagrams
 // with a blocking recvmmsg loop (the least any receiver pays per datagram on this machine).
 //
@@ -929,6 +933,58 @@ void BM_Program(benchmark::State &state)
         state.counters["gui_core_pct"] = guiShare * 100.0;
         state.counters["gui_idle_core_pct"] = idleGuiShare * 100.0;
         state.counters["gui_us_per_msg"] = (sent > 0) ? (guiShare - idleGuiShare) * seconds / double(sent) * 1e6 : 0.0;
+    }
+}
+
+/// The same share per message with a sender of another implementation: telemetry_sender.py
+/// (Python, written from the public frame format and the message definitions) streams one
+/// copter's telemetry at ArduPilot's usual relative stream rates, one frame a datagram, and
+/// answers nothing (the program's connect sequence keeps asking). <heartbeat at 1 Hz> 0 scales the
+/// heartbeat with the other streams, as a sender scaling the whole mix does.
+///   BM_ProgramIndependentSender/<messages per second>/<heartbeat at 1 Hz>
+void BM_ProgramIndependentSender(benchmark::State &state)
+{
+    const int rate = int(state.range(0));
+    const bool heartbeatOnceASecond = state.range(1) != 0;
+    for (auto _ : state) {
+        Program program;
+        if (!startProgram(state, program)) {
+            return;
+        }
+        pause(5000);
+        const Shares idle = sharesOver(program, idleWindowMs, idleWindows);
+        const int windowMs = trafficWindowMs();
+        QProcess sender;
+        sender.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList arguments{QStringLiteral(MOX_SOURCE_DIR "/bench/Main/telemetry_sender.py"), QString::number(program.port), QString::number(rate),
+                              QString::number((settleMs + windowMs) / 1000.0 + 5.0)};
+        if (heartbeatOnceASecond) {
+            arguments.append(QStringLiteral("--heartbeat-1hz"));
+        }
+        sender.start(QStringLiteral("/usr/bin/python3"), arguments);
+        if (!sender.waitForStarted(10000)) {
+            state.SkipWithError("the independent sender did not start");
+            return;
+        }
+        pause(settleMs);
+        const double cpuStart = program.cpuSeconds();
+        const double guiStart = program.guiCpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        pause(windowMs);
+        const double cpu = program.cpuSeconds() - cpuStart;
+        const double gui = program.guiCpuSeconds() - guiStart;
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        // The sender keeps absolute time: the window's share of its messages is rate × window.
+        const double sent = rate * seconds;
+        const double share = cpu / seconds - idle.process;
+        (void) sender.waitForFinished(30000);
+        state.SetIterationTime(seconds);
+        state.counters["core_pct"] = share * 100.0;
+        state.counters["idle_core_pct"] = idle.process * 100.0;
+        state.counters["cpu_us_per_msg"] = share * seconds / sent * 1e6;
+        state.counters["gui_us_per_msg"] = (gui / seconds - idle.gui) * seconds / sent * 1e6;
+        state.counters["sender_reported"] = QString::fromUtf8(sender.readAllStandardOutput()).trimmed().section(QLatin1Char(' '), 1).toDouble();
     }
 }
 
@@ -2523,6 +2579,7 @@ BENCHMARK(BM_Program)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramIndependentSender)->Args({10000, 0})->Args({10000, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMissionDownload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramMissionUpload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramFenceDownload)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
