@@ -3,11 +3,12 @@
 the public frame format and the message definitions (not the station's codec): the benchmark's
 independent sender.
 
-    telemetry_sender.py <station UDP port> <messages per second> <seconds> [--heartbeat-1hz]
+    telemetry_sender.py <station UDP port> <messages per second> <seconds> [--heartbeat-1hz] [--only NAME]
 
 The mix keeps ArduPilot's usual stream rates relative to each other (its default SRn_ rates for a
 telemetry link), scaled to the total asked for; HEARTBEAT scales with them unless --heartbeat-1hz
-holds it at once a second. Prints "sent <n>" at the end. Sends to 127.0.0.1 only.
+holds it at once a second; --only NAME streams that message alone (with a heartbeat once a
+second), to tell what each kind costs the receiver. Prints "sent <n>" at the end. Sends to 127.0.0.1 only.
 """
 
 import math
@@ -147,9 +148,10 @@ def values_at(name, t):
 
 def main():
     port, rate, seconds = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
-    heartbeat_1hz = "--heartbeat-1hz" in sys.argv
+    only = sys.argv[sys.argv.index("--only") + 1] if "--only" in sys.argv else None
+    heartbeat_1hz = ("--heartbeat-1hz" in sys.argv) or (only not in (None, "HEARTBEAT"))
     messages = load(set(RATES))
-    streamed = {name: r for name, r in RATES.items() if not (heartbeat_1hz and name == "HEARTBEAT")}
+    streamed = {name: r for name, r in RATES.items() if not (heartbeat_1hz and name == "HEARTBEAT") and (only is None or name == only)}
     scale = rate / sum(streamed.values())
     # Each stream keeps its own due time; the next frame is the earliest due (smooth interleave).
     due = {name: 0.0 for name in streamed}

@@ -26,6 +26,7 @@
 #include "MOXQVideoSinkController.h"
 #include "PaintedVideoOutput.h"
 #include "VideoChildWindow.h"
+#include "VideoOverlap.h"
 #include "ScreenshotTestSupport.h"
 #include "VideoBackendTestSupport.h"
 
@@ -40,6 +41,8 @@ private slots:
     void streamDrawn_data();
     void streamDrawn();
     void streamDrawnOnOpenGl();
+    void coveredAbove_data();
+    void coveredAbove();
     void streamInChildWindow_data();
     void streamInChildWindow();
 
@@ -203,6 +206,50 @@ void tst_PaintedVideoOutput::streamDrawnOnOpenGl()
     QVERIFY(run.waitForFinished(3 * timeoutMs));
     const QByteArray output = run.readAll();
     QVERIFY2((run.exitStatus() == QProcess::NormalExit) && (run.exitCode() == 0), output.constData());
+}
+
+void tst_PaintedVideoOutput::coveredAbove_data()
+{
+    // A scene of 400x300 whose item "video" fills it; what the other items leave of it to the
+    // child window.
+    QTest::addColumn<QString>("items");
+    QTest::addColumn<QRegion>("covered");
+    QTest::newRow("an item below it (before it)") << QStringLiteral("Rectangle { x: 10; y: 10; width: 50; height: 50; color: 'red'; z: -1 }")
+                                                    << QRegion();
+    QTest::newRow("a sibling after it") << QStringLiteral("Rectangle { x: 10; y: 20; width: 50; height: 40; color: 'red' }") << QRegion(10, 20, 50, 40);
+    QTest::newRow("a hidden one, an unfilled one without border, one faded out")
+        << QStringLiteral("Rectangle { width: 50; height: 50; color: 'red'; visible: false } "
+                          "Rectangle { width: 60; height: 60; color: 'transparent'; border.width: 0 } "
+                          "Rectangle { width: 70; height: 70; color: 'red'; opacity: 0 }")
+        << QRegion();
+    QTest::newRow("an unfilled frame: its border's ring; a plain item's child")
+        << QStringLiteral("Rectangle { width: 100; height: 100; color: 'transparent'; border.width: 2 } "
+                          "Item { x: 200; y: 100; Rectangle { width: 40; height: 20; color: 'red' } }")
+        << (QRegion(0, 0, 100, 100) - QRegion(2, 2, 96, 96) + QRegion(200, 100, 40, 20));
+    QTest::newRow("cut to the area and to a clipping parent")
+        << QStringLiteral("Item { x: 350; y: 250; width: 30; height: 30; clip: true; Rectangle { width: 100; height: 100; color: 'red' } } "
+                          "Rectangle { x: 380; y: -10; width: 40; height: 20; color: 'red' }")
+        << (QRegion(350, 250, 30, 30) + QRegion(380, 0, 20, 10));
+}
+
+void tst_PaintedVideoOutput::coveredAbove()
+{
+    QFETCH(QString, items);
+    QFETCH(QRegion, covered);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral("import QtQuick\nItem { width: 400; height: 300\n"
+                                     "Item { width: 400; height: 300; Rectangle { objectName: 'video'; anchors.fill: parent; color: 'black' } }\n%1 }")
+                          .arg(items)
+                          .toUtf8(),
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    const auto *video = root->findChild<QQuickItem *>(QStringLiteral("video"));
+    QVERIFY(video);
+    const QRectF area = VideoOverlap::visibleSceneRect(video);
+    QCOMPARE(area, QRectF(0, 0, 400, 300));
+    QCOMPARE(VideoOverlap::coveredAbove(video, area), covered);
 }
 
 void tst_PaintedVideoOutput::streamInChildWindow_data()

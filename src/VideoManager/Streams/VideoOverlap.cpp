@@ -5,6 +5,7 @@
 #include <QtQuick/QQuickItem>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -16,8 +17,10 @@ QList<QQuickItem *> paintOrder(const QQuickItem *parent)
     return children;
 }
 
-/// A Rectangle that draws nothing of its own: no fill, no gradient, no visible border.
-bool drawsNothing(const QQuickItem *item)
+/// What a Rectangle without fill draws of its own: its border's ring (Rectangle offers no way to
+/// tell the default border, which is not drawn, from one of width 1 that is: the ring is counted).
+/// False for any other item, and for a filled Rectangle.
+bool unfilledRectangleRing(const QQuickItem *item, const QRectF &rect, QRegion &ring)
 {
     if (qstrcmp(item->metaObject()->className(), "QQuickRectangle") != 0) {
         return false;
@@ -30,7 +33,12 @@ bool drawsNothing(const QQuickItem *item)
         return false;
     }
     const QObject *border = item->property("border").value<QObject *>();
-    return !border || (border->property("width").toReal() < 1.0) || (border->property("color").value<QColor>().alpha() == 0);
+    if (border && (border->property("color").value<QColor>().alpha() != 0) && (border->property("width").toReal() > 0)) {
+        const QRect outer = rect.toAlignedRect();
+        const int width = std::max(1, int(std::ceil(border->property("width").toReal())));
+        ring = QRegion(outer) - QRegion(outer.adjusted(width, width, -width, -width));
+    }
+    return true;
 }
 
 void collect(const QQuickItem *item, QRectF area, QRegion &covered)
@@ -39,9 +47,11 @@ void collect(const QQuickItem *item, QRectF area, QRegion &covered)
         return;
     }
     const QRectF rect = item->mapRectToScene(item->boundingRect());
-    if (item->flags().testFlag(QQuickItem::ItemHasContents) && !drawsNothing(item)) {
-        const QRectF part = rect.intersected(area);
-        if (!part.isEmpty()) {
+    if (item->flags().testFlag(QQuickItem::ItemHasContents)) {
+        QRegion ring;
+        if (unfilledRectangleRing(item, rect, ring)) {
+            covered += ring & area.toAlignedRect();
+        } else if (const QRectF part = rect.intersected(area); !part.isEmpty()) {
             covered += part.toAlignedRect();
         }
     }

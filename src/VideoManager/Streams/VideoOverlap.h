@@ -15,7 +15,7 @@ namespace VideoOverlap {
 QRectF visibleSceneRect(const QQuickItem *item);
 
 /// The parts of `area` (window coordinates) that items painted above `item` cover, in window
-/// pixels (aligned outwards). Transparent rectangles without a border cover nothing.
+/// pixels (aligned outwards). Of a Rectangle without fill only its border's ring counts.
 QRegion coveredAbove(const QQuickItem *item, const QRectF &area);
 
 /// The item's opacity as drawn: its own times every ancestor's.
