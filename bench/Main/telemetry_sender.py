@@ -4,11 +4,13 @@ the public frame format and the message definitions (not the station's codec): t
 independent sender.
 
     telemetry_sender.py <station UDP port> <messages per second> <seconds> [--heartbeat-1hz] [--only NAME]
+                        [--mix benchmark]
 
 The mix keeps ArduPilot's usual stream rates relative to each other (its default SRn_ rates for a
 telemetry link), scaled to the total asked for; HEARTBEAT scales with them unless --heartbeat-1hz
 holds it at once a second; --only NAME streams that message alone (with a heartbeat once a
-second), to tell what each kind costs the receiver. Prints "sent <n>" at the end. Sends to 127.0.0.1 only.
+second), to tell what each kind costs the receiver; --mix benchmark streams the station benchmark's own
+mix instead (heartbeat once a second). Prints "sent <n>" at the end. Sends to 127.0.0.1 only.
 """
 
 import math
@@ -101,6 +103,15 @@ RATES = {
 }
 
 
+# The station benchmark's own mix (bench_ProgramReceive's shares per 100 messages), to tell the
+# mix from the sender: --mix benchmark.
+BENCHMARK_SHARES = {
+    "ATTITUDE": 28, "GLOBAL_POSITION_INT": 10, "LOCAL_POSITION_NED": 10, "VFR_HUD": 10, "RAW_IMU": 10, "SERVO_OUTPUT_RAW": 5,
+    "RC_CHANNELS": 5, "GPS_RAW_INT": 5, "NAV_CONTROLLER_OUTPUT": 5, "SYS_STATUS": 2, "BATTERY_STATUS": 2, "VIBRATION": 2,
+    "EXTENDED_SYS_STATE": 2, "SCALED_PRESSURE": 2, "SYSTEM_TIME": 1, "MISSION_CURRENT": 1,
+}
+
+
 def values_at(name, t):
     """The copter circling 60 m around its home at 30 m, its attitude swaying, its battery draining."""
     boot = int(t * 1000) + 1000
@@ -151,7 +162,11 @@ def main():
     only = sys.argv[sys.argv.index("--only") + 1] if "--only" in sys.argv else None
     heartbeat_1hz = ("--heartbeat-1hz" in sys.argv) or (only not in (None, "HEARTBEAT"))
     messages = load(set(RATES))
-    streamed = {name: r for name, r in RATES.items() if not (heartbeat_1hz and name == "HEARTBEAT") and (only is None or name == only)}
+    if "--mix" in sys.argv and sys.argv[sys.argv.index("--mix") + 1] == "benchmark":
+        heartbeat_1hz = True
+        streamed = dict(BENCHMARK_SHARES)
+    else:
+        streamed = {name: r for name, r in RATES.items() if not (heartbeat_1hz and name == "HEARTBEAT") and (only is None or name == only)}
     scale = rate / sum(streamed.values())
     # Each stream keeps its own due time; the next frame is the earliest due (smooth interleave).
     due = {name: 0.0 for name in streamed}

@@ -313,7 +313,7 @@ bool DroviFleetAudit::_confirmTargets(AircraftState &aircraft) const
         // Only a heartbeat counted after the dispatch can show the state the command asked for.
         if (present && (record.heartbeatBaseline < aircraft.heartbeatCount)) {
             record.targetConfirmed = true;
-            record.targetConfirmedUtc = aircraft.lastUpdate;
+            record.targetConfirmedUtc = _utcText(aircraft.lastUpdateUtcMs);
             confirmed = true;
         }
     }
@@ -562,7 +562,7 @@ DroviFleetAudit::RowInputs DroviFleetAudit::_rowInputs(int vehicleId, const Airc
     inputs.readbackItem = aircraft.readbackItem;
     inputs.issueCoordinate = aircraft.issueCoordinate;
     inputs.commands = aircraft.commands;
-    inputs.lastUpdate = aircraft.lastUpdate;
+    inputs.lastUpdate = _utcText(aircraft.lastUpdateUtcMs);
     inputs.lastMode = aircraft.lastMode;
     inputs.checkState = aircraft.checkState;
     inputs.checkDetail = aircraft.checkDetail;
@@ -789,7 +789,8 @@ void DroviFleetAudit::_vehicleMessageReceived(Vehicle *vehicle, const mavlink_me
         aircraft->lastMode = mode;
         aircraft->armed = armed;
         aircraft->lastHeartbeatMs = now;
-        aircraft->lastUpdate = _utcNow();
+        // Kept as a number: a heartbeat stream must not pay for a text nobody reads yet.
+        aircraft->lastUpdateUtcMs = QDateTime::currentMSecsSinceEpoch();
         ++aircraft->heartbeatCount;
         if (_confirmTargets(*aircraft)) {
             telemetryChanged = true;
@@ -1180,4 +1181,9 @@ void DroviFleetAudit::_setStorageError(const QString &text)
 QString DroviFleetAudit::_utcNow()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QString DroviFleetAudit::_utcText(qint64 utcMs)
+{
+    return (utcMs < 0) ? QString() : QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toString(Qt::ISODateWithMs);
 }

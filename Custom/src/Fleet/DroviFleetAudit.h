@@ -124,7 +124,7 @@ public:
         qint64 landedStateMs = -1;      ///< EXTENDED_SYS_STATE
         qint64 missionCurrentMs = -1;   ///< MISSION_CURRENT
         quint64 heartbeatCount = 0;     ///< heartbeats since the record was made
-        QString lastUpdate;             ///< UTC time of the last heartbeat
+        qint64 lastUpdateUtcMs = -1;    ///< UTC time of the last heartbeat, ms since the epoch
         QString lastMode;               ///< flight mode name at the last heartbeat
         bool armed = false;
         quint32 landedState = 0;        ///< MAV_LANDED_STATE
@@ -372,6 +372,8 @@ private:
     QJsonArray _rowChanges(const QVariantList &rows) const;
     void _setStorageError(const QString &text);
     static QString _utcNow();
+    /// A UTC time of ms since the epoch as _utcNow writes it; empty for none (-1).
+    static QString _utcText(qint64 utcMs);
 
     QPointer<MultiVehicleManager> _manager;
     QMap<int, AircraftState> _aircraft;

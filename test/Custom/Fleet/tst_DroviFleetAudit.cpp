@@ -218,7 +218,7 @@ void DroviFleetAuditTest::tracksEveryAircraft()
     QVERIFY(_state(_px4).armed);
     QCOMPARE(_state(_px4).lastMode, _px4.vehicle->flightMode());
     QVERIFY(!_state(_px4).lastMode.isEmpty());
-    QVERIFY(QDateTime::fromString(_state(_px4).lastUpdate, Qt::ISODateWithMs).isValid());
+    QVERIFY(qAbs(_state(_px4).lastUpdateUtcMs - QDateTime::currentMSecsSinceEpoch()) < 60000);
     QVERIFY(_audit->isFresh(_state(_px4).lastHeartbeatMs));
     _clock.advanceMs(Audit::kFreshMs);
     QVERIFY(_audit->isFresh(_state(_px4).lastHeartbeatMs));
@@ -945,7 +945,7 @@ void DroviFleetAuditTest::modeChangeWithoutReceipt()
     QVERIFY(_heartbeat(_px4));
     record = _state(_px4).commands.value(QStringLiteral("mode"));
     QVERIFY(record.targetConfirmed);
-    QCOMPARE(record.targetConfirmedUtc, _state(_px4).lastUpdate);
+    QCOMPARE(QDateTime::fromString(record.targetConfirmedUtc, Qt::ISODateWithMs).toMSecsSinceEpoch(), _state(_px4).lastUpdateUtcMs);
     QCOMPARE(_audit->outcomeText(_state(_px4), record), QStringLiteral("Target state confirmed"));
 
     // Stale telemetry makes every sent stage unknown; a fresh heartbeat brings the outcome back.
