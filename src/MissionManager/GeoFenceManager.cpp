@@ -1,6 +1,7 @@
 #include "GeoFenceManager.h"
 
 #include "MissionItem.h"
+#include "MOXNumberText.h"
 
 #include <cmath>
 
@@ -104,12 +105,12 @@ void GeoFenceManager::_planManagerLoadComplete(bool removeAllRequested)
                 expectedVertexCount = static_cast<int>(std::trunc(item->param1()));
                 expectedCommand = command;
                 if (expectedVertexCount < 3) {
-                    failDecode(DecodePolygonMismatch, tr("GeoFence load: Polygon with %1 vertices").arg(item->param1(), 0, 'g', QLocale::FloatingPointShortest));
+                    failDecode(DecodePolygonMismatch, tr("GeoFence load: Polygon with %1 vertices").arg(MOXNumberText::significant(item->param1(), QLocale::FloatingPointShortest)));
                     return;
                 }
             } else if (item->param1() != expectedVertexCount) {
                 failDecode(DecodePolygonMismatch, tr("GeoFence load: Vertex count change mid-polygon - actual:expected") +
-                                                      QStringLiteral(" %1:%2").arg(item->param1(), 0, 'g', QLocale::FloatingPointShortest).arg(expectedVertexCount));
+                                                      QStringLiteral(" %1:%2").arg(MOXNumberText::significant(item->param1(), QLocale::FloatingPointShortest)).arg(expectedVertexCount));
                 return;
             } else if (command != expectedCommand) {
                 failDecode(DecodePolygonMismatch, tr("GeoFence load: Polygon type changed before last load complete - actual:expected") +

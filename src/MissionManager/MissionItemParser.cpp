@@ -2,6 +2,7 @@
 
 #include "GeoJsonHelper.h"
 #include "JsonParsing.h"
+#include "MOXNumberText.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
@@ -36,7 +37,7 @@ bool wholeNumberInRange(double number, double min, double max)
 QString outOfRange(const char *key, double value, int max)
 {
     return tr("Value %1 of key %2 out of range: must be a whole number from %3 to %4")
-        .arg(value)
+        .arg(MOXNumberText::significant(value, QLocale::FloatingPointShortest))
         .arg(QString::fromLatin1(key))
         .arg(0)
         .arg(max);

@@ -3,6 +3,7 @@
 #include "GeoJsonHelper.h"
 #include "PatternFileReader.h"
 #include "JsonParsing.h"
+#include "MOXNumberText.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
@@ -81,7 +82,7 @@ bool read(const QByteArray &jsonBytes, PlanFileData &data, QString &errorString)
     }
     const double version = root.value(QStringLiteral("version")).toDouble();
     if (version < planFileVersion) {
-        errorString = readerText("File version %1 is no longer supported").arg(version);
+        errorString = readerText("File version %1 is no longer supported").arg(MOXNumberText::significant(version, QLocale::FloatingPointShortest));
         return false;
     }
     if (version > planFileVersion) {
@@ -128,19 +129,19 @@ bool readMission(const QJsonObject &mission, PlanFileData &data, QString &errorS
         return false;
     }
     if (mission.contains(QStringLiteral("version")) && (mission.value(QStringLiteral("version")).toDouble() > missionVersion)) {
-        errorString = readerText("Mission version %1 is newer than the supported version %2").arg(mission.value(QStringLiteral("version")).toDouble()).arg(missionVersion);
+        errorString = readerText("Mission version %1 is newer than the supported version %2").arg(MOXNumberText::significant(mission.value(QStringLiteral("version")).toDouble(), QLocale::FloatingPointShortest)).arg(missionVersion);
         return false;
     }
     const double firmwareType = mission.value(QStringLiteral("firmwareType")).toDouble();
     if (!wholeNumber(firmwareType) || (firmwareType < 0) || (firmwareType > 255)) {
-        errorString = readerText("Value %1 of key %2 is not a MAVLink autopilot type").arg(firmwareType).arg(QStringLiteral("firmwareType"));
+        errorString = readerText("Value %1 of key %2 is not a MAVLink autopilot type").arg(MOXNumberText::significant(firmwareType, QLocale::FloatingPointShortest)).arg(QStringLiteral("firmwareType"));
         return false;
     }
     data.firmwareType = static_cast<int>(firmwareType);
     if (mission.contains(QStringLiteral("vehicleType"))) {
         const double vehicleType = mission.value(QStringLiteral("vehicleType")).toDouble();
         if (!wholeNumber(vehicleType) || (vehicleType < 0) || (vehicleType > 255)) {
-            errorString = readerText("Value %1 of key %2 is not a MAVLink vehicle type").arg(vehicleType).arg(QStringLiteral("vehicleType"));
+            errorString = readerText("Value %1 of key %2 is not a MAVLink vehicle type").arg(MOXNumberText::significant(vehicleType, QLocale::FloatingPointShortest)).arg(QStringLiteral("vehicleType"));
             return false;
         }
         data.vehicleType = static_cast<int>(vehicleType);
@@ -148,7 +149,7 @@ bool readMission(const QJsonObject &mission, PlanFileData &data, QString &errorS
     if (mission.contains(QStringLiteral("globalPlanAltitudeMode"))) {
         const double mode = mission.value(QStringLiteral("globalPlanAltitudeMode")).toDouble();
         if (!wholeNumber(mode) || (mode < 0) || (mode > 5)) {
-            errorString = readerText("Value %1 of key %2 is not an altitude frame").arg(mode).arg(QStringLiteral("globalPlanAltitudeMode"));
+            errorString = readerText("Value %1 of key %2 is not an altitude frame").arg(MOXNumberText::significant(mode, QLocale::FloatingPointShortest)).arg(QStringLiteral("globalPlanAltitudeMode"));
             return false;
         }
     }
@@ -186,7 +187,7 @@ bool readMission(const QJsonObject &mission, PlanFileData &data, QString &errorS
             if (itemData.command == 177 /* MAV_CMD_DO_JUMP */) {
                 const double target = itemData.params[0];
                 if (!std::isfinite(target) || (std::abs(target) > 1e9)) {
-                    errorString = readerText("Could not find doJumpId: %1").arg(target);
+                    errorString = readerText("Could not find doJumpId: %1").arg(MOXNumberText::significant(target, QLocale::FloatingPointShortest));
                     return false;
                 }
                 jumps.append({i, static_cast<int>(target)});

@@ -15,6 +15,7 @@
 #include "SettingsManager.h"
 #include "SpeedSection.h"
 #include "Vehicle.h"
+#include "MOXNumberText.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -127,8 +128,8 @@ QString loadedValuesProblem(const MissionCommandUIInfo *info, int sequenceNumber
         && !(std::isfinite(latitude) && std::isfinite(longitude) && (std::abs(latitude) <= 90.0) && (std::abs(longitude) <= 180.0))) {
         return QCoreApplication::translate("SimpleMissionItem", "Mission item %1 has no position on Earth (latitude %2, longitude %3)")
             .arg(sequenceNumber)
-            .arg(latitude)
-            .arg(longitude);
+            .arg(MOXNumberText::significant(latitude, QLocale::FloatingPointShortest))
+            .arg(MOXNumberText::significant(longitude, QLocale::FloatingPointShortest));
     }
     if (info->specifiesCoordinate() || info->specifiesAltitudeOnly()) {
         const bool waitsForTerrain = altitudeFrame == MOXAltitudeFrame::AltitudeFrameCalcAboveTerrain;
@@ -1219,7 +1220,7 @@ bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QStrin
         // A simple item expresses its altitude in one of four frames (Relative 1 to Terrain 4).
         if ((altitudeMode < double(MOXAltitudeFrame::AltitudeFrameRelative)) || (altitudeMode > double(MOXAltitudeFrame::AltitudeFrameTerrain))
             || (std::floor(altitudeMode) != altitudeMode)) {
-            errorString = tr("Value %1 of key %2 is not a valid altitude frame").arg(altitudeMode).arg(QString::fromLatin1(altitudeModeJsonKey));
+            errorString = tr("Value %1 of key %2 is not a valid altitude frame").arg(MOXNumberText::significant(altitudeMode, QLocale::FloatingPointShortest)).arg(QString::fromLatin1(altitudeModeJsonKey));
             return false;
         }
     }

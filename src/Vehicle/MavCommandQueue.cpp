@@ -6,6 +6,7 @@
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
 #include "VehicleNotices.h"
+#include "MOXNumberText.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -51,7 +52,9 @@ int32_t commandIntCoordinate(double value, MAV_FRAME frame)
 
 QString paramsText(float p1, float p2, float p3, float p4, double p5, double p6, float p7)
 {
-    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7").arg(p1).arg(p2).arg(p3).arg(p4).arg(p5, 0, 'g', 10).arg(p6, 0, 'g', 10).arg(p7);
+    return QStringList{MOXNumberText::shortest(p1), MOXNumberText::shortest(p2), MOXNumberText::shortest(p3), MOXNumberText::shortest(p4),
+                       MOXNumberText::significant(p5, 10), MOXNumberText::significant(p6, 10), MOXNumberText::shortest(p7)}
+        .join(QLatin1Char(' '));
 }
 
 } // namespace MavCommandQueueDetail

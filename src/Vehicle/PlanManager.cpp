@@ -6,6 +6,7 @@
 #include "MissionItem.h"
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
+#include "MOXNumberText.h"
 
 #include <QtCore/QPointer>
 
@@ -925,7 +926,7 @@ QString PlanManager::_lastRequestDetail(MAV_MISSION_RESULT result) const
         detail += QLatin1Char(' ') + tr("Frame: %1").arg(item->frame());
     } else if ((result >= MAV_MISSION_INVALID_PARAM1) && (result <= MAV_MISSION_INVALID_PARAM7)) {
         const double params[7] = {item->param1(), item->param2(), item->param3(), item->param4(), item->param5(), item->param6(), item->param7()};
-        detail += QLatin1Char(' ') + tr("Value: %1").arg(params[result - MAV_MISSION_INVALID_PARAM1], 0, 'g', QLocale::FloatingPointShortest);
+        detail += QLatin1Char(' ') + tr("Value: %1").arg(MOXNumberText::significant(params[result - MAV_MISSION_INVALID_PARAM1], QLocale::FloatingPointShortest));
     }
     return detail;
 }

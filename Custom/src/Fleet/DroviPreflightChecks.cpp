@@ -18,6 +18,7 @@
 #include "VehicleLinkManager.h"
 #include "VehicleReadiness.h"
 #include "VehicleSupports.h"
+#include "MOXNumberText.h"
 
 namespace {
 constexpr int kReturnToLaunchCommand = 20; // MAV_CMD_NAV_RETURN_TO_LAUNCH
@@ -232,7 +233,7 @@ bool DroviPreflightController::checkMissionsAndSeparation()
                            "differences do not waive this check.")
                             .arg(first)
                             .arg(second)
-                            .arg(QString::number(horizontal, 'g', QLocale::FloatingPointShortest)));
+                            .arg(MOXNumberText::significant(horizontal, QLocale::FloatingPointShortest)));
         }
     }
 

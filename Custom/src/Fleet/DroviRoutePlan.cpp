@@ -3,6 +3,7 @@
 #include "MOXGeo.h"
 
 #include "MOXMAVLink.h"
+#include "MOXNumberText.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -282,7 +283,7 @@ QString itemDifference(int index, const ItemValues &uploaded, const MissionItem 
         const double r = readBack.params[p];
         if (!parametersEqual(u, r, kParameterTolerances[p])) {
             return parameterLabel(p + 1) +
-                   tr(" (uploaded %1, read back %2)").arg(QString::number(u, 'g', 10), QString::number(r, 'g', 10));
+                   tr(" (uploaded %1, read back %2)").arg(MOXNumberText::significant(u, 10), MOXNumberText::significant(r, 10));
         }
     }
     return {};

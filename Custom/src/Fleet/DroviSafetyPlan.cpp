@@ -3,6 +3,7 @@
 #include "Fleet/DroviRoutePlan.h"
 
 #include "MOXMAVLink.h"
+#include "MOXNumberText.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -377,7 +378,7 @@ QStringList checkSeparation(const QList<Route> &routes, double horizontal, doubl
                            "/ vertical %6 m).")
                             .arg(QString::number(first.aircraftId), QString::number(a.itemIndex),
                                  QString::number(second.aircraftId), QString::number(b.itemIndex),
-                                 QString::number(horizontal, 'g', 6), QString::number(vertical, 'g', 6));
+                                 MOXNumberText::significant(horizontal, 6), MOXNumberText::significant(vertical, 6));
                     messages.append(message);
                     if (conflicts) {
                         conflicts->append({first.aircraftId, a.itemIndex, a.endNorth, a.endEast, message});

@@ -1,4 +1,5 @@
 #include "EventsLib.h"
+#include "MOXNumberText.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -545,7 +546,7 @@ QString ParsedEvent::_argumentText(int index, const QString &format) const
                 return QString::number(value, 'f', std::clamp(precision, 0, 12));
             }
         }
-        return QString::number(value);
+        return MOXNumberText::significant(value, 6);
     }
     if (argument.baseType.startsWith(QLatin1Char('i'))) {
         return QString::number(static_cast<int64_t>(argumentUnsigned(index)));

@@ -1,5 +1,6 @@
 #include "MapProviderFamilies.h"
 #include "MapProviderSettings.h"
+#include "MOXNumberText.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
@@ -408,7 +409,7 @@ CopernicusHooks &copernicusHooks()
 QString cellEdge(double value)
 {
     const double rounded = std::round(value * 1e8) / 1e8;
-    return QString::number(rounded == 0.0 ? 0.0 : rounded, 'g', 6);
+    return MOXNumberText::significant(rounded == 0.0 ? 0.0 : rounded, 6);
 }
 
 } // namespace MapProviderFamiliesDetail

@@ -3,6 +3,7 @@
 #include "GeoJsonHelper.h"
 #include "JsonParsing.h"
 #include "MOXAltitudeFrame.h"
+#include "MOXNumberText.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
@@ -51,8 +52,8 @@ bool readPositions(const QJsonValue &value, QList<QGeoCoordinate> &positions, QS
         const QGeoCoordinate coordinate = point.value<QGeoCoordinate>();
         if (!onEarth(coordinate)) {
             errorString = translate("PatternFileReader", "A vertex has no position on Earth (latitude %1, longitude %2)")
-                              .arg(coordinate.latitude())
-                              .arg(coordinate.longitude());
+                              .arg(MOXNumberText::significant(coordinate.latitude(), QLocale::FloatingPointShortest))
+                              .arg(MOXNumberText::significant(coordinate.longitude(), QLocale::FloatingPointShortest));
             return false;
         }
         positions.append(coordinate);

@@ -70,3 +70,8 @@ QString MOXNumberText::readable(const QString &general, int maxLength)
     const QString plain = plainNotation(general);
     return plain.size() <= maxLength ? plain : general;
 }
+
+QString MOXNumberText::significant(double value, int digits)
+{
+    return readable(QString::number(value, 'g', digits));
+}

@@ -15,6 +15,10 @@ QString shortest(double value);
 /// that takes more than `maxLength` characters (the far ends of a float's or a double's range),
 /// where the general form stays.
 QString readable(const QString &general, int maxLength = 24);
+/// `value` with at most `digits` significant digits (QLocale::FloatingPointShortest: the shortest
+/// that reads back) in plain notation, as `readable` keeps it: for messages and texts the
+/// operator reads ("1234570", "0.0000001", "-5200").
+QString significant(double value, int digits);
 /// A number written in the general or exponent form ("1e+01", "-2.5E-5") in plain notation
 /// ("10", "-0.000025"), digit for digit; any other text is returned as it is.
 QString plainNotation(const QString &text);

@@ -1,4 +1,5 @@
 #include "GeoJsonHelper.h"
+#include "MOXNumberText.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
@@ -47,11 +48,11 @@ bool loadGeoJsonCoordinate(const QJsonValue &jsonValue, bool altitudeRequired, Q
     const double latitude = GeoJsonHelperDetail::numberOrNaN(array.at(0));
     const double longitude = GeoJsonHelperDetail::numberOrNaN(array.at(1));
     if (!std::isnan(latitude) && !(std::abs(latitude) <= 90.0)) {
-        errorString = GeoJsonHelperDetail::tr("Coordinate latitude %1 is not from -90 to 90").arg(latitude);
+        errorString = GeoJsonHelperDetail::tr("Coordinate latitude %1 is not from -90 to 90").arg(MOXNumberText::significant(latitude, QLocale::FloatingPointShortest));
         return false;
     }
     if (!std::isnan(longitude) && !(std::abs(longitude) <= 180.0)) {
-        errorString = GeoJsonHelperDetail::tr("Coordinate longitude %1 is not from -180 to 180").arg(longitude);
+        errorString = GeoJsonHelperDetail::tr("Coordinate longitude %1 is not from -180 to 180").arg(MOXNumberText::significant(longitude, QLocale::FloatingPointShortest));
         return false;
     }
     coordinate = QGeoCoordinate();

@@ -19,6 +19,8 @@ private slots:
     void crc16Ccitt();
     void plainNotation_data();
     void plainNotation();
+    void significant_data();
+    void significant();
 };
 
 void TestMOXMath::fuzzyCompareCases_data()
@@ -119,6 +121,36 @@ void TestMOXMath::plainNotation()
     QFETCH(QString, text);
     QFETCH(QString, plain);
     QCOMPARE(MOXNumberText::plainNotation(text), plain);
+}
+
+// Numbers for messages: the significant digits asked for, never in exponent form, except at the
+// far ends of a double's range where the digits would not fit a line.
+void TestMOXMath::significant_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("text");
+    const int shortest = QLocale::FloatingPointShortest;
+    QTest::newRow("tiny, six") << 1e-7 << 6 << QStringLiteral("0.0000001");
+    QTest::newRow("tiny, shortest") << 1.25e-7 << shortest << QStringLiteral("0.000000125");
+    QTest::newRow("ten million, six") << 1e7 << 6 << QStringLiteral("10000000");
+    QTest::newRow("rounded to six") << 1234567.0 << 6 << QStringLiteral("1234570");
+    QTest::newRow("five thousand two hundred") << 5200.0 << 6 << QStringLiteral("5200");
+    QTest::newRow("a tenth, shortest") << 0.1 << shortest << QStringLiteral("0.1");
+    QTest::newRow("a tenth, ten") << 0.1 << 10 << QStringLiteral("0.1");
+    QTest::newRow("negative tiny") << -2.5e-5 << 6 << QStringLiteral("-0.000025");
+    QTest::newRow("negative large") << -5.2e9 << 10 << QStringLiteral("-5200000000");
+    QTest::newRow("zero") << 0.0 << 6 << QStringLiteral("0");
+    QTest::newRow("far end stays short") << 1e300 << 6 << QStringLiteral("1e+300");
+    QTest::newRow("not a number") << std::nan("") << 6 << QStringLiteral("nan");
+}
+
+void TestMOXMath::significant()
+{
+    QFETCH(double, value);
+    QFETCH(int, digits);
+    QFETCH(QString, text);
+    QCOMPARE(MOXNumberText::significant(value, digits), text);
 }
 
 QTEST_GUILESS_MAIN(TestMOXMath)
