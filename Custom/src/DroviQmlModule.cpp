@@ -16,6 +16,7 @@
 #include "Fleet/DroviAttitudeMonitor.h"
 #include "Fleet/DroviFleetAudit.h"
 #include "Fleet/DroviFleetRowsModel.h"
+#include "Fleet/DroviFleetTracksModel.h"
 #include "Fleet/DroviFormationPreview.h"
 #include "Fleet/DroviGnssModel.h"
 #include "Fleet/DroviHorizon.h"
@@ -34,7 +35,7 @@ void DroviQmlModule::ensureRegistered()
         qmlRegisterTypesAndRevisions<DroviCorePlugin, DroviFleetController, DroviMqttController, DroviPhotoLogExporter,
                                      DroviSettings, DroviSitlController, DroviStaConnection, DroviTcpConnections,
                                      DroviUdpConnectionsController, DroviUdpStatus>("MOX", 1);
-        qmlRegisterTypesAndRevisions<DroviAttitudeMonitor, DroviFleetAudit, DroviFleetRowsModel, DroviFleetRowsView,
+        qmlRegisterTypesAndRevisions<DroviAttitudeMonitor, DroviFleetAudit, DroviFleetRowsModel, DroviFleetRowsView, DroviFleetTracksModel,
                                      DroviFormationPreview, DroviGnssModel, DroviHorizon, DroviMeshController,
                                      DroviPreflightController, DroviRouteController>("MOX", 1);
         qmlRegisterTypesAndRevisions<DroviMqttImport, DroviMqttManager, DroviMqttSession>("MOX", 1);

@@ -15,6 +15,7 @@
 #include "MissionManager.h"
 #include "ScriptedVehicleMission.h"
 #include "SettingsManager.h"
+#include "VehicleGPSFactGroup.h"
 #include "VehicleLinkManager.h"
 
 #include <QtCore/QScopeGuard>

@@ -44,8 +44,6 @@ Item {
     readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
     /// The mesh controller, read (and so made by the core plugin) only while the mesh is shown.
     readonly property var _meshController: showMesh && Aerivon.corePlugin ? Aerivon.corePlugin.meshController : null
-    /// Counts seconds so that the flown tracks are read again.
-    property int _trackTick: 0
     /// Per route marker (by its index in _markers): where its label goes ({x, y: its top-left
     /// corner from the marker's point; shown; count: the labels it stands for}). Labels are placed
     /// together with the shown aircraft badges, so that none covers a badge or another label at
@@ -267,7 +265,6 @@ Item {
         repeat: true
         running: fleetMap.visible
         onTriggered: {
-            fleetMap._trackTick++
             fleetMap._regroupBadges()
             fleetMap._placeLabels()
         }
@@ -298,38 +295,31 @@ Item {
         allowGCSLocationCenter: false
         allowVehicleLocationCenter: false
 
-        // Flown tracks, read again at the second's tick only when the track changed since (every
-        // track's whole list each second had been a script array per aircraft, moving or not).
-        MapItemView {
-            model: fleetMap._vehicles
-            delegate: MapPolyline {
-                id: track
-                required property var object
-                property bool _stale: true
-                objectName: "drovi_fleetMapTrack_" + object.id
-                line.width: 2
-                line.color: Aerivon.globalPalette.colorGreen
-                z: Aerivon.zOrderTrajectoryLines
+        // Flown tracks, in pieces of a bounded length: a piece that changed is taken in at the
+        // tracks' second's tick, so a tick costs at most a piece per moving aircraft whatever the
+        // flight's length (the whole track of every moving aircraft each second had made a view
+        // left open all day slower by the hour). They are drawn into a layer of their own, drawn
+        // again only when a track or the camera changes: the frames that the moving badges and
+        // the cards ask for in between show the layer as it is, at the cost of one picture
+        // however long the tracks.
+        MapItemGroup {
+            objectName: "drovi_fleetMapTrackLayer"
+            z: Aerivon.zOrderTrajectoryLines
+            layer.enabled: true
 
-                function _read() {
-                    _stale = false
-                    path = object.trajectoryPoints ? object.trajectoryPoints.list() : []
+            MapItemView {
+                model: DroviFleetTracksModel {
+                    id: tracksModel
+                    objectName: "drovi_fleetMapTracks"
+                    followVehicles: true
+                    live: fleetMap.visible
                 }
-                Component.onCompleted: _read()
-                Connections {
-                    target: track.object ? track.object.trajectoryPoints : null
-                    ignoreUnknownSignals: true
-                    function onPointAdded() { track._stale = true }
-                    function onUpdateLastPoint() { track._stale = true }
-                    function onPointsCleared() { track._stale = true }
-                }
-                Connections {
-                    target: fleetMap
-                    function on_TrackTickChanged() {
-                        if (track._stale) {
-                            track._read()
-                        }
-                    }
+                delegate: MapPolyline {
+                    required property var model
+                    objectName: "drovi_fleetMapTrack_" + model.vehicleId
+                    line.width: 2
+                    line.color: Aerivon.globalPalette.colorGreen
+                    path: model.path
                 }
             }
         }
