@@ -19,6 +19,7 @@
 #include "ScriptedVehicleMission.h"
 #include "ScreenToolsController.h"
 
+#include <QtCore/QPointer>
 #include <QtQml/QJSValue>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -343,6 +344,12 @@ void tst_DroviFleetViewsOnScreen::gnssPanelShowsEachReceiver()
     QVERIFY(_text("drovi_gnssDetails_41_1").startsWith(QStringLiteral("Satellites 12 · HDOP 0.80 · ")));
     QVERIFY(_text("drovi_gnssDetails_41_1").contains(QStringLiteral("Corrections — Hz")));
     QVERIFY(_text("drovi_gnssDetails_41_1").contains(QStringLiteral(" · Updated ")));
+    // A refresh (the reports' age moves on every second) changes the receiver's texts, not its
+    // lines: they are not made anew at each refresh.
+    const QPointer<QQuickItem> details = _item("drovi_gnssDetails_41_1");
+    const QString detailsText = details->property("text").toString();
+    QTRY_VERIFY(details && details->property("text").toString() != detailsText);
+    QCOMPARE(_item("drovi_gnssDetails_41_1"), details.data());
     _screenshot(QStringLiteral("drovi_fleet_gnss.png"));
 
     // "GPS1 not RTK fixed" leaves the float aircraft alone; "GPS1 reports stale" none.

@@ -142,10 +142,14 @@ ColumnLayout {
                         onClicked: panel.inspectVehicle(card.vehicleId)
                     }
                 }
+                // By count: a row's receivers change with every refresh (their reports' age at
+                // least), and a list as the model made its lines anew each time; by count the
+                // lines stay and only their texts follow.
                 MOXLayoutRepeater {
-                    model: card.receivers
+                    model: card.receivers ? card.receivers.length : 0
                     delegate: ColumnLayout {
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: card.receivers[index] || ({})
                         Layout.fillWidth: true
                         spacing: 0
                         MOXLabel {
