@@ -240,6 +240,41 @@ double lagOnce(const Screen &screen, BenchVehicleHostProcess &host, const QRect 
     return -1;
 }
 
+/// The program on `display` with `vehicles` aircraft streaming at 10 messages a second each,
+/// connected and settled, the notice of the connected vehicles answered; false (the state told
+/// why) when that failed.
+bool startWithAircraft(benchmark::State &state, const QString &display, int vehicles, Program &program,
+                       std::vector<std::unique_ptr<BenchVehicleHostProcess>> &hosts)
+{
+    program.extraEnvironment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop=true"));
+    program.extraEnvironment.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
+    if (!program.start()) {
+        state.SkipWithError(program.failure.isEmpty() ? "the program did not start" : qPrintable(program.failure));
+        return false;
+    }
+    for (int first = 0; first < vehicles; first += kVehiclesPerHost) {
+        hosts.push_back(std::make_unique<BenchVehicleHostProcess>());
+        if (!hosts.back()->start(QStringLiteral(MOX_VEHICLE_HOST_PATH), program.port, quint32(first + 1),
+                                 std::min(kVehiclesPerHost, vehicles - first), 10)) {
+            state.SkipWithError("a vehicle host did not start");
+            return false;
+        }
+    }
+    if (!waitUntil([&]() { return program.connectsFinished >= vehicles || !program.running(); }, 300000) || !program.running()) {
+        state.SkipWithError("the connect sequences did not finish");
+        return false;
+    }
+    pause(kSettleMs);
+    // The notice of the connected vehicles answered with its default button.
+    // (The X server has no window manager: the window is given the keyboard first.)
+    (void) run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^DroviStation"),
+                QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Return")},
+               display);
+    pause(1000);
+    return true;
+}
+
 void BM_FleetView(benchmark::State &state)
 {
     const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
@@ -263,33 +298,10 @@ void BM_FleetView(benchmark::State &state)
 
     for (auto _ : state) {
         Program program;
-        program.extraEnvironment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop=true"));
-        program.extraEnvironment.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
-        if (!program.start()) {
-            state.SkipWithError(program.failure.isEmpty() ? "the program did not start" : qPrintable(program.failure));
-            return;
-        }
         std::vector<std::unique_ptr<BenchVehicleHostProcess>> hosts;
-        for (int first = 0; first < vehicles; first += kVehiclesPerHost) {
-            hosts.push_back(std::make_unique<BenchVehicleHostProcess>());
-            if (!hosts.back()->start(QStringLiteral(MOX_VEHICLE_HOST_PATH), program.port, quint32(first + 1),
-                                     std::min(kVehiclesPerHost, vehicles - first), 10)) {
-                state.SkipWithError("a vehicle host did not start");
-                return;
-            }
-        }
-        if (!waitUntil([&]() { return program.connectsFinished >= vehicles || !program.running(); }, 300000) || !program.running()) {
-            state.SkipWithError("the connect sequences did not finish");
+        if (!startWithAircraft(state, display, vehicles, program, hosts)) {
             return;
         }
-        pause(kSettleMs);
-        // The notice of the connected vehicles answered with its default button.
-        // (The X server has no window manager: the window is given the keyboard first.)
-        (void) run(QStringLiteral("xdotool"),
-                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^DroviStation"),
-                    QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Return")},
-                   display);
-        pause(1000);
 
         BenchVehicleHostProcess &host = *hosts.front();
         quint32 mode = kLoiter;
@@ -359,6 +371,92 @@ BENCHMARK(BM_FleetView)
     ->ArgNames({"vehicles", "rounds"})
     ->Args({50, 3})
     ->Args({100, 3})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+/// The fleet page left open through a long flight: the same aircraft after a short flight and
+/// after a long one, alternated in one program. Each window begins with every aircraft landing
+/// and taking off again (the station starts its tracks anew), then `short_min` or `long_min`
+/// minutes of its flight replayed to the station quickly (a position a second of flight, 20,000
+/// a second in all, as bench_ProgramReceive's vehicle host sends them: a track of about a point
+/// per second of flight, 10,800 points after three hours), then the telemetry at its rate
+/// again; the fleet page stays shown throughout.
+//
+//   BM_FleetLongFlight/vehicles:<n>/short_min:<a>/long_min:<b>/rounds:<r>
+//
+// Reported, medians over the rounds: short_core_pct, long_core_pct (the program's CPU over 15 s
+// windows after the settle, as a share of one core), long_over_short_points, short_frames_per_s,
+// long_frames_per_s, and replayed_positions (of the last long flight, all aircraft).
+void BM_FleetLongFlight(benchmark::State &state)
+{
+    const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
+    if (display.isEmpty()) {
+        state.SkipWithError("MOX_PROGRAM_DISPLAY names no X server: the pages are drawn only on a shown window");
+        return;
+    }
+    const int vehicles = int(state.range(0));
+    const int flights[2] = {int(state.range(1)) * 60, int(state.range(2)) * 60};
+    const int rounds = int(state.range(3));
+    std::vector<double> core[2];
+    std::vector<double> frames[2];
+    const char *const names[] = {"short", "long"};
+    qint64 replayed = 0;
+
+    for (auto _ : state) {
+        Program program;
+        std::vector<std::unique_ptr<BenchVehicleHostProcess>> hosts;
+        if (!startWithAircraft(state, display, vehicles, program, hosts)) {
+            return;
+        }
+        if (!showView(display, true)) {
+            state.SkipWithError("the view selector did not answer the pointer (xdotool)");
+            return;
+        }
+        pause(kSettleMs);
+        for (int round = 0; round < rounds; ++round) {
+            for (const int flight : {0, 1}) {
+                qint64 positions = 0;
+                for (auto &host : hosts) {
+                    const qint64 flown = host->fly(flights[flight], true);
+                    if (flown < 0) {
+                        state.SkipWithError("a vehicle host did not replay the flight");
+                        return;
+                    }
+                    positions += flown;
+                }
+                if (flight == 1) {
+                    replayed = positions;
+                }
+                pause(kSettleMs);
+                if (!program.running()) {
+                    state.SkipWithError("the program ended");
+                    return;
+                }
+                const size_t framesBefore = program.frameMs.size();
+                const double cpuStart = program.cpuSeconds();
+                QElapsedTimer timer;
+                timer.start();
+                pause(kWindowMs);
+                const double seconds = timer.nsecsElapsed() / 1e9;
+                core[flight].push_back(100.0 * (program.cpuSeconds() - cpuStart) / seconds);
+                frames[flight].push_back(double(program.frameMs.size() - framesBefore) / seconds);
+            }
+        }
+        state.SetIterationTime(double(kWindowMs) / 1000.0);
+        hosts.clear();
+    }
+    for (const int flight : {0, 1}) {
+        const std::string name = names[flight];
+        state.counters[name + "_core_pct"] = median(core[flight]);
+        state.counters[name + "_frames_per_s"] = median(frames[flight]);
+    }
+    state.counters["long_over_short_points"] = median(core[1]) - median(core[0]);
+    state.counters["replayed_positions"] = double(replayed);
+}
+BENCHMARK(BM_FleetLongFlight)
+    ->ArgNames({"vehicles", "short_min", "long_min", "rounds"})
+    ->Args({50, 2, 180, 3})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -201,8 +201,10 @@ struct StreamingVehicle {
 /// Packs the vehicle's next message at time t (seconds since the stream began): a quad circling
 /// 60 m around its home at 30 m, its attitude swaying, its battery draining. SYSTEM_TIME carries
 /// the monotonic clock of the send (`sentMonotonic`, seconds), so that a receiver on this machine
-/// can tell how long the message took to be handled.
-void packNext(StreamingVehicle &vehicle, const std::vector<Kind> &cycle, double time, double sentMonotonic, uint8_t channel, mavlink_message_t &m)
+/// can tell how long the message took to be handled. With `positionOnly`, its GLOBAL_POSITION_INT
+/// at t whatever is due (a flight replayed).
+void packNext(StreamingVehicle &vehicle, const std::vector<Kind> &cycle, double time, double sentMonotonic, uint8_t channel, mavlink_message_t &m,
+              bool positionOnly = false)
 {
     const uint32_t s = vehicle.systemId;
     constexpr uint8_t c = MAV_COMP_ID_AUTOPILOT1;
@@ -223,7 +225,9 @@ void packNext(StreamingVehicle &vehicle, const std::vector<Kind> &cycle, double 
     const uint16_t headingCdeg = uint16_t(headingRad * 180.0 / M_PI * 100);
     const double voltage = 16.4 - t * 0.002;
 
-    if ((time - vehicle.lastHeartbeat >= 1.0) || vehicle.heartbeatNow->exchange(false)) {
+    if (positionOnly) {
+        (void) mavlink_msg_global_position_int_pack_chan(s, c, channel, &m, bootMs, lat, lon, 518000, 30000, vx, vy, 0, headingCdeg);
+    } else if ((time - vehicle.lastHeartbeat >= 1.0) || vehicle.heartbeatNow->exchange(false)) {
         vehicle.lastHeartbeat = time;
         // ArduPilot copter, armed (or on the ground, disarmed), LOITER unless told otherwise.
         const uint8_t armedFlag = vehicle.armed ? uint8_t(MAV_MODE_FLAG_SAFETY_ARMED) : uint8_t(0);
@@ -360,7 +364,79 @@ public:
     }
     quint64 sent() const { return _sent.load(); }
 
+    /// Has the vehicles land and take off again when `rearm` (a disarmed heartbeat each, then an
+    /// armed one), then replays `seconds` of their flight (a position a second of flight each,
+    /// about kReplayRate a second in all, heartbeats going on) before the stream goes on from
+    /// where the flight has got to. Returns once done: the positions replayed.
+    quint64 flyFor(bool rearm, int seconds)
+    {
+        const quint64 before = _replayed.load();
+        _rearm = rearm;
+        _replaySeconds = std::max(0, seconds);
+        _replayAsked = true;
+        while (_replayAsked.load() && !_stopping.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return _replayed.load() - before;
+    }
+
 private:
+    bool _send(StreamingVehicle &vehicle, const mavlink_message_t &message, const sockaddr_in &station)
+    {
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
+        if (::sendto(vehicle.descriptor, buffer, length, 0, reinterpret_cast<const sockaddr *>(&station), sizeof(station)) == length) {
+            _sent.fetch_add(1, std::memory_order_relaxed);
+            return true;
+        }
+        return false;
+    }
+
+    /// Every vehicle's heartbeat now.
+    void _heartbeats(const std::vector<Kind> &cycle, double t, const sockaddr_in &station)
+    {
+        for (StreamingVehicle &vehicle : _vehicles) {
+            mavlink_message_t message{};
+            vehicle.heartbeatNow->store(true);
+            packNext(vehicle, cycle, t, monotonicSeconds(), _channel, message);
+            (void) _send(vehicle, message, station);
+        }
+    }
+
+    /// The replay asked for by flyFor, from flight time t; returns the seconds of flight replayed.
+    double _replay(const std::vector<Kind> &cycle, double t, const sockaddr_in &station)
+    {
+        if (_rearm.load()) {
+            for (const bool armed : {false, true}) {
+                for (StreamingVehicle &vehicle : _vehicles) {
+                    vehicle.armed = armed;
+                }
+                _heartbeats(cycle, t, station);
+            }
+        }
+        const int seconds = _replaySeconds.load();
+        const double started = monotonicSeconds();
+        double lastHeartbeats = started;
+        quint64 sent = 0;
+        for (int second = 1; second <= seconds && !_stopping.load(); ++second) {
+            for (StreamingVehicle &vehicle : _vehicles) {
+                mavlink_message_t message{};
+                packNext(vehicle, cycle, t + second, monotonicSeconds(), _channel, message, true);
+                if (_send(vehicle, message, station)) {
+                    _replayed.fetch_add(1);
+                }
+                ++sent;
+            }
+            const double now = monotonicSeconds();
+            if (now - lastHeartbeats >= 0.5) {
+                lastHeartbeats = now;
+                _heartbeats(cycle, t + second, station);
+            }
+            sleepUntil(started + double(sent) / kReplayRate);
+        }
+        return double(seconds);
+    }
+
     void _run()
     {
         // Wake-ups to the microsecond, not to the default 50 µs slack.
@@ -370,24 +446,35 @@ private:
         station.sin_family = AF_INET;
         station.sin_port = htons(_stationPort);
         station.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const double begin = monotonicSeconds();
+        double begin = monotonicSeconds();
+        // Flight time replayed ahead of the clock.
+        double replayed = 0;
         quint64 index = 0;
         while (!_stopping.load(std::memory_order_relaxed)) {
+            if (_replayAsked.load()) {
+                const double started = monotonicSeconds();
+                replayed += _replay(cycle, std::max(0.0, started - begin) + replayed, station);
+                // The stream goes on at its rate from here, not making up for the replay's time.
+                begin += monotonicSeconds() - started;
+                _replayAsked = false;
+            }
             const double due = begin + double(index) / _rate;
             if (monotonicSeconds() < due) {
                 sleepUntil(due);
             }
             StreamingVehicle &vehicle = _vehicles[index % _vehicles.size()];
             mavlink_message_t message{};
-            packNext(vehicle, cycle, due - begin, due, _channel, message);
-            uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
-            const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
-            if (::sendto(vehicle.descriptor, buffer, length, 0, reinterpret_cast<const sockaddr *>(&station), sizeof(station)) == length) {
-                _sent.fetch_add(1, std::memory_order_relaxed);
-            }
+            packNext(vehicle, cycle, due - begin + replayed, due, _channel, message);
+            (void) _send(vehicle, message, station);
             ++index;
         }
     }
+
+    static constexpr double kReplayRate = 20000;
+    std::atomic<bool> _replayAsked{false};
+    std::atomic<bool> _rearm{false};
+    std::atomic<int> _replaySeconds{0};
+    std::atomic<quint64> _replayed{0};
 
     std::vector<StreamingVehicle> _vehicles;
     double _rate = 0;
@@ -406,7 +493,8 @@ private:
 // Scripted vehicles answer the program's requests on the main thread; the stream runs beside
 // them. Standard input takes "count" (answered with the datagrams sent so far), "commands <MAV_CMD>"
 // (answered with "commands <tries received> <vehicles reached> <most tries at one vehicle>
-// <latest first arrival>", the last in monotonic microseconds, 0 while none) and "quit".
+// <latest first arrival>", the last in monotonic microseconds, 0 while none), "fly <seconds>
+// [rearm]" (answered with "flown <positions>", see TelemetryStream::flyFor) and "quit".
 
 /// A flown copter's parameters: its radio's sticks mapped and calibrated, its accelerometers and
 /// compass calibrated, so the program finds its setup complete and shows no setup notice.
@@ -737,6 +825,12 @@ int runVehicleHost(int argc, char **argv)
                     }
                 }
                 out << "mode " << sentUs << Qt::endl;
+            } else if (command.startsWith("fly ")) {
+                // "fly <seconds> [rearm]": see TelemetryStream::flyFor; answered with "flown
+                // <positions replayed>" once done.
+                const QList<QByteArray> fields = command.split(' ');
+                const quint64 positions = stream.flyFor(fields.value(2) == "rearm", fields.value(1).toInt());
+                out << "flown " << positions << Qt::endl;
             } else if (command == "quit") {
                 application.quit();
             }

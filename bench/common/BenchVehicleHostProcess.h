@@ -13,7 +13,8 @@
 // "commands <MAV_CMD>" (what its vehicles received of that command), "rtcm" (answered with
 // "rtcm <bytes>", the RTCM data its vehicles received in GPS_RTCM_DATA), "mode <system id>
 // <custom mode>" (answered with "mode <µs>": the monotonic time of the first heartbeat that
-// carries it, sent at once) and "quit".
+// carries it, sent at once), "fly <seconds> [rearm]" (answered with "flown <positions>": see fly)
+// and "quit".
 
 #include <QtCore/QByteArrayList>
 #include <QtCore/QDeadlineTimer>
@@ -155,6 +156,16 @@ public:
         _process.write("mode " + QByteArray::number(systemId) + ' ' + QByteArray::number(customMode) + '\n');
         const QByteArray line = _readLine(10000);
         return line.startsWith("mode ") ? line.mid(5).toLongLong() : -1;
+    }
+
+    /// Has the vehicles land and take off again first when `rearm` (the station starts their
+    /// tracks anew), then replays `seconds` of their flight quickly (a position a second of
+    /// flight each, 20,000 a second in all): the positions replayed, -1 without an answer.
+    qint64 fly(int seconds, bool rearm)
+    {
+        _process.write("fly " + QByteArray::number(seconds) + (rearm ? " rearm\n" : "\n"));
+        const QByteArray line = _readLine(60000 + seconds * 20);
+        return line.startsWith("flown ") ? line.mid(6).toLongLong() : -1;
     }
 
 private:
