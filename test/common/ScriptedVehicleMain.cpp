@@ -18,6 +18,8 @@
 //   --flow-images         sends an optical-flow picture (image transmission protocol) every 2 s
 //   --shell               bridges SERIAL_CONTROL device 10 to /bin/sh in a pseudo-terminal, so
 //                         the MAVLink Console page can be tried
+//   --fleet-spot          with --flying: circling 15 m around a spot of its own by --sysid, as
+//                         --fleet-ready places it (a fleet spread out)
 //   --fleet-ready         a multirotor ready for a fleet takeoff: disarmed on the ground in a spot
 //                         of its own by --sysid (40 m apart, 16 to a line) with Home there, pre-arm
 //                         checks passed; a mission start climbs to the takeoff item in Auto
@@ -139,6 +141,10 @@ int main(int argc, char *argv[])
         QStringLiteral("fleet-ready"),
         QStringLiteral("Stand ready for a fleet takeoff: on the ground in a spot of its own by system id (Home there), pre-arm checks passed."));
     parser.addOption(fleetReadyOption);
+    const QCommandLineOption fleetSpotOption(
+        QStringLiteral("fleet-spot"),
+        QStringLiteral("With --flying: circle 15 m around a spot of its own by system id (Home there), as --fleet-ready places it."));
+    parser.addOption(fleetSpotOption);
     const QCommandLineOption bridgedOption(QStringLiteral("bridged-sysid"),
                                            QStringLiteral("With UDP: a second vehicle of this system id behind the same source port (a radio bridge)."),
                                            QStringLiteral("id"));
@@ -440,6 +446,14 @@ int main(int argc, char *argv[])
         vehicle.setArmed(true);
         vehicle.flightState().targetRelativeAltitude = 30.0;
         vehicle.flightState().orbitRadius = 60.0;
+        if (parser.isSet(fleetSpotOption)) {
+            // A fleet spread out: each aircraft over a spot of its own.
+            ScriptedVehicle::FlightState &f = vehicle.flightState();
+            const QGeoCoordinate at = ScriptedVehicleFleetReady::spot(vehicle.options().systemId);
+            f.latitude = f.homeLatitude = at.latitude();
+            f.longitude = f.homeLongitude = at.longitude();
+            f.orbitRadius = 15.0;
+        }
     }
 
     DroneCanBusEmulation::EmulatedBus droneCanBus;
