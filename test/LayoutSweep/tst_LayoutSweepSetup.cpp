@@ -45,8 +45,6 @@ void tst_LayoutSweepSetup::initTestCase()
                                                        VirtualJoystickDevice::Features{true, false, false});
     QVERIFY(_gamepad->attached());
     QVERIFY(_sweep.openWindow());
-    _sweep.pending(LayoutChecks::Kind::Elided, QStringLiteral(" Ports$"), QStringLiteral("serialports_function_"), QString(),
-                   QStringLiteral("a PX4 port's function box is laid out narrower than its longest entry"));
     const LayoutSweep::VehicleRecipe recipe = LayoutSweep::recipe(_vehicleName);
     QVERIFY2(!recipe.name.isEmpty(), qPrintable(_vehicleName));
     QVERIFY(_vehicle.start(recipe));

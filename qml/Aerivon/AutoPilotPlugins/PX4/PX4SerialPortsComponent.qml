@@ -189,9 +189,20 @@ SetupPage {
                             // column, and the boxes overlapped the next column or showed nothing).
                             ColumnLayout {
                                 Layout.alignment: Qt.AlignTop
-                                // Read from the box itself: the column's own implicit width kept the
-                                // narrow value from before the box had measured its entries.
-                                Layout.minimumWidth: Math.max(implicitWidth, functionCombo.visible ? functionCombo.implicitWidth : 0)
+                                // The box's widest entry and its frame, known while the page is being
+                                // made: the box measures its entries only on completion, a change the
+                                // grid (not complete yet) dropped, so that the box kept the width it
+                                // had before its entries.
+                                Layout.minimumWidth: Math.max(implicitWidth, portItem.port.shared ? 0 : _functionBoxWidth)
+                                readonly property real _functionBoxWidth: {
+                                    let widest = 0
+                                    for (const label of portItem.port.functionLabels) {
+                                        widest = Math.max(widest, functionMetrics.advanceWidth(label))
+                                    }
+                                    return Math.ceil(widest) + functionCombo.leftPadding + functionCombo.rightPadding
+                                            + ScreenTools.comboBoxPadding + ScreenTools.defaultFontPixelWidth + functionCombo.spacing
+                                }
+                                FontMetrics { id: functionMetrics; font: functionCombo.font }
                                 Layout.preferredWidth: Layout.minimumWidth
                                 Layout.fillWidth: false  // the box fills the column, the column does not grow
                                 MOXLabel { text: portItem.port.shared ? qsTr("Functions") : qsTr("Function"); color: pagePalette.textSecondary }
