@@ -122,7 +122,8 @@ void tst_ActuatorsPage::initTestCase()
         _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_INT32, value);
     }
     for (int i = 1; i <= 6; ++i) {
-        _params->addParameter(QStringLiteral("PWM_MAIN_FUNC%1").arg(i), MAV_PARAM_TYPE_INT32, i <= 4 ? 100 + i : 0);
+        // MAIN 6 drives a third servo, a function the metadata's table gives no name.
+        _params->addParameter(QStringLiteral("PWM_MAIN_FUNC%1").arg(i), MAV_PARAM_TYPE_INT32, i <= 4 ? 100 + i : (i == 6 ? 203 : 0));
         _params->addParameter(QStringLiteral("PWM_MAIN_DIS%1").arg(i), MAV_PARAM_TYPE_INT32, 900);
         _params->addParameter(QStringLiteral("PWM_MAIN_FAIL%1").arg(i), MAV_PARAM_TYPE_INT32, 0);
     }
@@ -218,6 +219,11 @@ void tst_ActuatorsPage::pageShowsGeometryOutputsAndTesting()
     QVERIFY(testingSwitch);
     QVERIFY(!testingSwitch->property("checked").toBool());
     QVERIFY(_text(QStringLiteral("All Motors")));
+    // Every slider is named: one whose function has no name in the metadata by its number.
+    QVERIFY(_text(QStringLiteral("Function 203")));
+    QVERIFY(!_find([](QQuickItem *item) {
+        return item->objectName() == QLatin1String("actuatorSliderLabel") && item->isVisible() && item->property("text").toString().isEmpty();
+    }));
     QQuickItem *slider = _item(QStringLiteral("actuatorSlider"));
     QVERIFY(slider);
     QVERIFY(!slider->isEnabled());

@@ -73,7 +73,9 @@ Column {
             id: channelLabel
             objectName: "actuatorSliderLabel"
             anchors.centerIn: parent
-            text: control.channel.label
+            // A function the vehicle's metadata gives no name is named by its number, as the
+            // page's summary names it.
+            text: control.channel.label !== "" ? control.channel.label : qsTr("Function %1").arg(control.channel.function)
             rotation: -90
         }
     }
