@@ -503,8 +503,7 @@ TestCase {
         verify(!parts.sphereInstances.hasMarker(markers[0]))
         compare(parts.sphereInstances.count, 2)
         const left = markers.slice(1)
-        wait(50)
-        verify(allDrawn(left), "the others' spheres are still drawn")
+        tryVerify(() => allDrawn(left), 5000, "the others' spheres are still drawn")
         markers[0].shown3D = Qt.binding(() => overlay._shown3D)
         compare(parts.sphereInstances.count, 3)
 
