@@ -2499,6 +2499,9 @@ void programMapViews(benchmark::State &state, bool tileServer)
                 framesPerSecond[map].push_back(double(frames.size()) / seconds);
                 frameMs[map].push_back(median(frames));
                 cpuPerFrame[map].push_back(frames.empty() ? 0.0 : 1000.0 * cpu / double(frames.size()));
+                std::fprintf(stderr, "%s round %d: %.1f %% of a core, %.1f ms of CPU a frame, %.2f frames/s (%.2f drawing the scene), median frame %.1f ms\n",
+                             names[map], round, core[map].back(), cpuPerFrame[map].back(), framesPerSecond[map].back(),
+                             sceneFramesPerSecond[map].back(), frameMs[map].back());
             }
         }
         state.SetIterationTime(double(mapWindowMs) / 1000.0);
