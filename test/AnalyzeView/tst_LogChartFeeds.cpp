@@ -75,6 +75,8 @@ private slots:
     void lineShowsWhatItsPixelsCan_data();
     void lineShowsWhatItsPixelsCan();
     void lineFollowsTheLastWindow();
+    void lineAsWideAsAsked_data();
+    void lineAsWideAsAsked();
     void eventMarksOnePerColumn();
 };
 
@@ -190,6 +192,44 @@ void tst_LogChartFeeds::lineFollowsTheLastWindow()
     parser.clear();
     QTRY_VERIFY_WITH_TIMEOUT(line.current() && line.pointCount() == 0 && line.image().isNull(), 10000);
     QVERIFY(std::isnan(line.fullMin()) && std::isnan(line.fullMax()));
+}
+
+void tst_LogChartFeeds::lineAsWideAsAsked_data()
+{
+    QTest::addColumn<qreal>("lineWidth");
+    QTest::addColumn<qreal>("ratio");
+
+    QTest::newRow("hairline") << qreal(1) << qreal(1);
+    QTest::newRow("chart line") << qreal(2) << qreal(1);
+    QTest::newRow("wide") << qreal(3) << qreal(1);
+    QTest::newRow("chart line, double density") << qreal(2) << qreal(2);
+}
+
+// A level stretch, a gap, and a dense field's zigzag from edge to edge in every column: the level
+// line is as wide as asked, and the zigzag leaves no column of its stretch unpainted.
+void tst_LogChartFeeds::lineAsWideAsAsked()
+{
+    QFETCH(qreal, lineWidth);
+    QFETCH(qreal, ratio);
+    QList<QPointF> points{{0, 50}, {100, 50}, {101, std::numeric_limits<double>::quiet_NaN()}};
+    for (int column = 110; column < 400; ++column) {
+        points += {QPointF(column, 1), QPointF(column + 0.5, 99)};
+    }
+    const QImage image = LogChartLine::paint(points, 0, 400, 0, 100, QSizeF(400, 100), ratio, QColor(0, 0, 255), lineWidth);
+    QCOMPARE(image.size(), QSize(int(400 * ratio), int(100 * ratio)));
+    // The ink of a column across the level line: as many device pixels as the line is wide.
+    double ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        ink += qAlpha(image.pixel(int(50 * ratio), y)) / 255.0;
+    }
+    QVERIFY2(std::abs(ink - lineWidth * ratio) <= 0.5, qPrintable(QStringLiteral("%1 pixels of ink").arg(ink)));
+    // Nothing drawn in the gap.
+    for (int y = 0; y < image.height(); ++y) {
+        QCOMPARE(qAlpha(image.pixel(int(105 * ratio), y)), 0);
+    }
+    for (int x = int(112 * ratio); x < int(398 * ratio); ++x) {
+        QVERIFY2(qAlpha(image.pixel(x, image.height() / 2)) >= 128, qPrintable(QStringLiteral("column %1 unpainted").arg(x)));
+    }
 }
 
 void tst_LogChartFeeds::eventMarksOnePerColumn()

@@ -305,6 +305,28 @@ void LogChartLine::_updateCurrent()
     }
 }
 
+// Where the 1-pixel line is drawn over again so that it is `lineWidth` wide: around its own place,
+// at a distance of half the width beyond the first pixel, on the axes and (for a wide line) the
+// diagonals. A pen wider than a pixel would be faster to describe but is not to draw: its outline
+// is the stroke of the whole polyline, filled at once, and a dense field's thousands of
+// full-height strokes took the rasteriser seconds where the 1-pixel stroker takes milliseconds.
+static QList<QPointF> strokeOffsets(qreal lineWidth, qreal devicePixelRatio)
+{
+    const qreal reach = std::max<qreal>(0, lineWidth - 1 / devicePixelRatio) / 2;
+    if (reach < 0.125) {
+        return {QPointF(0, 0)};
+    }
+    QList<QPointF> offsets{QPointF(-reach, 0), QPointF(reach, 0), QPointF(0, -reach), QPointF(0, reach)};
+    if (reach > 0.75) {
+        const qreal diagonal = reach / std::sqrt(2.0);
+        offsets += {QPointF(-diagonal, -diagonal), QPointF(diagonal, -diagonal), QPointF(-diagonal, diagonal), QPointF(diagonal, diagonal)};
+    }
+    if (reach > 0.5) {
+        offsets.append(QPointF(0, 0));
+    }
+    return offsets;
+}
+
 QImage LogChartLine::paint(const QList<QPointF> &points, double viewMin, double viewMax, double valueMin, double valueMax, QSizeF size,
                            qreal devicePixelRatio, const QColor &color, qreal lineWidth)
 {
@@ -312,32 +334,40 @@ QImage LogChartLine::paint(const QList<QPointF> &points, double viewMin, double 
     if (points.isEmpty() || pixels.isEmpty() || !(viewMin < viewMax) || !(valueMin < valueMax)) {
         return QImage();
     }
+    const double xScale = size.width() / (viewMax - viewMin);
+    const double yScale = size.height() / (valueMax - valueMin);
+    // The runs of the line between the gaps where the log has no value.
+    QList<QPolygonF> runs(1);
+    for (const QPointF &point : points) {
+        if (!std::isfinite(point.y())) {
+            if (!runs.last().isEmpty()) {
+                runs.append(QPolygonF());
+            }
+            continue;
+        }
+        runs.last().append(QPointF((point.x() - viewMin) * xScale, (valueMax - point.y()) * yScale));
+    }
+
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const double xScale = size.width() / (viewMax - viewMin);
-    const double yScale = size.height() / (valueMax - valueMin);
-    QPolygonF run;
-    run.reserve(points.size());
-    const auto flush = [&]() {
-        if (run.size() == 1) {
-            painter.drawPoint(run.first());
-        } else if (run.size() > 1) {
-            painter.drawPolyline(run);
+    QPen pen(color, 0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    for (const QPointF &offset : strokeOffsets(lineWidth, devicePixelRatio)) {
+        painter.save();
+        painter.translate(offset);
+        for (const QPolygonF &run : std::as_const(runs)) {
+            if (run.size() == 1) {
+                painter.drawPoint(run.first());
+            } else if (run.size() > 1) {
+                painter.drawPolyline(run);
+            }
         }
-        run.clear();
-    };
-    for (const QPointF &point : points) {
-        if (!std::isfinite(point.y())) {
-            flush(); // a gap in the line where the log has no value
-            continue;
-        }
-        run.append(QPointF((point.x() - viewMin) * xScale, (valueMax - point.y()) * yScale));
+        painter.restore();
     }
-    flush();
     return image;
 }
 
