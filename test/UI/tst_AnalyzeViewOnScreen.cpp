@@ -805,12 +805,12 @@ void tst_AnalyzeViewOnScreen::logViewerManyEventsNearTheCursor()
     QVERIFY(base && base->property("markerVisible").toBool());
     QQuickItem *popup = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((popup = item(QStringLiteral("logViewerChart_popup"))) != nullptr, 10000);
-    QTest::qWait(50); // laid out
-    const QRect shown = sceneRect(popup);
     const QRect chart = sceneRect(item(QStringLiteral("logViewerChart_base")));
-    QVERIFY2(chart.contains(shown) && QRect(QPoint(0, 0), _window->size()).contains(shown),
+    QRect shown;
+    // Once laid out, inside the chart and the window.
+    QTRY_VERIFY2_WITH_TIMEOUT((shown = sceneRect(popup)).isValid() && chart.contains(shown) && QRect(QPoint(0, 0), _window->size()).contains(shown),
              qPrintable(QStringLiteral("popup %1,%2 %3x%4 in a chart of %5,%6 %7x%8").arg(shown.x()).arg(shown.y()).arg(shown.width())
-                            .arg(shown.height()).arg(chart.x()).arg(chart.y()).arg(chart.width()).arg(chart.height())));
+                            .arg(shown.height()).arg(chart.x()).arg(chart.y()).arg(chart.width()).arg(chart.height())), 10000);
     int listed = 0;
     QQuickItem *more = nullptr;
     MainWindowTestSupport::findVisibleItemWhere(popup, [&](QQuickItem *child) {
