@@ -17,6 +17,7 @@
 //   file_mb, mode_changes, events   the log
 //   parse_ms                        reading the file into series alone (no page, no event loop)
 //   open_to_charts_ms, open_per_parse  from the open until the page has shown the log and gone idle
+//   read_in_page_ms                 from the open until the page's parser has read the log
 //   chart_ms, zoom_ms, pan_ms       from a field's click (a drag, a pan) until the GUI thread's last
 //                                   piece of work for it (every line then shows it)
 //   pause_<step>_cpu_ms / _wall_ms  the longest time the GUI thread did not get back to its event
@@ -203,8 +204,9 @@ struct Step
     }
 };
 
-// Opens the log through the page; the time until it is shown and the page idle, -1 on failure.
-double openThroughPage(EventLoopWatch &watch, const QString &path)
+// Opens the log through the page; the time until it is shown and the page idle, -1 on failure;
+// `readMs`, when given, the time until the parser had read it.
+double openThroughPage(EventLoopWatch &watch, const QString &path, double *readMs = nullptr)
 {
     LogFileParser *parser = station->parser();
     QElapsedTimer opened;
@@ -220,6 +222,9 @@ double openThroughPage(EventLoopWatch &watch, const QString &path)
     const bool shown = watch.waitUntilIdle([parser]() { return parser->parseComplete(); }, 500, 600000);
     watch.stop();
     QObject::disconnect(completion);
+    if (readMs) {
+        *readMs = completedMs;
+    }
     return shown ? std::max(completedMs, watch.busyWallMs()) : -1;
 }
 
@@ -344,6 +349,7 @@ void BM_LogViewerPageWalk(benchmark::State &state)
     Step open, chart, zoom, panning, cursor, clear;
     double parseMs = 0;
     double openMs = 0;
+    double readInPageMs = 0;
     double growthMb = 0;
     double afterClearMb = 0;
     double firstClearMb = -1;
@@ -366,13 +372,15 @@ void BM_LogViewerPageWalk(benchmark::State &state)
         QObject::connect(&sampler, &QTimer::timeout, [&peakMb]() { peakMb = std::max(peakMb, residentMb()); });
         sampler.start(20);
 
-        const double shownMs = openThroughPage(watch, log.path);
+        double readMs = 0;
+        const double shownMs = openThroughPage(watch, log.path, &readMs);
         if (shownMs < 0) {
             state.SkipWithError("the page did not show the log");
             return;
         }
         open.take(watch, shownMs);
         openMs += shownMs;
+        readInPageMs += readMs;
         state.SetIterationTime(shownMs / 1000.0);
 
         const QStringList fields = chartedFields();
@@ -416,6 +424,7 @@ void BM_LogViewerPageWalk(benchmark::State &state)
     state.counters["parse_ms"] = parseMs / iterations;
     state.counters["open_to_charts_ms"] = openMs / iterations;
     state.counters["open_per_parse"] = parseMs > 0 ? openMs / parseMs : 0;
+    state.counters["read_in_page_ms"] = readInPageMs / iterations;
     state.counters["chart_ms"] = chart.tookMs;
     state.counters["zoom_ms"] = zoom.tookMs;
     state.counters["pan_ms"] = panning.tookMs;
