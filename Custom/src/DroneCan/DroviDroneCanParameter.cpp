@@ -1,6 +1,7 @@
 #include "DroviDroneCanParameter.h"
 
 #include "FactMetaData.h"
+#include "MOXNumberText.h"
 
 #include <cmath>
 
@@ -107,7 +108,7 @@ QString DroviDroneCanParameter::observed() const
     case KindInteger:
         return QString::number(raw.toLongLong());
     case KindReal:
-        return QString::asprintf("%.9g", double(raw.toFloat()));
+        return MOXNumberText::significant(double(raw.toFloat()), 9);
     case KindBoolean:
         return QString::number(raw.toInt());
     case KindString:

@@ -146,12 +146,14 @@ void DroviDroneCanParameterTest::parameterRules_data()
     QTest::newRow("boolean 2") << flag << "0" << "2" << false << Outcome::Rejected << noValue << kMetaDataError;
     QTest::newRow("boolean word") << flag << "0" << "true" << false << Outcome::Rejected << noValue << kMetaDataError;
 
-    // Reals: finite and in range; shown with nine significant digits.
+    // Reals: finite and in range; shown with nine significant digits, in plain notation.
     const Parameter gain = decodedParameter(realValue(0.1f), realValue(0), realValue(2));
     const float infinity = std::numeric_limits<float>::infinity();
     QTest::newRow("real in range") << gain << "0.100000001" << "1.5" << false << Outcome::Accepted << QVariant(1.5f) << QString();
     QTest::newRow("real above maximum") << gain << "0.100000001" << "3" << false << Outcome::Rejected << noValue << kMetaDataError;
-    QTest::newRow("real inf") << decodedParameter(realValue(1e10f)) << "1e+10" << "inf" << false << Outcome::Rejected << noValue << kMetaDataError;
+    QTest::newRow("real inf") << decodedParameter(realValue(1e10f)) << "10000000000" << "inf" << false << Outcome::Rejected << noValue << kMetaDataError;
+    QTest::newRow("real small") << decodedParameter(realValue(2.5e-7f)) << "0.000000249999999" << "0.0000001" << false << Outcome::Accepted
+                                << QVariant(1e-7f) << QString();
     QTest::newRow("real nan") << decodedParameter(realValue(-2.5f)) << "-2.5" << "nan" << false << Outcome::Rejected << noValue << kMetaDataError;
     QTest::newRow("real infinite bound") << decodedParameter(realValue(1), realValue(0), realValue(infinity)) << "1" << "" << false << Outcome::ReadOnly << noValue << QString();
 }
