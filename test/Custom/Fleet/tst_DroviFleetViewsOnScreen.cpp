@@ -19,9 +19,13 @@
 #include "ScriptedVehicleMission.h"
 #include "ScreenToolsController.h"
 
+#include <QtCore/QAbstractItemModel>
 #include <QtCore/QPointer>
 #include <QtQml/QJSValue>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtGui/QVector3D>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtQuickTest/quicktest.h>
@@ -295,6 +299,32 @@ void tst_DroviFleetViewsOnScreen::fleetMapDrawsRoutes()
     };
     // Both badges and the four labels apart.
     QTRY_COMPARE(coveredOnMap(6), QString());
+    // Each badge is drawn over the routes that meet beneath it: its middle holds only its own
+    // colour, its white text and the shades between them.
+    QVERIFY(QQuickTest::qWaitForPolish(_window));
+    const QImage picture = _window->grabWindow();
+    for (const QString &name : {QStringLiteral("drovi_fleetMapVehicleText_41"), QStringLiteral("drovi_fleetMapVehicleText_42")}) {
+        QQuickItem *const badge = _item(name)->parentItem();
+        const QRectF area = badge->mapRectToScene(QRectF(0, 0, badge->width(), badge->height()));
+        const qreal ratio = picture.devicePixelRatio();
+        const QRect middle = QRectF(area.center().x() - area.height() / 4, area.center().y() - area.height() / 4, area.height() / 2,
+                                    area.height() / 2)
+                                 .toAlignedRect();
+        const QColor own = badge->property("color").value<QColor>();
+        const QVector3D from(own.red(), own.green(), own.blue());
+        const QVector3D towardWhite = QVector3D(255, 255, 255) - from;
+        double farthest = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y) {
+            for (int x = middle.left(); x <= middle.right(); ++x) {
+                const QColor seen = picture.pixelColor(QPoint(qRound(x * ratio), qRound(y * ratio)));
+                const QVector3D offset = QVector3D(seen.red(), seen.green(), seen.blue()) - from;
+                const float along = qBound(0.0f, QVector3D::dotProduct(offset, towardWhite) / towardWhite.lengthSquared(), 1.0f);
+                farthest = qMax(farthest, double((offset - along * towardWhite).length()));
+            }
+        }
+        // (The text's edges stray some way off that line of shades; a route's colour much farther.)
+        QVERIFY2(farthest < 100, qPrintable(QStringLiteral("%1: a colour %2 away from the badge's own").arg(name).arg(farthest, 0, 'f', 0)));
+    }
     // Zoomed out so far that they would overlap, one badge stands for both; the labels still
     // cover neither it nor each other.
     QVERIFY(map->setProperty("zoomLevel", 9.0));

@@ -395,7 +395,8 @@ Item {
                              || fleetMap._badgeCounts[index] > 0)
                 coordinate: object.coordinate
                 anchorPoint: Qt.point(badge.width / 2, badge.height / 2)
-                z: Aerivon.zOrderVehicles
+                // Over the routes, legs and labels: the routes start and end beneath the badges.
+                z: Aerivon.zOrderMapItems + 3
                 sourceItem: Rectangle {
                     id: badge
                     height: fleetMap._badgeHeight
@@ -425,7 +426,7 @@ Item {
             visible: fleetMap.focusCoordinate.isValid
             coordinate: fleetMap.focusCoordinate
             anchorPoint: Qt.point(focusRing.width / 2, focusRing.height / 2)
-            z: Aerivon.zOrderVehicles + 1
+            z: Aerivon.zOrderMapItems + 4
             sourceItem: Rectangle {
                 id: focusRing
                 width: ScreenTools.defaultFontPixelHeight * 2.5
