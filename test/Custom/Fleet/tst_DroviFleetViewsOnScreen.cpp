@@ -375,11 +375,18 @@ void tst_DroviFleetViewsOnScreen::gnssPanelShowsEachReceiver()
     QVERIFY(_text("drovi_gnssDetails_41_1").contains(QStringLiteral("Corrections — Hz")));
     QVERIFY(_text("drovi_gnssDetails_41_1").contains(QStringLiteral(" · Updated ")));
     // A refresh (the reports' age moves on every second) changes the receiver's texts, not its
-    // lines: they are not made anew at each refresh.
+    // lines: they are not made anew at each refresh. (Waited for by the model's changes: the
+    // shown age, to a tenth of a second, can read the same for a while when the reports come
+    // in step with the refresh.)
     const QPointer<QQuickItem> details = _item("drovi_gnssDetails_41_1");
-    const QString detailsText = details->property("text").toString();
-    QTRY_VERIFY(details && details->property("text").toString() != detailsText);
+    auto *const gnssModel = _item("drovi_gnssPanel")->property("model").value<QAbstractItemModel *>();
+    QVERIFY(gnssModel);
+    QSignalSpy refreshed(gnssModel, &QAbstractItemModel::dataChanged);
+    QTRY_VERIFY(refreshed.count() >= 2 * gnssModel->rowCount());
+    QVERIFY(QQuickTest::qWaitForPolish(_window));
+    QVERIFY(details);
     QCOMPARE(_item("drovi_gnssDetails_41_1"), details.data());
+    QVERIFY(details->property("text").toString().contains(QStringLiteral(" · Updated ")));
     _screenshot(QStringLiteral("drovi_fleet_gnss.png"));
 
     // "GPS1 not RTK fixed" leaves the float aircraft alone; "GPS1 reports stale" none.
