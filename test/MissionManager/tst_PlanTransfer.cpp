@@ -17,6 +17,7 @@
 #include "QmlObjectListModel.h"
 #include "RallyPointController.h"
 #include "MissionCommandTree.h"
+#include "MissionCommandUIInfo.h"
 #include "MissionItem.h"
 #include "MissionManager.h"
 #include "RallyPointManager.h"
@@ -787,24 +788,66 @@ void tst_PlanTransfer::wholePlan()
 
 void tst_PlanTransfer::realShapePlanComesBack_data()
 {
-    missionRoundTrip_data();
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<bool>("everyCommand");
+    QTest::newRow("PX4, real shape") << int(MAV_AUTOPILOT_PX4) << false;
+    QTest::newRow("ArduPilot, real shape") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << false;
+    QTest::newRow("PX4, every command") << int(MAV_AUTOPILOT_PX4) << true;
+    QTest::newRow("ArduPilot, every command") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << true;
 }
 
-// A plan of real shape (takeoff, waypoints in three altitude frames, speed, camera, gimbal,
-// loiter, region of interest, jump and land commands) uploaded from one plan and downloaded into
-// another: every mission item comes back as it went (what MISSION_ITEM_INT carries: params 1 to
-// 4 and the altitude as floats, the position in 1e-7 degrees), the takeoff too (a copter's takes
-// off where it stands, and its position was replaced by home). Item 0, the home, is the vehicle's.
+// A takeoff, then one item of every command the vehicle's firmware offers in a plan, each with
+// params of its own: a coordinate and a relative altitude where the command has one, other
+// params set apart from their defaults, a jump back to the takeoff.
+static QJsonArray everyCommandItems(Vehicle *vehicle)
+{
+    MissionCommandTree *tree = MissionCommandTree::instance();
+    const QVariantList commands = tree->getCommandsForCategory(vehicle, tree->allCommandsText(), true);
+    QJsonArray items;
+    const auto add = [&items](int command, int frame, const QJsonArray &params, bool altitude) {
+        QJsonObject object{{"type", "SimpleItem"}, {"frame", frame}, {"command", command}, {"autoContinue", true},
+                           {"doJumpId", int(items.count()) + 1}, {"params", params}};
+        if (altitude) {
+            object.insert("AltitudeMode", 1);
+            object.insert("Altitude", params.at(6));
+            object.insert("AMSLAltAboveTerrain", QJsonValue());
+        }
+        items.append(object);
+    };
+    add(MAV_CMD_NAV_TAKEOFF, MAV_FRAME_GLOBAL_RELATIVE_ALT, {0, 0, 0, QJsonValue(), 47.3977, 8.5456, 40}, true);
+    for (const QVariant &entry : commands) {
+        const MissionCommandUIInfo *info = entry.value<MissionCommandUIInfo *>();
+        const int n = int(items.count());
+        if (info->command() == MAV_CMD_DO_JUMP) {
+            add(MAV_CMD_DO_JUMP, MAV_FRAME_MISSION, {1, 3, 0, 0, 0, 0, 0}, false);
+        } else if (info->specifiesCoordinate()) {
+            add(info->command(), MAV_FRAME_GLOBAL_RELATIVE_ALT, {1, 2.5, 0.25 * n, 45, 47.3977 + 1e-4 * n, 8.5456 + 2e-4 * n, 30 + n}, true);
+        } else {
+            add(info->command(), MAV_FRAME_MISSION, {n, 1.5, 3, 0.5, 0, 0, 2}, info->specifiesAltitudeOnly());
+        }
+    }
+    return items;
+}
+
+// A plan uploaded from one plan and downloaded into another: every mission item comes back as
+// it went (what MISSION_ITEM_INT carries: params 1 to 4 and the altitude as floats, the position
+// in 1e-7 degrees), the takeoff too (a copter's takes off where it stands, and its position was
+// replaced by home). Plans: one of real shape (takeoff, waypoints in three altitude frames,
+// speed, camera, gimbal, loiter, region of interest, jump and land commands) and one of every
+// command the firmware offers. Item 0, the home, is the vehicle's.
 void tst_PlanTransfer::realShapePlanComesBack()
 {
     QFETCH(int, autopilot);
+    QFETCH(bool, everyCommand);
     QVERIFY(_start(static_cast<uint8_t>(autopilot)));
     _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("real.plan"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.write(RealShapePlan::planFile(RealShapePlan::realShapeItems(600))) > 0);
+    const QJsonArray planItems = everyCommand ? everyCommandItems(_linked.vehicle.data()) : RealShapePlan::realShapeItems(600);
+    QVERIFY(planItems.count() > 20);
+    QVERIFY(file.write(RealShapePlan::planFile(planItems)) > 0);
     file.close();
 
     PlanMasterController source;
@@ -816,6 +859,7 @@ void tst_PlanTransfer::realShapePlanComesBack()
     QList<MissionItem *> sent;
     QObject scratch;
     source.missionController()->convertToMissionItems(sent, &scratch);
+    QCOMPARE(sent.count(), planItems.count() + 1);
     QSignalSpy complete(&source, &PlanMasterController::sendToVehicleComplete);
     source.sendToVehicle();
     QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 30000);
