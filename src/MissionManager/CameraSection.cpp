@@ -5,6 +5,7 @@
 #include "MissionItem.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
+#include "StepwiseTask.h"
 #include "SimpleMissionItem.h"
 #include "Vehicle.h"
 
@@ -43,9 +44,8 @@ MissionItem *simpleMissionItemAt(QmlObjectListModel *visualItems, int index)
 
 void removeAndDelete(QmlObjectListModel *visualItems, int index)
 {
-    if (QObject *item = visualItems->removeAt(index)) {
-        item->deleteLater();
-    }
+    // A large plan's sections take thousands of items as it is read.
+    StepwiseTask::deleteSoonInSteps(visualItems->removeAt(index));
 }
 
 bool isGimbalItem(const MissionItem &item)

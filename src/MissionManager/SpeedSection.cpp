@@ -5,6 +5,7 @@
 #include "MissionItem.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
+#include "StepwiseTask.h"
 #include "SimpleMissionItem.h"
 #include "Vehicle.h"
 
@@ -128,7 +129,8 @@ bool SpeedSection::scanForSection(QmlObjectListModel *visualItems, int scanIndex
     }
 
     const double speed = missionItem->param2();
-    visualItems->removeAt(scanIndex)->deleteLater();
+    // A large plan's sections take thousands of items as it is read.
+    StepwiseTask::deleteSoonInSteps(visualItems->removeAt(scanIndex));
     _flightSpeedFact.setRawValue(speed);
     setSpecifyFlightSpeed(true);
     return true;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -185,6 +186,36 @@ void StepwiseTask::deleteInSteps(const QList<QObject *> &objects)
         {}, QCoreApplication::instance());
     task->_done = [task]() { task->deleteLater(); };
     task->start();
+}
+
+void StepwiseTask::deleteSoonInSteps(QObject *object)
+{
+    if (!object) {
+        return;
+    }
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || (QThread::currentThread() != application->thread())) {
+        object->deleteLater();
+        return;
+    }
+    // Followed from now: one deleted meanwhile with its parent is skipped.
+    static QList<QPointer<QObject>> pending;
+    pending.append(object);
+    if (pending.size() == 1) {
+        QMetaObject::invokeMethod(
+            application,
+            []() {
+                QList<QObject *> objects;
+                objects.reserve(pending.size());
+                for (const QPointer<QObject> &pendingObject : std::exchange(pending, {})) {
+                    if (pendingObject) {
+                        objects.append(pendingObject.data());
+                    }
+                }
+                deleteInSteps(objects);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void StepwiseTask::disconnectInSteps(QList<QMetaObject::Connection> connections)

@@ -36,6 +36,10 @@ public:
     /// object deleted meanwhile by someone else is skipped). For thousands of objects let go of
     /// at once, whose destruction in one go would hold the GUI thread.
     static void deleteInSteps(const QList<QObject *> &objects);
+    /// As deleteLater, for objects let go of one at a time by the thousand (the items a large
+    /// plan's sections take in): those let go of before the next turn of the event loop are
+    /// deleted there a few at a time, not all in the one pass that runs deferred deletions.
+    static void deleteSoonInSteps(QObject *object);
     /// Ends the connections a batch at a time, starting on the next turn of the event loop (one
     /// whose sender or receiver is gone meanwhile is skipped). Until then the old connections
     /// still deliver: for watches of thousands of objects let go of at once, whose slots only
