@@ -144,6 +144,12 @@ void MissionController::sendToVehicle()
     QList<MissionItem *> items;
     // A mission of only the settings item sends no items at all (not a lone home item).
     if (_visualItems->count() > 1) {
+        // A plan longer than the protocol carries is refused before its mission items are made:
+        // a hundred thousand of them, made and deleted again, held the GUI thread for a second.
+        const auto *last = _visualItems->value<VisualMissionItem *>(_visualItems->count() - 1);
+        if (last && _missionManager->refuseOverlongWrite(qsizetype(last->lastSequenceNumber()) + 1)) {
+            return;
+        }
         convertToMissionItems(items, _missionManager);
     }
     // The list stays marked dirty until the vehicle has confirmed the upload.

@@ -503,11 +503,9 @@ void PlanManager::writeMissionItems(const QList<MissionItem *> &missionItems)
         }
     }
     if (items.count() > maxItemCount) {
-        const QString text = tr("The plan has %1 items; a vehicle accepts at most %2. Send to Vehicle failed.").arg(items.count()).arg(maxItemCount);
+        // Told before the list is let go of: its items are gone by the time the answer is seen.
+        _failOverlongWrite(items.count());
         qDeleteAll(items);
-        qCWarning(PlanManagerLog) << _prefix() << text;
-        emit error(ErrorInternal, text);
-        emit sendComplete(true);
         return;
     }
     for (int i = 0; i < items.count(); i++) {
@@ -515,6 +513,25 @@ void PlanManager::writeMissionItems(const QList<MissionItem *> &missionItems)
     }
     _writeItems = items;
     _writeMissionItemsWorker();
+}
+
+bool PlanManager::refuseOverlongWrite(qsizetype count)
+{
+    const bool homeStays = (_planType == MAV_MISSION_TYPE_MISSION) && !_sendHomeAsFirstItem() && (count > 0);
+    const qsizetype sent = count - (homeStays ? 1 : 0);
+    if (inProgress() || (sent <= maxItemCount)) {
+        return false;
+    }
+    _failOverlongWrite(sent);
+    return true;
+}
+
+void PlanManager::_failOverlongWrite(qsizetype count)
+{
+    const QString text = tr("The plan has %1 items; a vehicle accepts at most %2. Send to Vehicle failed.").arg(count).arg(maxItemCount);
+    qCWarning(PlanManagerLog) << _prefix() << text;
+    emit error(ErrorInternal, text);
+    emit sendComplete(true);
 }
 
 void PlanManager::_writeMissionItemsWorker()

@@ -76,6 +76,9 @@ public:
     /// transaction runs). For a vehicle without a home item (PX4 and generic) the first item of
     /// a mission is the station's home position and is not sent.
     void writeMissionItems(const QList<MissionItem *> &missionItems);
+    /// For a plan of `count` items (the station's home first) that is too long to send: the
+    /// write's failure told as writeMissionItems tells it, before the items are made; true then.
+    bool refuseOverlongWrite(qsizetype count);
     /// Clears every item of this type on the vehicle; ignored while a transaction runs.
     virtual void removeAll();
 
@@ -114,6 +117,7 @@ protected:
     void _setTransactionInProgress(TransactionType_t type);
     void _deleteWriteItems();
     void _writeMissionItemsWorker();
+    void _failOverlongWrite(qsizetype count);
     void _startAckTimeout(AckType_t ack);
     bool _sendHomeAsFirstItem() const;
     /// Packs and sends a message on the vehicle's primary link; false without one.

@@ -162,6 +162,8 @@ private slots:
     void guidedItem();
     void wholePlan_data();
     void wholePlan();
+    void overlongPlanRefusedBeforeItsItemsAreMade_data();
+    void overlongPlanRefusedBeforeItsItemsAreMade();
     void realShapePlanComesBack_data();
     void realShapePlanComesBack();
     void editsAfterUploadAreDueForUpload_data();
@@ -784,6 +786,29 @@ void tst_PlanTransfer::wholePlan()
     QVERIFY(_mission->items(MAV_MISSION_TYPE_FENCE).isEmpty());
     QCOMPARE(_mission->items(MAV_MISSION_TYPE_RALLY).count(), 1);
     QVERIFY(!_mission->items(MAV_MISSION_TYPE_MISSION).isEmpty());
+}
+
+void tst_PlanTransfer::overlongPlanRefusedBeforeItsItemsAreMade_data()
+{
+    missionRoundTrip_data();
+}
+
+// MISSION_COUNT carries 16 bits: a plan of more items (counted as they would go: PX4 keeps the
+// station's home) is refused as an upload's failure, with nothing sent; one of just as many is not.
+void tst_PlanTransfer::overlongPlanRefusedBeforeItsItemsAreMade()
+{
+    QFETCH(int, autopilot);
+    QVERIFY(_start(static_cast<uint8_t>(autopilot)));
+    const qsizetype longest = PlanManager::maxItemCount + ((autopilot == MAV_AUTOPILOT_PX4) ? 1 : 0);
+    MissionManager *manager = _missionManager();
+    SignalLog log(manager);
+    QVERIFY(!manager->refuseOverlongWrite(longest));
+    QVERIFY(log.names.isEmpty());
+    QVERIFY(manager->refuseOverlongWrite(longest + 1));
+    QCOMPARE(log.names, (QStringList{"error", "sendFailed"}));
+    QCOMPARE(log.errors.value(0), QStringLiteral("The plan has 65536 items; a vehicle accepts at most 65535. Send to Vehicle failed."));
+    QVERIFY(!manager->inProgress());
+    QCOMPARE(_mission->countsReceived, 0);
 }
 
 void tst_PlanTransfer::realShapePlanComesBack_data()
