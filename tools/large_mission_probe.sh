@@ -106,9 +106,10 @@ step() { # name, from stamp
   if [ -n "${MOX_PROBE_SHOTS:-}" ]; then import -window root "$MOX_PROBE_SHOTS/$1.png"; fi
 }
 # The message the connect sequence leaves (configuration tasks): its Ok button, right of the
-# window's centre.
+# window's centre (farther at 1600x900, where the message is wider).
 width=${geom%x*}; height=${geom#*x}
-dismiss() { xdotool mousemove $((width / 2 + 200)) $((height / 2 - 30)) click 1 >/dev/null 2>&1; sleep 0.5; }
+okRight=$(( width >= 1600 ? 254 : 200 ))
+dismiss() { xdotool mousemove $((width / 2 + okRight)) $((height / 2 - 30)) click 1 >/dev/null 2>&1; sleep 0.5; }
 planView() { xdotool mousemove 22 24 click 1; sleep 1; xdotool mousemove 234 137 click 1; }
 
 t=$(now); startStation; waitIdle 120; dismiss; waitIdle 30; step start "$t"
