@@ -59,9 +59,10 @@
 //                  and with every frame drawn in the window's scene instead of the video's child
 //                  window (MOX_VIDEO_CHILD_WINDOW=0): station_scene_core_pct, ..._over_x_scaled
 //
-//   BM_ProgramIndependentSender/<messages per second>/<heartbeat at 1 Hz>  BM_Program's share per
-//                  message with telemetry_sender.py (another implementation of the frames, from the
-//                  message definitions) streaming a copter's mix at ArduPilot's stream rates
+//   BM_ProgramIndependentSender/<messages per second>/<heartbeat at 1 Hz>/<mix>  BM_Program's share
+//                  per message with telemetry_sender.py (another implementation of the frames, from
+//                  the message definitions) streaming a copter's mix at ArduPilot's stream rates
+//                  (<mix> 0), or BM_Program's own mix (<mix> 1), to tell the mix from the sender
 //
 // The reference beside it: BM_BareSocket/<rate> is a process that only reads the same datagrams
 // with a blocking recvmmsg loop (the least any receiver pays per datagram on this machine).
@@ -125,6 +126,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -1030,16 +1032,44 @@ void BM_Program(benchmark::State &state)
     }
 }
 
+/// Where the benchmark may run on three CPUs or more, the last of them is kept for a sender and
+/// the program's threads go to the others (threads it makes later inherit that), so that a busy
+/// sender does not share the program's cores: the Python sender takes about half a core at
+/// 10 000 messages a second, and beside it on the same cores the program's own share rose by
+/// about a tenth. Returns that CPU, or -1 where there are fewer (nothing moved).
+int keepCpuForSender(qint64 programPid)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if ((sched_getaffinity(0, sizeof(allowed), &allowed) != 0) || (CPU_COUNT(&allowed) < 3)) {
+        return -1;
+    }
+    int last = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            last = cpu;
+        }
+    }
+    CPU_CLR(last, &allowed);
+    const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(programPid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        (void) sched_setaffinity(pid_t(task.toInt()), sizeof(allowed), &allowed);
+    }
+    return last;
+}
+
 /// The same share per message with a sender of another implementation: telemetry_sender.py
 /// (Python, written from the public frame format and the message definitions) streams one
 /// copter's telemetry at ArduPilot's usual relative stream rates, one frame a datagram, and
 /// answers nothing (the program's connect sequence keeps asking). <heartbeat at 1 Hz> 0 scales the
-/// heartbeat with the other streams, as a sender scaling the whole mix does.
-///   BM_ProgramIndependentSender/<messages per second>/<heartbeat at 1 Hz>
+/// heartbeat with the other streams, as a sender scaling the whole mix does. <mix> 1 streams
+/// BM_Program's own mix of messages instead of ArduPilot's.
+///   BM_ProgramIndependentSender/<messages per second>/<heartbeat at 1 Hz>/<mix>
 void BM_ProgramIndependentSender(benchmark::State &state)
 {
     const int rate = int(state.range(0));
     const bool heartbeatOnceASecond = state.range(1) != 0;
+    const bool benchmarkMix = state.range(2) != 0;
     for (auto _ : state) {
         Program program;
         if (!startProgram(state, program)) {
@@ -1055,10 +1085,19 @@ void BM_ProgramIndependentSender(benchmark::State &state)
         if (heartbeatOnceASecond) {
             arguments.append(QStringLiteral("--heartbeat-1hz"));
         }
+        if (benchmarkMix) {
+            arguments.append({QStringLiteral("--mix"), QStringLiteral("benchmark")});
+        }
         sender.start(QStringLiteral("/usr/bin/python3"), arguments);
         if (!sender.waitForStarted(10000)) {
             state.SkipWithError("the independent sender did not start");
             return;
+        }
+        if (const int cpu = keepCpuForSender(program.pid()); cpu >= 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            (void) sched_setaffinity(pid_t(sender.processId()), sizeof(one), &one);
         }
         pause(settleMs);
         const double cpuStart = program.cpuSeconds();
@@ -2676,7 +2715,7 @@ BENCHMARK(BM_Program)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-BENCHMARK(BM_ProgramIndependentSender)->Args({10000, 0})->Args({10000, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramIndependentSender)->Args({100, 1, 0})->Args({10000, 0, 0})->Args({10000, 1, 0})->Args({10000, 1, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProgramMissionDownload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramMissionUpload)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramFenceDownload)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

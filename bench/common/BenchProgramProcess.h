@@ -215,6 +215,7 @@ public:
     }
 
     double cpuSeconds() const { return processCpuSeconds(_process.processId()); }
+    qint64 pid() const { return _process.processId(); }
     /// The program's home folder (settings, cache and data beneath it), made before it starts.
     QString homePath() const { return _home.path(); }
     /// Where the program keeps its map tile cache under that home.
