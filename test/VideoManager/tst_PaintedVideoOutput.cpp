@@ -357,6 +357,14 @@ void tst_PaintedVideoOutput::streamInChildWindow()
     const QColor changed(0xc0, 0x20, 0x60);
     QTRY_VERIFY_WITH_TIMEOUT((shot = screen(), near(shot.pixelColor(300, 200), changed) && near(shot.pixelColor(70, 50), covering)), timeoutMs);
 
+    // Moved and made smaller (as into the small picture), the picture follows: the screen shows
+    // it in its new place and the window's own colour where it lay before.
+    output.setPosition(QPointF(240, 135));
+    output.setSize(QSizeF(240, 135));
+    QTRY_VERIFY_WITH_TIMEOUT((shot = screen(), near(shot.pixelColor(360, 200), changed) && near(shot.pixelColor(100, 200), Qt::black)
+                                                   && near(shot.pixelColor(300, 100), Qt::black) && near(shot.pixelColor(70, 50), covering)),
+                             timeoutMs);
+
     // Hidden, the output takes its frames back into the scene.
     output.setVisible(false);
     QVERIFY(!output.childWindowShown());
