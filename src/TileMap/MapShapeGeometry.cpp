@@ -1,94 +1,35 @@
 #include "MapShapeGeometry.h"
 
+#include "PolygonTriangulator.h"
+
+#include <algorithm>
+
 #include <cmath>
 
 namespace MapShapeGeometry {
 
-namespace MapShapeGeometryDetail {
-
-double cross(const QPointF &o, const QPointF &a, const QPointF &b)
-{
-    return ((a.x() - o.x()) * (b.y() - o.y())) - ((a.y() - o.y()) * (b.x() - o.x()));
-}
-
-bool inTriangle(const QPointF &p, const QPointF &a, const QPointF &b, const QPointF &c)
-{
-    const double d1 = cross(a, b, p);
-    const double d2 = cross(b, c, p);
-    const double d3 = cross(c, a, p);
-    const bool negative = (d1 < 0) || (d2 < 0) || (d3 < 0);
-    const bool positive = (d1 > 0) || (d2 > 0) || (d3 > 0);
-    return !(negative && positive);
-}
-
-} // namespace MapShapeGeometryDetail
-
-using namespace MapShapeGeometryDetail;
-
 QList<quint32> triangulate(const QList<QPointF> &polygon)
 {
-    QList<quint32> triangles;
-    const qsizetype n = polygon.size();
-    if (n < 3) {
-        return triangles;
+    if (polygon.size() < 3) {
+        return {};
     }
-    double area = 0.0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QPointF &a = polygon.at(i);
-        const QPointF &b = polygon.at((i + 1) % n);
-        area += (a.x() * b.y()) - (b.x() * a.y());
+    // The triangulator works in floats: the outline is taken about its first point and scaled to
+    // about a unit, so that a shape of a few metres keeps its precision anywhere on the world.
+    const QPointF origin = polygon.constFirst();
+    double extent = 0.0;
+    for (const QPointF &point : polygon) {
+        extent = std::max({extent, std::abs(point.x() - origin.x()), std::abs(point.y() - origin.y())});
     }
-    // Work counter-clockwise (in a y-down frame the sign is as computed here).
-    QList<quint32> remaining;
-    remaining.reserve(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        remaining.append(static_cast<quint32>(area >= 0 ? i : (n - 1 - i)));
+    if (!(extent > 0.0) || !std::isfinite(extent)) {
+        return {};
     }
-    triangles.reserve((n - 2) * 3);
-
-    qsizetype guard = 0;
-    qsizetype i = 0;
-    while (remaining.size() > 3) {
-        const qsizetype m = remaining.size();
-        const quint32 ia = remaining.at((i + m - 1) % m);
-        const quint32 ib = remaining.at(i % m);
-        const quint32 ic = remaining.at((i + 1) % m);
-        const QPointF &a = polygon.at(ia);
-        const QPointF &b = polygon.at(ib);
-        const QPointF &c = polygon.at(ic);
-        bool ear = cross(a, b, c) > 0;
-        if (ear) {
-            for (qsizetype k = 0; k < m; ++k) {
-                const quint32 ip = remaining.at(k);
-                if ((ip == ia) || (ip == ib) || (ip == ic)) {
-                    continue;
-                }
-                if (inTriangle(polygon.at(ip), a, b, c)) {
-                    ear = false;
-                    break;
-                }
-            }
-        }
-        if (ear) {
-            triangles.append({ia, ib, ic});
-            remaining.removeAt(i % m);
-            guard = 0;
-            if (i >= remaining.size()) {
-                i = 0;
-            }
-            continue;
-        }
-        i = (i + 1) % m;
-        if (++guard > m) {
-            // No ear left (a self-intersecting outline): finish as a fan.
-            for (qsizetype k = 1; (k + 1) < remaining.size(); ++k) {
-                triangles.append({remaining.at(0), remaining.at(k), remaining.at(k + 1)});
-            }
-            return triangles;
-        }
+    QList<QVector2D> ring;
+    ring.reserve(polygon.size());
+    for (const QPointF &point : polygon) {
+        ring.append(QVector2D(float((point.x() - origin.x()) / extent), float((point.y() - origin.y()) / extent)));
     }
-    triangles.append({remaining.at(0), remaining.at(1), remaining.at(2)});
-    return triangles;
+    const QList<uint32_t> indices = PolygonTriangulator::triangulate({ring});
+    return QList<quint32>(indices.cbegin(), indices.cend());
 }
 
 void buildStroke(const QList<QPointF> &input, bool closed, double width, const QColor &color, QList<StrokeVertex> &vertices,

@@ -5,7 +5,7 @@
 #include <QtGui/QColor>
 
 /// The geometry of map shapes, built without any scene-graph object so that it can be tested
-/// and reused: polygon triangulation (ear clipping) and antialiased strokes.
+/// and reused: polygon triangulation and antialiased strokes.
 namespace MapShapeGeometry {
 
 struct StrokeVertex
@@ -18,9 +18,10 @@ struct StrokeVertex
     unsigned char a;
 };
 
-/// Triangle indices (three per triangle) covering a simple polygon given by its vertices (any
-/// winding, no repeated closing vertex). A polygon that ear clipping cannot finish (self
-/// intersecting) is completed as a fan. Fewer than 3 vertices give nothing.
+/// Triangle indices (three per triangle) covering a polygon given by its vertices (any winding,
+/// no repeated closing vertex), by the ear clipping of PolygonTriangulator: an outline crossing
+/// itself is covered as well, and a large one costs about n log n. Fewer than 3 vertices give
+/// nothing.
 QList<quint32> triangulate(const QList<QPointF> &polygon);
 
 /// A stroke of the given width along the points (closed: back to the first), with a one-pixel
