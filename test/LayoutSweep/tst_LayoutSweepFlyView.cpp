@@ -1,12 +1,20 @@
 // The layout sweep over the fly view with a flying ArduCopter: the view with its panels, every
 // toolbar indicator's page, every tool strip button with what it opens (the guided actions'
-// confirmations, the additional actions), the map's click menu and the telemetry value editor,
-// in both laptop sizes and palettes.
+// confirmations, the additional actions), the map's click menu, the telemetry value editor and
+// the 3D view (its tool strip with the settings hint, the settings page its button opens and the
+// notice of a refused OpenStreetMap file), in both laptop sizes and palettes. The 3D view is
+// opened without map tiles. The offscreen platform's software scene graph draws no Qt Quick 3D
+// scene, so its pictures do not show the scene; the items over it are checked all the same.
 
 #include "LayoutSweep.h"
 #include "LayoutSweepVehicle.h"
 #include "DroviCorePlugin.h"
+#include "SettingsManager.h"
+#include "Viewer3DQmlModule.h"
+#include "Viewer3DSettings.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QtTest>
 
@@ -23,6 +31,7 @@ private slots:
     void toolbarIndicators();
     void toolStrip();
     void additionalActions();
+    void viewer3D();
     void findings();
 
 private:
@@ -34,6 +43,7 @@ void tst_LayoutSweepFlyView::initTestCase()
 {
     QVERIFY(DroviCorePlugin::registerAsCorePlugin());
     VehicleTestSupport::initApplication("tst_LayoutSweepFlyView");
+    Viewer3DQmlModule::ensureRegistered();
     Vehicle::setInitialConnectEnabled(true);
     QVERIFY(_sweep.openWindow());
     QVERIFY(_vehicle.start(LayoutSweep::recipe(QStringLiteral("arducopter"))));
@@ -119,6 +129,55 @@ void tst_LayoutSweepFlyView::valueEditor()
     QVERIFY(_sweep.waitFor(QStringLiteral("instrumentValue_factGroup")));
     _sweep.visit(QStringLiteral("Fly value editor"));
     _sweep.closeOverlays();
+}
+
+// The 3D view as its tool-strip button opens it, with what it puts over the scene.
+void tst_LayoutSweepFlyView::viewer3D()
+{
+    Viewer3DSettings *settings = SettingsManager::instance()->viewer3DSettings();
+    settings->osmFilePath()->setRawValue(QString());
+    settings->enabled()->setRawValue(true);
+    QQuickItem *button = _sweep.waitFor(QStringLiteral("flyToolStrip_viewer3DButton"), 10000);
+    QVERIFY(button);
+    QVERIFY(_sweep.click(button));
+    QVERIFY(_sweep.waitFor(QStringLiteral("viewer3DView"), 10000));
+    QVERIFY(_sweep.waitFor(QStringLiteral("flyViewer3DToolStrip")));
+    _sweep.visit(QStringLiteral("Fly 3D view"));
+
+    // Without "Advanced settings" the strip says where the 3D view's settings are listed.
+    MOXCorePlugin *plugin = MOXCorePlugin::instance();
+    plugin->setShowAdvancedUI(false);
+    QVERIFY(_sweep.waitFor(QStringLiteral("flyViewer3DSettingsHint")));
+    _sweep.visit(QStringLiteral("Fly 3D view settings hint"));
+    plugin->setShowAdvancedUI(true);
+
+    // A file that cannot be used is said below the toolbar, and on the settings page the strip's
+    // button opens: a reader's long reason (an XML declaration after a blank line; two lines at
+    // 1280x720), then a short one.
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile broken(dir.filePath(QStringLiteral("broken.osm")));
+    QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n</osm>\n") > 0);
+    broken.close();
+    settings->osmFilePath()->setRawValue(broken.fileName());
+    QVERIFY(_sweep.waitFor(QStringLiteral("viewer3DLoadError"), 10000));
+    _sweep.visit(QStringLiteral("Fly 3D view refused file"));
+    QVERIFY(_sweep.click(_sweep.waitFor(QStringLiteral("flyViewer3DSettingsButton"))));
+    QVERIFY(_sweep.waitFor(QStringLiteral("settings_rightPanel")));
+    _sweep.visitWithTabs(QStringLiteral("Fly 3D view settings"));
+    QVERIFY(_sweep.invoke("showFlyView"));
+    QVERIFY(_sweep.waitFor(QStringLiteral("viewer3DView"), 10000));
+    settings->osmFilePath()->setRawValue(dir.filePath(QStringLiteral("missing.osm")));
+    QTRY_VERIFY_WITH_TIMEOUT([this]() {
+        const QQuickItem *text = _sweep.find(QStringLiteral("viewer3DLoadErrorText"));
+        return text && text->property("text").toString().contains(QLatin1String("does not exist"));
+    }(), 10000);
+    _sweep.visit(QStringLiteral("Fly 3D view missing file"));
+    settings->osmFilePath()->setRawValue(QString());
+    QTRY_VERIFY(!_sweep.find(QStringLiteral("viewer3DLoadError")));
+
+    QVERIFY(_sweep.click(_sweep.find(QStringLiteral("flyToolStrip_viewer3DButton"))));
+    QTRY_VERIFY(!_sweep.find(QStringLiteral("viewer3DView")));
 }
 
 void tst_LayoutSweepFlyView::findings()
