@@ -2,6 +2,8 @@
 
 #include "EventLoopShare.h"
 
+#include <QtCore/QCoreApplication>
+
 MOX_LOGGING_CATEGORY(IncrementalListModelLog, "API.IncrementalListModel")
 
 IncrementalListModel::IncrementalListModel(QObject *parent)
@@ -222,6 +224,11 @@ void IncrementalListModel::_drainStep(const QElapsedTimer &clock)
             _clearStale();
         }
         endRemoveRows();
+        // The views hand the delegates they let go of to deleteLater: left to the event loop,
+        // the whole drain's delegates would be destroyed in its one next pass (for thousands of
+        // map visuals, far longer than the step). Destroyed here, they count in the step's time.
+        // Only the step's own timer runs this, so nothing on the stack still holds them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

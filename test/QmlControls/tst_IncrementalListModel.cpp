@@ -6,6 +6,9 @@
 #include "IncrementalListModel.h"
 #include "QmlObjectListModel.h"
 
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QtTest>
 
@@ -20,6 +23,7 @@ private slots:
     void changes();
     void headOfTheSourceThroughout();
     void resetLetsGoOfOldRowsInSteps();
+    void delegatesLetGoOfAreDestroyedInTheirStep();
 
 private:
     static QList<QObject *> objects(int count, QList<std::shared_ptr<QObject>> &keep)
@@ -160,5 +164,57 @@ void tst_IncrementalListModel::resetLetsGoOfOldRowsInSteps()
     source.setDirty(false);
 }
 
-QTEST_GUILESS_MAIN(tst_IncrementalListModel)
+// The delegates a view holds, counted from their creation to their destruction (not to their
+// release, which is earlier: a view hands them to deleteLater).
+class DelegateCount : public QObject
+{
+    Q_OBJECT
+
+public:
+    int alive = 0;
+    Q_INVOKABLE void add(QObject *delegate)
+    {
+        alive++;
+        (void) connect(delegate, &QObject::destroyed, this, [this]() { alive--; });
+    }
+};
+
+// A reset of a long list under a Repeater: the delegates each step lets go of are destroyed in
+// that step, so that no later pass of the event loop destroys thousands at once.
+void tst_IncrementalListModel::delegatesLetGoOfAreDestroyedInTheirStep()
+{
+    QList<std::shared_ptr<QObject>> keep;
+    QmlObjectListModel source;
+    IncrementalListModel model;
+    model.setSourceModel(&source);
+    DelegateCount delegates;
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("delegateCount"), &delegates);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\n"
+                      "Item { property alias model: repeater.model\n"
+                      "  Repeater { id: repeater; delegate: Item { Component.onCompleted: delegateCount.add(this) } } }",
+                      QUrl());
+    std::unique_ptr<QObject> view(component.create());
+    QVERIFY2(view, qPrintable(component.errorString()));
+    view->setProperty("model", QVariant::fromValue(&model));
+    source.append(objects(600, keep));
+    QTRY_VERIFY(model.complete());
+    QCOMPARE(delegates.alive, 600);
+
+    int steps = 0;
+    int mostLeftOver = 0;
+    (void) connect(&model, &IncrementalListModel::countChanged, &delegates, [&]() {
+        steps++;
+        mostLeftOver = std::max(mostLeftOver, delegates.alive - model.rowCount());
+    });
+    (void) source.swapObjectList(objects(100, keep));
+    QTRY_VERIFY(model.complete());
+    QVERIFY(steps > 0);
+    QCOMPARE(mostLeftOver, 0);
+    QTRY_COMPARE(delegates.alive, 100);
+    source.setDirty(false);
+}
+
+QTEST_MAIN(tst_IncrementalListModel)
 #include "tst_IncrementalListModel.moc"
