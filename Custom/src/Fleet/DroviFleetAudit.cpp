@@ -870,18 +870,30 @@ void DroviFleetAudit::_missionSendComplete(Vehicle *vehicle, bool error)
         return;
     }
 
-    QJsonArray items;
-    for (const MissionItem *item : vehicle->missionManager()->missionItems()) {
+    // The digest names the compact JSON text of the items' array. That text is hashed as it is
+    // written, an item at a time: a large mission's whole array and its text are never held at
+    // once (for 10 000 items, a long pause of the GUI thread at the end of the upload).
+    const QList<MissionItem *> &sent = vehicle->missionManager()->missionItems();
+    aircraft->uploadedItems.reserve(sent.size());
+    QCryptographicHash digestHash(QCryptographicHash::Sha256);
+    digestHash.addData(QByteArrayView("["));
+    bool firstItem = true;
+    for (const MissionItem *item : sent) {
         if (!item) {
             continue;
         }
         aircraft->uploadedItems.append(MissionItem(*item));
         QJsonObject json;
         item->save(json);
-        items.append(json);
+        if (!firstItem) {
+            digestHash.addData(QByteArrayView(","));
+        }
+        firstItem = false;
+        digestHash.addData(QJsonDocument(json).toJson(QJsonDocument::Compact));
     }
+    digestHash.addData(QByteArrayView("]"));
     ++aircraft->uploadCounter;
-    const QByteArray digest = QCryptographicHash::hash(QJsonDocument(items).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256);
+    const QByteArray digest = digestHash.result();
     aircraft->missionVersion =
         QStringLiteral("v%1 · %2").arg(QString::number(aircraft->uploadCounter), QString::fromLatin1(digest.toHex().left(kDigestLength)));
     aircraft->missionFile = _missionFileFor(vehicle);

@@ -19,6 +19,7 @@
 #include "ScriptedVehicleMission.h"
 #include "VehicleLinkManager.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -650,6 +651,15 @@ void DroviFleetAuditTest::uploadGivesVersionAndReadBackVerifies()
     // ArduPilot keeps Home as item 0: all five items went to the vehicle.
     QCOMPARE(state.uploadedItems.size(), 5);
     QCOMPARE(state.uploadedItems.at(1).command(), int(MAV_CMD_NAV_TAKEOFF));
+    // The digest names the compact JSON text of the array of the items the vehicle holds.
+    QJsonArray sent;
+    for (const MissionItem &item : state.uploadedItems) {
+        QJsonObject json;
+        item.save(json);
+        sent.append(json);
+    }
+    const QByteArray sentText = QJsonDocument(sent).toJson(QJsonDocument::Compact);
+    QCOMPARE(first.captured(1), QString::fromLatin1(QCryptographicHash::hash(sentText, QCryptographicHash::Sha256).toHex().left(12)));
     QCOMPARE(state.readbackItem, -1);
     QVERIFY(state.missionFile.isEmpty());
 
