@@ -4,6 +4,7 @@
 // build folder ("screenshots").
 
 #include "ScreenshotTestSupport.h"
+#include "../common/QuickSettledClick.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "FlightModeSettings.h"
@@ -62,8 +63,11 @@ private:
     void _click(QQuickItem *item)
     {
         QVERIFY(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        // Aimed once the window's layout has settled, scrolled into view as a user would: a row
+        // just shown may still move, and a drawer that grew may hold it below its edge.
+        QuickSettledClick::settle(_window);
+        QuickSettledClick::scrollIntoView(item);
+        QuickSettledClick::clickCentre(_window, item);
     }
     // The drawer's expand button sits on the drawer's corner: pressed where it lies over the drawer.
     void _clickExpand()
