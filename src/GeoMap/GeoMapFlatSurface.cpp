@@ -98,6 +98,16 @@ void GeoMapFlatSurface::setBackgroundColor(const QColor &color)
     emit backgroundColorChanged();
 }
 
+void GeoMapFlatSurface::setGroundCleared(bool cleared)
+{
+    if (cleared == _groundCleared) {
+        return;
+    }
+    _groundCleared = cleared;
+    update();
+    emit groundClearedChanged();
+}
+
 void GeoMapFlatSurface::setUntexturedColor(const QColor &color)
 {
     if (color == _untexturedColor) {
@@ -409,7 +419,9 @@ QSGNode *GeoMapFlatSurface::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDat
         background->setFlag(QSGNode::OwnedByParent);
         root->appendChildNode(background);
     }
-    if (plainGround && viewable) {
+    // Cleared by the window in that colour already, ground that fills the view needs no drawing:
+    // a software rasteriser shades and blends each pixel of a drawn quad, a clear costs it little.
+    if (plainGround && viewable && !(worldCoversView && _groundCleared)) {
         QList<Quad> ground;
         bool projected = true;
         const QRectF region = footprint ? footprint->intersected(world) : world;
@@ -465,6 +477,10 @@ QSGNode *GeoMapFlatSurface::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDat
         } else {
             ++it;
         }
+    }
+    if (worldCoversView != _groundFillsView) {
+        _groundFillsView = worldCoversView;
+        QMetaObject::invokeMethod(this, &GeoMapFlatSurface::groundFillsViewChanged, Qt::QueuedConnection);
     }
     const int drawn = int(placed.size());
     if (drawn != _drawnPatchCount) {

@@ -32,6 +32,12 @@ class GeoMapFlatSurface : public QQuickItem
     Q_PROPERTY(QColor untexturedColor READ untexturedColor WRITE setUntexturedColor NOTIFY untexturedColorChanged)
     /// Patches drawn in the last frame (for inspection).
     Q_PROPERTY(int drawnPatchCount READ drawnPatchCount NOTIFY drawnPatchCountChanged)
+    /// In the last frame the world's ground filled the whole item: the untextured colour lay under
+    /// every pixel, the patches' images over it.
+    Q_PROPERTY(bool groundFillsView READ groundFillsView NOTIFY groundFillsViewChanged)
+    /// The window already fills the item with the untextured colour before it draws the item (a
+    /// clear at the start of its pass): while the ground fills the view it is then left undrawn.
+    Q_PROPERTY(bool groundCleared READ groundCleared WRITE setGroundCleared NOTIFY groundClearedChanged)
 
 public:
     explicit GeoMapFlatSurface(QQuickItem *parent = nullptr);
@@ -45,6 +51,9 @@ public:
     QColor untexturedColor() const { return _untexturedColor; }
     void setUntexturedColor(const QColor &color);
     int drawnPatchCount() const { return _drawnPatchCount; }
+    bool groundFillsView() const { return _groundFillsView; }
+    bool groundCleared() const { return _groundCleared; }
+    void setGroundCleared(bool cleared);
 
 signals:
     void modelChanged();
@@ -52,6 +61,8 @@ signals:
     void backgroundColorChanged();
     void untexturedColorChanged();
     void drawnPatchCountChanged();
+    void groundFillsViewChanged();
+    void groundClearedChanged();
 
 protected:
     void updatePolish() override;
@@ -85,6 +96,8 @@ private:
     QHash<qint64, bool> _opaqueImages;
     bool _patchesStale = true;
     int _drawnPatchCount = 0;
+    bool _groundFillsView = false;
+    bool _groundCleared = false;
     QColor _backgroundColor = QColor(0x1a, 0x20, 0x28);
     QColor _untexturedColor;
 };

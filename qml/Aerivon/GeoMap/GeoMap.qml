@@ -251,7 +251,9 @@ Item {
         objectName: "geoMapGroundClear"
         item: root
         color: root.bareGroundColor
-        enabled: root._groundUnderScene && viewport.opacity > 0
+        // In 3D under the scene; settled in 2D under the flat surface, while its ground fills the
+        // view (the surface then leaves it undrawn).
+        enabled: (root._groundUnderScene && viewport.opacity > 0) || (flatSurface.visible && flatSurface.groundFillsView)
     }
 
     // Below every item of the map (z 0), so that a flat item can still lie under another.
@@ -667,6 +669,7 @@ Item {
         scene: geoScene
         backgroundColor: root.skyColor
         untexturedColor: patchModel.mapType !== "" ? root.bareGroundColor : "transparent"
+        groundCleared: groundClear.active && groundClear.enabled && Qt.colorEqual(groundClear.color, untexturedColor)
     }
 
     Item {

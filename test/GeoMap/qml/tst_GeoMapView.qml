@@ -265,6 +265,45 @@ Item {
             view.surfaceModel.terrain = true
         }
 
+        // Seen straight down, bare ground that fills the view is the window's clear in the
+        // ground colour and the flat surface leaves it undrawn; with the whole world smaller than
+        // the view the surface draws the ground and the background around it itself again.
+        function test_flatGroundByTheWindowsClear_data() {
+            return test_flatGroundUnderTheScene_data()
+        }
+
+        function test_flatGroundByTheWindowsClear(data) {
+            palette.globalTheme = data.theme
+            view.surfaceModel.terrain = false
+            view.surfaceModel.debugHills = false
+            view.surfaceModel.mapType = "No Provider Map"
+            const surface = findChild(view, "geoMapFlatSurface")
+            const clear = findChild(view, "geoMapGroundClear")
+            verify(surface && clear)
+            const near = (c, hex) => {
+                const e = Qt.color(hex)
+                return Math.abs(c.r - e.r) < 1.5 / 255 && Math.abs(c.g - e.g) < 1.5 / 255 && Math.abs(c.b - e.b) < 1.5 / 255
+            }
+            const corners = [Qt.point(1, 1), Qt.point(view.width - 2, 1), Qt.point(view.width / 2, view.height / 2),
+                             Qt.point(1, view.height - 2), Qt.point(view.width - 2, view.height - 2)]
+            tryVerify(() => surface.visible && surface.groundFillsView && clear.enabled, 10000, "the ground fills the view")
+            compare(surface.groundCleared, clear.active)
+            tryVerify(() => { const image = grabImage(view); return corners.every(p => near(image.pixel(p.x, p.y), data.ground)) },
+                      10000, "ground " + grabImage(view).pixel(view.width / 2, view.height / 2))
+            view.camera.lookAt(QtPositioning.coordinate(0.0, 0.0), 0, 0, 150000000)
+            tryVerify(() => !surface.groundFillsView && !clear.enabled && !surface.groundCleared, 10000, "the world inside the view")
+            tryVerify(() => {
+                const image = grabImage(view)
+                return near(image.pixel(view.width / 2, view.height / 2), data.ground) && !near(image.pixel(1, 1), data.ground)
+            }, 10000, "ground " + grabImage(view).pixel(view.width / 2, view.height / 2) + " beyond " + grabImage(view).pixel(1, 1))
+            view.camera.lookAt(QtPositioning.coordinate(47.0, 8.0), 0, 0, 3000)
+            tryVerify(() => surface.groundFillsView && clear.enabled, 10000, "the ground fills the view again")
+            tryVerify(() => { const image = grabImage(view); return corners.every(p => near(image.pixel(p.x, p.y), data.ground)) },
+                      10000, "ground again " + grabImage(view).pixel(1, 1))
+            view.surfaceModel.debugHills = true
+            view.surfaceModel.terrain = true
+        }
+
         function test_bareGroundInPalette(data) {
             palette.globalTheme = data.theme
             view.surfaceModel.mapType = "No Provider Map"
