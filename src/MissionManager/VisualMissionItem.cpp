@@ -14,17 +14,8 @@
 MOX_LOGGING_CATEGORY(VisualMissionItemLog, "Plan.VisualMissionItem")
 
 VisualMissionItem::VisualMissionItem(PlanMasterController *masterController, bool flyView)
-    : QObject(masterController)
-    , _flyView(flyView)
-    , _terrainAltitude(std::numeric_limits<double>::quiet_NaN())
-    , _terrainPercent(std::numeric_limits<double>::quiet_NaN())
-    , _missionGimbalYaw(std::numeric_limits<double>::quiet_NaN())
-    , _missionVehicleYaw(std::numeric_limits<double>::quiet_NaN())
-    , _masterController(masterController)
-    , _missionController(masterController ? masterController->missionController() : nullptr)
-    , _controllerVehicle(masterController ? masterController->controllerVehicle() : nullptr)
+    : VisualMissionItem(masterController, flyView, AnnouncesCoordinate{})
 {
-    _looksUpTerrainHeights = _looksUpTerrain();
     if (_looksUpTerrainHeights) {
         (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::_updateTerrainAltitude);
     }

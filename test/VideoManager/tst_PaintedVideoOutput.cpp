@@ -92,6 +92,53 @@ bool openGlRun()
     return !qEnvironmentVariableIsEmpty("MOX_TEST_OPENGL_SCENE");
 }
 
+/// A live YUV stream of one colour (R 0x20, G 0xc0, B 0x40), 16:9, into the station's sink bin;
+/// the element is the bin's display element. Stopped and released when it goes.
+struct SolidColourStream
+{
+    GstElement *pipeline = nullptr;
+    GstElement *element = nullptr;
+
+    SolidColourStream() = default;
+    SolidColourStream(const SolidColourStream &) = delete;
+    SolidColourStream &operator=(const SolidColourStream &) = delete;
+    ~SolidColourStream()
+    {
+        if (element) {
+            gst_object_unref(element);
+        }
+        if (pipeline) {
+            (void) gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        }
+    }
+
+    /// Empty on success, else what failed.
+    QString open()
+    {
+        GError *error = nullptr;
+        pipeline = gst_parse_launch("videotestsrc name=source is-live=true pattern=solid-color foreground-color=0xff20c040 ! "
+                                    "video/x-raw,format=I420,width=320,height=180,framerate=30/1 ! "
+                                    "moxvideosinkbin name=bin sync=false",
+                                    &error);
+        if (error) {
+            const QString failure = QString::fromUtf8(error->message);
+            g_error_free(error);
+            return failure;
+        }
+        if (!pipeline) {
+            return QStringLiteral("no pipeline");
+        }
+        GstElement *bin = gst_bin_get_by_name(GST_BIN(pipeline), "bin");
+        if (!bin) {
+            return QStringLiteral("no sink bin");
+        }
+        element = gst_mox_video_sink_bin_get_qvideosink(bin);
+        gst_object_unref(bin);
+        return element ? QString() : QStringLiteral("no display element");
+    }
+};
+
 } // namespace
 
 void tst_PaintedVideoOutput::streamDrawn_data()
@@ -123,23 +170,11 @@ void tst_PaintedVideoOutput::streamDrawn()
     GstHwBuffers::attachWindow(&window);
     QCOMPARE(GstHwBuffers::rendererBackend().softwareScene, !openGlRun());
 
-    // A YUV stream of one colour (R 0x20, G 0xc0, B 0x40), 16:9.
-    GError *error = nullptr;
-    GstElement *pipeline = gst_parse_launch("videotestsrc name=source is-live=true pattern=solid-color foreground-color=0xff20c040 ! "
-                                            "video/x-raw,format=I420,width=320,height=180,framerate=30/1 ! "
-                                            "moxvideosinkbin name=bin sync=false",
-                                            &error);
-    QVERIFY2(pipeline && !error, error ? error->message : "no pipeline");
-    const auto stopPipeline = qScopeGuard([pipeline]() {
-        (void) gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(pipeline);
-    });
-    GstElement *bin = gst_bin_get_by_name(GST_BIN(pipeline), "bin");
-    QVERIFY(bin);
-    GstElement *element = gst_mox_video_sink_bin_get_qvideosink(bin);
-    gst_object_unref(bin);
-    QVERIFY(element);
-    const auto releaseElement = qScopeGuard([element]() { gst_object_unref(element); });
+    SolidColourStream colourStream;
+    const QString streamFailure = colourStream.open();
+    QVERIFY2(streamFailure.isEmpty(), qPrintable(streamFailure));
+    GstElement *pipeline = colourStream.pipeline;
+    GstElement *element = colourStream.element;
 
     PaintedVideoOutput output;
     // The scene's own drawing of the frames (what covers a child window is drawn that way too).
@@ -288,22 +323,11 @@ void tst_PaintedVideoOutput::streamInChildWindow()
     window.setFramePosition(QPoint(0, 0));
     GstHwBuffers::attachWindow(&window);
 
-    GError *error = nullptr;
-    GstElement *pipeline = gst_parse_launch("videotestsrc name=source is-live=true pattern=solid-color foreground-color=0xff20c040 ! "
-                                            "video/x-raw,format=I420,width=320,height=180,framerate=30/1 ! "
-                                            "moxvideosinkbin name=bin sync=false",
-                                            &error);
-    QVERIFY2(pipeline && !error, error ? error->message : "no pipeline");
-    const auto stopPipeline = qScopeGuard([pipeline]() {
-        (void) gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(pipeline);
-    });
-    GstElement *bin = gst_bin_get_by_name(GST_BIN(pipeline), "bin");
-    QVERIFY(bin);
-    GstElement *element = gst_mox_video_sink_bin_get_qvideosink(bin);
-    gst_object_unref(bin);
-    QVERIFY(element);
-    const auto releaseElement = qScopeGuard([element]() { gst_object_unref(element); });
+    SolidColourStream colourStream;
+    const QString streamFailure = colourStream.open();
+    QVERIFY2(streamFailure.isEmpty(), qPrintable(streamFailure));
+    GstElement *pipeline = colourStream.pipeline;
+    GstElement *element = colourStream.element;
 
     PaintedVideoOutput output;
     output.setParentItem(window.contentItem());
