@@ -26,6 +26,7 @@ void StagedTask::finish()
         const std::function<void()> stage = _stages.at(_next++);
         stage();
     }
+    _releaseIfEnded();
 }
 
 void StagedTask::cancel()
@@ -33,6 +34,15 @@ void StagedTask::cancel()
     _timer.stop();
     _giveWay.reset();
     _next = _stages.count();
+    _releaseIfEnded();
+}
+
+void StagedTask::_releaseIfEnded()
+{
+    if (!isRunning()) {
+        _stages.clear();
+        _next = 0;
+    }
 }
 
 void StagedTask::_runNextStage()
@@ -48,4 +58,5 @@ void StagedTask::_runNextStage()
     if (isRunning() && !_timer.isActive()) {
         _timer.start(0);
     }
+    _releaseIfEnded();
 }

@@ -28,10 +28,12 @@ public:
     void finish();
     void cancel();
     bool isRunning() const { return _next < _stages.count(); }
-    qsizetype stagesRun() const { return _next; }
 
 private:
     void _runNextStage();
+    /// Once no stage is to come: the stages, and what they hold on to, are let go of (a task
+    /// kept after its end keeps nothing of the work it did).
+    void _releaseIfEnded();
 
     QList<std::function<void()>> _stages;
     qsizetype _next = 0;

@@ -1,11 +1,13 @@
 // StagedTask: one stage per pass of the event loop, never in the pass that started it; finish
 // runs the stages still to come at once and in order (also from within a stage); cancel drops
-// them.
+// them; once ended (so, or cancelled) it holds on to nothing its stages captured.
 
 #include "EventLoopShare.h"
 #include "StagedTask.h"
 
 #include <QtTest/QtTest>
+
+#include <memory>
 
 class tst_StagedTask : public QObject
 {
@@ -15,6 +17,8 @@ private slots:
     void stagesTakeAPassEach();
     void finishAndCancel_data();
     void finishAndCancel();
+    void endedTaskHoldsNothing_data();
+    void endedTaskHoldsNothing();
 };
 
 void tst_StagedTask::stagesTakeAPassEach()
@@ -78,6 +82,35 @@ void tst_StagedTask::finishAndCancel()
     QTRY_VERIFY(!staged.isRunning());
     QTest::qWait(20);
     QCOMPARE(ran, expected);
+}
+
+void tst_StagedTask::endedTaskHoldsNothing_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("every stage run in its pass") << "run";
+    QTest::newRow("finished") << "finish";
+    QTest::newRow("cancelled") << "cancel";
+}
+
+void tst_StagedTask::endedTaskHoldsNothing()
+{
+    QFETCH(QString, end);
+    // What a stage captured (a whole plan file's contents, say) goes with the task's end, not
+    // with the task, which its owner may keep until the next one.
+    auto held = std::make_shared<QByteArray>(QByteArray(1024, 'x'));
+    const std::weak_ptr<QByteArray> watch = held;
+    int ran = 0;
+    StagedTask task({[held, &ran]() { ran++; }, [held, &ran]() { ran++; }});
+    held.reset();
+    task.start();
+    if (end == QLatin1String("finish")) {
+        task.finish();
+    } else if (end == QLatin1String("cancel")) {
+        task.cancel();
+    }
+    QTRY_VERIFY(!task.isRunning());
+    QCOMPARE(ran, (end == QLatin1String("cancel")) ? 0 : 2);
+    QVERIFY(watch.expired());
 }
 
 QTEST_GUILESS_MAIN(tst_StagedTask)
