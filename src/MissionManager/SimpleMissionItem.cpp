@@ -833,33 +833,34 @@ QmlObjectListModel *SimpleMissionItem::_factList(QmlObjectListModel *&list) cons
 
 CameraSection *SimpleMissionItem::cameraSectionObject() const
 {
-    _buildSections();
+    _buildCameraSection();
     return _cameraSection;
 }
 
 SpeedSection *SimpleMissionItem::speedSectionObject() const
 {
-    _buildSections();
+    _buildSpeedSection();
     return _speedSection;
 }
 
-void SimpleMissionItem::_buildSections() const
+void SimpleMissionItem::_adoptSection(Section *section) const
 {
-    if (_cameraSection && _speedSection) {
+    auto *self = const_cast<SimpleMissionItem *>(this);
+    if (command() == SimpleMissionItemDetail::cmdWaypoint) {
+        section->setAvailable(true);
+    }
+    (void) connect(section, &Section::dirtyChanged, self, &SimpleMissionItem::_sectionDirtyChanged);
+    (void) connect(section, &Section::itemCountChanged, self, &SimpleMissionItem::_updateLastSequenceNumber);
+}
+
+void SimpleMissionItem::_buildCameraSection() const
+{
+    if (_cameraSection) {
         return;
     }
     auto *self = const_cast<SimpleMissionItem *>(this);
     _cameraSection = new CameraSection(_masterController, self);
-    _speedSection = new SpeedSection(_masterController, self);
-    if (command() == SimpleMissionItemDetail::cmdWaypoint) {
-        _cameraSection->setAvailable(true);
-        _speedSection->setAvailable(true);
-    }
-
-    for (Section *section : std::initializer_list<Section *>{_cameraSection, _speedSection}) {
-        (void) connect(section, &Section::dirtyChanged, self, &SimpleMissionItem::_sectionDirtyChanged);
-        (void) connect(section, &Section::itemCountChanged, self, &SimpleMissionItem::_updateLastSequenceNumber);
-    }
+    _adoptSection(_cameraSection);
     (void) connect(_cameraSection, &Section::availableChanged, self, [self]() {
         emit self->specifiedGimbalYawChanged();
         emit self->specifiedGimbalPitchChanged();
@@ -873,6 +874,19 @@ void SimpleMissionItem::_buildSections() const
         emit self->specifiedGimbalYawChanged();
         self->_tellPlan(StatusEffect);
     });
+    if (_flightStatusSeen) {
+        self->_showFlightStatusInSections();
+    }
+}
+
+void SimpleMissionItem::_buildSpeedSection() const
+{
+    if (_speedSection) {
+        return;
+    }
+    auto *self = const_cast<SimpleMissionItem *>(this);
+    _speedSection = new SpeedSection(_masterController, self);
+    _adoptSection(_speedSection);
     (void) connect(_speedSection, &SpeedSection::specifiedFlightSpeedChanged, self, [self]() {
         emit self->specifiedFlightSpeedChanged();
         self->_tellPlan(StatusEffect);
@@ -886,13 +900,19 @@ void SimpleMissionItem::_rebuildSections()
 {
     // Sections nobody has asked for yet stay unbuilt; built ones are replaced by fresh ones
     // for the new command.
-    const bool built = _cameraSection || _speedSection;
-    if (built) {
+    const bool cameraBuilt = _cameraSection;
+    const bool speedBuilt = _speedSection;
+    if (cameraBuilt) {
         _cameraSection->deleteLater();
-        _speedSection->deleteLater();
         _cameraSection = nullptr;
+        _buildCameraSection();
+    }
+    if (speedBuilt) {
+        _speedSection->deleteLater();
         _speedSection = nullptr;
-        _buildSections();
+        _buildSpeedSection();
+    }
+    if (cameraBuilt || speedBuilt) {
         if (_signalsConnected) {
             _setDirty();
             _updateLastSequenceNumber();
@@ -906,18 +926,21 @@ void SimpleMissionItem::_rebuildSections()
 
 void SimpleMissionItem::scanForSections(QmlObjectListModel *visualItems, int scanIndex)
 {
-    if (!_cameraSection) {
-        // Only a waypoint has sections that take items, and only the items of a few commands.
+    // Only a waypoint has sections that take items, and only the items of a few commands: a
+    // section not built yet is made only when the item it would start with follows (the
+    // camera's first, then the speed's after what the camera's took).
+    const auto mayBuild = [this, visualItems, scanIndex](bool (*mayTakeCommand)(int)) {
         const auto *next = (scanIndex < visualItems->count()) ? visualItems->value<SimpleMissionItem *>(scanIndex) : nullptr;
-        const int nextCommand = next ? next->command() : -1;
-        if ((command() != SimpleMissionItemDetail::cmdWaypoint) || !next
-            || !(CameraSection::mayTakeCommand(nextCommand) || SpeedSection::mayTakeCommand(nextCommand))) {
-            return;
-        }
-        _buildSections();
+        return (command() == SimpleMissionItemDetail::cmdWaypoint) && next && mayTakeCommand(next->command());
+    };
+    if (!_cameraSection && mayBuild(&CameraSection::mayTakeCommand)) {
+        _buildCameraSection();
     }
     if (_cameraSection && _cameraSection->available()) {
         (void) _cameraSection->scanForSection(visualItems, scanIndex);
+    }
+    if (!_speedSection && mayBuild(&SpeedSection::mayTakeCommand)) {
+        _buildSpeedSection();
     }
     if (_speedSection && _speedSection->available()) {
         (void) _speedSection->scanForSection(visualItems, scanIndex);
@@ -955,19 +978,17 @@ void SimpleMissionItem::setMissionFlightStatus(const MissionFlightStatus &status
     _statusVehicleSpeed = status.vehicleSpeed;
     _statusGimbalYaw = status.gimbalYaw;
     _statusGimbalPitch = status.gimbalPitch;
-    if (_cameraSection) {
-        _showFlightStatusInSections();
-    }
+    _showFlightStatusInSections();
 }
 
 void SimpleMissionItem::_showFlightStatusInSections()
 {
     // Show, for an item that does not change them, the speed and gimbal angles in force here.
-    if (_speedSection->available() && !_speedSection->specifyFlightSpeed()
+    if (_speedSection && _speedSection->available() && !_speedSection->specifyFlightSpeed()
         && !fuzzyCompare(_speedSection->flightSpeed()->rawValue().toDouble(), _statusVehicleSpeed)) {
         _speedSection->flightSpeed()->setRawValue(_statusVehicleSpeed);
     }
-    if (_cameraSection->available() && !_cameraSection->specifyGimbal()) {
+    if (_cameraSection && _cameraSection->available() && !_cameraSection->specifyGimbal()) {
         if (!std::isnan(_statusGimbalYaw) && !fuzzyCompare(_statusGimbalYaw, _cameraSection->gimbalYaw()->rawValue().toDouble())) {
             _cameraSection->gimbalYaw()->setRawValue(_statusGimbalYaw);
         }

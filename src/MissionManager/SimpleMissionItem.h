@@ -259,10 +259,12 @@ private:
     bool _signalsConnected = false;
     bool _settingCoordinate = false;
     QGeoCoordinate _mapCenterHint;
-    // The camera and speed sections, built the first time something asks for them (the editor,
-    // a scan that finds their items): most items of a large mission never need them, and
-    // until then an item behaves as with sections that specify nothing.
-    void _buildSections() const;
+    // The camera and speed sections, each built the first time something asks for it (the
+    // editor, a scan that finds its items): most items of a large mission never need them, and
+    // until then an item behaves as with a section that specifies nothing.
+    void _buildCameraSection() const;
+    void _buildSpeedSection() const;
+    void _adoptSection(Section *section) const;
     void _showFlightStatusInSections();
     mutable CameraSection *_cameraSection = nullptr;
     mutable SpeedSection *_speedSection = nullptr;

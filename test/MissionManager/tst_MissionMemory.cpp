@@ -164,17 +164,21 @@ void tst_MissionMemory::costPerItem()
     const double heapPerItem = double(heapAfter - heapBefore) / count;
     const double objectsPerItem = double(made.count()) / count;
     qInfo().noquote() << QStringLiteral("%1 bytes of heap and %2 objects an item").arg(heapPerItem, 0, 'f', 0).arg(objectsPerItem, 0, 'f', 2);
-    // The only facts are the settings of the sections that took a waypoint's camera and speed
-    // items (a file's; a download keeps them as items of their own) and the plan's home.
-    const int sections = byClass.value("CameraSection");
-    QCOMPARE(byClass.value("SpeedSection"), sections);
-    QVERIFY2(sections <= (fromVehicle ? 1 : count / 5), qPrintable(QString::number(sections)));
-    QVERIFY2(byClass.value("Fact") <= (7 * sections) + 8, qPrintable(QString::number(byClass.value("Fact"))));
+    // The only facts are the settings of the sections that took a waypoint's camera or speed
+    // items (a file's; a download keeps them as items of their own) and the plan's home. A
+    // waypoint gets only the section that takes what follows it: in this plan one waypoint in
+    // ten a camera section, another a speed section.
+    const int cameraSections = byClass.value("CameraSection");
+    const int speedSections = byClass.value("SpeedSection");
+    const int sectionsAtMost = fromVehicle ? 1 : (count / 10) + 1;
+    QVERIFY2(cameraSections <= sectionsAtMost, qPrintable(QString::number(cameraSections)));
+    QVERIFY2(speedSections <= sectionsAtMost, qPrintable(QString::number(speedSections)));
+    QVERIFY2(byClass.value("Fact") <= (6 * cameraSections) + speedSections + 8, qPrintable(QString::number(byClass.value("Fact"))));
     QCOMPARE(byClass.value("MOXGeoBoundingCube"), 0);
     QVERIFY2(objectsPerItem < 4.5, qPrintable(QString::number(objectsPerItem)));
     // What the program's budget of 8 KB an item leaves for the views: the plan view and the fly
     // view each hold a copy of a downloaded mission. A file's waypoints keep what follows them
-    // in sections (a camera section, a speed section), here one waypoint in five.
+    // in sections (a camera section or a speed section), here one waypoint in five.
     QVERIFY2(heapPerItem < (fromVehicle ? 3500 : 7000), qPrintable(QString::number(heapPerItem)));
 }
 
