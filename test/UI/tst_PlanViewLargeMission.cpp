@@ -2,7 +2,8 @@
 // X server of its own) with the program's own application object, the plan view shown with its map markers, mission
 // lines, terrain profile and item list, and a scripted vehicle on UDP. Downloading the vehicle's
 // mission, loading a plan file of the same size and the fly view showing the vehicle's mission
-// all end with everything shown: every item, every leg and the whole terrain profile. The
+// all end with everything shown: every item, every leg and the whole terrain profile, with map
+// marker visuals for no more markers than can be told apart. The
 // longest stretch the GUI thread works without taking events is logged here; its bound is a
 // speed target and lives in bench_PlanViewLargeMission (longest_stall_cpu_ms).
 
@@ -223,6 +224,23 @@ void tst_PlanViewLargeMission::fileLoad()
         },
         "file load");
     QCOMPARE(mission->simpleFlightPathSegments()->count(), itemCount - 1);
+
+    // Fitted in the view, the map made marker visuals for no more markers than can be told
+    // apart, not for each of the thousands it shows (each visual costs its items, bindings and
+    // a share of every frame).
+    auto *fit = _window->findChild<QObject *>(QStringLiteral("planToolStrip_fit"));
+    QVERIFY(fit);
+    _watch.start();
+    QVERIFY(QMetaObject::invokeMethod(fit, "clicked"));
+    settleAndCheck([]() { return true; }, "fit");
+    auto *visuals = _window->findChild<QObject *>(QStringLiteral("planView_missionItemVisuals"));
+    QVERIFY(visuals);
+    auto *made = qvariant_cast<IncrementalListModel *>(QQmlProperty::read(visuals, QStringLiteral("model")));
+    QVERIFY(made);
+    const int atMost = QQmlProperty::read(visuals, QStringLiteral("markerVisualsAtMost")).toInt();
+    qInfo("the map made %d marker visuals for %d items", made->rowCount(), itemCount);
+    QVERIFY(made->rowCount() > 0);
+    QVERIFY2(made->rowCount() <= atMost, qPrintable(QStringLiteral("%1 visuals made, at most %2").arg(made->rowCount()).arg(atMost)));
 }
 
 void tst_PlanViewLargeMission::flyViewShowsTheVehicleMission()

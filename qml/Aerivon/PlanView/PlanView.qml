@@ -593,15 +593,33 @@ Item {
 
             MapItemView {
                 id: missionItemVisuals
+                objectName: "planView_missionItemVisuals"
                 // Shown once all are built, as the other map layers of a large mission. Only the
                 // markers in view (and a little around it) get a visual, far out no more than can
-                // be told apart; patterns always draw theirs.
+                // be told apart: one a cell of a marker's width. A plan of more markers than
+                // `markerVisualsAtMost` gets cells wide enough that a map full of them makes no
+                // more visuals than that (each costs its items and bindings, and a share of every
+                // frame). Patterns always draw theirs.
+                readonly property int markerVisualsAtMost: 300
+                readonly property real _markerCell: ScreenTools.defaultFontPixelHeight * 1.5
+                // The smallest cell of which a grid over the area, however it lies (partial cells
+                // at its edges included), has at most `markerVisualsAtMost` cells: the cell c
+                // of (w / c + 1) * (h / c + 1) = markerVisualsAtMost.
+                function _cellForAtMost(w, h) {
+                    const area = w * h
+                    const k = markerVisualsAtMost - 1
+                    const x = (Math.sqrt((w + h) * (w + h) + 4 * area * k) - (w + h)) / (2 * area)
+                    return x > 0 ? 1 / x : _markerCell
+                }
                 model: IncrementalListModel {
                     sourceModel: MapViewportFilterModel {
                         sourceModel: tileMap.view._missionController.visualItems
                         map: tileMap
                         margin: ScreenTools.defaultFontPixelHeight * 3
-                        cellSize: ScreenTools.defaultFontPixelHeight * 0.5
+                        cellSize: (tileMap.view._missionController.visualItems.count <= missionItemVisuals.markerVisualsAtMost)
+                                  ? missionItemVisuals._markerCell
+                                  : Math.max(missionItemVisuals._markerCell,
+                                             missionItemVisuals._cellForAtMost(tileMap.width + 2 * margin, tileMap.height + 2 * margin))
                     }
                 }
                 delegate: MissionItemMapVisual {
