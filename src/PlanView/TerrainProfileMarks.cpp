@@ -1,6 +1,7 @@
 #include "TerrainProfileMarks.h"
 
 #include "ComplexMissionItem.h"
+#include "MapMarkerSpacing.h"
 #include "MissionController.h"
 #include "TerrainProfile.h"
 #include "VisualMissionItem.h"
@@ -247,6 +248,39 @@ void TerrainProfileMarks::_layOut() const
         mark.labelCount = int(_labels.size()) - mark.firstLabel;
         _marks.append(mark);
     }
+    _dropCoveringLabels();
+}
+
+void TerrainProfileMarks::_dropCoveringLabels() const
+{
+    // A long mission's labels would lie over each other in their one row: only those that cover
+    // none kept are drawn, the current item's first, then along the path.
+    QSizeF largest;
+    for (const Label &label : std::as_const(_labels)) {
+        largest = largest.expandedTo(label.rect.size());
+    }
+    MapMarkerSpacing spacing(largest);
+    QList<char> kept(_labels.size(), 0);
+    for (const bool currentPass : {true, false}) {
+        for (qsizetype i = 0; i < _labels.size(); ++i) {
+            if ((_labels.at(i).current == currentPass) && spacing.take(_labels.at(i).rect)) {
+                kept[i] = 1;
+            }
+        }
+    }
+    QList<Label> labels;
+    labels.reserve(_labels.size());
+    for (Mark &mark : _marks) {
+        const int first = int(labels.size());
+        for (int i = mark.firstLabel; i < mark.firstLabel + mark.labelCount; ++i) {
+            if (kept.at(i)) {
+                labels.append(_labels.at(i));
+            }
+        }
+        mark.firstLabel = first;
+        mark.labelCount = int(labels.size()) - first;
+    }
+    _labels.swap(labels);
 }
 
 QVariantList TerrainProfileMarks::labels() const

@@ -4,6 +4,8 @@
 // grey line where each item sits along the path, a green stretch with the pattern's name from a
 // pattern's entry to its exit, and a round label on each line (the item's number, or the first
 // letter of its abbreviation; a pattern's first and last numbers), orange for the current item.
+// Labels that would cover one drawn before them (the current item's first, then along the path)
+// are left out, so that the numbers of a long mission can be read.
 // A click on a label or a pattern stretch makes that item the current one.
 //
 // It follows the profile's marks and the marked items' numbers, names and currentness, and lays
@@ -97,6 +99,8 @@ private:
     void _watchItems(int firstRow, int lastRow);
     Q_SLOT void _invalidate();
     void _layOut() const;
+    /// Leaves out the labels that would cover one kept before them.
+    void _dropCoveringLabels() const;
 
     QPointer<TerrainProfile> _profile;
     QList<QMetaObject::Connection> _profileConnections;

@@ -1,6 +1,7 @@
 #include "MapViewportFilterModel.h"
 
 #include "MapMarkerPlace.h"
+#include "MapMarkerSpacing.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QMetaMethod>
@@ -71,12 +72,12 @@ void MapViewportFilterModel::setMargin(double margin)
     }
 }
 
-void MapViewportFilterModel::setCellSize(double cellSize)
+void MapViewportFilterModel::setMarkerSize(const QSizeF &markerSize)
 {
-    if (_cellSize != cellSize) {
-        _cellSize = cellSize;
+    if (_markerSize != markerSize) {
+        _markerSize = markerSize;
         _scheduleRefilter();
-        emit cellSizeChanged();
+        emit markerSizeChanged();
     }
 }
 
@@ -270,10 +271,7 @@ bool MapViewportFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &
 MapViewportFilterModel::Place MapViewportFilterModel::_placeOf(QObject *object, QQuickItem *mapItem, const QMetaMethod &fromCoordinate) const
 {
     Place place;
-    if (_alwaysShown(object)) {
-        place.shownAnywhere = true;
-        return place;
-    }
+    place.shownAnywhere = _alwaysShown(object);
     const QGeoCoordinate coordinate = _markerCoordinate(object);
     if (!coordinate.isValid() || !mapItem || !fromCoordinate.isValid()) {
         return place;
@@ -344,28 +342,31 @@ void MapViewportFilterModel::_applyPlaces()
                 allowed.insert(value.value<QObject *>());
             }
         }
-        QSet<QPair<qint64, qint64>> occupied;
-        // From the last row: later markers are drawn over earlier ones, so the last of a cell shows.
-        for (int row = model->rowCount() - 1; row >= 0; --row) {
+        MapMarkerSpacing spacing(_markerSize);
+        const int rows = model->rowCount();
+        for (int row = 0; row < rows; ++row) {
             const QObject *object = _objectAt(row);
             const auto place = _places.constFind(object);
-            if (place == _places.cend()) {
-                continue;
-            }
-            if (place->shownAnywhere) {
+            if ((place != _places.cend()) && place->shownAnywhere) {
                 shownAnywhere.insert(object);
+                if (place->placed && viewport.contains(place->point)) {
+                    spacing.take(place->point);
+                }
+            }
+        }
+        // From the last row: later markers are drawn over earlier ones.
+        for (int row = rows - 1; row >= 0; --row) {
+            const QObject *object = _objectAt(row);
+            const auto place = _places.constFind(object);
+            if ((place == _places.cend()) || place->shownAnywhere) {
                 continue;
             }
             if (!place->placed || !viewport.contains(place->point)
                 || (restricted && !(groups ? groups->isRepresentative(object) : allowed.contains(object)))) {
                 continue;
             }
-            if (_cellSize > 0) {
-                const QPair<qint64, qint64> cell(qint64(std::floor(place->point.x() / _cellSize)), qint64(std::floor(place->point.y() / _cellSize)));
-                if (occupied.contains(cell)) {
-                    continue;
-                }
-                occupied.insert(cell);
+            if (!spacing.take(place->point)) {
+                continue;
             }
             accepted.insert(object);
         }

@@ -4,8 +4,11 @@
 // lies in the map's view or within `margin` pixels of it. Objects without a place of their own
 // on the map (patterns, which draw their own shapes) always pass, and so does the current item
 // (it may be dragged). With `markerGroups` (or a list of `representatives`) set, a marker passes
-// only while it stands for its group; with `cellSize`, only the topmost (last) marker of each cell of that many pixels, so a
-// view of thousands of markers far out gets no more delegates than can be told apart.
+// only while it stands for its group. With `markerSize` (a marker's size on the screen, its
+// widest label included), a marker passes only while, centred on its point, it covers no marker
+// that passed before it: the markers shown wherever they are (the current item, the home) come
+// first, then the rows from the last (drawn on top) up. A view of thousands of markers far out
+// so gets no more delegates than can be read, none of them over another; closer in, all pass.
 //
 // Without `passesHome`, the first row when it is not a simple item (a mission's planned home,
 // drawn by another layer) never passes.
@@ -43,7 +46,7 @@ class MapViewportFilterModel : public QSortFilterProxyModel
     QML_ELEMENT
     Q_PROPERTY(QObject *map READ map WRITE setMap NOTIFY mapChanged)
     Q_PROPERTY(double margin READ margin WRITE setMargin NOTIFY marginChanged)
-    Q_PROPERTY(double cellSize READ cellSize WRITE setCellSize NOTIFY cellSizeChanged)
+    Q_PROPERTY(QSizeF markerSize READ markerSize WRITE setMarkerSize NOTIFY markerSizeChanged)
     /// The objects that may show a marker (a list), or null for all.
     Q_PROPERTY(QVariant representatives READ representatives WRITE setRepresentatives NOTIFY representativesChanged)
     /// The groups whose representatives alone may show a marker, or null for all.
@@ -58,8 +61,8 @@ public:
     void setMap(QObject *map);
     double margin() const { return _margin; }
     void setMargin(double margin);
-    double cellSize() const { return _cellSize; }
-    void setCellSize(double cellSize);
+    QSizeF markerSize() const { return _markerSize; }
+    void setMarkerSize(const QSizeF &markerSize);
     QVariant representatives() const { return _representatives; }
     void setRepresentatives(const QVariant &representatives);
     MissionMarkerGroups *markerGroups() const { return _markerGroups.data(); }
@@ -77,7 +80,7 @@ public:
 signals:
     void mapChanged();
     void marginChanged();
-    void cellSizeChanged();
+    void markerSizeChanged();
     void representativesChanged();
     void markerGroupsChanged();
     void passesHomeChanged();
@@ -108,7 +111,8 @@ private:
     struct Place
     {
         bool shownAnywhere = false;
-        /// Whether it has a place on the screen (`point`).
+        /// Whether it has a place on the screen (`point`); a marker shown anywhere has one too
+        /// while its coordinate is known, so that the others keep clear of it.
         bool placed = false;
         QPointF point;
     };
@@ -123,7 +127,7 @@ private:
     QPointer<QObject> _map;
     QMetaObject::Connection _cameraConnection;
     double _margin = 0.0;
-    double _cellSize = 0.0;
+    QSizeF _markerSize;
     bool _passesHome = true;
     QVariant _representatives;
     QPointer<MissionMarkerGroups> _markerGroups;

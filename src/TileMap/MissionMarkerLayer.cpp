@@ -1,5 +1,7 @@
 #include "MissionMarkerLayer.h"
+
 #include "MapMarkerGrouping.h"
+#include "MapMarkerSpacing.h"
 #include "TileMapItem.h"
 
 #include <QtCore/QAbstractItemModel>
@@ -498,8 +500,15 @@ void MissionMarkerLayer::_place()
         ++_shownArrows;
     }
 
-    // The markers, the current one above the others.
-    for (const bool currentPass : {false, true}) {
+    // The markers, each only where its disc (and a group's "…" beneath it) covers no other drawn
+    // nor the home's: the current one first, then the others in the groups' order (by sequence
+    // number). Far out, the numbers drawn can so be read; closer in, every marker has room. The
+    // current one is drawn above the others.
+    QList<Shown> candidates;
+    QList<QRectF> footprints;
+    QSizeF largest = _homeRect.size();
+    const double ellipsisHeight = QFontMetricsF(_font(_pointSize, true)).height();
+    for (const bool currentPass : {true, false}) {
         for (int i = 0; i < _markers.size(); ++i) {
             const Marker &marker = _markers.at(i);
             if ((marker.current != currentPass) || !marker.item || !marker.coordinate.isValid()) {
@@ -524,8 +533,28 @@ void MissionMarkerLayer::_place()
             const QPointF center = _besideHome(snapped(point), discSize);
             shown.rect = QRectF(center - QPointF(size.width() / 2, size.height() / 2), size);
             shown.clickRect = QRectF(center - QPointF(discSize.width() / 2, discSize.height() / 2), discSize);
-            _shownMarkers.append(int(_shown.size()));
-            _shown.append(shown);
+            footprints.append(marker.grouped ? shown.clickRect.adjusted(0, 0, 0, ellipsisHeight) : shown.clickRect);
+            largest = largest.expandedTo(footprints.last().size());
+            candidates.append(shown);
+        }
+    }
+    MapMarkerSpacing spacing(largest);
+    if (_homeRect.isValid()) {
+        (void) spacing.take(_homeRect);
+    }
+    QList<Shown> placed;
+    placed.reserve(candidates.size());
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        if (spacing.take(footprints.at(i))) {
+            placed.append(candidates.at(i));
+        }
+    }
+    for (const bool currentPass : {false, true}) {
+        for (const Shown &shown : std::as_const(placed)) {
+            if (_markers.at(shown.marker).current == currentPass) {
+                _shownMarkers.append(int(_shown.size()));
+                _shown.append(shown);
+            }
         }
     }
 

@@ -27,7 +27,8 @@ class QPainter;
 /// current colour while it (or one of its children) is the vehicle's current item; an item that
 /// turns the gimbal shows the gimbal's heading (and the vehicle's) as marks outside its disc.
 /// The markers are the representatives of `markerGroups`; only those in view (with `margin`
-/// around it) are drawn. A chevron sits three quarters along each line of `arrows` (rows with
+/// around it) are drawn, and of those only the ones that cover no marker drawn before them (the
+/// current one first, then by sequence number), so that every number drawn can be read. A chevron sits three quarters along each line of `arrows` (rows with
 /// an "object" role holding coordinate1 and coordinate2), turned along the great circle, and
 /// shows while its line is at least twice `arrowSize` long on screen.
 ///

@@ -88,6 +88,7 @@ private slots:
     void init();
     void cleanup();
     void planLinesArrowsAndGroupedMarkers();
+    void denseMarkersDrawnClearOfEachOther();
     void markerOnTheHomeDrawnBesideIt_data();
     void markerOnTheHomeDrawnBesideIt();
     void patternDrawnOnceTheMissionHasOne();
@@ -294,6 +295,44 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
     // Zoomed out, the last line's chevron comes into view three quarters along it.
     _map->setZoomLevel(8);
     QTRY_COMPARE_WITH_TIMEOUT(markers->arrowCount(), 1, 10000);
+}
+
+void tst_FlightMapItems::denseMarkersDrawnClearOfEachOther()
+{
+    // A survey's hundred waypoints in rows 10 px apart: too close for their numbered discs, not
+    // close enough to be grouped.
+    QList<QGeoCoordinate> grid;
+    for (int row = 0; row < 10; ++row) {
+        for (int column = 0; column < 10; ++column) {
+            grid.append(_at(350 + 10 * ((row % 2) ? 9 - column : column), 250 + 10 * row));
+        }
+    }
+    _buildMission(grid);
+    MissionMarkerLayer *markers = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((markers = qobject_cast<MissionMarkerLayer *>(findNamed(_view->contentItem(), QStringLiteral("planMapItems_markers")))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(markers->markerCount() > 0 && !markers->homeRect().isEmpty(), 10000);
+    const auto drawn = [markers]() {
+        QList<QRectF> rects;
+        for (int sequence = 1; sequence <= 100; ++sequence) {
+            const QRectF rect = markers->markerRect(sequence);
+            if (!rect.isEmpty()) {
+                rects.append(rect);
+            }
+        }
+        return rects;
+    };
+    // Far out, only numbers that can be read: no disc drawn over another or the home's.
+    const QList<QRectF> far = drawn();
+    QVERIFY2(far.size() < 100, qPrintable(QString::number(far.size())));
+    for (qsizetype i = 0; i < far.size(); ++i) {
+        QVERIFY(!far.at(i).intersects(markers->homeRect()));
+        for (qsizetype j = i + 1; j < far.size(); ++j) {
+            QVERIFY2(!far.at(i).intersects(far.at(j)), qPrintable(QStringLiteral("%1 and %2").arg(i).arg(j)));
+        }
+    }
+    // Closer in (40 px apart), every marker is drawn.
+    _map->setZoomLevel(_map->zoomLevel() + 2);
+    QTRY_COMPARE_WITH_TIMEOUT(int(drawn().size()), 100, 10000);
 }
 
 void tst_FlightMapItems::markerOnTheHomeDrawnBesideIt_data()

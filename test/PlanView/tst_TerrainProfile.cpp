@@ -162,6 +162,22 @@ void paintOneByOne(QPainter &painter, const MarkLayout &layout, const TerrainPro
     }
 }
 
+/// A mission's profile 800 pixels wide and its marks, the path starting 50 pixels in.
+struct MarkedProfile
+{
+    explicit MarkedProfile(MissionController *mission)
+    {
+        profile.setVisibleWidth(800);
+        profile.setMissionController(mission);
+        marks.setProfile(&profile);
+        marks.setSize(QSizeF(900, 100));
+        marks.setOriginX(50);
+        marks.setLabelHeight(12);
+    }
+    TerrainProfile profile;
+    TerrainProfileMarks marks;
+};
+
 } // namespace TerrainProfileTest
 
 
@@ -178,6 +194,7 @@ private slots:
     void returnLegAndScales();
     void distanceAxisFollowsEveryChange();
     void marksOfSimpleItemsAndPatterns();
+    void labelsOfALongMissionCoverNoneShown();
     void marksWatchEachItemOnce_data();
     void marksWatchEachItemOnce();
     void longLinesAreDecimated_data();
@@ -478,14 +495,9 @@ void tst_TerrainProfile::marksOfSimpleItemsAndPatterns()
     survey->surveyAreaPolygon()->setPath({surveyCentre.atDistanceAndAzimuth(100, 315), surveyCentre.atDistanceAndAzimuth(100, 45),
                                           surveyCentre.atDistanceAndAzimuth(100, 135), surveyCentre.atDistanceAndAzimuth(100, 225)});
 
-    TerrainProfile profile;
-    profile.setVisibleWidth(800);
-    profile.setMissionController(mission);
-    TerrainProfileMarks marks;
-    marks.setProfile(&profile);
-    marks.setSize(QSizeF(900, 100));
-    marks.setOriginX(50);
-    marks.setLabelHeight(12);
+    TerrainProfileTest::MarkedProfile marked(mission);
+    TerrainProfile &profile = marked.profile;
+    TerrainProfileMarks &marks = marked.marks;
     QTRY_COMPARE(profile.marks().count(), 2);
     QTRY_VERIFY(profile.pixelsPerMeter() > 0);
     QTRY_COMPARE(marks.labelCount(), 3);
@@ -519,6 +531,51 @@ void tst_TerrainProfile::marksOfSimpleItemsAndPatterns()
     QTRY_COMPARE(marks.labelCount(), 4);
     QCOMPARE(text(2), QString::number(survey->sequenceNumber()));
     QCOMPARE(text(3), QString::number(survey->lastSequenceNumber()));
+    _terrain->fail = false;
+}
+
+void tst_TerrainProfile::labelsOfALongMissionCoverNoneShown()
+{
+    // Four hundred waypoints 10 m apart on an 800 pixel profile, a few pixels apart: only labels
+    // that cover no other are shown, the current item's among them, and far enough apart every
+    // label shows again.
+    _terrain->fail = true;
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(QGeoCoordinate(TerrainProfileTest::profileOrigin.latitude(), TerrainProfileTest::profileOrigin.longitude(), 400));
+    constexpr int count = 400;
+    for (int i = 1; i <= count; ++i) {
+        (void) mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(10.0 * i, 0), -1, false);
+    }
+    mission->setCurrentPlanViewSeqNum(201, true);
+
+    TerrainProfileTest::MarkedProfile marked(mission);
+    TerrainProfile &profile = marked.profile;
+    TerrainProfileMarks &marks = marked.marks;
+    QTRY_COMPARE(profile.marks().count(), count);
+    QTRY_VERIFY(marks.labelCount() > 0);
+    const auto shown = [&marks]() {
+        QList<QRectF> rects;
+        bool current = false;
+        for (const QVariant &value : marks.labels()) {
+            const QVariantMap label = value.toMap();
+            rects.append(QRectF(label.value(QStringLiteral("x")).toDouble(), label.value(QStringLiteral("y")).toDouble(),
+                                label.value(QStringLiteral("width")).toDouble(), label.value(QStringLiteral("height")).toDouble()));
+            current = current || (label.value(QStringLiteral("current")).toBool() && label.value(QStringLiteral("sequenceNumber")).toInt() == 201);
+        }
+        return qMakePair(rects, current);
+    };
+    const auto [rects, currentShown] = shown();
+    QVERIFY2(rects.size() < count, qPrintable(QString::number(rects.size())));
+    QVERIFY(currentShown);
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        for (qsizetype j = i + 1; j < rects.size(); ++j) {
+            QVERIFY2(!rects.at(i).intersects(rects.at(j)), qPrintable(QStringLiteral("%1 and %2").arg(i).arg(j)));
+        }
+    }
+    // Twenty times as wide: 40 px between items, room for every number.
+    profile.setVisibleWidth(16000);
+    QTRY_COMPARE(marks.labelCount(), count);
     _terrain->fail = false;
 }
 

@@ -1,8 +1,9 @@
-// The geometry of the map items: marker grouping, mission line paths, the scale bar and the
-// region that fits a set of coordinates.
+// The geometry of the map items: marker grouping, the spacing of numbered markers, mission line
+// paths, the scale bar and the region that fits a set of coordinates.
 
 #include "MapItemGeometry.h"
 #include "MapMarkerGrouping.h"
+#include "MapMarkerSpacing.h"
 
 #include <QtTest/QtTest>
 
@@ -24,6 +25,9 @@ private slots:
     void scaleBar();
     void region_data();
     void region();
+    void markerSpacing_data();
+    void markerSpacing();
+    void spacedMarkersCoverNothing();
 };
 
 using PointList = QList<QPointF>;
@@ -322,6 +326,71 @@ void tst_MapItemGeometry::region()
                             .arg(region.bottomRight().latitude()).arg(region.bottomRight().longitude())));
 
     QVERIFY(!MapItemGeometry::regionForCoordinates({QGeoCoordinate()}, shortestSpan).isValid());
+}
+
+using RectList = QList<QRectF>;
+using FlagList = QList<bool>;
+
+void tst_MapItemGeometry::markerSpacing_data()
+{
+    QTest::addColumn<QSizeF>("largest");
+    QTest::addColumn<RectList>("markers");
+    QTest::addColumn<FlagList>("taken");
+
+    const QSizeF pill(40, 20);
+    QTest::newRow("apart") << pill << RectList{{0, 0, 40, 20}, {100, 0, 40, 20}} << FlagList{true, true};
+    QTest::newRow("overlapping") << pill << RectList{{0, 0, 40, 20}, {39, 19, 40, 20}} << FlagList{true, false};
+    QTest::newRow("touching edges") << pill << RectList{{0, 0, 40, 20}, {40, 0, 40, 20}, {0, 20, 40, 20}} << FlagList{true, true, true};
+    QTest::newRow("first taken wins") << pill << RectList{{50, 0, 40, 20}, {20, 0, 40, 20}, {80, 0, 40, 20}, {0, 0, 10, 10}}
+                                      << FlagList{true, false, false, true};
+    QTest::newRow("narrow beside wide, across cells") << pill << RectList{{0, 0, 40, 20}, {38, 5, 10, 10}, {-9, -9, 10, 10}}
+                                                      << FlagList{true, false, false};
+    QTest::newRow("negative places") << pill << RectList{{-1000, -500, 40, 20}, {-990, -495, 40, 20}} << FlagList{true, false};
+    QTest::newRow("no size: all taken") << QSizeF() << RectList{{0, 0, 40, 20}, {0, 0, 40, 20}} << FlagList{true, true};
+    QTest::newRow("too far out to keep: taken") << pill << RectList{{1e300, 0, 40, 20}, {1e300, 0, 40, 20}} << FlagList{true, true};
+}
+
+void tst_MapItemGeometry::markerSpacing()
+{
+    QFETCH(QSizeF, largest);
+    QFETCH(RectList, markers);
+    QFETCH(FlagList, taken);
+
+    MapMarkerSpacing spacing(largest);
+    FlagList result;
+    for (const QRectF &marker : std::as_const(markers)) {
+        result.append(spacing.take(marker));
+    }
+    QCOMPARE(result, taken);
+}
+
+void tst_MapItemGeometry::spacedMarkersCoverNothing()
+{
+    // Ten thousand numbered markers (one to five digits wide) over a 1000 by 600 pixel map, as a
+    // large plan at its fitted zoom: none taken covers another, and each left out covers one
+    // taken (no more are left out than must be).
+    quint32 seed = 11;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(range));
+    };
+    MapMarkerSpacing spacing(QSizeF(46, 24));
+    QList<QRectF> taken;
+    QList<QRectF> leftOut;
+    for (int i = 0; i < 10000; ++i) {
+        const double width = 24 + 5.5 * (i % 5);
+        const QRectF marker(QPointF(next(1000), next(600)) - QPointF(width / 2, 12), QSizeF(width, 24));
+        (spacing.take(marker) ? taken : leftOut).append(marker);
+    }
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        for (qsizetype j = i + 1; j < taken.size(); ++j) {
+            QVERIFY2(!taken.at(i).intersects(taken.at(j)), qPrintable(QStringLiteral("%1 and %2").arg(i).arg(j)));
+        }
+    }
+    for (const QRectF &marker : std::as_const(leftOut)) {
+        QVERIFY(std::any_of(taken.cbegin(), taken.cend(), [&marker](const QRectF &other) { return other.intersects(marker); }));
+    }
+    QVERIFY(taken.size() > 200);
 }
 
 QTEST_GUILESS_MAIN(tst_MapItemGeometry)

@@ -1,6 +1,7 @@
 // The map delegates' filter: markers in view (with a margin) pass, patterns and the current item
-// always do; the rows follow the camera, the markers' places and currentness; far out, one
-// marker per cell, and with a grouping only the markers standing for their groups. The mission
+// always do; the rows follow the camera, the markers' places and currentness; far out, only the
+// markers that cover none passed (the current one first), and with a grouping only the markers
+// standing for their groups. The mission
 // marker groups follow the items' places, currentness and the zoom, also after a list of
 // hundreds of items replaced the old one (its items are watched once worked out).
 
@@ -104,7 +105,7 @@ class tst_MapViewportFilterModel : public QObject
 
 private slots:
     void followsViewPlacesAndCurrentness();
-    void cellsAndGroups();
+    void spacedMarkersAndGroups();
     void missionMarkerGroupsFollowTheItems();
     void largeReplacedListIsFollowed();
     void onlyWhatChangedIsPlacedAgain_data();
@@ -165,14 +166,14 @@ void tst_MapViewportFilterModel::followsViewPlacesAndCurrentness()
     items.removeAt(items.count() - 1);
 }
 
-void tst_MapViewportFilterModel::cellsAndGroups()
+void tst_MapViewportFilterModel::spacedMarkersAndGroups()
 {
-    // Hundreds of markers a pixel apart in view; a few cells of 10 px hold them all.
+    // Three hundred markers a tenth of a pixel apart in view (10 .. 40 px).
     MapViewportFilterTest::FakeMap map;
     QList<MapViewportFilterTest::FakeItem *> markers;
     QList<QObject *> objects;
     for (int i = 0; i < 300; ++i) {
-        markers.append(new MapViewportFilterTest::FakeItem(0.1 + i * 0.001));  // 10 .. 40 px
+        markers.append(new MapViewportFilterTest::FakeItem(0.1 + i * 0.001));
         objects.append(markers.last());
     }
     QmlObjectListModel items;
@@ -182,13 +183,21 @@ void tst_MapViewportFilterModel::cellsAndGroups()
     filter.setSourceModel(&items);
     QTRY_COMPARE(filter.rowCount(), 300);
 
-    filter.setCellSize(10);
-    QTRY_COMPARE(filter.rowCount(), 3);
-    // The last marker of each cell (drawn on top) stays.
-    QVERIFY(MapViewportFilterTest::passing(filter).contains(markers.last()));
+    // Markers 10.55 px wide: from the last (drawn on top) up, only those that cover none passed.
+    filter.setMarkerSize(QSizeF(10.55, 10.55));
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{markers.at(299), markers.at(193), markers.at(87)}));
+    // The current item shows wherever it is, and the others keep clear of it.
+    markers.at(150)->isCurrentItem = true;
+    emit markers.at(150)->isCurrentItemChanged(true);
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{markers.at(150), markers.at(299), markers.at(44)}));
+    markers.at(150)->isCurrentItem = false;
+    emit markers.at(150)->isCurrentItemChanged(false);
+    // Markers narrower than their spacing (as closer in): all of them pass.
+    filter.setMarkerSize(QSizeF(0.09, 0.09));
+    QTRY_COMPARE(filter.rowCount(), 300);
 
     // With a grouping, only the markers standing for their groups.
-    filter.setCellSize(0);
+    filter.setMarkerSize(QSizeF());
     filter.setRepresentatives(QVariantList{QVariant::fromValue<QObject *>(markers.at(5)), QVariant::fromValue<QObject *>(markers.at(250))});
     QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{markers.at(5), markers.at(250)}));
     filter.setRepresentatives(QVariantList());
@@ -307,16 +316,17 @@ void tst_MapViewportFilterModel::onlyWhatChangedIsPlacedAgain_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("placedAgain");
-    QTest::addColumn<bool>("withCells");
+    QTest::addColumn<bool>("spaced");
 
     constexpr int rows = 200;
     for (const bool cells : {false, true}) {
-        const char *suffix = cells ? ", cells" : "";
+        const char *suffix = cells ? ", spaced" : "";
         QTest::addRow("rows appended%s", suffix) << "append" << 10 << cells;
         QTest::addRow("rows put in front%s", suffix) << "insert" << 10 << cells;
         QTest::addRow("rows removed%s", suffix) << "remove" << 0 << cells;
         QTest::addRow("one marker moved%s", suffix) << "move" << 1 << cells;
-        QTest::addRow("one item turned current%s", suffix) << "current" << 0 << cells;
+        // Placed again: the others keep clear of it.
+        QTest::addRow("one item turned current%s", suffix) << "current" << 1 << cells;
         QTest::addRow("one item no longer has a place%s", suffix) << "unplaced" << 0 << cells;
         QTest::addRow("the launch place moved%s", suffix) << "launch" << 1 << cells;
         QTest::addRow("margin widened%s", suffix) << "margin" << 0 << cells;
@@ -329,7 +339,7 @@ void tst_MapViewportFilterModel::onlyWhatChangedIsPlacedAgain()
 {
     QFETCH(QString, change);
     QFETCH(int, placedAgain);
-    QFETCH(bool, withCells);
+    QFETCH(bool, spaced);
     using MapViewportFilterTest::FakeItem;
 
     // Markers from 50 px west of the view to 150 px east of it, a pixel apart.
@@ -351,7 +361,7 @@ void tst_MapViewportFilterModel::onlyWhatChangedIsPlacedAgain()
     items.append(objects);
     MapViewportFilterModel filter;
     filter.setMargin(10);
-    filter.setCellSize(withCells ? 4 : 0);
+    filter.setMarkerSize(spaced ? QSizeF(4, 4) : QSizeF());
     filter.setMap(&map);
     filter.setSourceModel(&items);
     QTRY_COMPARE(map.placed, rows + 1);
@@ -405,7 +415,7 @@ void tst_MapViewportFilterModel::onlyWhatChangedIsPlacedAgain()
     freshMap.west = map.west;
     MapViewportFilterModel fresh;
     fresh.setMargin(filter.margin());
-    fresh.setCellSize(filter.cellSize());
+    fresh.setMarkerSize(filter.markerSize());
     fresh.setMap(&freshMap);
     fresh.setSourceModel(&items);
     fresh.refilter();

@@ -591,20 +591,34 @@ Item {
                 opacity: interactive ? 1 : 0.5
             }
 
+            // The size of the plan's widest marker: a disc stretched to its item's number
+            // (DraggableMapMarker), the plan's last number the longest.
+            TextMetrics {
+                id: widestMarkerLabel
+                readonly property real markerHeight: ScreenTools.defaultFontPixelHeight * 1.5
+                readonly property var _items: tileMap.view._missionController.visualItems
+                readonly property var _lastItem: _items && _items.count > 0 ? _items.get(_items.count - 1) : null
+                readonly property size markerSize: Qt.size(Math.max(markerHeight, Math.ceil(width) + 2 * 3 + markerHeight * 0.1), markerHeight)
+                font.bold: true
+                font.pixelSize: Math.max(8, markerHeight * 0.5)
+                text: "0".repeat(String(_lastItem ? Math.max(_lastItem.lastSequenceNumber, 0) : 0).length)
+            }
+
             MapItemView {
                 id: missionItemVisuals
                 objectName: "planView_missionItemVisuals"
                 // Shown once all are built, as the other map layers of a large mission. Only the
-                // markers in view (and a little around it) get a visual, far out no more than can
-                // be told apart: one a cell of a marker's width. A plan of more markers than
-                // `markerVisualsAtMost` gets cells wide enough that a map full of them makes no
-                // more visuals than that (each costs its items and bindings, and a share of every
-                // frame). Patterns always draw theirs.
+                // markers in view (and a little around it) get a visual, far out only those that
+                // cover no other, so that every number shown can be read. A plan of more markers
+                // than `markerVisualsAtMost` keeps its markers at least a cell apart, a cell wide
+                // enough that a map full of them makes no more visuals than that (each costs its
+                // items and bindings, and a share of every frame). Patterns always draw theirs.
                 readonly property int markerVisualsAtMost: 300
                 readonly property real _markerCell: ScreenTools.defaultFontPixelHeight * 1.5
                 // The smallest cell of which a grid over the area, however it lies (partial cells
                 // at its edges included), has at most `markerVisualsAtMost` cells: the cell c
-                // of (w / c + 1) * (h / c + 1) = markerVisualsAtMost.
+                // of (w / c + 1) * (h / c + 1) = markerVisualsAtMost. Markers no nearer to each
+                // other than a cell across or down are no more than that.
                 function _cellForAtMost(w, h) {
                     const area = w * h
                     const k = markerVisualsAtMost - 1
@@ -616,10 +630,12 @@ Item {
                         sourceModel: tileMap.view._missionController.visualItems
                         map: tileMap
                         margin: ScreenTools.defaultFontPixelHeight * 3
-                        cellSize: (tileMap.view._missionController.visualItems.count <= missionItemVisuals.markerVisualsAtMost)
-                                  ? missionItemVisuals._markerCell
-                                  : Math.max(missionItemVisuals._markerCell,
-                                             missionItemVisuals._cellForAtMost(tileMap.width + 2 * margin, tileMap.height + 2 * margin))
+                        markerSize: {
+                            const label = widestMarkerLabel.markerSize
+                            const cell = (tileMap.view._missionController.visualItems.count <= missionItemVisuals.markerVisualsAtMost) ? 0
+                                       : missionItemVisuals._cellForAtMost(tileMap.width + 2 * margin, tileMap.height + 2 * margin)
+                            return Qt.size(Math.max(label.width, cell), Math.max(label.height, cell))
+                        }
                     }
                 }
                 delegate: MissionItemMapVisual {
