@@ -197,3 +197,38 @@ QGeoRectangle MapItemGeometry::regionForCoordinateList(const QVariantList &coord
     }
     return regionForCoordinates(converted, shortestLongitudeSpan);
 }
+
+QRectF MapItemGeometry::uncoveredArea(const QRectF &area, const QList<QRectF> &covers, double minimumFraction)
+{
+    QRectF left = area.normalized();
+    for (const QRectF &cover : covers) {
+        const QRectF overlap = left.intersected(cover.normalized());
+        if (overlap.isEmpty()) {
+            continue;
+        }
+        // What stays beside the cover on each of its four sides; the largest is kept.
+        const std::array<QRectF, 4> beside{
+            QRectF(QPointF(overlap.right(), left.top()), left.bottomRight()),
+            QRectF(left.topLeft(), QPointF(overlap.left(), left.bottom())),
+            QRectF(QPointF(left.left(), overlap.bottom()), left.bottomRight()),
+            QRectF(left.topLeft(), QPointF(left.right(), overlap.top())),
+        };
+        const auto size = [](const QRectF &rect) { return rect.isValid() ? rect.width() * rect.height() : 0.0; };
+        left = *std::max_element(beside.cbegin(), beside.cend(), [&size](const QRectF &a, const QRectF &b) { return size(a) < size(b); });
+    }
+    const double fraction = std::isfinite(minimumFraction) ? std::max(minimumFraction, 0.0) : 0.0;
+    if (!left.isValid() || (left.width() < area.width() * fraction) || (left.height() < area.height() * fraction)) {
+        return area;
+    }
+    return left;
+}
+
+QRectF MapItemGeometry::uncoveredMapArea(const QRectF &area, const QVariantList &covers, double minimumFraction) const
+{
+    QList<QRectF> rects;
+    rects.reserve(covers.size());
+    for (const QVariant &cover : covers) {
+        rects.append(cover.toRectF());
+    }
+    return uncoveredArea(area, rects, minimumFraction);
+}

@@ -2,6 +2,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QRectF>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 #include <QtPositioning/QGeoCoordinate>
@@ -61,4 +62,12 @@ public:
     /// longitude and is clamped to [-180, 180]. Invalid without a valid coordinate.
     static QGeoRectangle regionForCoordinates(const QList<QGeoCoordinate> &coordinates, bool shortestLongitudeSpan);
     Q_INVOKABLE QGeoRectangle regionForCoordinateList(const QVariantList &coordinates, bool shortestLongitudeSpan) const;
+
+    /// The part of `area` that `covers` (widgets over a map, in the same pixels) leave visible, as
+    /// one rectangle: each cover that overlaps what is left is cut off along the side that keeps
+    /// the most of it. When less than `minimumFraction` of the area's width or height would be
+    /// left, the whole area (covered or not, a view too small for its widgets).
+    static QRectF uncoveredArea(const QRectF &area, const QList<QRectF> &covers, double minimumFraction);
+    /// The same for QML: `covers` holds rectangles.
+    Q_INVOKABLE QRectF uncoveredMapArea(const QRectF &area, const QVariantList &covers, double minimumFraction) const;
 };

@@ -35,6 +35,8 @@ private slots:
     void measureFromTheToolsStrip();
     void overviewAndMapSourceDialogs();
     void followPanelAndNavigation();
+    void fitsShowEverythingClearOfTheWidgets_data();
+    void fitsShowEverythingClearOfTheWidgets();
     void occludersReachTheMap();
     void vehicleIsBroughtOutFromUnderAWidget();
     void pictureShowsMoreContext();
@@ -266,6 +268,64 @@ void tst_FlyViewMapTools::followPanelAndNavigation()
     QTRY_VERIFY(_item("drovi_flyLocateRoute")->isEnabled());
     QVERIFY(_call(_layer, "fitCompleteRoute").toBool());
     QVERIFY(_call(_layer, "locateRouteStart").toBool());
+}
+
+void tst_FlyViewMapTools::fitsShowEverythingClearOfTheWidgets_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("the route") << QStringLiteral("route");
+    QTest::newRow("a line east to west") << QStringLiteral("wide");
+    QTest::newRow("a line north to south") << QStringLiteral("tall");
+    QTest::newRow("a box") << QStringLiteral("box");
+}
+
+void tst_FlyViewMapTools::fitsShowEverythingClearOfTheWidgets()
+{
+    QFETCH(QString, shape);
+
+    // After the fit every point lies on the map below the toolbar, under none of the widgets.
+    QList<QGeoCoordinate> points;
+    if (shape == QLatin1String("route")) {
+        QObject *plan = _layer->property("planMasterController").value<QObject *>();
+        QVERIFY(plan);
+        auto *items = plan->property("missionController").value<QObject *>()->property("visualItems").value<QAbstractItemModel *>();
+        QVERIFY(items);
+        const int objectRole = items->roleNames().key(QByteArrayLiteral("object"));
+        for (int row = 1; row < items->rowCount(); ++row) {
+            const QObject *item = items->data(items->index(row, 0), objectRole).value<QObject *>();
+            if (item->property("specifiesCoordinate").toBool()) {
+                points.append(item->property("coordinate").value<QGeoCoordinate>());
+            }
+        }
+        QVERIFY(points.size() >= 2);
+        QVERIFY(_call(_layer, "fitCompleteRoute").toBool());
+    } else {
+        const QGeoCoordinate centre = MultiVehicleManager::instance()->activeVehicle()->coordinate();
+        const double east = (shape == QLatin1String("tall")) ? 0 : 0.05;
+        const double north = (shape == QLatin1String("wide")) ? 0 : 0.03;
+        points = {QGeoCoordinate(centre.latitude() + north, centre.longitude() - east),
+                  QGeoCoordinate(centre.latitude() - north, centre.longitude() + east)};
+        if (shape == QLatin1String("box")) {
+            points += {QGeoCoordinate(centre.latitude() + north, centre.longitude() + east),
+                       QGeoCoordinate(centre.latitude() - north, centre.longitude() - east)};
+        }
+        QVariantList list;
+        for (const QGeoCoordinate &point : std::as_const(points)) {
+            list.append(QVariant::fromValue(point));
+        }
+        QVERIFY(_call(_layer, "fitCoordinates", list).toBool());
+    }
+    const QVariantList covers = _map->property("occluders").toList();
+    QVERIFY(!covers.isEmpty());
+    const QRectF map(0, 0, _map->width(), _map->height());
+    for (const QGeoCoordinate &point : std::as_const(points)) {
+        const QPointF shown = _map->fromCoordinate(point, false);
+        const QString where = QStringLiteral("%1,%2").arg(shown.x()).arg(shown.y());
+        QVERIFY2(map.contains(shown) && shown.y() >= _layer->y(), qPrintable(where));
+        for (const QVariant &cover : covers) {
+            QVERIFY2(!cover.toRectF().contains(shown), qPrintable(where));
+        }
+    }
 }
 
 void tst_FlyViewMapTools::occludersReachTheMap()

@@ -1,5 +1,6 @@
 // The geometry of the map items: marker grouping, the spacing of numbered markers, mission line
-// paths, the scale bar and the region that fits a set of coordinates.
+// paths, the scale bar, the region that fits a set of coordinates and the part of a map its
+// widgets leave visible.
 
 #include "MapItemGeometry.h"
 #include "MapMarkerGrouping.h"
@@ -28,6 +29,8 @@ private slots:
     void markerSpacing_data();
     void markerSpacing();
     void spacedMarkersCoverNothing();
+    void uncoveredArea_data();
+    void uncoveredArea();
 };
 
 using PointList = QList<QPointF>;
@@ -391,6 +394,39 @@ void tst_MapItemGeometry::spacedMarkersCoverNothing()
         QVERIFY(std::any_of(taken.cbegin(), taken.cend(), [&marker](const QRectF &other) { return other.intersects(marker); }));
     }
     QVERIFY(taken.size() > 200);
+}
+
+void tst_MapItemGeometry::uncoveredArea_data()
+{
+    QTest::addColumn<RectList>("covers");
+    QTest::addColumn<QRectF>("expected");
+
+    // A map of 1000 by 600 below an 80 pixel toolbar.
+    QTest::newRow("nothing over it") << RectList{} << QRectF(0, 80, 1000, 600);
+    QTest::newRow("outside it") << RectList{{0, 0, 1000, 80}} << QRectF(0, 80, 1000, 600);
+    QTest::newRow("a strip along the left") << RectList{{5, 85, 45, 300}} << QRectF(50, 80, 950, 600);
+    QTest::newRow("a panel at the top right") << RectList{{800, 85, 195, 320}} << QRectF(0, 80, 800, 600);
+    QTest::newRow("a wide row at the top") << RectList{{60, 85, 300, 60}} << QRectF(0, 145, 1000, 535);
+    QTest::newRow("a wide picture at the bottom left") << RectList{{0, 500, 400, 180}} << QRectF(0, 80, 1000, 420);
+    QTest::newRow("a narrow picture at the bottom left") << RectList{{0, 500, 250, 180}} << QRectF(250, 80, 750, 600);
+    QTest::newRow("the fly view's widgets")
+        << RectList{{5, 85, 45, 300}, {55, 85, 300, 60}, {800, 85, 195, 320}, {600, 600, 400, 80}} << QRectF(50, 145, 750, 455);
+    QTest::newRow("covered all over: the whole area") << RectList{{0, 80, 1000, 600}} << QRectF(0, 80, 1000, 600);
+    QTest::newRow("too little left: the whole area") << RectList{{0, 80, 900, 600}} << QRectF(0, 80, 1000, 600);
+}
+
+void tst_MapItemGeometry::uncoveredArea()
+{
+    QFETCH(RectList, covers);
+    QFETCH(QRectF, expected);
+
+    const QRectF area(0, 80, 1000, 600);
+    QCOMPARE(MapItemGeometry::uncoveredArea(area, covers, 0.25), expected);
+    QVariantList fromQml;
+    for (const QRectF &cover : std::as_const(covers)) {
+        fromQml.append(cover);
+    }
+    QCOMPARE(MapItemGeometry().uncoveredMapArea(area, fromQml, 0.25), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_MapItemGeometry)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtPositioning
 import MOX
+import Aerivon.Controls
 import Aerivon.FlightMap
 
 // Fitting a map to what it shows: the mission, the geofence, the rally points, all of them, or
@@ -12,6 +13,9 @@ Item {
     // true: "home" is the planned home (the mission's first item); false: the active vehicle's.
     property bool usePlannedHomePosition: true
     property var planMasterController: null
+    // The part of the map the widgets over it leave visible (map pixels): the fits place what they
+    // show inside it. Empty: the whole map.
+    property rect fitArea: Qt.rect(0, 0, 0, 0)
 
     readonly property var _missionController: planMasterController ? planMasterController.missionController : null
     readonly property var _geoFenceController: planMasterController ? planMasterController.geoFenceController : null
@@ -86,6 +90,40 @@ Item {
         return MapItemGeometry.regionForCoordinateList(coordinates, _shortestLongitudeSpan)
     }
 
+    // Shows `region` inside fitArea (the whole map without one), with room around it for the
+    // markers drawn at its edges: fitted to the whole map, zoomed out until it fits into the area,
+    // then moved to the area's middle. The GeoMap's camera flies to a region, so where it ends is
+    // known only later: it is fitted to its whole view.
+    function fitRegion(region) {
+        map.setVisibleRegion(region)
+        const area = fitArea
+        if (map.geoMap !== undefined || !(area.width > 0) || !(area.height > 0) || typeof map.fromCoordinate !== "function"
+                || typeof map.toCoordinate !== "function" || map.zoomLevel === undefined
+                || region.topLeft.longitude > region.bottomRight.longitude) {
+            return
+        }
+        const room = ScreenTools.defaultFontPixelHeight
+        const inner = Qt.rect(area.x + room, area.y + room, Math.max(1, area.width - 2 * room), Math.max(1, area.height - 2 * room))
+        let corner1 = map.fromCoordinate(region.topLeft, false)
+        let corner2 = map.fromCoordinate(region.bottomRight, false)
+        const scale = Math.max(Math.abs(corner2.x - corner1.x) / inner.width, Math.abs(corner2.y - corner1.y) / inner.height)
+        if (isFinite(scale) && scale > 1) {
+            map.zoomLevel = Math.max(map.minimumZoomLevel, map.zoomLevel - Math.log(scale) / Math.LN2)
+        }
+        corner1 = map.fromCoordinate(region.topLeft, false)
+        corner2 = map.fromCoordinate(region.bottomRight, false)
+        const middleX = (corner1.x + corner2.x) / 2
+        const middleY = (corner1.y + corner2.y) / 2
+        if (!isFinite(middleX) || !isFinite(middleY)) {
+            return
+        }
+        const centre = map.toCoordinate(Qt.point(map.width / 2 + middleX - (inner.x + inner.width / 2),
+                                                 map.height / 2 + middleY - (inner.y + inner.height / 2)), false)
+        if (centre.isValid) {
+            map.center = centre
+        }
+    }
+
     function fitMapViewportToAllCoordinates(coordinates) {
         if (!map || !coordinates) {
             return false
@@ -105,7 +143,7 @@ Item {
         if (!region.isValid) {
             return false
         }
-        map.setVisibleRegion(region)
+        fitRegion(region)
         return true
     }
 

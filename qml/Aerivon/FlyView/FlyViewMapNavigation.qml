@@ -27,6 +27,12 @@ Item {
     readonly property alias fitFunctions: fitFunctions
     readonly property var activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
     readonly property bool _layerVisible: widgetLayer ? widgetLayer.visible : false
+    // The part of the map the toolbar and the widgets over the map leave visible (map pixels): the
+    // widget layer's area (below the toolbar) less what its widgets cover. Fits show their region
+    // inside it.
+    readonly property rect visibleMapArea: widgetLayer ? MapItemGeometry.uncoveredMapArea(Qt.rect(widgetLayer.x, widgetLayer.y, widgetLayer.width, widgetLayer.height),
+                                                                                          widgetLayer.mapOccluders, 0.25)
+                                                       : Qt.rect(0, 0, 0, 0)
 
     // The first mission coordinate, but only once the active vehicle's plan has been read and the
     // fly view's plan is that vehicle's and not being synchronised.
@@ -76,7 +82,7 @@ Item {
         if (map.showTopDown !== undefined) {
             map.showTopDown()
         }
-        map.setVisibleRegion(region)
+        fitFunctions.fitRegion(region)
         return true
     }
 
@@ -259,6 +265,7 @@ Item {
         map: control.map
         usePlannedHomePosition: false
         planMasterController: control.planMasterController
+        fitArea: control.visibleMapArea
     }
 
     Component {

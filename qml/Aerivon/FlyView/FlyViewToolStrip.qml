@@ -17,6 +17,8 @@ ToolStrip {
     // The fly view's map and its plan controller, for centring the map.
     property var map: null
     property var planMasterController: null
+    // The part of the map the widgets over it leave visible: the map's centring fits into it.
+    property rect mapFitArea: Qt.rect(0, 0, 0, 0)
 
     function _request(actionCode) {
         guidedController.closeAll()
@@ -251,6 +253,7 @@ ToolStrip {
                 map: control.map
                 usePlannedHomePosition: false
                 planMasterController: control.planMasterController
+                fitArea: control.mapFitArea
             }
         }
     }

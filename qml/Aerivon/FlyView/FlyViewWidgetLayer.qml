@@ -59,6 +59,7 @@ Item {
         guidedController: control.guidedController
         map: control.map
         planMasterController: control.planMasterController
+        mapFitArea: mapNavigation.visibleMapArea
         // Above the other widgets: the panels the strip opens beside itself lie over the map's
         // follow and locate buttons, not under them.
         z: Aerivon.zOrderWidgets + 1
