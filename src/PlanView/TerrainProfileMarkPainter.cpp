@@ -121,8 +121,23 @@ void TerrainProfileMarkPainter::paint(QPainter *painter, const QList<Mark> &mark
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setFont(_font);
     const QRectF bounds(QPointF(0.0, 0.0), size);
+    const auto unlabelled = [](const Mark &mark) { return mark.stretch.isEmpty() && (mark.rightEdge < 0.0) && (mark.labelCount == 0); };
+    // The lines of items whose labels were left out (too close to the next to be read) lie beneath
+    // every label.
+    Run lines;
+    for (const Mark &mark : marks) {
+        if (unlabelled(mark)) {
+            _addLine(lines, QRectF(mark.leftEdge, 0.0, 1.0, size.height()));
+        }
+    }
+    for (const QRectF &line : std::as_const(lines.lines)) {
+        painter->fillRect(line, _colours.edge);
+    }
     Run run;
     for (const Mark &mark : marks) {
+        if (unlabelled(mark)) {
+            continue;
+        }
         const bool simple = mark.stretch.isEmpty() && (mark.rightEdge < 0.0) && (mark.labelCount == 1);
         const Label *label = simple ? &labels.at(mark.firstLabel) : nullptr;
         if (!label || !label->rect.intersects(bounds)) {

@@ -195,6 +195,7 @@ private slots:
     void distanceAxisFollowsEveryChange();
     void marksOfSimpleItemsAndPatterns();
     void labelsOfALongMissionCoverNoneShown();
+    void linesOfItemsWithoutLabelLieBeneathTheLabels();
     void marksWatchEachItemOnce_data();
     void marksWatchEachItemOnce();
     void longLinesAreDecimated_data();
@@ -577,6 +578,32 @@ void tst_TerrainProfile::labelsOfALongMissionCoverNoneShown()
     profile.setVisibleWidth(16000);
     QTRY_COMPARE(marks.labelCount(), count);
     _terrain->fail = false;
+}
+
+void tst_TerrainProfile::linesOfItemsWithoutLabelLieBeneathTheLabels()
+{
+    // An item's label, and the line of the next item (its label left out) passing under it.
+    QFont font;
+    font.setPixelSize(10);
+    const TerrainProfileMarkPainter::Colours colours{Qt::white, Qt::gray, TerrainProfileMarks::kLabelColor, TerrainProfileMarks::kCurrentLabelColor,
+                                                     TerrainProfileMarks::kPatternColor, Qt::white};
+    TerrainProfileMarkPainter::Mark labelled;
+    labelled.leftEdge = 50;
+    labelled.firstLabel = 0;
+    labelled.labelCount = 1;
+    TerrainProfileMarkPainter::Mark unlabelled;
+    unlabelled.leftEdge = 57;
+    unlabelled.firstLabel = 1;
+    unlabelled.labelCount = 0;
+    const QList<TerrainProfileMarkPainter::Label> labels{{QRectF(36, 0, 28, 14), QStringLiteral("100"), 18, 1, false}};
+    QImage image(120, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        TerrainProfileMarkPainter(font, colours).paint(&painter, {labelled, unlabelled}, labels, QSizeF(120, 60));
+    }
+    QCOMPARE(image.pixelColor(57, 2), QColor(TerrainProfileMarks::kLabelColor));
+    QCOMPARE(image.pixelColor(57, 40), QColor(Qt::gray));
 }
 
 using RowSpans = QList<QPair<int, int>>;
