@@ -349,8 +349,10 @@ void MapViewportFilterModel::_applyPlaces()
             const auto place = _places.constFind(object);
             if ((place != _places.cend()) && place->shownAnywhere) {
                 shownAnywhere.insert(object);
-                if (place->placed && viewport.contains(place->point)) {
-                    spacing.take(place->point);
+                // The current item keeps the others clear of it. The planned home and patterns
+                // do not: a takeoff at the launch place is drawn over the home, as ever.
+                if (place->placed && viewport.contains(place->point) && _properties.readBool(object, "isSimpleItem", true)) {
+                    (void) spacing.take(place->point);
                 }
             }
         }

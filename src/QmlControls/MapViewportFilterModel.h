@@ -6,9 +6,9 @@
 // (it may be dragged). With `markerGroups` (or a list of `representatives`) set, a marker passes
 // only while it stands for its group. With `markerSize` (a marker's size on the screen, its
 // widest label included), a marker passes only while, centred on its point, it covers no marker
-// that passed before it: the markers shown wherever they are (the current item, the home) come
-// first, then the rows from the last (drawn on top) up. A view of thousands of markers far out
-// so gets no more delegates than can be read, none of them over another; closer in, all pass.
+// that passed before it: the current item comes first, then the rows from the last (drawn on
+// top) up. A view of thousands of markers far out so gets no more delegates than can be read,
+// none of them over another; closer in, all pass.
 //
 // Without `passesHome`, the first row when it is not a simple item (a mission's planned home,
 // drawn by another layer) never passes.

@@ -176,32 +176,37 @@ void tst_MapViewportFilterModel::spacedMarkersAndGroups()
         markers.append(new MapViewportFilterTest::FakeItem(0.1 + i * 0.001));
         objects.append(markers.last());
     }
+    // The planned home first, on the last marker's place.
+    MapViewportFilterTest::FakeItem home(0.1 + 299 * 0.001, false);
+    objects.prepend(&home);
     QmlObjectListModel items;
     items.append(objects);
     MapViewportFilterModel filter;
     filter.setMap(&map);
     filter.setSourceModel(&items);
-    QTRY_COMPARE(filter.rowCount(), 300);
+    QTRY_COMPARE(filter.rowCount(), 301);
 
-    // Markers 10.55 px wide: from the last (drawn on top) up, only those that cover none passed.
+    // Markers 10.55 px wide: from the last (drawn on top) up, only those that cover none passed;
+    // the home shows wherever it is and is drawn over, as a takeoff at the launch place is.
     filter.setMarkerSize(QSizeF(10.55, 10.55));
-    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{markers.at(299), markers.at(193), markers.at(87)}));
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&home, markers.at(299), markers.at(193), markers.at(87)}));
     // The current item shows wherever it is, and the others keep clear of it.
     markers.at(150)->isCurrentItem = true;
     emit markers.at(150)->isCurrentItemChanged(true);
-    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{markers.at(150), markers.at(299), markers.at(44)}));
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&home, markers.at(150), markers.at(299), markers.at(44)}));
     markers.at(150)->isCurrentItem = false;
     emit markers.at(150)->isCurrentItemChanged(false);
     // Markers narrower than their spacing (as closer in): all of them pass.
     filter.setMarkerSize(QSizeF(0.09, 0.09));
-    QTRY_COMPARE(filter.rowCount(), 300);
+    QTRY_COMPARE(filter.rowCount(), 301);
 
     // With a grouping, only the markers standing for their groups.
     filter.setMarkerSize(QSizeF());
     filter.setRepresentatives(QVariantList{QVariant::fromValue<QObject *>(markers.at(5)), QVariant::fromValue<QObject *>(markers.at(250))});
-    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{markers.at(5), markers.at(250)}));
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&home, markers.at(5), markers.at(250)}));
     filter.setRepresentatives(QVariantList());
-    QTRY_COMPARE(filter.rowCount(), 0);
+    QTRY_COMPARE(filter.rowCount(), 1);
+    items.clear();
     qDeleteAll(markers);
 }
 
