@@ -515,7 +515,8 @@ private:
     void _newMissionItemsAvailableFromVehicle(bool removeAllRequested);
     /// Takes the items built from the vehicle's mission (landing sequences folded).
     /// `request` is the count of requests when the items arrived.
-    void _takeItemsFromVehicle(QList<VisualMissionItem *> newItems, quint64 request);
+    void _takeItemsFromVehicle(const QList<VisualMissionItem *> &newItems, quint64 request);
+    void _takeFoldedItemsFromVehicle(const QList<VisualMissionItem *> &newItems, quint64 request);
     /// Marks the vehicle's items as asked for.
     void _requestItems();
     void _managerSendComplete(bool error);
@@ -560,8 +561,13 @@ private:
     bool _startJsonBuild(const QJsonObject &json, JsonBuild &build);
     /// Builds the next item of the build; false (with the build's message) when it cannot.
     bool _buildNextJsonItem(JsonBuild &build);
-    /// Jump targets and sections of the built items; empty (with the message) on failure.
+    /// The built items with their jump targets resolved; empty (with the message) on failure.
     QList<VisualMissionItem *> _finishJsonBuild(JsonBuild &build);
+    /// Items the stepwise fold scans in one part.
+    static constexpr int foldItemsPerPart = 16;
+    /// Folds the items as _scanForAdditionalSettings does, in steps (cancelled with the build,
+    /// which deletes them), then hands the folded list to `then`.
+    void _foldInSteps(const QList<VisualMissionItem *> &items, const std::function<void(const QList<VisualMissionItem *> &)> &then);
     StepwiseTask *_buildTask = nullptr;
     quint64 _buildCancellations = 0;
     /// Connects built items to this controller in steps, then runs `then` (cancelled with the

@@ -2,6 +2,7 @@
 // replacement of the whole item list.
 
 #include "MissionController.h"
+#include "MissionItemFold.h"
 
 #include "PlanFileReader.h"
 
@@ -46,35 +47,21 @@ using namespace MissionControllerFileDetail;
 
 QList<VisualMissionItem *> MissionController::_scanForAdditionalSettings(const QList<VisualMissionItem *> &items, PlanMasterController *masterController)
 {
-    const bool flyView = masterController->flyView();
-    // A scratch list: its items' dirty state is not followed, and they go in with one insertion.
-    QmlObjectListModel model;
-    model.setFollowsItems(false);
-    QList<QObject *> objects;
-    objects.reserve(items.size());
-    for (VisualMissionItem *item : items) {
-        objects.append(item);
-    }
-    model.append(objects);
-    // Landing sequences become landing patterns before the sections take their items.
-    scanForLandingPatterns(&model, masterController, flyView);
-    // The sections take items out of the list: its count is read again after each item.
-    for (int scanIndex = 0; scanIndex < model.count(); scanIndex++) {
-        QObject *object = model.get(scanIndex);
-        qCDebug(MissionControllerLog) << "MissionController::_scanForAdditionalSettings count:scanIndex" << model.count() << scanIndex;
-        if (auto *settings = qobject_cast<MissionSettingsItem *>(object)) {
-            if (!flyView) {
-                (void) settings->scanForMissionSettings(&model, scanIndex + 1);
-            }
-        } else if (auto *simple = qobject_cast<SimpleMissionItem *>(object)) {
-            simple->scanForSections(&model, scanIndex + 1);
-        }
-    }
-    QList<VisualMissionItem *> folded;
-    for (QObject *object : model.swapObjectList({})) {
-        folded.append(qobject_cast<VisualMissionItem *>(object));
-    }
-    return folded;
+    return MissionItemFold(items, masterController).take();
+}
+
+void MissionController::_foldInSteps(const QList<VisualMissionItem *> &items, const std::function<void(const QList<VisualMissionItem *> &)> &then)
+{
+    // A cancelled fold deletes the items it still holds.
+    auto fold = std::make_shared<MissionItemFold>(items, _masterController);
+    _buildTask = new StepwiseTask([fold]() { return fold->foldSome(foldItemsPerPart); },
+                                  [this, fold, then]() {
+                                      _buildTask->deleteLater();
+                                      _buildTask = nullptr;
+                                      then(fold->take());
+                                  },
+                                  this);
+    _buildTask->start();
 }
 
 void MissionController::save(QJsonObject &json) const
@@ -225,7 +212,7 @@ QList<VisualMissionItem *> MissionController::_finishJsonBuild(JsonBuild &build)
             simple->missionItem()->setParam1(target->sequenceNumber());
         }
     }
-    return _scanForAdditionalSettings(build.take(), _masterController);
+    return build.take();
 }
 
 QList<VisualMissionItem *> MissionController::buildFromJson(const QJsonObject &json, QString &errorString)
@@ -244,8 +231,9 @@ QList<VisualMissionItem *> MissionController::buildFromJson(const QJsonObject &j
     const QList<VisualMissionItem *> items = _finishJsonBuild(build);
     if (items.isEmpty()) {
         errorString = build.errorString;
+        return {};
     }
-    return items;
+    return _scanForAdditionalSettings(items, _masterController);
 }
 
 void MissionController::buildFromJsonInSteps(const QJsonObject &json, const BuiltItems &done)
@@ -276,7 +264,9 @@ void MissionController::buildFromJsonInSteps(const QJsonObject &json, const Buil
                 done(items, build->errorString);
                 return;
             }
-            _initInSteps(items, [items, done]() { done(items, QString()); });
+            _foldInSteps(items, [this, done](const QList<VisualMissionItem *> &folded) {
+                _initInSteps(folded, [folded, done]() { done(folded, QString()); });
+            });
         },
         this);
     _buildTask->start();

@@ -306,12 +306,20 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
     }
 }
 
-void MissionController::_takeItemsFromVehicle(QList<VisualMissionItem *> newItems, quint64 request)
+void MissionController::_takeItemsFromVehicle(const QList<VisualMissionItem *> &newItems, quint64 request)
 {
     // Landing sequences become landing patterns again, and the camera and speed commands go back
     // into the mission start and the sections of the items that wrote them, as a plan file
     // with the same items reads.
-    newItems = _scanForAdditionalSettings(newItems, _masterController);
+    if (newItems.count() > stepwiseItemCount) {
+        _foldInSteps(newItems, [this, request](const QList<VisualMissionItem *> &folded) { _takeFoldedItemsFromVehicle(folded, request); });
+        return;
+    }
+    _takeFoldedItemsFromVehicle(_scanForAdditionalSettings(newItems, _masterController), request);
+}
+
+void MissionController::_takeFoldedItemsFromVehicle(const QList<VisualMissionItem *> &newItems, quint64 request)
+{
     // A plan without home gets one near its first item before the list is connected and shown:
     // placed later, it would be announced to every item and view a second time.
     auto *settings = newItems.isEmpty() ? nullptr : qobject_cast<MissionSettingsItem *>(newItems.first());
