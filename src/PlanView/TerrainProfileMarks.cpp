@@ -4,11 +4,12 @@
 #include "MapMarkerSpacing.h"
 #include "MissionController.h"
 #include "TerrainProfile.h"
+#include "TerrainProfileMarkModel.h"
 #include "VisualMissionItem.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QMouseEvent>
-#include <QtCore/QScopeGuard>
+#include <QtCore/QElapsedTimer>
 
 #include <algorithm>
 #include <array>
@@ -167,8 +168,13 @@ void TerrainProfileMarks::geometryChange(const QRectF &newGeometry, const QRectF
 
 void TerrainProfileMarks::updatePolish()
 {
-    if (_layoutDirty) {
-        _layOut();
+    // A few milliseconds of layout before each frame: the marks of a hundred thousand items take
+    // several frames, which go on drawing the marks laid out before.
+    constexpr int layoutBudgetMs = 6;
+    if ((_layoutDirty || _layout.running) && !_layOutSome(layoutBudgetMs)) {
+        polish();
+    } else if (_layoutDirty) {
+        polish();
     }
     if (_layoutChanged) {
         update();
@@ -178,34 +184,92 @@ void TerrainProfileMarks::updatePolish()
 
 void TerrainProfileMarks::_layOut() const
 {
+    if (_layoutDirty) {
+        // Whatever changed since the layout under way began counts.
+        _layout.running = false;
+    }
+    if (_layoutDirty || _layout.running) {
+        (void) _layOutSome(-1);
+    }
+}
+
+void TerrainProfileMarks::_startLayout() const
+{
     _layoutDirty = false;
-    QList<Mark> previousMarks;
-    QList<Label> previousLabels;
-    previousMarks.swap(_marks);
-    previousLabels.swap(_labels);
-    const auto noteChange = qScopeGuard([&]() {
-        if ((_marks != previousMarks) || (_labels != previousLabels)) {
-            _layoutChanged = true;
+    _layout.running = true;
+    _layout.row = 0;
+    _layout.pixelsPerMeter = _profile ? _profile->pixelsPerMeter() : 0.0;
+    _layout.originX = _originX;
+    _layout.markHeight = height();
+    _layout.metrics = QFontMetricsF(_font);
+    _layout.advances.fill(-1.0);
+    _layout.marks.clear();
+    _layout.labels.clear();
+    if (_profile && (_layout.pixelsPerMeter > 0.0)) {
+        const qsizetype count = _profile->marks().size();
+        _layout.marks.reserve(count);
+        // One label per item; patterns have two.
+        _layout.labels.reserve(count + count / 8 + 16);
+    }
+}
+
+void TerrainProfileMarks::_finishLayout() const
+{
+    _layout.running = false;
+    _dropCoveringLabels(_layout.marks, _layout.labels);
+    if ((_layout.marks != _marks) || (_layout.labels != _labels)) {
+        _layoutChanged = true;
+    }
+    _marks = std::exchange(_layout.marks, {});
+    _labels = std::exchange(_layout.labels, {});
+}
+
+bool TerrainProfileMarks::_layOutSome(int budgetMs) const
+{
+    if (!_layout.running) {
+        _startLayout();
+    }
+    if (!_profile || (_layout.pixelsPerMeter <= 0.0)) {
+        _finishLayout();
+        return true;
+    }
+    // The clock is read every few hundred marks.
+    constexpr qsizetype marksBetweenClockReadings = 256;
+    QElapsedTimer clock;
+    clock.start();
+    // The profile's marks may have changed since the layout began: what is left of them counts,
+    // and the layout is done again after this one.
+    const QList<TerrainProfileMark> &marks = _profile->marks();
+    while (_layout.row < marks.size()) {
+        const qsizetype end = std::min(marks.size(), _layout.row + marksBetweenClockReadings);
+        for (; _layout.row < end; ++_layout.row) {
+            _layOutMark(marks.at(_layout.row));
         }
-    });
-    const double pixelsPerMeter = _profile ? _profile->pixelsPerMeter() : 0.0;
-    if (pixelsPerMeter <= 0.0) {
+        if ((budgetMs >= 0) && (_layout.row < marks.size()) && clock.hasExpired(budgetMs)) {
+            return false;
+        }
+    }
+    _finishLayout();
+    return true;
+}
+
+void TerrainProfileMarks::_layOutMark(const TerrainProfileMark &profileMark) const
+{
+    const auto *item = qobject_cast<const VisualMissionItem *>(profileMark.item.data());
+    if (!item) {
         return;
     }
-    const QFontMetricsF metrics(_font);
-    const double markHeight = height();
     // Labels are item numbers or one letter: their widths are sums of a few characters' advances,
     // each measured once per layout, rather than thousands of strings shaped one by one.
-    std::array<double, 128> advances;
-    advances.fill(-1.0);
-    const auto textWidth = [&](const QString &text) {
+    const auto textWidth = [this](const QString &text) {
+        const QFontMetricsF &metrics = _layout.metrics;
         double width = 0.0;
         for (const QChar character : text) {
             const char16_t code = character.unicode();
-            if (code >= advances.size()) {
+            if (code >= _layout.advances.size()) {
                 return metrics.horizontalAdvance(text);
             }
-            double &advance = advances[code];
+            double &advance = _layout.advances[code];
             if (advance < 0.0) {
                 advance = metrics.horizontalAdvance(character);
             }
@@ -216,78 +280,67 @@ void TerrainProfileMarks::_layOut() const
     const auto addLabel = [&](double centreX, const QString &text, int sequenceNumber, bool current) {
         const double width = textWidth(text);
         const double labelWidth = std::max(width + 4.0, _labelHeight);
-        _labels.append(Label{QRectF(centreX - labelWidth / 2.0, 0.0, labelWidth, _labelHeight), text, width, sequenceNumber, current});
+        _layout.labels.append(Label{QRectF(centreX - labelWidth / 2.0, 0.0, labelWidth, _labelHeight), text, width, sequenceNumber, current});
     };
-    const QList<TerrainProfileMark> &marks = _profile->marks();
-    _marks.reserve(marks.size());
-    for (const TerrainProfileMark &profileMark : marks) {
-        const auto *item = qobject_cast<const VisualMissionItem *>(profileMark.item.data());
-        if (!item) {
-            continue;
+    const double entryX = _layout.originX + profileMark.entryDistance * _layout.pixelsPerMeter;
+    const double exitX = _layout.originX + profileMark.exitDistance * _layout.pixelsPerMeter;
+    const double markWidth = std::max(exitX - entryX, 1.0);
+    Mark mark;
+    mark.leftEdge = entryX;
+    mark.sequenceNumber = item->sequenceNumber();
+    mark.firstLabel = int(_layout.labels.size());
+    const bool current = item->isCurrentItem();
+    if (profileMark.complex) {
+        mark.stretch = QRectF(entryX, 0.0, markWidth, _layout.markHeight);
+        if (const auto *complex = qobject_cast<const ComplexMissionItem *>(item)) {
+            mark.patternName = complex->patternName();
         }
-        const double entryX = _originX + profileMark.entryDistance * pixelsPerMeter;
-        const double exitX = _originX + profileMark.exitDistance * pixelsPerMeter;
-        const double markWidth = std::max(exitX - entryX, 1.0);
-        Mark mark;
-        mark.leftEdge = entryX;
-        mark.sequenceNumber = item->sequenceNumber();
-        mark.firstLabel = int(_labels.size());
-        const bool current = item->isCurrentItem();
-        if (profileMark.complex) {
-            mark.stretch = QRectF(entryX, 0.0, markWidth, markHeight);
-            if (const auto *complex = qobject_cast<const ComplexMissionItem *>(item)) {
-                mark.patternName = complex->patternName();
-            }
-            mark.rightEdge = entryX + markWidth - 1.0;
-            addLabel(entryX, QString::number(item->sequenceNumber()), item->sequenceNumber(), current);
-            addLabel(entryX + markWidth, QString::number(item->lastSequenceNumber()), item->sequenceNumber(), current);
-        } else {
-            const QString abbreviation = item->abbreviation();
-            addLabel(entryX, abbreviation.isEmpty() ? QString::number(item->sequenceNumber()) : abbreviation.left(1), item->sequenceNumber(), current);
-        }
-        mark.labelCount = int(_labels.size()) - mark.firstLabel;
-        _marks.append(mark);
+        mark.rightEdge = entryX + markWidth - 1.0;
+        addLabel(entryX, QString::number(item->sequenceNumber()), item->sequenceNumber(), current);
+        addLabel(entryX + markWidth, QString::number(item->lastSequenceNumber()), item->sequenceNumber(), current);
+    } else {
+        const QString abbreviation = item->abbreviation();
+        addLabel(entryX, abbreviation.isEmpty() ? QString::number(item->sequenceNumber()) : abbreviation.left(1), item->sequenceNumber(), current);
     }
-    _dropCoveringLabels();
+    mark.labelCount = int(_layout.labels.size()) - mark.firstLabel;
+    _layout.marks.append(mark);
 }
 
-void TerrainProfileMarks::_dropCoveringLabels() const
+void TerrainProfileMarks::_dropCoveringLabels(QList<Mark> &marks, QList<Label> &labels)
 {
     // A long mission's labels would lie over each other in their one row: only those that cover
     // none kept are drawn, the current item's first, then along the path.
     QSizeF largest;
-    for (const Label &label : std::as_const(_labels)) {
+    for (const Label &label : std::as_const(labels)) {
         largest = largest.expandedTo(label.rect.size());
     }
     MapMarkerSpacing spacing(largest);
-    QList<char> kept(_labels.size(), 0);
+    QList<char> kept(labels.size(), 0);
     for (const bool currentPass : {true, false}) {
-        for (qsizetype i = 0; i < _labels.size(); ++i) {
-            if ((_labels.at(i).current == currentPass) && spacing.take(_labels.at(i).rect)) {
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            if ((labels.at(i).current == currentPass) && spacing.take(labels.at(i).rect)) {
                 kept[i] = 1;
             }
         }
     }
-    QList<Label> labels;
-    labels.reserve(_labels.size());
-    for (Mark &mark : _marks) {
-        const int first = int(labels.size());
+    QList<Label> keptLabels;
+    keptLabels.reserve(labels.size());
+    for (Mark &mark : marks) {
+        const int first = int(keptLabels.size());
         for (int i = mark.firstLabel; i < mark.firstLabel + mark.labelCount; ++i) {
             if (kept.at(i)) {
-                labels.append(_labels.at(i));
+                keptLabels.append(labels.at(i));
             }
         }
         mark.firstLabel = first;
-        mark.labelCount = int(labels.size()) - first;
+        mark.labelCount = int(keptLabels.size()) - first;
     }
-    _labels.swap(labels);
+    labels.swap(keptLabels);
 }
 
 QVariantList TerrainProfileMarks::labels() const
 {
-    if (_layoutDirty) {
-        _layOut();
-    }
+    _layOut();
     QVariantList result;
     result.reserve(_labels.size());
     for (const Label &label : std::as_const(_labels)) {
@@ -304,17 +357,13 @@ QVariantList TerrainProfileMarks::labels() const
 
 int TerrainProfileMarks::labelCount() const
 {
-    if (_layoutDirty) {
-        _layOut();
-    }
+    _layOut();
     return int(_labels.size());
 }
 
 int TerrainProfileMarks::sequenceNumberAt(const QPointF &point) const
 {
-    if (_layoutDirty) {
-        _layOut();
-    }
+    _layOut();
     // Later marks are drawn over earlier ones, and a mark's labels over its stretch.
     for (qsizetype i = _marks.size() - 1; i >= 0; --i) {
         const Mark &mark = _marks.at(i);
@@ -332,9 +381,7 @@ int TerrainProfileMarks::sequenceNumberAt(const QPointF &point) const
 
 void TerrainProfileMarks::paint(QPainter *painter)
 {
-    if (_layoutDirty) {
-        _layOut();
-    }
+    // The marks last laid out: a layout under way goes on before the next frames.
     _layoutChanged = false;
     const TerrainProfileMarkPainter markPainter(_font, {_textColor, _edgeColor, kLabelColor, kCurrentLabelColor, kPatternColor, Qt::white});
     markPainter.paint(painter, _marks, _labels, QSizeF(width(), height()));

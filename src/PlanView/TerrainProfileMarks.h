@@ -9,21 +9,27 @@
 // A click on a label or a pattern stretch makes that item the current one.
 //
 // It follows the profile's marks and the marked items' numbers, names and currentness, and lays
-// the marks out again once per frame whatever changed.
+// the marks out again before a frame whatever changed. A layout of a long mission is spread over
+// several frames, a few milliseconds in each; the marks last laid out are painted until it is
+// done.
 
 #include "ObjectSignalWatch.h"
 #include "TerrainProfileMarkPainter.h"
 
 #include <QtCore/QHash>
+
+#include <array>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QFontMetricsF>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickPaintedItem>
 
 class TerrainProfile;
+struct TerrainProfileMark;
 
 Q_MOC_INCLUDE("TerrainProfile.h")
 
@@ -98,9 +104,16 @@ private:
     void _watchAllItems();
     void _watchItems(int firstRow, int lastRow);
     Q_SLOT void _invalidate();
+    /// Lays the marks out now (what reads the layout needs it whole).
     void _layOut() const;
+    /// Goes on with the layout for about `budgetMs` (all of it when negative); true once it is
+    /// done.
+    bool _layOutSome(int budgetMs) const;
+    void _startLayout() const;
+    void _finishLayout() const;
+    void _layOutMark(const TerrainProfileMark &profileMark) const;
     /// Leaves out the labels that would cover one kept before them.
-    void _dropCoveringLabels() const;
+    static void _dropCoveringLabels(QList<Mark> &marks, QList<Label> &labels);
 
     QPointer<TerrainProfile> _profile;
     QList<QMetaObject::Connection> _profileConnections;
@@ -122,5 +135,22 @@ private:
     mutable bool _layoutChanged = true;
     mutable QList<Mark> _marks;
     mutable QList<Label> _labels;
+
+    /// The layout under way: the profile's marks from `row` on are still to be laid out, with the
+    /// scale, origin and height taken at its start.
+    struct LayoutInProgress
+    {
+        bool running = false;
+        qsizetype row = 0;
+        double pixelsPerMeter = 0.0;
+        double originX = 0.0;
+        double markHeight = 0.0;
+        QFontMetricsF metrics{QFont()};
+        /// The advances of the characters met, measured once per layout (-1: not yet).
+        std::array<double, 128> advances{};
+        QList<Mark> marks;
+        QList<Label> labels;
+    };
+    mutable LayoutInProgress _layout;
     int _pressedSequenceNumber = -1;
 };
