@@ -1,6 +1,9 @@
 #include "CameraSection.h"
+#include "MissionController.h"
 #include "MissionTestSupport.h"
+#include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
+#include "RealShapePlan.h"
 #include "SimpleMissionItem.h"
 #include "SpeedSection.h"
 
@@ -38,6 +41,8 @@ private slots:
     void waypointTakesEverySectionItem_data();
     void waypointTakesEverySectionItem();
     void flightStatusReachesSectionsAskedForLater();
+    void longPlanFoldsAsWholeListScan_data();
+    void longPlanFoldsAsWholeListScan();
 
 private:
     /// The owner waypoint and, after it, the given mission items as plain simple items.
@@ -522,6 +527,70 @@ void tst_MissionSections::flightStatusReachesSectionsAskedForLater()
     waypoint.setCommand(21);
     waypoint.setCommand(16);
     QCOMPARE(waypoint.speedSectionObject()->flightSpeed()->rawValue().toDouble(), 9.0);
+}
+
+void tst_MissionSections::longPlanFoldsAsWholeListScan_data()
+{
+    QTest::addColumn<int>("leadingWaypoints");
+    // The plan's items shifted along, so that section items fall on either side of wherever the
+    // fold takes in or hands on a run of items.
+    for (int shift = 0; shift < 10; ++shift) {
+        QTest::addRow("shifted by %d", shift) << shift;
+    }
+}
+
+// A plan of thousands of items read from a file folds each waypoint's section items into it as
+// the sections' own scan over the whole list at once does.
+void tst_MissionSections::longPlanFoldsAsWholeListScan()
+{
+    QFETCH(int, leadingWaypoints);
+
+    QJsonArray items;
+    for (int i = 0; i < leadingWaypoints; ++i) {
+        items.append(QJsonObject{{"type", "SimpleItem"}, {"frame", 3}, {"command", 16}, {"autoContinue", true}, {"doJumpId", i + 1},
+                                 {"params", QJsonArray{0, 0, 0, 0, 47.39, 8.54, 50}}});
+    }
+    for (const QJsonValue &item : RealShapePlan::realShapeItems(2200)) {
+        QJsonObject object = item.toObject();
+        object.insert("doJumpId", object.value("doJumpId").toInt() + leadingWaypoints);
+        items.append(object);
+    }
+
+    MissionTestSupport::Plan plan(MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
+    QmlObjectListModel whole;
+    for (const QJsonValue &value : std::as_const(items)) {
+        const QJsonObject object = value.toObject();
+        const QJsonArray params = object.value("params").toArray();
+        const auto param = [&params](int index) { return params.at(index).isNull() ? std::nan("") : params.at(index).toDouble(); };
+        whole.append(new SimpleMissionItem(plan.master, false,
+                                           MissionItem(whole.count() + 1, object.value("command").toInt(), object.value("frame").toInt(), param(0),
+                                                       param(1), param(2), param(3), param(4), param(5), param(6), true, false)));
+    }
+    for (int i = 0; i < whole.count(); ++i) {
+        whole.value<SimpleMissionItem *>(i)->scanForSections(&whole, i + 1);
+    }
+
+    const QJsonObject mission{{"version", 2}, {"firmwareType", 0}, {"vehicleType", 2}, {"plannedHomePosition", QJsonArray{47.3977, 8.5456, 488}},
+                              {"items", items}};
+    QString error;
+    const QList<VisualMissionItem *> folded = plan.master->missionController()->buildFromJson(mission, error);
+    QVERIFY2(!folded.isEmpty(), qPrintable(error));
+    QCOMPARE(folded.count() - 1, whole.count());
+    for (int i = 0; i < whole.count(); ++i) {
+        auto *expected = whole.value<SimpleMissionItem *>(i);
+        auto *item = qobject_cast<SimpleMissionItem *>(folded.at(i + 1));
+        QVERIFY(item);
+        QCOMPARE(item->command(), expected->command());
+        QCOMPARE(item->lastSequenceNumber() - item->sequenceNumber(), expected->lastSequenceNumber() - expected->sequenceNumber());
+        QCOMPARE(std::isnan(item->specifiedFlightSpeed()), std::isnan(expected->specifiedFlightSpeed()));
+        CameraSection *camera = item->cameraSectionObject();
+        CameraSection *expectedCamera = expected->cameraSectionObject();
+        QCOMPARE(camera->settingsSpecified(), expectedCamera->settingsSpecified());
+        QCOMPARE(camera->specifyGimbal(), expectedCamera->specifyGimbal());
+        QCOMPARE(camera->cameraAction()->rawValue(), expectedCamera->cameraAction()->rawValue());
+    }
+    qDeleteAll(folded);
+    whole.clearAndDeleteContents();
 }
 
 QTEST_GUILESS_MAIN(tst_MissionSections)
