@@ -29,6 +29,7 @@
 #include "QmlObjectListModel.h"
 #include "QtRuntimeScheduler.h"
 #include "RuntimeScheduler.h"
+#include "StepwiseTask.h"
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
 
@@ -40,6 +41,8 @@ namespace {
 
 constexpr int kTakeoffCommand = 22; // MAV_CMD_NAV_TAKEOFF
 constexpr int kDigestLength = 12;
+/// Missions of more items than this are hashed over several turns of the event loop.
+constexpr qsizetype kStepwiseDigestItems = 100;
 
 } // namespace
 
@@ -870,35 +873,79 @@ void DroviFleetAudit::_missionSendComplete(Vehicle *vehicle, bool error)
         return;
     }
 
-    // The digest names the compact JSON text of the items' array. That text is hashed as it is
-    // written, an item at a time: a large mission's whole array and its text are never held at
-    // once (for 10 000 items, a long pause of the GUI thread at the end of the upload).
     const QList<MissionItem *> &sent = vehicle->missionManager()->missionItems();
     aircraft->uploadedItems.reserve(sent.size());
-    QCryptographicHash digestHash(QCryptographicHash::Sha256);
-    digestHash.addData(QByteArrayView("["));
-    bool firstItem = true;
     for (const MissionItem *item : sent) {
-        if (!item) {
-            continue;
+        if (item) {
+            aircraft->uploadedItems.append(MissionItem(*item));
         }
-        aircraft->uploadedItems.append(MissionItem(*item));
-        QJsonObject json;
-        item->save(json);
-        if (!firstItem) {
-            digestHash.addData(QByteArrayView(","));
-        }
-        firstItem = false;
-        digestHash.addData(QJsonDocument(json).toJson(QJsonDocument::Compact));
     }
-    digestHash.addData(QByteArrayView("]"));
     ++aircraft->uploadCounter;
-    const QByteArray digest = digestHash.result();
-    aircraft->missionVersion =
-        QStringLiteral("v%1 · %2").arg(QString::number(aircraft->uploadCounter), QString::fromLatin1(digest.toHex().left(kDigestLength)));
     aircraft->missionFile = _missionFileFor(vehicle);
-    qCDebug(DroviFleetAuditLog) << "Aircraft" << vehicle->id() << "holds mission" << aircraft->missionVersion;
+    _digestUploadedMission(static_cast<int>(vehicle->id()), aircraft->uploadCounter);
     emit changed();
+}
+
+void DroviFleetAudit::_digestUploadedMission(int id, quint32 uploadCounter)
+{
+    // The digest names the compact JSON text of the items' array. That text is hashed as it is
+    // written, an item at a time: a large mission's whole array and its text are never held at
+    // once. A mission of thousands of items is hashed a part at a time over the next turns of
+    // the event loop (at the end of the upload, with the plan view drawing the new mission, it
+    // held the GUI thread for tens of milliseconds); its version shows when the hash is done.
+    struct Digest
+    {
+        QCryptographicHash hash{QCryptographicHash::Sha256};
+        qsizetype itemCount = 0;
+        qsizetype next = 0;
+    };
+    auto digest = std::make_shared<Digest>();
+    digest->hash.addData(QByteArrayView("["));
+    if (const auto it = _aircraft.constFind(id); it != _aircraft.constEnd()) {
+        digest->itemCount = it->uploadedItems.size();
+    }
+    // The record as it was at the upload: a later upload or a cleared mission ends the digest.
+    const auto uploaded = [this, id, uploadCounter, digest]() -> const AircraftState * {
+        const auto it = _aircraft.constFind(id);
+        if ((it == _aircraft.constEnd()) || (it->uploadCounter != uploadCounter) || (it->uploadedItems.size() != digest->itemCount)) {
+            return nullptr;
+        }
+        return &it.value();
+    };
+    const auto part = [uploaded, digest]() {
+        const AircraftState *aircraft = uploaded();
+        if (!aircraft || (digest->next >= digest->itemCount)) {
+            return false;
+        }
+        if (digest->next > 0) {
+            digest->hash.addData(QByteArrayView(","));
+        }
+        QJsonObject json;
+        aircraft->uploadedItems.at(digest->next++).save(json);
+        digest->hash.addData(QJsonDocument(json).toJson(QJsonDocument::Compact));
+        return digest->next < digest->itemCount;
+    };
+    auto task = std::make_shared<QPointer<StepwiseTask>>();
+    const auto done = [this, id, uploadCounter, uploaded, digest, task]() {
+        if (*task) {
+            (*task)->deleteLater();
+        }
+        if (!uploaded() || (digest->next != digest->itemCount)) {
+            return;
+        }
+        digest->hash.addData(QByteArrayView("]"));
+        AircraftState &aircraft = _aircraft[id];
+        aircraft.missionVersion =
+            QStringLiteral("v%1 · %2").arg(QString::number(uploadCounter), QString::fromLatin1(digest->hash.result().toHex().left(kDigestLength)));
+        qCDebug(DroviFleetAuditLog) << "Aircraft" << id << "holds mission" << aircraft.missionVersion;
+        emit changed();
+    };
+    *task = new StepwiseTask(part, done, this);
+    if (digest->itemCount > kStepwiseDigestItems) {
+        (*task)->start();
+    } else {
+        (*task)->runToEnd();
+    }
 }
 
 void DroviFleetAudit::_missionItemsAvailable(Vehicle *vehicle, bool removeAllRequested)

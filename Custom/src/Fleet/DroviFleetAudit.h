@@ -297,6 +297,8 @@ private:
     void _vehicleMessageReceived(Vehicle *vehicle, const mavlink_message_t &message);
     void _commandResult(Vehicle *vehicle, int command, int ackResult, int failureCode);
     void _missionSendComplete(Vehicle *vehicle, bool error);
+    /// Names the mission of the record's upload `uploadCounter` in its missionVersion.
+    void _digestUploadedMission(int id, quint32 uploadCounter);
     void _missionItemsAvailable(Vehicle *vehicle, bool removeAllRequested);
     void _missionRemoveAllComplete(Vehicle *vehicle, bool error);
     void _missionError(Vehicle *vehicle, const QString &errorText);

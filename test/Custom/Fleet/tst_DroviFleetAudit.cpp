@@ -54,6 +54,7 @@ private slots:
     void rowsOfBatchTargets();
     void telemetryFromTheOwnComponent();
     void rowsModelFollowsTelemetryWhileMerged();
+    void uploadGivesVersionAndReadBackVerifies_data();
     void uploadGivesVersionAndReadBackVerifies();
     void readBackFindsTheChangedItem_data();
     void readBackFindsTheChangedItem();
@@ -75,7 +76,7 @@ private:
     bool _heartbeat(VehicleTestSupport::LinkedVehicle &aircraft);
     const Audit::AircraftState &_state(const VehicleTestSupport::LinkedVehicle &aircraft) const;
     /// Home, take-off and three waypoints around the scripted aircraft.
-    QList<MissionItem *> _mission(double waypointAltitude = 30.0) const;
+    QList<MissionItem *> _mission(double waypointAltitude = 30.0, int waypoints = 3) const;
     /// Uploads `items` through the vehicle's mission manager and waits for the end.
     bool _upload(Vehicle *vehicle, const QList<MissionItem *> &items);
     bool _readBack(Vehicle *vehicle);
@@ -152,14 +153,14 @@ const Audit::AircraftState &DroviFleetAuditTest::_state(const VehicleTestSupport
     return state ? *state : none;
 }
 
-QList<MissionItem *> DroviFleetAuditTest::_mission(double waypointAltitude) const
+QList<MissionItem *> DroviFleetAuditTest::_mission(double waypointAltitude, int waypoints) const
 {
     const double latitude = 47.397742;
     const double longitude = 8.545594;
     QList<MissionItem *> items;
     items << new MissionItem(0, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL, 0, 0, 0, 0, latitude, longitude, 488, true, false);
     items << new MissionItem(1, MAV_CMD_NAV_TAKEOFF, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, 0, 0, 0, 20, true, false);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < waypoints; ++i) {
         items << new MissionItem(2 + i, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, 0, latitude + 0.001 * (i + 1),
                                  longitude + 0.0005 * i, waypointAltitude, true, false);
     }
@@ -638,18 +639,29 @@ void DroviFleetAuditTest::rowsModelFollowsTelemetryWhileMerged()
     QCOMPARE(model->rowOf(7).value(QStringLiteral("mode")).toString(), _row(7).value(QStringLiteral("mode")).toString());
 }
 
+void DroviFleetAuditTest::uploadGivesVersionAndReadBackVerifies_data()
+{
+    QTest::addColumn<int>("waypoints");
+    QTest::newRow("a few items") << 3;
+    // Hashed over several turns of the event loop.
+    QTest::newRow("hundreds of items") << 300;
+}
+
 void DroviFleetAuditTest::uploadGivesVersionAndReadBackVerifies()
 {
+    QFETCH(int, waypoints);
     Vehicle *const vehicle = _ardupilot.vehicle;
-    QVERIFY(_upload(vehicle, _mission()));
+    const quint32 uploadsBefore = _state(_ardupilot).uploadCounter;
+    QVERIFY(_upload(vehicle, _mission(30.0, waypoints)));
     const Audit::AircraftState &state = _state(_ardupilot);
     QCOMPARE(state.uploadState, QStringLiteral("uploaded"));
-    QCOMPARE(state.uploadCounter, 1u);
-    const QRegularExpression version(QStringLiteral("^v1 · ([0-9a-f]{12})$"));
+    QTRY_VERIFY(!state.missionVersion.isEmpty());
+    QCOMPARE(state.uploadCounter, uploadsBefore + 1);
+    const QRegularExpression version(QStringLiteral("^v%1 · ([0-9a-f]{12})$").arg(state.uploadCounter));
     const QRegularExpressionMatch first = version.match(state.missionVersion);
     QVERIFY2(first.hasMatch(), qPrintable(state.missionVersion));
-    // ArduPilot keeps Home as item 0: all five items went to the vehicle.
-    QCOMPARE(state.uploadedItems.size(), 5);
+    // ArduPilot keeps Home as item 0: all the items went to the vehicle.
+    QCOMPARE(state.uploadedItems.size(), waypoints + 2);
     QCOMPARE(state.uploadedItems.at(1).command(), int(MAV_CMD_NAV_TAKEOFF));
     // The digest names the compact JSON text of the array of the items the vehicle holds.
     QJsonArray sent;
@@ -670,10 +682,10 @@ void DroviFleetAuditTest::uploadGivesVersionAndReadBackVerifies()
 
     // The version counts uploads and names the content: the same mission again keeps the digest,
     // another one changes it.
-    QVERIFY(_upload(vehicle, _mission()));
-    QCOMPARE(_state(_ardupilot).missionVersion, QStringLiteral("v2 · %1").arg(first.captured(1)));
-    QVERIFY(_upload(vehicle, _mission(31.0)));
-    QVERIFY(_state(_ardupilot).missionVersion.startsWith(QStringLiteral("v3 · ")));
+    QVERIFY(_upload(vehicle, _mission(30.0, waypoints)));
+    QTRY_COMPARE(_state(_ardupilot).missionVersion, QStringLiteral("v%1 · %2").arg(uploadsBefore + 2).arg(first.captured(1)));
+    QVERIFY(_upload(vehicle, _mission(31.0, waypoints)));
+    QTRY_VERIFY(_state(_ardupilot).missionVersion.startsWith(QStringLiteral("v%1 · ").arg(uploadsBefore + 3)));
     QVERIFY(!_state(_ardupilot).missionVersion.endsWith(first.captured(1)));
 }
 
