@@ -19,6 +19,7 @@
 #
 # Defaults: 1280x720, cores 0-3. The program, the vehicle and the X server are stopped at the end.
 # MOX_PROBE_SHOTS=<folder>: a picture of the screen after each step.
+# MOX_PROBE_UNTIL=open: ends after the open step (a plan of more items than a transfer carries).
 set -u
 build=$1; dnum=$2; port=$3; items=$4; geom=${5:-1280x720}; cores=${6:-0-3}
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -117,6 +118,7 @@ t=$(now); planView; waitIdle 60; step planview "$t"
 xdotool mousemove 79 24 click 1; sleep 2
 xdotool type --delay 5 "large.plan"
 t=$(now); xdotool key Return; sleep 1; waitIdle 300; step open "$t"
+[ "${MOX_PROBE_UNTIL:-}" = open ] && exit 0
 t=$(now); xdotool mousemove 201 24 click 1; sleep 1; waitIdle 600; step upload "$t"
 stopStation
 t=$(now); startStation; waitIdle 600; dismiss; waitIdle 60; step restart "$t"
