@@ -122,6 +122,7 @@ GeoMapItem {
         objectName: "geoMapWaypointNumber"
         anchors.centerIn: parent
         text: root.item ? root.item.sequenceNumber : ""
+        renderType: Text.NativeRendering
         color: "white"
         font.bold: true
     }
