@@ -316,7 +316,10 @@ void MapMarkerGrouping::regroupMarkers(const QList<QObject *> &markers, QQuickIt
             QQuickItem *marker = items.at(entry.index);
             points.append(marker->mapToItem(frame, reader.read(marker, "anchorPoint").toPointF()));
         }
-        const double distance = reader.read(items.at(shown.first().index), "smallIndicatorSize").toDouble() / 2;
+        double distance = 0.0;
+        for (const Shown &entry : std::as_const(shown)) {
+            distance = std::max(distance, reader.read(items.at(entry.index), "groupingDistance").toDouble());
+        }
         const QList<int> representative = representatives(points, distance);
         for (qsizetype i = 0; i < shown.size(); ++i) {
             const int first = representative.at(i);

@@ -70,10 +70,11 @@ public:
 
     /// Collapses overlapping waypoint markers in one pass, for a large mission's thousands of
     /// them on every zoom step. Each of `markers` is a marker item with the properties "item"
-    /// (its mission item), "hasMarker", "projected", "anchorPoint", "smallIndicatorSize",
-    /// "collapsed" and "grouped". Without `collapse` none is collapsed or grouped; with it, the
-    /// shown markers (a marker and projected) whose anchors lie within half the first one's small
-    /// indicator size of each other on `frame` form groups, the current item (or the parent of
+    /// (its mission item), "hasMarker", "projected", "anchorPoint", "groupingDistance" (how near
+    /// another may lie before the two cover each other), "collapsed" and "grouped". Without
+    /// `collapse` none is collapsed or grouped; with it, the shown markers (a marker and
+    /// projected) whose anchors lie within the largest of their grouping distances of each other
+    /// on `frame` form groups, so that no two drawn cover each other, the current item (or the parent of
     /// the current child) first and then by sequence number: the first of a group of two or more
     /// is "grouped", the rest "collapsed". A property is written only when its value changes.
     Q_INVOKABLE void regroupMarkers(const QList<QObject *> &markers, QQuickItem *frame, bool collapse) const;

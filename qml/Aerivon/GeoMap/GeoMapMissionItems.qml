@@ -58,7 +58,8 @@ Item {
             return []
         }
         const points = markers.map((marker) => marker.mapToItem(root, marker.anchorPoint.x, marker.anchorPoint.y))
-        const representatives = MapMarkerGrouping.representatives(points, markers[0].smallIndicatorSize / 2)
+        const distance = markers.reduce((widest, marker) => Math.max(widest, marker.groupingDistance), 0)
+        const representatives = MapMarkerGrouping.representatives(points, distance)
         const groups = []
         const groupOfRepresentative = {}
         for (let i = 0; i < markers.length; ++i) {

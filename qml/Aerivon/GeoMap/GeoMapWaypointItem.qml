@@ -33,6 +33,9 @@ GeoMapItem {
 
     readonly property bool hasMarker: !!item && item.isSimpleItem && item.specifiesCoordinate
     readonly property real smallIndicatorSize: size * 0.75
+    // How near another marker may lie before the two cover each other: the diagonal of this one
+    // at its largest (full size, the number's pill as wide as it gets).
+    readonly property real groupingDistance: Math.hypot(Math.max(size, Math.ceil(waypointNumber.implicitWidth) + size * 0.4), size)
 
     property int _terrainRev: 0
     readonly property real _pendingTerrainHeight: {

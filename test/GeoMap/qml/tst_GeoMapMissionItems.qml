@@ -278,6 +278,39 @@ TestCase {
         ]
     }
 
+    // Four-digit waypoints in a row 20 px apart, nearer than their numbers are wide: in settled
+    // top-down 2D the markers drawn (those not folded into a group) cover none of each other.
+    function test_drawnMarkersCoverNoneOfEachOther() {
+        const view = createScene()
+        view.scene.terrainScale = 0
+        const probe = createOverlay(view, [{ coordinate: at(0, 0), sequenceNumber: 1 }, { coordinate: at(100, 0), sequenceNumber: 2 }])
+        tryVerify(() => probe.overlay._waypointMarkers().length === 2 && probe.overlay._waypointMarkers().every((m) => m.projected), 5000)
+        const pair = probe.overlay._waypointMarkers().map((m) => m.mapToItem(view, m.anchorPoint.x, m.anchorPoint.y))
+        const metres = 20 * 100 / Math.abs(pair[1].x - pair[0].x)
+        probe.overlay.visible = false
+        probe.overlay.missionController = null
+        const row = [{ coordinate: at(0, 0, 10), isSimpleItem: false, sequenceNumber: 0 }]
+        for (let i = -6; i <= 6; ++i) {
+            row.push({ coordinate: at(i * metres, 0), sequenceNumber: 1007 + i })
+        }
+        const overlay = createOverlay(view, row).overlay
+        tryVerify(() => overlay._waypointMarkers().length === 13 && overlay._waypointMarkers().every((m) => m.projected), 5000)
+        tryVerify(() => overlay._waypointMarkers().some((m) => m.collapsed), 5000, "markers that would cover others are folded into groups")
+        const drawn = overlay._waypointMarkers().filter((m) => m.visible).map((m) => {
+            const dot = childNamed(m, "geoMapWaypointDot")
+            return dot.mapToItem(view, 0, 0, dot.width, dot.height)
+        })
+        verify(drawn.length > 1)
+        for (let i = 0; i < drawn.length; ++i) {
+            for (let j = i + 1; j < drawn.length; ++j) {
+                const a = drawn[i]
+                const b = drawn[j]
+                verify(a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y,
+                       "markers " + i + " and " + j + " cover each other")
+            }
+        }
+    }
+
     function test_overlayGroupsOverlappingMarkers() {
         const view = createScene()
         view.scene.terrainScale = 0
