@@ -207,6 +207,8 @@ TestCase {
         compare(chevron.y, chevron.screenPoint.y)
         compare(chevron.width, 30)
         compare(chevron.height, 15)
+        // Drawn from the module's shared picture: one missing from the module would leave no chevron.
+        tryCompare(chevron, "status", Image.Ready)
         arrow.toCoord = QtPositioning.coordinate()
         tryVerify(() => !chevron.visible)
     }
