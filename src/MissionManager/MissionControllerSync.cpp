@@ -14,11 +14,14 @@
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
 #include "SimpleMissionItem.h"
+#include "MemoryAllocatorTuning.h"
 #include "StagedTask.h"
 #include "StepwiseTask.h"
 #include "TakeoffMissionItem.h"
 #include "Vehicle.h"
 
+#include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
 #include <QtCore/QtNumeric>
 
 #include <memory>
@@ -390,11 +393,17 @@ void MissionController::_adoptConnectedInStages(const QList<VisualMissionItem *>
                 setCurrentPlanViewSeqNum(0, true);
             }
         },
-        [this, adopted]() {
+        [this, adopted, large = items.count() > stepwiseItemCount]() {
             _requestHeldRecalcs();
             emit syncInProgressChanged(syncInProgress());
             if (adopted) {
                 adopted();
+            }
+            if (large) {
+                // What a large plan's reading or download passed through (the file's parsed
+                // contents, the items as they came) is freed by now, once this task has let go
+                // of its stages; without this it stays resident until a plan of its size again.
+                QTimer::singleShot(0, this, []() { QThreadPool::globalInstance()->start(&MemoryAllocatorTuning::releaseFreedMemory); });
             }
         },
     };

@@ -45,4 +45,15 @@ inline bool freeSmallBlocksAtOnce()
 #endif
 }
 
+// Hands the memory freed inside the heaps back to the system (glibc keeps what lies below a heap's
+// top, and with the thresholds above up to 64 MB at its top). For after a large, passing
+// allocation, such as a plan file's parsed contents, so that it does not stay resident until the
+// next one of its size. Takes some milliseconds on a large heap: call it off the GUI thread.
+inline void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    (void) malloc_trim(0);
+#endif
+}
+
 } // namespace MemoryAllocatorTuning
