@@ -122,19 +122,3 @@ GroundDiscGeometry::GroundDiscGeometry(QQuick3DObject *parent)
     }
     setTriangleMesh(*this, kStride, vertices, indices, QVector3D(-kRadius, -kRadius, 0.0f), QVector3D(kRadius, kRadius, 0.0f));
 }
-
-MarkerCardGeometry::MarkerCardGeometry(QQuick3DObject *parent)
-    : QQuick3DGeometry(parent)
-{
-    const QVector3D up(0.0f, 0.0f, 1.0f);
-    QList<float> vertices;
-    vertices.reserve(4 * 6);
-    for (const QVector3D &corner : {QVector3D(-1.0f, -1.0f, 0.0f), QVector3D(1.0f, -1.0f, 0.0f), QVector3D(1.0f, 1.0f, 0.0f),
-                                    QVector3D(-1.0f, 1.0f, 0.0f)}) {
-        appendVertex(vertices, corner * kHalfSide, up);
-    }
-    // Counter-clockwise seen from above.
-    const QList<quint16> indices{0, 1, 2, 0, 2, 3};
-    setTriangleMesh(*this, kStride, vertices, indices, QVector3D(-kHalfSide, -kHalfSide, -kHalfSide),
-                    QVector3D(kHalfSide, kHalfSide, kHalfSide));
-}

@@ -58,23 +58,3 @@ public:
 
     static int triangleCount() { return kSegments; }
 };
-
-// The card that the instanced marker forms of the GeoMap's 3D mode are drawn on: a 100-unit
-// square about the origin in the z = 0 plane, facing up (+z), two triangles. Its shaders turn it:
-// a ball's card faces the eye and draws the lit ball inside its circle; a drop line's card turns
-// about the line's length to face the eye; a shadow's card lies flat and draws its disc. A form
-// drawn this way costs a software rasteriser two triangles a marker instead of a mesh's dozens.
-// Its bounds are the cube the card may turn in.
-class MarkerCardGeometry : public QQuick3DGeometry
-{
-    Q_OBJECT
-    QML_ELEMENT
-
-public:
-    static constexpr float kHalfSide = 50.0f;
-    static constexpr int kStride = 24; ///< position and normal, floats
-
-    explicit MarkerCardGeometry(QQuick3DObject *parent = nullptr);
-
-    static int triangleCount() { return 2; }
-};

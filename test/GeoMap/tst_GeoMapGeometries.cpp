@@ -89,7 +89,6 @@ private slots:
     void paperPlane();
     void markerMeshes_data();
     void markerMeshes();
-    void markerCard();
 };
 
 void tst_GeoMapGeometries::wallDensification_data()
@@ -572,42 +571,6 @@ void tst_GeoMapGeometries::markerMeshes()
         QVERIFY2(volume > minimumVolumeShare * expectedVolume && volume <= expectedVolume, qPrintable(QString::number(volume / expectedVolume)));
     }
     QVERIFY2(area > 0.8 * expectedArea && area <= expectedArea * (1.0 + 1e-6), qPrintable(QString::number(area / expectedArea)));
-}
-
-// The card the instanced marker forms are drawn on: two triangles a marker (a mesh a marker was
-// most of a software-rendered 3D frame with a thousand markers in view), the 100-unit square
-// facing up, and bounds that hold it however its shaders turn it about its centre (bounds of the
-// flat square would let the renderer cull a turned card that is in view).
-void tst_GeoMapGeometries::markerCard()
-{
-    MarkerCardGeometry card;
-    QCOMPARE(card.primitiveType(), QQuick3DGeometry::PrimitiveType::Triangles);
-    QCOMPARE(card.stride(), 24);
-    const QByteArray vertexBytes = card.vertexData();
-    const QByteArray indexBytes = card.indexData();
-    QCOMPARE(indexBytes.size(), 2 * 3 * qsizetype(sizeof(quint16)));
-    QList<QVector3D> positions;
-    for (qsizetype i = 0; i < vertexBytes.size() / 24; ++i) {
-        float v[6];
-        std::memcpy(v, vertexBytes.constData() + i * 24, sizeof(v));
-        positions.append(QVector3D(v[0], v[1], v[2]));
-        QCOMPARE(QVector3D(std::abs(v[0]), std::abs(v[1]), v[2]), QVector3D(50, 50, 0));
-        QCOMPARE(QVector3D(v[3], v[4], v[5]), QVector3D(0, 0, 1));
-    }
-    double area = 0.0;
-    for (int t = 0; t < 2; ++t) {
-        quint16 index[3];
-        std::memcpy(index, indexBytes.constData() + t * 3 * sizeof(quint16), sizeof(index));
-        const QVector3D faceNormal = QVector3D::crossProduct(positions.at(index[1]) - positions.at(index[0]),
-                                                             positions.at(index[2]) - positions.at(index[0]));
-        QVERIFY2(faceNormal.z() > 0.0f, "facing up");
-        area += 0.5 * faceNormal.length();
-    }
-    QCOMPARE(area, 100.0 * 100.0);
-    // The forms drawn on it (a ball's or a shadow's circle of radius 50, a line's strip within
-    // 50 of its axis) stay inside this cube in any turn.
-    QCOMPARE(card.boundsMin(), QVector3D(-50, -50, -50));
-    QCOMPARE(card.boundsMax(), QVector3D(50, 50, 50));
 }
 
 QTEST_GUILESS_MAIN(tst_GeoMapGeometries)

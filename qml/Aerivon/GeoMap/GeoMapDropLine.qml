@@ -43,7 +43,7 @@ Model {
 
         readonly property MarkerSphereGeometry sphere: MarkerSphereGeometry {}
         readonly property DropLineGeometry dropLine: DropLineGeometry {}
-        readonly property MarkerCardGeometry card: MarkerCardGeometry {}
+        readonly property GroundDiscGeometry disc: GroundDiscGeometry {}
         readonly property alias sphereInstances: sphereTable
         readonly property alias dropLineInstances: lineTable
         readonly property alias shadowInstances: shadowTable
@@ -124,59 +124,39 @@ Model {
             cameraPosition: root._camera ? root._camera.scenePosition : Qt.vector3d(0, 0, 0)
         }
 
-        // Each form of all the markers is one model of two triangles a marker (a card its shaders
-        // turn and draw the form on), in the instances' colours, unlit but for the balls' own
-        // shading: on a software rasteriser a mesh a marker (80 triangles a ball, 24 a shadow)
-        // was most of a 3D frame with a thousand markers in view.
+        // The instance colours tint the white materials.
         Model {
             objectName: "geoMapMarkerShadows"
-            geometry: root.card
+            geometry: root.disc
             instancing: shadowTable
             visible: shadowTable.count > 0 && root._fade > 0
-            materials: CustomMaterial {
-                shadingMode: CustomMaterial.Unshaded
-                sourceBlend: CustomMaterial.SrcAlpha
-                destinationBlend: CustomMaterial.OneMinusSrcAlpha
-                vertexShader: "qrc:/qml/Aerivon/GeoMap/shaders/markershadow.vert"
-                fragmentShader: "qrc:/qml/Aerivon/GeoMap/shaders/markercard.frag"
-                property real formOpacity: 0.35 * root._fade * root.markerOpacity
+            opacity: 0.35 * root._fade * root.markerOpacity
+            materials: PrincipledMaterial {
+                lighting: PrincipledMaterial.NoLighting
+                baseColor: "black"
             }
         }
 
         Model {
             objectName: "geoMapMarkerSpheres"
-            geometry: root.card
+            geometry: root.sphere
             instancing: sphereTable
             visible: sphereTable.count > 0 && root._fade > 0
-            materials: CustomMaterial {
-                readonly property bool _opaque: formOpacity >= 1
-                shadingMode: CustomMaterial.Unshaded
-                sourceBlend: _opaque ? CustomMaterial.NoBlend : CustomMaterial.SrcAlpha
-                destinationBlend: _opaque ? CustomMaterial.NoBlend : CustomMaterial.OneMinusSrcAlpha
-                vertexShader: "qrc:/qml/Aerivon/GeoMap/shaders/markerball.vert"
-                fragmentShader: "qrc:/qml/Aerivon/GeoMap/shaders/markerball.frag"
-                property real formOpacity: root._fade * root.markerOpacity
-                // Towards the scene's sun (the map's directional light, turned -60 degrees about x),
-                // the share of its light a lit face takes in (a Lambert surface's, 1/pi) and the
-                // light's ambient share.
-                property vector3d lightDirection: Qt.vector3d(0, Math.sin(Math.PI / 3), 0.5)
-                property real sunShare: 1 / Math.PI
-                property real ambient: 0.4
+            opacity: root._fade * root.markerOpacity
+            materials: PrincipledMaterial {
+                baseColor: "white"
             }
         }
 
         Model {
             objectName: "geoMapMarkerDropLines"
-            geometry: root.card
+            geometry: root.dropLine
             instancing: lineTable
             visible: lineTable.count > 0 && root._fade > 0
-            materials: CustomMaterial {
-                shadingMode: CustomMaterial.Unshaded
-                sourceBlend: CustomMaterial.SrcAlpha
-                destinationBlend: CustomMaterial.OneMinusSrcAlpha
-                vertexShader: "qrc:/qml/Aerivon/GeoMap/shaders/markerline.vert"
-                fragmentShader: "qrc:/qml/Aerivon/GeoMap/shaders/markercard.frag"
-                property real formOpacity: 0.75 * root._fade * root.markerOpacity
+            opacity: 0.75 * root._fade * root.markerOpacity
+            materials: PrincipledMaterial {
+                lighting: PrincipledMaterial.NoLighting
+                baseColor: "white"
             }
         }
     }

@@ -1,11 +1,9 @@
 import QtQuick
 
 // A white chevron of fixed pixel size, placed with its tip on `screenPoint` and turned about the
-// tip by `heading` (0 = up the screen, clockwise). All chevrons show the one picture
-// "GeoMapChevron.svg": the picture and its texture are shared and the scene graph draws them
-// together, where a canvas each held a picture, a painter's state and a texture of its own
-// (about 58 KB a chevron; a thousand of them for a long mission) and was drawn on its own.
-Image {
+// tip by `heading` (0 = up the screen, clockwise). It is painted once: moving or turning it never
+// repaints.
+Canvas {
     id: root
 
     property point screenPoint: Qt.point(0, 0)
@@ -17,8 +15,23 @@ Image {
     y: screenPoint.y
     width: 2 * _arrowSize
     height: _arrowSize
-    sourceSize: Qt.size(width, height)
-    source: "qrc:/qml/Aerivon/GeoMap/GeoMapChevron.svg"
     rotation: heading
     transformOrigin: Item.Top
+
+    onPaint: {
+        const context = getContext("2d")
+        context.clearRect(0, 0, width, height)
+        context.lineWidth = 2
+        context.strokeStyle = "white"
+        context.beginPath()
+        context.moveTo(_arrowSize, 0)
+        context.lineTo(2 * _arrowSize, _arrowSize)
+        context.stroke()
+        context.beginPath()
+        context.moveTo(_arrowSize, 0)
+        context.lineTo(0, _arrowSize)
+        context.stroke()
+    }
+
+    Component.onCompleted: requestPaint()
 }

@@ -158,39 +158,25 @@ GeoMapItem {
         }
     }
 
-    // Scene units from the marker down to the drawn terrain while the map shows its 3D view: the
-    // length of its drop line, its shadow at the foot. None on the flat map, where no ground height
-    // is looked up. Worked out here, not by a draped circle of its own a marker (the shape, its
-    // projected outline and its wall, made for each of a thousand markers as the map turned).
-    property real _groundHeight: 0
-    readonly property real dropLength: {
-        if (!shown3D || !scene || !coordinate.isValid) {
-            return 0
+    // Made a few at a time over the turn's first frames: thousands made at once would hold the
+    // first frame of the 3D view back (the drop line waits for its shadow's length).
+    Loader {
+        id: dropShadow
+        objectName: "geoMapWaypointShadow"
+        readonly property real dropLength: item ? item.dropLength : 0
+        readonly property real dropLineScale: item ? item.dropLineScale : 0
+
+        active: root.shown3D
+        asynchronous: true
+        sourceComponent: GeoMapDropShadow {
+            geoItem: root
+            indicatorSize: root._indicatorSize
+            drawn: false
         }
-        const drop = (coordinate.altitude - _groundHeight) * scene.verticalScale * scene.terrainScale
-        return isFinite(drop) ? Math.max(0, drop) : 0
+        onDropLengthChanged: root._place3D()
     }
-
-    function _updateGroundHeight() {
-        _groundHeight = (shown3D && surfaceModel && coordinate.isValid) ? surfaceModel.terrainHeightAt(coordinate) : 0
-    }
-
-    readonly property real _latitude: coordinate.latitude
-    readonly property real _longitude: coordinate.longitude
-    onShown3DChanged: _updateGroundHeight()
-    onSurfaceModelChanged: _updateGroundHeight()
-    on_LatitudeChanged: if (shown3D) _updateGroundHeight()
-    on_LongitudeChanged: if (shown3D) _updateGroundHeight()
-    onDropLengthChanged: _place3D()
-
-    // Until the marker is complete its overlay's parts may not be set yet: changes on the way
-    // in (the drop length with the first properties) wait for its completion.
-    property bool _completed: false
 
     function _place3D() {
-        if (!_completed) {
-            return
-        }
         // Parts of its own for a marker shown without an overlay, made in the scene when first needed.
         if (_placed3D && !parts && !_ownParts && scene && scene.content3D) {
             _ownParts = ownPartsComponent.createObject(scene.content3D, { scene: scene })
@@ -199,7 +185,7 @@ GeoMapItem {
             return
         }
         if (_placed3D) {
-            _parts.place(root, scenePosition, _indicatorSize, _markerColor, dropLength)
+            _parts.place(root, scenePosition, _indicatorSize, _markerColor, dropShadow.dropLength)
         } else {
             _parts.remove(root)
         }
@@ -209,13 +195,7 @@ GeoMapItem {
     onScenePositionChanged: if (_placed3D) _place3D()
     on_IndicatorSizeChanged: if (_placed3D) _place3D()
     on_MarkerColorChanged: if (_placed3D) _place3D()
-    Component.onCompleted: {
-        _completed = true
-        _updateGroundHeight()
-        if (_placed3D) {
-            _place3D()
-        }
-    }
+    Component.onCompleted: if (_placed3D) _place3D()
     Component.onDestruction: {
         if (_parts) {
             _parts.remove(root)
@@ -230,13 +210,6 @@ GeoMapItem {
         enabled: !!root.item && isNaN(root.item.amslEntryAlt)
         ignoreUnknownSignals: true
         function onTerrainHeightsChanged() { ++root._terrainRev }
-    }
-
-    Connections {
-        target: root.surfaceModel
-        enabled: root.shown3D
-        ignoreUnknownSignals: true
-        function onTerrainHeightsChanged() { root._updateGroundHeight() }
     }
 
     Component {

@@ -207,8 +207,6 @@ TestCase {
         compare(chevron.y, chevron.screenPoint.y)
         compare(chevron.width, 30)
         compare(chevron.height, 15)
-        // Drawn from the module's shared picture: one missing from the module would leave no chevron.
-        tryCompare(chevron, "status", Image.Ready)
         arrow.toCoord = QtPositioning.coordinate()
         tryVerify(() => !chevron.visible)
     }
@@ -424,24 +422,26 @@ TestCase {
             markers = items.map((item) => createTemporaryObject(markerComponent, view.overlay,
                                                                 { item: item, scene: view.scene, draggable: true }))
         }
+        const shadowOf = (marker) => childNamed(marker, "geoMapWaypointShadow").item
         const partsOf = (marker) => marker._parts
         const held = (marker) => !!partsOf(marker) && partsOf(marker).sphereInstances.hasMarker(marker)
-        const without3DParts = () => markers.every((marker) => !held(marker) && marker.dropLength === 0 && marker.node3D === null)
+        const without3DParts = () => markers.every((marker) => !held(marker) && shadowOf(marker) === null && marker.node3D === null)
         verify(without3DParts(), "the flat map holds no marker's 3D parts")
 
         // The 3D button turns the camera first; the terrain rises after it. Markers folded into a
         // group on the flat map take their form once they are regrouped.
         view.camera.mode = GeoMapCamera.Mode3D
         tryVerify(() => markers.every(held), 5000, "every marker's 3D form is held")
+        tryVerify(() => markers.every((marker) => shadowOf(marker) !== null), 5000, "the shadows come in")
         view.scene.terrainScale = 0.5
         for (const marker of markers) {
-            verify(marker.dropLength > 0)
+            verify(shadowOf(marker).dropLength > 0)
             const parts = partsOf(marker)
             // The sphere at the marker, the drop line down to the terrain, the shadow on it.
             compare(parts.sphereInstances.instancePosition(marker), marker.scenePosition)
-            fuzzyCompare(parts.dropLineInstances.instanceScale(marker).y * 100, marker.dropLength, 1e-3)
+            fuzzyCompare(parts.dropLineInstances.instanceScale(marker).y * 100, shadowOf(marker).dropLength, 1e-3)
             // A little above it, by a share of its distance from the eye.
-            const ground = marker.scenePosition.minus(Qt.vector3d(0, 0, marker.dropLength))
+            const ground = marker.scenePosition.minus(Qt.vector3d(0, 0, shadowOf(marker).dropLength))
             const lift = parts.shadowInstances.instancePosition(marker).z - ground.z
             verify(lift > 0 && lift < 0.01 * view.camera.scenePosition.minus(ground).length(), String(lift))
         }
@@ -457,12 +457,12 @@ TestCase {
 
         view.camera.mode = GeoMapCamera.Mode3D
         view.scene.terrainScale = 1
-        tryVerify(() => markers.every((marker) => marker.dropLength > 0), 5000, "the markers float over their shadows again")
+        tryVerify(() => markers.every((marker) => shadowOf(marker) !== null), 5000, "the shadows come in again")
         const marker = markers[2]
         verify(Qt.colorEqual(partsOf(marker).sphereInstances.instanceColor(marker), "green"), "the current item's sphere is green again")
         verify(!Qt.colorEqual(partsOf(markers[0]).sphereInstances.instanceColor(markers[0]), "green"))
         compare(childNamed(marker, "geoMapWaypointNumber").text, String(items[2].sequenceNumber))
-        tryVerify(() => Math.abs(partsOf(marker).dropLineInstances.instanceScale(marker).y * 100 - marker.dropLength) < 1e-3)
+        tryVerify(() => Math.abs(partsOf(marker).dropLineInstances.instanceScale(marker).y * 100 - shadowOf(marker).dropLength) < 1e-3)
         verify(marker.draggable)
         tryVerify(() => marker.projected)
         spy1.target = null
