@@ -5,9 +5,7 @@
 
 #include <limits>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include "MemoryAllocatorTuning.h"
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -86,14 +84,12 @@ void LogFileBuffer::releaseBefore(qint64 offset)
     }
     (void) madvise(_data + _released, size_t(end - _released), MADV_DONTNEED);
     _released = end;
-#if defined(__GLIBC__)
     // The series grow by moving to blocks twice their size; the blocks they leave stay resident
     // in the allocator's heaps (the program keeps blocks of up to 32 MB there) until handed back.
     if (_released - _trimmedAt >= kTrimStep) {
         _trimmedAt = _released;
-        (void) malloc_trim(0);
+        MemoryAllocatorTuning::releaseFreedMemory();
     }
-#endif
 }
 
 } // namespace LogFileLoading

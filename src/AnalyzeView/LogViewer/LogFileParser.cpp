@@ -1,5 +1,7 @@
 #include "LogFileParser.h"
 
+#include "MemoryAllocatorTuning.h"
+
 #include "LogSeriesThinning.h"
 #include "LogViewerParamMetaData.h"
 #include "PX4ParameterMetaData.h"
@@ -13,9 +15,6 @@
 #include <QtPositioning/QGeoCoordinate>
 
 #include <algorithm>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -245,9 +244,7 @@ void LogFileParser::releaseFreedMemory() const
 
 void LogFileParser::trimFreedMemory()
 {
-#if defined(__GLIBC__)
-    (void) malloc_trim(0);
-#endif
+    MemoryAllocatorTuning::releaseFreedMemory();
 }
 
 void LogFileParser::clear()
