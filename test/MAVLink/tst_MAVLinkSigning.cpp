@@ -36,6 +36,19 @@ uint64_t frameTimestamp(const QByteArray &frame)
     return ts;
 }
 
+// A refused frame whose last byte is 0xFD starts a frame at that byte (as the reference parser
+// does) and takes the frame after it along. The signature follows the clock, so a frame that is to
+// be refused ahead of another is signed again until it does not end so.
+template<typename MakeFrame>
+QByteArray frameNotEndingInStx(MakeFrame makeFrame)
+{
+    QByteArray bytes = frameBytes(makeFrame());
+    for (int attempt = 0; (attempt < 10) && (uint8_t(bytes.back()) == MAVLINK_STX); ++attempt) {
+        bytes = frameBytes(makeFrame());
+    }
+    return bytes;
+}
+
 } // namespace
 
 class tst_MAVLinkSigning : public QObject
@@ -138,7 +151,8 @@ void tst_MAVLinkSigning::wrongKeyRefused()
 
 void tst_MAVLinkSigning::replayRefused()
 {
-    const QByteArray heartbeatFrame = frameBytes(heartbeat(senderChannel, 1));
+    // The heartbeat is refused when it comes again, ahead of the RADIO_STATUS.
+    const QByteArray heartbeatFrame = frameNotEndingInStx([] { return heartbeat(senderChannel, 1); });
     mavlink_message_t radio;
     mavlink_msg_radio_status_pack_chan(1, 1, senderChannel, &radio, 200, 190, 90, 80, 70, 0, 0);
     const QByteArray radioFrame = frameBytes(radio);
@@ -197,13 +211,8 @@ void tst_MAVLinkSigning::sixtyFifthStreamRefused()
         QCOMPARE(parse(receiverChannel, frameBytes(heartbeat(senderChannel, sysid))).messages.size(), 1);
     }
     QCOMPARE(_receiver->streamCount(), 64);
-    // A refused frame whose last byte is 0xFD starts a frame at that byte (as the reference parser
-    // does) and would take the known stream's frame below with it; the signature follows the
-    // clock, so the frame is signed again until it does not end so.
-    QByteArray sixtyFifth = frameBytes(heartbeat(senderChannel, 65));
-    for (int attempt = 0; (attempt < 10) && (uint8_t(sixtyFifth.back()) == MAVLINK_STX); ++attempt) {
-        sixtyFifth = frameBytes(heartbeat(senderChannel, 65));
-    }
+    // Refused ahead of a known stream's frame below.
+    const QByteArray sixtyFifth = frameNotEndingInStx([] { return heartbeat(senderChannel, 65); });
     const ParseResult parsed = parse(receiverChannel, sixtyFifth);
     QVERIFY(parsed.messages.isEmpty());
     QCOMPARE(_receiver->lastStatus(), uint8_t(MAVLINK_SIGNING_STATUS_TOO_MANY_STREAMS));
