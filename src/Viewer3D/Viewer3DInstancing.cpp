@@ -90,16 +90,33 @@ void Viewer3DInstancing::addEntry(const QVector3D &position, const QVector3D &sc
 
 void Viewer3DInstancing::addLineSegment(const QVector3D &p1, const QVector3D &p2, float lineWidth, const QColor &color)
 {
+    if (const std::optional<Viewer3DInstanceEntry> entry = lineSegmentEntry(p1, p2, lineWidth, color)) {
+        addEntry(entry->position, entry->scale, entry->rotation, entry->color);
+    }
+}
+
+std::optional<Viewer3DInstanceEntry> Viewer3DInstancing::lineSegmentEntry(const QVector3D &p1, const QVector3D &p2, float lineWidth, const QColor &color)
+{
     const QVector3D delta = p2 - p1;
     const float length = delta.length();
     if (!(length >= 1e-6f)) {
         qCDebug(Viewer3DInstancingLog) << "Skipping degenerate line segment (length < 1e-6)";
-        return;
+        return std::nullopt;
     }
     const QVector3D direction = delta.normalized();
     const QQuaternion rotation = QQuaternion::rotationTo(QVector3D(0.0f, 1.0f, 0.0f), direction);
     const float thickness = lineWidth * 0.1f / 50.0f;
-    addEntry((p1 + p2) / 2.0f, QVector3D(thickness, length / 100.0f, thickness), rotation, color);
+    return Viewer3DInstanceEntry{(p1 + p2) / 2.0f, QVector3D(thickness, length / 100.0f, thickness), rotation, color};
+}
+
+void Viewer3DInstancing::setEntries(const QList<Viewer3DInstanceEntry> &entries)
+{
+    const bool countChanges = entries.size() != _entries.size();
+    _entries = entries;
+    _changed();
+    if (countChanges) {
+        emit countChanged();
+    }
 }
 
 std::optional<float> Viewer3DInstancing::_hitDistance(const Viewer3DInstanceEntry &entry, const QVector3D &origin, const QVector3D &unitDirection,

@@ -50,6 +50,11 @@ public:
     Q_INVOKABLE void clear();
     Q_INVOKABLE void addEntry(const QVector3D &position, const QVector3D &scale, const QQuaternion &rotation, const QColor &color);
     Q_INVOKABLE void addLineSegment(const QVector3D &p1, const QVector3D &p2, float lineWidth, const QColor &color);
+    /// Replaces every entry at once (one change for a whole mission).
+    void setEntries(const QList<Viewer3DInstanceEntry> &entries);
+    /// The entry that draws a line from `p1` to `p2`, as addLineSegment adds it; nothing for a
+    /// line too short to have a direction.
+    static std::optional<Viewer3DInstanceEntry> lineSegmentEntry(const QVector3D &p1, const QVector3D &p2, float lineWidth, const QColor &color);
 
     /// The index of the first entry whose bounding sphere (the unit shape of `unitRadius` scaled by
     /// the entry's largest scale) the ray meets nearest to its origin, or -1. Stands in for the

@@ -82,6 +82,19 @@ void Viewer3DLabelGeometry::addLabel(const QVector3D &anchor, const QString &tex
     _scheduleRebuild();
 }
 
+void Viewer3DLabelGeometry::setLabels(const QList<Label> &labels)
+{
+    if (labels.isEmpty() && _labels.isEmpty()) {
+        return;
+    }
+    const bool countChanges = labels.size() != _labels.size();
+    _labels = labels;
+    if (countChanges) {
+        emit countChanged();
+    }
+    _scheduleRebuild();
+}
+
 void Viewer3DLabelGeometry::_scheduleRebuild()
 {
     // A mission's labels come one by one: they are meshed once, when the batch is in.

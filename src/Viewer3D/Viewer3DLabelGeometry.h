@@ -30,6 +30,12 @@ class Viewer3DLabelGeometry : public QQuick3DGeometry
 public:
     static constexpr int kStride = 7 * sizeof(float);
 
+    struct Label
+    {
+        QVector3D anchor;
+        QString text;
+    };
+
     explicit Viewer3DLabelGeometry(QQuick3DObject *parent = nullptr);
 
     QString fontFamily() const { return _fontFamily; }
@@ -48,6 +54,8 @@ public:
     Q_INVOKABLE void clearLabels();
     /// A label showing `text` at the marker `anchor` (scene units, before the altitude shift).
     Q_INVOKABLE void addLabel(const QVector3D &anchor, const QString &text);
+    /// Replaces every label at once.
+    void setLabels(const QList<Label> &labels);
     Q_INVOKABLE QString text(int index) const { return _labels.value(index).text; }
     Q_INVOKABLE QVector3D anchor(int index) const { return _labels.value(index).anchor; }
     /// The quads of the last mesh made: one a glyph with pixels.
@@ -65,12 +73,6 @@ signals:
     void meshUpdated();
 
 private:
-    struct Label
-    {
-        QVector3D anchor;
-        QString text;
-    };
-
     void _scheduleRebuild();
     void _applyFont();
 

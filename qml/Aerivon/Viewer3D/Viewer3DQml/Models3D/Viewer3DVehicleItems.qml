@@ -65,168 +65,37 @@ Node {
     }
 
     function getItemName(item) {
-        if (item.abbreviation === "L" || item.command === 20) {
-            return qsTr("L")
-        }
-        if (item.isTakeoffItem) {
-            return qsTr("T")
-        }
-        if (item.specifiesCoordinate) {
-            switch (item.command) {
-            case 16:
-                return qsTr("W")
-            case 22:
-                return qsTr("T")
-            case 195:
-            case 201:
-                return qsTr("R")
-            }
-        }
-        return "null"
+        return missionLayout.itemName(item)
     }
 
     function isItemAcceptable(item) {
-        switch (item.command) {
-        case 16:
-        case 20:
-        case 22:
-        case 195:
-        case 201:
-            return true
-        }
-        return false
+        return missionLayout.isItemAcceptable(item)
     }
 
     function waypointColor(name) {
-        switch (name) {
-        case qsTr("T"):
-            return "green"
-        case qsTr("R"):
-            return "red"
-        case qsTr("L"):
-            return "orange"
-        }
-        return "black"
+        return missionLayout.waypointColor(name)
     }
 
-    // The launch item heads the list; it is the mission's settings, not a place to fly to.
-    function _isLaunchItem(item, index) {
-        return index === 0 && !item.isSimpleItem
-    }
-
-    function _isReturnToLaunch(item) {
-        return item.command === 20
-    }
-
-    // Heights are always metres: the raw value, whatever the units setting shows.
-    function _itemAltitude(item) {
-        return item.altitude ? Number(item.altitude.rawValue) : NaN
-    }
-
-    function _returnCoordinate(item) {
+    function _homeCoordinate() {
         const home = _vehicle ? _vehicle.homePosition : null
-        return (home && home.isValid) ? home : item.coordinate
+        return (home && home.isValid) ? home : QtPositioning.coordinate()
     }
 
-    // East and north metres of the scene reference and the height, or null when any is not a number.
-    function _toLocal(coordinate, altitude) {
-        if (!coordinate || !coordinate.isValid || !isFinite(altitude)) {
-            return null
-        }
-        geoConverter.coordinate = QtPositioning.coordinate(coordinate.latitude, coordinate.longitude, altitude)
-        const local = geoConverter.localCoordinate
-        if (!isFinite(local.x) || !isFinite(local.y)) {
-            return null
-        }
-        return { x: local.x, y: local.y, z: altitude }
-    }
-
-    function _scenePosition(local) {
-        return Qt.vector3d(local.x * 10, local.y * 10, (local.z + _altitudeBias) * 10)
-    }
-
+    // Both rebuilds walk the mission natively: item by item here, a survey of thousands of items
+    // held the GUI thread for most of a second.
     function addMissionItemsToListModel() {
-        labelGeometry.clearLabels()
-        coneInstancing.selectedIndex = -1
-        coneInstancing.clear()
-        _rtlActive = false
-        let previousAltitude = NaN
-        let takeoffAltitude = NaN
-        let skipped = 0
-        const items = _missionController ? _missionController.visualItems : null
-        const count = items ? items.count : 0
-        for (let i = 0; i < count; ++i) {
-            const item = items.get(i)
-            if (_isLaunchItem(item, i) || !isItemAcceptable(item)) {
-                continue
-            }
-            const name = getItemName(item)
-            let coordinate = item.coordinate
-            let altitude = _itemAltitude(item)
-            if (_isReturnToLaunch(item)) {
-                _rtlActive = true
-                coordinate = _returnCoordinate(item)
-                // With no waypoint before it: the takeoff's height, else home's (0 above home).
-                altitude = isFinite(previousAltitude) ? previousAltitude : (isFinite(takeoffAltitude) ? takeoffAltitude : 0)
-            }
-            const local = _toLocal(coordinate, altitude)
-            if (!local) {
-                ++skipped
-                continue
-            }
-            labelGeometry.addLabel(Qt.vector3d(local.x * 10, local.y * 10, local.z * 10),
-                                   name === qsTr("W") ? Number(item.sequenceNumber).toString() : name)
-            coneInstancing.addEntry(_scenePosition(local), Qt.vector3d(0.1, 0.1, 0.1), Quaternion.fromEulerAngles(90, 0, 0),
-                                    waypointColor(name))
-            if (name === qsTr("L") || name === qsTr("W")) {
-                previousAltitude = altitude
-            } else if (name === qsTr("T")) {
-                takeoffAltitude = altitude
-            }
-        }
-        skippedMarkerCount = skipped
-        if (skipped > 0) {
-            console.debug(itemsLog, "Skipped", skipped, "mission markers without a finite position or height")
+        const result = missionLayout.layOutMarkers(_missionController ? _missionController.visualItems : null, geoConverter.gpsRef,
+                                                   _homeCoordinate(), Number(_altitudeBias) || 0, coneInstancing, labelGeometry)
+        _rtlActive = result.rtlActive
+        skippedMarkerCount = result.skipped
+        if (result.skipped > 0) {
+            console.debug(itemsLog, "Skipped", result.skipped, "mission markers without a finite position or height")
         }
     }
 
     function addSegmentToMissionPathModel() {
-        pathInstancing.clear()
-        let previous = null
-        let skipped = 0
-        const items = _missionController ? _missionController.visualItems : null
-        const count = items ? items.count : 0
-        for (let i = 0; i < count; ++i) {
-            const item = items.get(i)
-            if (_isLaunchItem(item, i)) {
-                continue
-            }
-            if (item.isTakeoffItem) {
-                previous = item
-                continue
-            }
-            if (!previous) {
-                continue
-            }
-            const name = getItemName(item)
-            if (name !== qsTr("W") && name !== qsTr("L")) {
-                continue
-            }
-            const previousAltitude = _itemAltitude(previous)
-            const start = _toLocal(previous.coordinate, previousAltitude)
-            const end = _isReturnToLaunch(item) ? _toLocal(_returnCoordinate(item), previousAltitude)
-                                                : _toLocal(item.coordinate, _itemAltitude(item))
-            if (!start || !end) {
-                ++skipped
-                // A leg that cannot end here leaves the path where it was.
-                if (end) {
-                    previous = item
-                }
-                continue
-            }
-            pathInstancing.addLineSegment(_scenePosition(start), _scenePosition(end), 8, _isReturnToLaunch(item) ? "red" : "orange")
-            previous = item
-        }
+        const skipped = missionLayout.layOutPath(_missionController ? _missionController.visualItems : null, geoConverter.gpsRef,
+                                                 _homeCoordinate(), Number(_altitudeBias) || 0, pathInstancing)
         skippedLegCount = skipped
         if (skipped > 0) {
             console.debug(itemsLog, "Skipped", skipped, "mission legs without a finite position or height")
@@ -241,9 +110,13 @@ Node {
         addSegmentToMissionPathModel()
     }
 
-    // Scratch converter of the rebuilds; they set its reference first.
+    // The scene reference of the rebuilds: each sets it first.
     Viewer3DGeoCoordinateType {
         id: geoConverter
+    }
+
+    Viewer3DMissionLayout {
+        id: missionLayout
     }
 
     DroneModelDjiF450 {
