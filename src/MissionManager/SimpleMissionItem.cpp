@@ -811,6 +811,9 @@ int SimpleMissionItem::lastSequenceNumber() const
     if (_speedSection) {
         last += _speedSection->itemCount();
     }
+    if (_foldedSections) {
+        last += int(_foldedSections->cameraCommands.count() + _foldedSections->speedCommands.count());
+    }
     return last;
 }
 
@@ -833,12 +836,14 @@ QmlObjectListModel *SimpleMissionItem::_factList(QmlObjectListModel *&list) cons
 
 CameraSection *SimpleMissionItem::cameraSectionObject() const
 {
+    _unfoldSections();
     _buildCameraSection();
     return _cameraSection;
 }
 
 SpeedSection *SimpleMissionItem::speedSectionObject() const
 {
+    _unfoldSections();
     _buildSpeedSection();
     return _speedSection;
 }
@@ -900,6 +905,7 @@ void SimpleMissionItem::_rebuildSections()
 {
     // Sections nobody has asked for yet stay unbuilt; built ones are replaced by fresh ones
     // for the new command.
+    _unfoldSections();
     const bool cameraBuilt = _cameraSection;
     const bool speedBuilt = _speedSection;
     if (cameraBuilt) {
@@ -933,6 +939,7 @@ void SimpleMissionItem::scanForSections(QmlObjectListModel *visualItems, int sca
         const auto *next = (scanIndex < visualItems->count()) ? visualItems->value<SimpleMissionItem *>(scanIndex) : nullptr;
         return (command() == SimpleMissionItemDetail::cmdWaypoint) && next && mayTakeCommand(next->command());
     };
+    _unfoldSections();
     if (!_cameraSection && mayBuild(&CameraSection::mayTakeCommand)) {
         _buildCameraSection();
     }
@@ -945,6 +952,83 @@ void SimpleMissionItem::scanForSections(QmlObjectListModel *visualItems, int sca
     if (_speedSection && _speedSection->available()) {
         (void) _speedSection->scanForSection(visualItems, scanIndex);
     }
+    if (flyView()) {
+        _foldSections();
+    }
+}
+
+void SimpleMissionItem::_foldSections()
+{
+    // Only sections that a scan has just filled are kept as commands: one that something else
+    // asked for, or that is not available to this command, stays as it is.
+    if ((!_cameraSection && !_speedSection) || (_cameraSection && !_cameraSection->available())
+        || (_speedSection && !_speedSection->available())) {
+        return;
+    }
+    auto folded = std::make_unique<FoldedSections>();
+    const auto keep = [](Section *section, QList<FoldedCommand> &commands) {
+        QList<MissionItem *> items;
+        int seqNum = 0;
+        section->appendItems(items, nullptr, seqNum);
+        for (const MissionItem *item : std::as_const(items)) {
+            commands.append(FoldedCommand{item->command(), item->frame(), item->autoContinue(),
+                                          {item->param1(), item->param2(), item->param3(), item->param4(), item->param5(), item->param6(), item->param7()}});
+        }
+        qDeleteAll(items);
+    };
+    if (_cameraSection) {
+        folded->camera = true;
+        folded->gimbalYaw = _cameraSection->specifiedGimbalYaw();
+        folded->gimbalPitch = _cameraSection->specifiedGimbalPitch();
+        keep(_cameraSection, folded->cameraCommands);
+        delete _cameraSection;
+        _cameraSection = nullptr;
+    }
+    if (_speedSection) {
+        folded->speed = true;
+        folded->specifiesFlightSpeed = _speedSection->specifyFlightSpeed();
+        folded->flightSpeed = _speedSection->flightSpeed()->rawValue().toDouble();
+        keep(_speedSection, folded->speedCommands);
+        delete _speedSection;
+        _speedSection = nullptr;
+    }
+    _foldedSections = std::move(folded);
+}
+
+void SimpleMissionItem::_unfoldSections() const
+{
+    if (!_foldedSections) {
+        return;
+    }
+    const std::unique_ptr<FoldedSections> folded = std::move(_foldedSections);
+    auto *self = const_cast<SimpleMissionItem *>(this);
+    // The sections take their commands again as a download's scan gives them, with the same
+    // figures: nothing of the item changes, so nothing is announced.
+    const auto take = [self](Section *section, const QList<FoldedCommand> &commands) {
+        const QSignalBlocker blocker(section);
+        QmlObjectListModel items;
+        for (const FoldedCommand &command : commands) {
+            const MissionItem item(0, command.command, command.frame, command.params[0], command.params[1], command.params[2],
+                                   command.params[3], command.params[4], command.params[5], command.params[6], command.autoContinue, false);
+            items.append(new SimpleMissionItem(self->_masterController, self->flyView(), item));
+        }
+        (void) section->scanForSection(&items, 0);
+        items.clearAndDeleteContents();
+        if (!self->_dirty) {
+            section->setDirty(false);
+        }
+    };
+    if (folded->camera) {
+        _buildCameraSection();
+        take(_cameraSection, folded->cameraCommands);
+    }
+    if (folded->speed) {
+        _buildSpeedSection();
+        take(_speedSection, folded->speedCommands);
+    }
+    if (_flightStatusSeen) {
+        self->_showFlightStatusInSections();
+    }
 }
 
 double SimpleMissionItem::specifiedFlightSpeed() const
@@ -952,16 +1036,25 @@ double SimpleMissionItem::specifiedFlightSpeed() const
     if (_speedSection && _speedSection->specifyFlightSpeed()) {
         return _speedSection->flightSpeed()->rawValue().toDouble();
     }
+    if (_foldedSections && _foldedSections->specifiesFlightSpeed) {
+        return _foldedSections->flightSpeed;
+    }
     return _missionItem.specifiedFlightSpeed();
 }
 
 double SimpleMissionItem::specifiedGimbalYaw() const
 {
+    if (_foldedSections && _foldedSections->camera) {
+        return _foldedSections->gimbalYaw;
+    }
     return (_cameraSection && _cameraSection->available()) ? _cameraSection->specifiedGimbalYaw() : _missionItem.specifiedGimbalYaw();
 }
 
 double SimpleMissionItem::specifiedGimbalPitch() const
 {
+    if (_foldedSections && _foldedSections->camera) {
+        return _foldedSections->gimbalPitch;
+    }
     return (_cameraSection && _cameraSection->available()) ? _cameraSection->specifiedGimbalPitch() : _missionItem.specifiedGimbalPitch();
 }
 
@@ -1176,6 +1269,15 @@ void SimpleMissionItem::appendMissionItems(QList<MissionItem *> &items, QObject 
     }
     if (_speedSection) {
         _speedSection->appendItems(items, missionItemParent, seqNum);
+    }
+    if (_foldedSections) {
+        for (const QList<FoldedCommand> *commands : {&_foldedSections->cameraCommands, &_foldedSections->speedCommands}) {
+            for (const FoldedCommand &command : *commands) {
+                items.append(new MissionItem(seqNum++, command.command, command.frame, command.params[0], command.params[1], command.params[2],
+                                             command.params[3], command.params[4], command.params[5], command.params[6], command.autoContinue,
+                                             false, missionItemParent));
+            }
+        }
     }
 }
 

@@ -25,6 +25,7 @@
 #include <QtCore/QTextStream>
 
 #include <limits>
+#include <memory>
 
 class CameraSection;
 class FactMetaData;
@@ -268,6 +269,33 @@ private:
     void _showFlightStatusInSections();
     mutable CameraSection *_cameraSection = nullptr;
     mutable SpeedSection *_speedSection = nullptr;
+    // In the fly view, what the sections took from a downloaded mission, kept as the plain
+    // commands they took and the figures they give: a section with its facts costs kilobytes,
+    // and the fly view never edits. The sections are made again from the commands when
+    // something asks for one.
+    struct FoldedCommand
+    {
+        int command = 0;
+        int frame = 0;
+        bool autoContinue = true;
+        double params[7] = {};
+    };
+    struct FoldedSections
+    {
+        QList<FoldedCommand> cameraCommands;
+        QList<FoldedCommand> speedCommands;
+        bool camera = false;
+        bool speed = false;
+        double gimbalYaw = 0.0;
+        double gimbalPitch = 0.0;
+        bool specifiesFlightSpeed = false;
+        double flightSpeed = 0.0;
+    };
+    /// Keeps the sections just built by a scan as their commands, and deletes them.
+    void _foldSections();
+    /// Makes the sections again from the commands kept by _foldSections.
+    void _unfoldSections() const;
+    mutable std::unique_ptr<FoldedSections> _foldedSections;
     // The speed and gimbal angles in force here, last given by the flight status, for
     // sections built later.
     bool _flightStatusSeen = false;

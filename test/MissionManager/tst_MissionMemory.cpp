@@ -9,6 +9,7 @@
 
 #include "MissionController.h"
 #include "MissionItem.h"
+#include "MissionItemFold.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
 #include "SimpleMissionItem.h"
@@ -127,7 +128,7 @@ void tst_MissionMemory::costPerItem()
     QSet<QObject *> made;
     followed = &made;
     if (fromVehicle) {
-        // As the controller builds a download.
+        // As the controller builds a download: the items, folded into what wrote them.
         auto *settings = new MissionSettingsItem(plan.master, flyView);
         settings->setCoordinate(QGeoCoordinate(47.3977, 8.5456, 488));
         QList<VisualMissionItem *> visualItems{settings};
@@ -138,7 +139,7 @@ void tst_MissionMemory::costPerItem()
                 visualItems.append(new SimpleMissionItem(plan.master, flyView, *source));
             }
         }
-        mission->adoptVisualItems(visualItems);
+        mission->adoptVisualItems(MissionItemFold(visualItems, plan.master).take());
     } else {
         bool finished = false;
         QString error;
@@ -165,21 +166,23 @@ void tst_MissionMemory::costPerItem()
     const double objectsPerItem = double(made.count()) / count;
     qInfo().noquote() << QStringLiteral("%1 bytes of heap and %2 objects an item").arg(heapPerItem, 0, 'f', 0).arg(objectsPerItem, 0, 'f', 2);
     // The only facts are the settings of the sections that took a waypoint's camera or speed
-    // items (a file's; a download keeps them as items of their own) and the plan's home. A
-    // waypoint gets only the section that takes what follows it: in this plan one waypoint in
-    // ten a camera section, another a speed section.
+    // items and the plan's home. A waypoint gets only the section that takes what follows it:
+    // in this plan one waypoint in ten a camera section, another a speed section. The fly view
+    // keeps what its sections took as plain commands.
     const int cameraSections = byClass.value("CameraSection");
     const int speedSections = byClass.value("SpeedSection");
-    const int sectionsAtMost = fromVehicle ? 1 : (count / 10) + 1;
+    const int sectionsAtMost = flyView ? 1 : (count / 10) + 1;
     QVERIFY2(cameraSections <= sectionsAtMost, qPrintable(QString::number(cameraSections)));
     QVERIFY2(speedSections <= sectionsAtMost, qPrintable(QString::number(speedSections)));
     QVERIFY2(byClass.value("Fact") <= (6 * cameraSections) + speedSections + 8, qPrintable(QString::number(byClass.value("Fact"))));
     QCOMPARE(byClass.value("MOXGeoBoundingCube"), 0);
     QVERIFY2(objectsPerItem < 4.5, qPrintable(QString::number(objectsPerItem)));
     // What the program's budget of 8 KB an item leaves for the views: the plan view and the fly
-    // view each hold a copy of a downloaded mission. A file's waypoints keep what follows them
-    // in sections (a camera section or a speed section), here one waypoint in five.
-    QVERIFY2(heapPerItem < (fromVehicle ? 3500 : 7000), qPrintable(QString::number(heapPerItem)));
+    // view each hold a copy of a downloaded mission. The plan view's waypoints keep what follows
+    // them in sections (a camera section or a speed section), here one waypoint in five; the fly
+    // view's keep it as plain commands.
+    const double heapAtMost = flyView ? 2200 : (fromVehicle ? 3500 : 7000);
+    QVERIFY2(heapPerItem < heapAtMost, qPrintable(QString::number(heapPerItem)));
 }
 
 QTEST_GUILESS_MAIN(tst_MissionMemory)

@@ -46,7 +46,7 @@ private slots:
 
 private:
     /// The owner waypoint and, after it, the given mission items as plain simple items.
-    static void _fillList(QmlObjectListModel &list, MissionTestSupport::Plan &plan, const QList<MissionItem *> &items);
+    static void _fillList(QmlObjectListModel &list, MissionTestSupport::Plan &plan, const QList<MissionItem *> &items, bool flyView = false);
     static QList<MissionItem *> _items(Section &section, int firstSequence);
 };
 
@@ -57,11 +57,11 @@ void tst_MissionSections::initTestCase()
     MissionTestSupport::appSettings()->offlineEditingCruiseSpeed()->setRawValue(15.0);
 }
 
-void tst_MissionSections::_fillList(QmlObjectListModel &list, MissionTestSupport::Plan &plan, const QList<MissionItem *> &items)
+void tst_MissionSections::_fillList(QmlObjectListModel &list, MissionTestSupport::Plan &plan, const QList<MissionItem *> &items, bool flyView)
 {
-    list.append(new SimpleMissionItem(plan.master, false, MissionItem(1, 16, 3, 0, 0, 0, 0, 47, 8, 50, true, false)));
+    list.append(new SimpleMissionItem(plan.master, flyView, MissionItem(1, 16, 3, 0, 0, 0, 0, 47, 8, 50, true, false)));
     for (const MissionItem *item : items) {
-        list.append(new SimpleMissionItem(plan.master, false, *item));
+        list.append(new SimpleMissionItem(plan.master, flyView, *item));
     }
 }
 
@@ -443,27 +443,34 @@ void tst_MissionSections::waypointTakesEverySectionItem_data()
     QTest::addColumn<bool>("gimbal");
     QTest::addColumn<bool>("cameraMode");
     QTest::addColumn<bool>("speed");
+    QTest::addColumn<bool>("flyView");
 
-    QTest::newRow("one photo") << int(CameraSection::TakePhoto) << false << false << false;
-    QTest::newRow("photos by time") << int(CameraSection::TakePhotosIntervalTime) << false << false << false;
-    QTest::newRow("photos by distance") << int(CameraSection::TakePhotoIntervalDistance) << false << false << false;
-    QTest::newRow("stop photos") << int(CameraSection::StopTakingPhotos) << false << false << false;
-    QTest::newRow("video") << int(CameraSection::TakeVideo) << false << false << false;
-    QTest::newRow("stop video") << int(CameraSection::StopTakingVideo) << false << false << false;
-    QTest::newRow("gimbal") << int(CameraSection::CameraActionNone) << true << false << false;
-    QTest::newRow("camera mode") << int(CameraSection::CameraActionNone) << false << true << false;
-    QTest::newRow("speed") << int(CameraSection::CameraActionNone) << false << false << true;
-    QTest::newRow("gimbal, photo and speed") << int(CameraSection::TakePhoto) << true << false << true;
+    for (const bool flyView : {false, true}) {
+        const char *view = flyView ? "fly view" : "plan view";
+        QTest::addRow("%s, one photo", view) << int(CameraSection::TakePhoto) << false << false << false << flyView;
+        QTest::addRow("%s, photos by time", view) << int(CameraSection::TakePhotosIntervalTime) << false << false << false << flyView;
+        QTest::addRow("%s, photos by distance", view) << int(CameraSection::TakePhotoIntervalDistance) << false << false << false << flyView;
+        QTest::addRow("%s, stop photos", view) << int(CameraSection::StopTakingPhotos) << false << false << false << flyView;
+        QTest::addRow("%s, video", view) << int(CameraSection::TakeVideo) << false << false << false << flyView;
+        QTest::addRow("%s, stop video", view) << int(CameraSection::StopTakingVideo) << false << false << false << flyView;
+        QTest::addRow("%s, gimbal", view) << int(CameraSection::CameraActionNone) << true << false << false << flyView;
+        QTest::addRow("%s, camera mode", view) << int(CameraSection::CameraActionNone) << false << true << false << flyView;
+        QTest::addRow("%s, speed", view) << int(CameraSection::CameraActionNone) << false << false << true << flyView;
+        QTest::addRow("%s, gimbal, photo and speed", view) << int(CameraSection::TakePhoto) << true << false << true << flyView;
+    }
 }
 
 // A waypoint read from a vehicle or a file takes back every item its sections write, whichever
-// section item comes first after it; nothing else in the mission is touched.
+// section item comes first after it; nothing else in the mission is touched. The fly view's
+// waypoint, which keeps them as plain commands, numbers, flies and writes them as the sections
+// would, and gives the same sections when asked for them.
 void tst_MissionSections::waypointTakesEverySectionItem()
 {
     QFETCH(int, action);
     QFETCH(bool, gimbal);
     QFETCH(bool, cameraMode);
     QFETCH(bool, speed);
+    QFETCH(bool, flyView);
 
     MissionTestSupport::Plan plan(MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
     CameraSection camera(plan.master);
@@ -471,6 +478,8 @@ void tst_MissionSections::waypointTakesEverySectionItem()
     camera.cameraPhotoIntervalTime()->setRawValue(7);
     camera.cameraPhotoIntervalDistance()->setRawValue(12.5);
     camera.setSpecifyGimbal(gimbal);
+    camera.gimbalYaw()->setRawValue(35.0);
+    camera.gimbalPitch()->setRawValue(-40.0);
     camera.setSpecifyCameraMode(cameraMode);
     SpeedSection speedSection(plan.master);
     speedSection.setSpecifyFlightSpeed(speed);
@@ -482,19 +491,49 @@ void tst_MissionSections::waypointTakesEverySectionItem()
     // The next waypoint stays in the list.
     items.append(new MissionItem(2 + sectionItems, 16, 3, 0, 0, 0, 0, 47.1, 8.1, 50, true, false));
     QmlObjectListModel list;
-    _fillList(list, plan, items);
-    qDeleteAll(items);
+    _fillList(list, plan, items, flyView);
 
     auto *owner = list.value<SimpleMissionItem *>(0);
     owner->scanForSections(&list, 1);
     QCOMPARE(list.count(), 2);
     QCOMPARE(list.value<SimpleMissionItem *>(1)->command(), 16);
     QCOMPARE(owner->lastSequenceNumber(), owner->sequenceNumber() + sectionItems);
+    const double noAngle = std::numeric_limits<double>::quiet_NaN();
+    QCOMPARE(owner->specifiedGimbalYaw(), gimbal ? 35.0 : noAngle);
+    QCOMPARE(owner->specifiedGimbalPitch(), gimbal ? -40.0 : noAngle);
+    QCOMPARE(owner->specifiedFlightSpeed(), speed ? 8.0 : std::numeric_limits<double>::quiet_NaN());
+    // Written back as they came, before and after the sections are asked for.
+    const auto writesItemsBack = [owner, &items, sectionItems]() {
+        QList<MissionItem *> written;
+        owner->appendMissionItems(written, nullptr);
+        bool same = (written.count() == sectionItems + 1);
+        for (int i = 1; same && (i < written.count()); ++i) {
+            const MissionItem &back = *written.at(i);
+            const MissionItem &sent = *items.at(i - 1);
+            same = (back.sequenceNumber() == sent.sequenceNumber()) && (back.command() == sent.command()) && (back.frame() == sent.frame())
+                && (back.autoContinue() == sent.autoContinue());
+            const double backParams[] = {back.param1(), back.param2(), back.param3(), back.param4(), back.param5(), back.param6(), back.param7()};
+            const double sentParams[] = {sent.param1(), sent.param2(), sent.param3(), sent.param4(), sent.param5(), sent.param6(), sent.param7()};
+            for (int p = 0; same && (p < 7); ++p) {
+                // A single photo's number counts the section's builds.
+                const bool photoNumber = (back.command() == 2000) && (p == 3);
+                same = photoNumber || (backParams[p] == sentParams[p]) || (std::isnan(backParams[p]) && std::isnan(sentParams[p]));
+            }
+        }
+        qDeleteAll(written);
+        return same;
+    };
+    QVERIFY(writesItemsBack());
+    const bool dirtyAfterScan = owner->dirty();
     QCOMPARE(owner->cameraSectionObject()->cameraAction()->rawValue().toInt(), action);
     QCOMPARE(owner->cameraSectionObject()->specifyGimbal(), gimbal);
     QCOMPARE(owner->cameraSectionObject()->specifyCameraMode(), cameraMode);
     QCOMPARE(owner->speedSectionObject()->specifyFlightSpeed(), speed);
     QCOMPARE(owner->specifiedFlightSpeed(), speed ? 8.0 : std::numeric_limits<double>::quiet_NaN());
+    QCOMPARE(owner->lastSequenceNumber(), owner->sequenceNumber() + sectionItems);
+    QVERIFY(writesItemsBack());
+    QCOMPARE(owner->dirty(), dirtyAfterScan);
+    qDeleteAll(items);
     list.clearAndDeleteContents();
 }
 
