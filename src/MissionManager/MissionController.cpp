@@ -101,6 +101,11 @@ MissionSettingsItem *MissionController::addMissionSettingsItem()
         return existing;
     }
     qCDebug(MissionControllerLog) << "_addMissionSettings";
+    if (_visualItems->count() == 0) {
+        // The fly view never edits its items: their dirty state is not followed, which spares
+        // a connection an item of a large mission.
+        _visualItems->setFollowsItems(!_masterController->flyView());
+    }
     auto *item = new MissionSettingsItem(_masterController, _masterController->flyView());
     _visualItems->insert(0, item);
     _initVisualItem(item);

@@ -191,12 +191,14 @@ inline AppSettings *appSettings()
     return SettingsManager::instance()->appSettings();
 }
 
-/// A plan for the firmware and vehicle type, with its mission settings item.
+/// A plan for the firmware and vehicle type, with its mission settings item; the fly view's
+/// when asked for.
 struct Plan
 {
-    Plan(MAV_AUTOPILOT firmware, MAV_TYPE vehicleType)
+    Plan(MAV_AUTOPILOT firmware, MAV_TYPE vehicleType, bool flyView = false)
         : master(new PlanMasterController(firmware, vehicleType))
     {
+        master->setFlyView(flyView);
         settingsItem = master->missionController()->addMissionSettingsItem();
     }
     ~Plan() { delete master; }

@@ -118,8 +118,7 @@ void tst_MissionMemory::costPerItem()
     file.close();
     const QList<MissionItem *> downloaded = vehicleItems(items);
 
-    MissionTestSupport::Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
-    plan.master->setFlyView(flyView);
+    MissionTestSupport::Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR, flyView);
     MissionController *mission = plan.master->missionController();
     QTest::qWait(50);
 
@@ -180,8 +179,9 @@ void tst_MissionMemory::costPerItem()
     // What the program's budget of 8 KB an item leaves for the views: the plan view and the fly
     // view each hold a copy of a downloaded mission. The plan view's waypoints keep what follows
     // them in sections (a camera section or a speed section), here one waypoint in five; the fly
-    // view's keep it as plain commands.
-    const double heapAtMost = flyView ? 2200 : (fromVehicle ? 3500 : 7000);
+    // view's keep it as plain commands, and the fly view, which edits nothing, does not follow
+    // its items' dirty state.
+    const double heapAtMost = flyView ? 1550 : (fromVehicle ? 3500 : 7000);
     QVERIFY2(heapPerItem < heapAtMost, qPrintable(QString::number(heapPerItem)));
 }
 
