@@ -425,6 +425,9 @@ void tst_VideoQmlModule::videoViewFitsTheStream()
     QCOMPARE(label->property("text").toString(), QStringLiteral("WAITING FOR VIDEO"));
     QVERIFY(!_findByName(view.get(), QStringLiteral("videoLostLabel"))->property("visible").toBool());
     QVERIFY(!_findByName(view.get(), QStringLiteral("videoViewThermal"))->property("visible").toBool());
+    // A hidden thermal overlay holds no video output (each one sets up a video context of its
+    // own on the render thread).
+    QVERIFY(!_findByName(view.get(), QStringLiteral("thermalVideoOutput")));
 }
 
 void tst_VideoQmlModule::settingsGroupsFollowCapabilities_data()

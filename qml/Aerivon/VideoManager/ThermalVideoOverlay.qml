@@ -28,10 +28,15 @@ Item {
     anchors.topMargin: VideoStreamFormat.pipTopMargin(pipTopInset, ScreenTools.defaultFontPixelHeight)
     anchors.leftMargin: VideoStreamFormat.pipLeftMargin(ScreenTools.defaultFontPixelWidth)
 
-    VideoStreamOutput {
-        objectName: "thermalVideoOutput"
+    // Made while the overlay shows: a video output in a window sets up a video context of its
+    // own on the render thread, which the window's next frame waits for.
+    Loader {
         anchors.fill: parent
-        stream: control._manager ? control._manager.thermalStream : null
-        opacity: !control.camera ? 0 : (control._mode === VideoStreamFormat.ThermalBlend ? Number(control.camera.thermalOpacity) / 100 : 1)
+        active: control.visible
+        sourceComponent: VideoStreamOutput {
+            objectName: "thermalVideoOutput"
+            stream: control._manager ? control._manager.thermalStream : null
+            opacity: !control.camera ? 0 : (control._mode === VideoStreamFormat.ThermalBlend ? Number(control.camera.thermalOpacity) / 100 : 1)
+        }
     }
 }

@@ -16,7 +16,7 @@ Item {
     readonly property real videoWidth: VideoStreamFormat.fittedWidth(width, height, _aspectRatio, _fit)
     readonly property real videoHeight: VideoStreamFormat.fittedHeight(width, height, _aspectRatio, _fit)
     // The stream's output, for views that map pointer positions onto the picture.
-    readonly property var streamOutput: _painted ? paintedOutput : rhiOutput
+    readonly property var streamOutput: _painted ? paintedOutput : rhiOutputLoader.item
 
     readonly property var _manager: Aerivon.videoManager
     readonly property var _settings: Aerivon.settingsManager ? Aerivon.settingsManager.videoSettings : null
@@ -63,23 +63,29 @@ Item {
         objectName: "videoViewBackground"
         anchors.fill: parent
         color: "black"
-        visible: (rhiOutput.visible || paintedOutput.visible || uvcLoader.active) && !control._pictureCoversView
+        visible: ((rhiOutputLoader.item !== null && rhiOutputLoader.item.visible) || paintedOutput.visible || uvcLoader.active) && !control._pictureCoversView
     }
 
     // One of the two outputs takes the stream: Qt's VideoOutput on a GPU, the painted output in
     // the software scene graph and on a CPU rasteriser. The one in use carries the output's name.
-    VideoStreamOutput {
-        id: rhiOutput
-        objectName: control._painted ? "" : "videoViewStreamOutput"
+    // Qt's output is made only where it is used: once in a window it sets up a video context of
+    // its own on the render thread, which the first frame waits for.
+    Loader {
+        id: rhiOutputLoader
         anchors.fill: parent
-        stream: control._painted ? null : control._stream
-        visible: !control._painted && control._showStream && !control._isUvc
-        fillMode: control._fillMode
-        Binding {
-            target: rhiOutput.videoSink
-            property: "subtitleText"
-            value: control._overlayText
-            when: rhiOutput.videoSink !== null
+        active: !control._painted
+        sourceComponent: VideoStreamOutput {
+            id: rhiOutput
+            objectName: "videoViewStreamOutput"
+            stream: control._stream
+            visible: control._showStream && !control._isUvc
+            fillMode: control._fillMode
+            Binding {
+                target: rhiOutput.videoSink
+                property: "subtitleText"
+                value: control._overlayText
+                when: rhiOutput.videoSink !== null
+            }
         }
     }
 
