@@ -1,5 +1,7 @@
 #include "MOXPalette.h"
 
+#include <QtCore/QSet>
+
 #include "MOXPaletteColorInfo.h"
 
 #include <iterator>
@@ -70,7 +72,8 @@ static_assert(std::size(entries) == MOXPalette::ColorCount);
 QColor table[MOXPalette::cMaxTheme][MOXPaletteColorInfo::GroupCount][MOXPalette::ColorCount];
 QStringList names;
 MOXPalette::Theme globalTheme = MOXPalette::Dark;
-QList<MOXPalette *> livePalettes;
+// A set: a large mission's markers hold thousands of palettes, made and deleted one by one.
+QSet<MOXPalette *> livePalettes;
 MOXPalette::ColorAdjuster colorAdjuster = nullptr;
 
 int groupOf(bool enabled)
@@ -84,12 +87,12 @@ MOXPalette::MOXPalette(QObject *parent)
     : QObject(parent)
 {
     _buildTable();
-    MOXPaletteTable::livePalettes.append(this);
+    MOXPaletteTable::livePalettes.insert(this);
 }
 
 MOXPalette::~MOXPalette()
 {
-    if (!MOXPaletteTable::livePalettes.removeOne(this)) {
+    if (!MOXPaletteTable::livePalettes.remove(this)) {
         qCWarning(MOXPaletteLog) << "Internal error";
     }
 }
@@ -190,7 +193,7 @@ QStringList MOXPalette::_colorTexts(ColorIndex index)
 void MOXPalette::_signalPaletteChangeToAll()
 {
     // A copy: a slot may create or destroy palettes while we walk the list.
-    const QList<MOXPalette *> palettes = MOXPaletteTable::livePalettes;
+    const QList<MOXPalette *> palettes = MOXPaletteTable::livePalettes.values();
     for (MOXPalette *const palette : palettes) {
         if (MOXPaletteTable::livePalettes.contains(palette)) {
             emit palette->paletteChanged();
