@@ -44,6 +44,7 @@ private slots:
     void largeVehicleCompass_data();
     void largeVehicleCompass();
     void unconfirmedCancelGivesTheRunUp();
+    void cancelWaitsForTheStartsAnswer();
     void componentFollowsCalibrationIds();
     void deviceDescription_data();
     void deviceDescription();
@@ -392,6 +393,25 @@ void tst_PX4SensorsCalibration::calibrationParametersRefreshedAfterRun()
     for (const char *name : {"CAL_MAG0_ID", "CAL_GYRO0_ID", "CAL_ACC0_ID", "SENS_MAG_SIDES"}) {
         QTRY_VERIFY2_WITH_TIMEOUT(_params->readNames.contains(QString::fromLatin1(name)), name, 10000);
     }
+}
+
+void tst_PX4SensorsCalibration::cancelWaitsForTheStartsAnswer()
+{
+    // The start's final answer comes after the calibration's first text and after the operator
+    // cancelled; the cancel itself is never answered. A cancel sent at once took the start's
+    // answer for its own and freed the page with the vehicle still calibrating.
+    constexpr int silent = ScriptedVehicleCommands::noAnswer;
+    _commands->script(MAV_CMD_PREFLIGHT_CALIBRATION, {MAV_RESULT_IN_PROGRESS, silent, silent, silent, silent, silent});
+    SensorsComponentController controller;
+    controller.setCancelTimeout(1000);
+    const int before = _commands->receivedCount(MAV_CMD_PREFLIGHT_CALIBRATION);
+    controller.calibrateAccel();
+    _play({QStringLiteral("[cal] calibration started: 2 accel")});
+    controller.cancelCalibration();
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.waitingForCancel(), 10000);
+    QCOMPARE(controller.calibrationResult(), SensorsComponentController::CalibrationResultFailed);
+    QVERIFY(_commands->receivedCount(MAV_CMD_PREFLIGHT_CALIBRATION) >= before + 2);
+    _commands->script(MAV_CMD_PREFLIGHT_CALIBRATION, QList<int>(200, MAV_RESULT_ACCEPTED));
 }
 
 void tst_PX4SensorsCalibration::unconfirmedCancelGivesTheRunUp()

@@ -26,6 +26,8 @@ namespace {
 
 constexpr int allSidesMask = 63;
 constexpr int parameterRefreshDelayAfterResetMs = 1000;
+// How long a cancel waits for the start's acknowledgement before it goes anyway (that one lost).
+constexpr int cancelAfterStartAnswerMs = 1500;
 
 } // namespace
 
@@ -38,6 +40,9 @@ SensorsComponentController::SensorsComponentController(QObject *parent)
     _cancelTimer.setSingleShot(true);
     _cancelTimer.setInterval(cancelTimeoutMs);
     (void) connect(&_cancelTimer, &QTimer::timeout, this, &SensorsComponentController::_cancelTimedOut);
+    _deferredCancelTimer.setSingleShot(true);
+    _deferredCancelTimer.setInterval(cancelAfterStartAnswerMs);
+    (void) connect(&_deferredCancelTimer, &QTimer::timeout, this, &SensorsComponentController::_sendCancel);
     if (_vehicle) {
         (void) connect(_vehicle, &Vehicle::sensorsParametersResetAck, this, &SensorsComponentController::_handleParametersReset);
     }
@@ -76,6 +81,8 @@ void SensorsComponentController::calibrateBaro() { _startRun(MOXMAVLink::Calibra
 void SensorsComponentController::_startRun(int calibrationType)
 {
     _cancelTimer.stop();
+    _deferredCancelTimer.stop();
+    _cancelDeferred = false;
     if (_waitingForCancel) {
         // A new run replaces the one whose cancel was never confirmed.
         _waitingForCancel = false;
@@ -101,17 +108,29 @@ void SensorsComponentController::_startRun(int calibrationType)
     (void) connect(_vehicle, &Vehicle::mavlinkMessageReceived, this, &SensorsComponentController::_handleStartAcknowledgement,
                    Qt::UniqueConnection);
     _startPending = true;
+    _startAnswered = false;
     _vehicle->startCalibration(calibrationType);
 }
 
 void SensorsComponentController::_handleStartAcknowledgement(const mavlink_message_t &message)
 {
-    if (!_startPending || !_vehicle || message.msgid != MAVLINK_MSG_ID_COMMAND_ACK || message.sysid != _vehicle->id()) {
+    if ((!_startPending && _startAnswered) || !_vehicle || message.msgid != MAVLINK_MSG_ID_COMMAND_ACK || message.sysid != _vehicle->id()) {
         return;
     }
     mavlink_command_ack_t ack;
     mavlink_msg_command_ack_decode(&message, &ack);
     if (ack.command != MAV_CMD_PREFLIGHT_CALIBRATION) {
+        return;
+    }
+    const bool startAnswerPending = !_startAnswered;
+    if (ack.result != MAV_RESULT_IN_PROGRESS) {
+        _startAnswered = true;
+    }
+    if (startAnswerPending && _startAnswered && _cancelDeferred) {
+        // The start is answered: a cancel sent now cannot be taken for answered by it.
+        _sendCancel();
+    }
+    if (!_startPending) {
         return;
     }
     if (ack.result == MAV_RESULT_ACCEPTED || ack.result == MAV_RESULT_IN_PROGRESS) {
@@ -225,6 +244,25 @@ void SensorsComponentController::cancelCalibration()
     emit waitingForCancelChanged();
     _cancelTimer.start();
     if (!_vehicle) {
+        return;
+    }
+    if (!_startAnswered) {
+        // A COMMAND_ACK names only the command: the start's acknowledgement, still to come (the
+        // calibration's first text may come before it), would be taken for the cancel's answer.
+        // The cancel goes once the start is answered, or after a while if that answer is lost.
+        _cancelDeferred = true;
+        _deferredCancelTimer.start();
+        return;
+    }
+    _sendCancel();
+}
+
+void SensorsComponentController::_sendCancel()
+{
+    _deferredCancelTimer.stop();
+    _cancelDeferred = false;
+    _startAnswered = true;
+    if (!_vehicle || !_waitingForCancel) {
         return;
     }
     // The queue keeps the handler data until the vehicle answers; the page may go in between.
@@ -408,6 +446,8 @@ int SensorsComponentController::_magnetometerSideMask() const
 void SensorsComponentController::_endRun(Outcome outcome)
 {
     _cancelTimer.stop();
+    _deferredCancelTimer.stop();
+    _cancelDeferred = false;
     if (_vehicle) {
         (void) disconnect(_vehicle, &Vehicle::textMessageReceived, this, &SensorsComponentController::_handleUASTextMessage);
     }

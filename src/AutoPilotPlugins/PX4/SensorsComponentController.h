@@ -119,6 +119,7 @@ private slots:
     void _handleLargeVehicleCommandResult(uint vehicleId, int targetComponent, int command, int ackResult, int failureCode);
     void _largeVehicleCalibrationTimedOut();
     void _cancelTimedOut();
+    void _sendCancel();
     void _handleStartAcknowledgement(const mavlink_message_t &message);
 
 private:
@@ -163,6 +164,8 @@ private:
     bool _sideAlreadyDone = false;
     bool _waitingForCancel = false;
     bool _startPending = false;      ///< a start was sent and neither its refusal nor the run has come
+    bool _startAnswered = true;      ///< the start's final acknowledgement has come (or none is awaited)
+    bool _cancelDeferred = false;    ///< a cancel waits for the start's acknowledgement before it is sent
     bool _unsupportedVersion = false;
     QStringList _log;
     double _progress = 0.0;
@@ -171,4 +174,5 @@ private:
     QString _lastPlainText;
     QTimer _largeVehicleTimer;
     QTimer _cancelTimer;
+    QTimer _deferredCancelTimer;
 };
