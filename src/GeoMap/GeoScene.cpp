@@ -27,6 +27,10 @@ void GeoScene::setCamera(GeoMapCamera *camera)
     QObject::disconnect(_cameraCenterConnection);
     QObject::disconnect(_cameraDestroyedConnection);
     QObject::disconnect(_cameraTiltConnection);
+    for (const QMetaObject::Connection &connection : std::as_const(_cameraViewConnections)) {
+        QObject::disconnect(connection);
+    }
+    _cameraViewConnections.clear();
     _camera = camera;
     _originValid = false;
     if (_camera) {
@@ -38,9 +42,13 @@ void GeoScene::setCamera(GeoMapCamera *camera)
             _updateFlatTopDown();
         });
         _cameraTiltConnection = connect(_camera, &GeoMapCamera::tiltChanged, this, &GeoScene::_updateFlatTopDown);
+        _cameraViewConnections = {connect(_camera, &GeoMapCamera::scenePoseChanged, this, &GeoScene::viewChanged),
+                                  connect(_camera, &GeoMapCamera::viewportSizeChanged, this, &GeoScene::viewChanged),
+                                  connect(_camera, &GeoMapCamera::centerElevationChanged, this, &GeoScene::viewChanged)};
     }
     _maybeReanchor();
     emit cameraChanged();
+    emit viewChanged();
     _updateFlatTopDown();
 }
 
@@ -58,6 +66,7 @@ void GeoScene::setTerrainScale(double scale)
     }
     _terrainScale = scale;
     emit terrainScaleChanged();
+    emit viewChanged();
     _updateFlatTopDown();
 }
 
@@ -131,11 +140,21 @@ QVector3D GeoScene::scenePositionFor(const QGeoCoordinate &coordinate) const
 
 QVariant GeoScene::screenPositionFor(const QGeoCoordinate &coordinate) const
 {
-    if (!_camera || !_camera->hasValidViewport() || !coordinate.isValid()) {
-        return {};
-    }
-    const std::optional<QPointF> screen = _camera->projectToScreen(TileMath::coordinateToMercator(coordinate), _sceneHeight(coordinate));
+    const std::optional<QPointF> screen = viewPointOf(coordinate);
     return screen ? QVariant::fromValue(*screen) : QVariant();
+}
+
+std::optional<QPointF> GeoScene::viewPointOf(const QGeoCoordinate &coordinate) const
+{
+    if (!_camera || !_camera->hasValidViewport() || !coordinate.isValid()) {
+        return std::nullopt;
+    }
+    return _camera->projectToScreen(TileMath::coordinateToMercator(coordinate), _sceneHeight(coordinate));
+}
+
+QSizeF GeoScene::viewSize() const
+{
+    return _camera ? _camera->viewportSize() : QSizeF();
 }
 
 QGeoCoordinate GeoScene::centerForCoordinateAtScreenPoint(const QGeoCoordinate &coordinate, const QPointF &screenPos,

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
+#include <QtCore/QSizeF>
 #include <QtCore/QVariant>
 #include <QtGui/QVector3D>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
+
+#include "MapScreenProjection.h"
 
 Q_MOC_INCLUDE("GeoMapNodePacer.h")
 
@@ -18,7 +22,7 @@ class GeoMapNodePacer;
 // terrain displacement factor of the 2D/3D transition. Seen straight down with the terrain flat
 // (the settled 2D view), the map is a plane under an affine projection: the view then draws it
 // with Qt Quick's own items (content2D) instead of its 3D scene.
-class GeoScene : public QObject
+class GeoScene : public QObject, public MapScreenProjection
 {
     Q_OBJECT
     QML_ELEMENT
@@ -54,6 +58,10 @@ public:
 
     Q_INVOKABLE QVector3D scenePositionFor(const QGeoCoordinate &coordinate) const;
     Q_INVOKABLE QVariant screenPositionFor(const QGeoCoordinate &coordinate) const;
+
+    // The same for the map lists' viewport filters, without the variant.
+    std::optional<QPointF> viewPointOf(const QGeoCoordinate &coordinate) const override;
+    QSizeF viewSize() const override;
     Q_INVOKABLE QGeoCoordinate centerForCoordinateAtScreenPoint(const QGeoCoordinate &coordinate, const QPointF &screenPos,
                                                                 double centerElevation = qQNaN()) const;
 
@@ -62,6 +70,9 @@ public slots:
 
 signals:
     void cameraChanged();
+    /// What lies where on the view may have changed: the camera moved or turned, the viewport
+    /// changed size, the terrain rose or flattened.
+    void viewChanged();
     void sceneOriginChanged();
     void terrainScaleChanged();
     void content3DChanged();
@@ -84,5 +95,6 @@ private:
     QMetaObject::Connection _cameraCenterConnection;
     QMetaObject::Connection _cameraDestroyedConnection;
     QMetaObject::Connection _cameraTiltConnection;
+    QList<QMetaObject::Connection> _cameraViewConnections;
     QMetaObject::Connection _contentDestroyedConnection;
 };

@@ -2,6 +2,7 @@
 
 #include "MapMarkerPlace.h"
 #include "MapMarkerSpacing.h"
+#include "MapScreenProjection.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QMetaMethod>
@@ -53,7 +54,10 @@ void MapViewportFilterModel::setMap(QObject *map)
     disconnect(_cameraConnection);
     _map = map;
     if (map) {
-        const int signal = map->metaObject()->indexOfSignal("cameraChanged()");
+        int signal = map->metaObject()->indexOfSignal("viewChanged()");
+        if (signal < 0) {
+            signal = map->metaObject()->indexOfSignal("cameraChanged()");
+        }
         if (signal >= 0) {
             _cameraConnection = connect(map, map->metaObject()->method(signal), this,
                                         metaObject()->method(metaObject()->indexOfSlot("_viewChanged()")));
@@ -91,6 +95,30 @@ void MapViewportFilterModel::setPassesHome(bool passesHome)
     }
 }
 
+void MapViewportFilterModel::setPassesAll(bool passesAll)
+{
+    if (_passesAll == passesAll) {
+        return;
+    }
+    _passesAll = passesAll;
+    if (passesAll) {
+        invalidateFilter();
+        _updateCount();
+    } else {
+        // Worked out at once, so that the rows in view stay as they are (their delegates kept)
+        // and only the others go.
+        _refilterTimer->stop();
+        _giveWay.reset();
+        const qint64 startNs = EventLoopShare::nowNs();
+        _objectWatch.catchUpInSteps();
+        _markAllChanged();
+        (void) _placeChangedObjects(0);
+        _applyPlaces(true);
+        EventLoopShare::noteWork(startNs);
+    }
+    emit passesAllChanged();
+}
+
 void MapViewportFilterModel::setRepresentatives(const QVariant &representatives)
 {
     _representatives = representatives;
@@ -117,6 +145,8 @@ void MapViewportFilterModel::setSourceModel(QAbstractItemModel *model)
     if (sourceModel()) {
         disconnect(sourceModel(), nullptr, this, nullptr);
     }
+    // Known before the rows are first filtered, which passesAll lets through at once.
+    _objectRole = model ? model->roleNames().key(QByteArrayLiteral("object"), -1) : -1;
     QSortFilterProxyModel::setSourceModel(model);
     if (model) {
         // Rows arriving in many batches: only the new ones are watched and placed (a removed
@@ -209,6 +239,10 @@ void MapViewportFilterModel::_markAllChanged()
 
 void MapViewportFilterModel::_onRefilterTimeout()
 {
+    if (_passesAll) {
+        _changed.clear();
+        return;
+    }
     if (_giveWay.putOff(*_refilterTimer)) {
         return;
     }
@@ -260,6 +294,9 @@ bool MapViewportFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &
     if (!object || (!_passesHome && (sourceRow == 0) && !_properties.readBool(object, "isSimpleItem", true))) {
         return false;
     }
+    if (_passesAll) {
+        return true;
+    }
     if (_accepted.contains(object)) {
         return true;
     }
@@ -273,7 +310,18 @@ MapViewportFilterModel::Place MapViewportFilterModel::_placeOf(QObject *object, 
     Place place;
     place.shownAnywhere = _alwaysShown(object);
     const QGeoCoordinate coordinate = _markerCoordinate(object);
-    if (!coordinate.isValid() || !mapItem || !fromCoordinate.isValid()) {
+    if (!coordinate.isValid()) {
+        return place;
+    }
+    if (const auto *projection = dynamic_cast<const MapScreenProjection *>(_map.data())) {
+        const std::optional<QPointF> point = projection->viewPointOf(coordinate);
+        if (point && std::isfinite(point->x()) && std::isfinite(point->y())) {
+            place.placed = true;
+            place.point = *point;
+        }
+        return place;
+    }
+    if (!mapItem || !fromCoordinate.isValid()) {
         return place;
     }
     QPointF point;
@@ -285,11 +333,20 @@ MapViewportFilterModel::Place MapViewportFilterModel::_placeOf(QObject *object, 
     return place;
 }
 
+QSizeF MapViewportFilterModel::_mapSize() const
+{
+    if (const auto *projection = dynamic_cast<const MapScreenProjection *>(_map.data())) {
+        return projection->viewSize();
+    }
+    const auto *mapItem = qobject_cast<const QQuickItem *>(_map.data());
+    return mapItem ? mapItem->size() : QSizeF();
+}
+
 bool MapViewportFilterModel::_placeChangedObjects(qint64 deadlineNs)
 {
     auto *mapItem = qobject_cast<QQuickItem *>(_map.data());
-    if (mapItem && (mapItem->size() != _placedMapSize)) {
-        _placedMapSize = mapItem->size();
+    if (_map && (_mapSize() != _placedMapSize)) {
+        _placedMapSize = _mapSize();
         _markAllChanged();
     }
     if (_changed.isEmpty()) {
@@ -317,6 +374,10 @@ bool MapViewportFilterModel::_placeChangedObjects(qint64 deadlineNs)
 void MapViewportFilterModel::refilter()
 {
     _refilterTimer->stop();
+    if (_passesAll) {
+        _changed.clear();
+        return;
+    }
     _giveWay.reset();
     const qint64 startNs = EventLoopShare::nowNs();
     _objectWatch.catchUpInSteps();
@@ -325,14 +386,14 @@ void MapViewportFilterModel::refilter()
     EventLoopShare::noteWork(startNs);
 }
 
-void MapViewportFilterModel::_applyPlaces()
+void MapViewportFilterModel::_applyPlaces(bool filterAgain)
 {
     QSet<const QObject *> accepted;
     QSet<const QObject *> shownAnywhere;
-    auto *mapItem = qobject_cast<QQuickItem *>(_map.data());
     QAbstractItemModel *model = sourceModel();
-    if (mapItem && model) {
-        const QRectF viewport(-_margin, -_margin, mapItem->width() + 2 * _margin, mapItem->height() + 2 * _margin);
+    const QSizeF mapSize = _mapSize();
+    if (_map && model) {
+        const QRectF viewport(-_margin, -_margin, mapSize.width() + 2 * _margin, mapSize.height() + 2 * _margin);
         const MissionMarkerGroups *groups = _markerGroups.data();
         const bool restricted = groups || (_representatives.isValid() && !_representatives.isNull());
         QSet<const QObject *> allowed;
@@ -382,7 +443,10 @@ void MapViewportFilterModel::_applyPlaces()
     changes += _accepted.size() - (accepted.size() - changes);
     const bool shownAnywhereChanged = shownAnywhere != _shownAnywhere;
     _shownAnywhere = shownAnywhere;
-    if (changes > kLargeChange) {
+    if (filterAgain) {
+        _accepted = accepted;
+        invalidateFilter();
+    } else if (changes > kLargeChange) {
         beginResetModel();
         _accepted = accepted;
         endResetModel();

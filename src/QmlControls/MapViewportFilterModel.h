@@ -19,6 +19,11 @@
 // the camera moves, and a long pass over thousands of them is spread over several passes of the
 // event loop. Objects that are a MapMarkerPlace answer where their marker stands and whether it
 // always shows by a plain call; others are read through their properties.
+//
+// The map is an item with fromCoordinate(QGeoCoordinate, bool) and cameraChanged(), or a
+// MapScreenProjection (a scene under a camera) with viewChanged(). While `passesAll` is set,
+// every row passes (a view whose markers do not stand where their points are projected, such as
+// a 3D view's markers raised to their heights) and nothing is placed.
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -52,6 +57,7 @@ class MapViewportFilterModel : public QSortFilterProxyModel
     /// The groups whose representatives alone may show a marker, or null for all.
     Q_PROPERTY(MissionMarkerGroups *markerGroups READ markerGroups WRITE setMarkerGroups NOTIFY markerGroupsChanged)
     Q_PROPERTY(bool passesHome READ passesHome WRITE setPassesHome NOTIFY passesHomeChanged)
+    Q_PROPERTY(bool passesAll READ passesAll WRITE setPassesAll NOTIFY passesAllChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
@@ -69,6 +75,8 @@ public:
     void setMarkerGroups(MissionMarkerGroups *markerGroups);
     bool passesHome() const { return _passesHome; }
     void setPassesHome(bool passesHome);
+    bool passesAll() const { return _passesAll; }
+    void setPassesAll(bool passesAll);
     int count() const { return rowCount(); }
     /// How long one turn of placing objects runs before the rest waits for a later pass.
     static constexpr double placingTurnMs = 3.0;
@@ -84,6 +92,7 @@ signals:
     void representativesChanged();
     void markerGroupsChanged();
     void passesHomeChanged();
+    void passesAllChanged();
     void countChanged();
 
 protected:
@@ -117,18 +126,22 @@ private:
         QPointF point;
     };
     Place _placeOf(QObject *object, QQuickItem *mapItem, const QMetaMethod &fromCoordinate) const;
+    /// The size of the map's view: the item's, or the projection's.
+    QSizeF _mapSize() const;
     void _markRowsChanged(int first, int last);
     void _markAllChanged();
     /// Looks at changed objects until `deadlineNs` (none: all of them); true when none is left.
     bool _placeChangedObjects(qint64 deadlineNs);
-    /// Works out the rows that pass from the places kept.
-    void _applyPlaces();
+    /// Works out the rows that pass from the places kept. With `filterAgain`, every row is
+    /// filtered again (not reset), whatever passed before.
+    void _applyPlaces(bool filterAgain = false);
 
     QPointer<QObject> _map;
     QMetaObject::Connection _cameraConnection;
     double _margin = 0.0;
     QSizeF _markerSize;
     bool _passesHome = true;
+    bool _passesAll = false;
     QVariant _representatives;
     QPointer<MissionMarkerGroups> _markerGroups;
     QMetaObject::Connection _markerGroupsConnection;

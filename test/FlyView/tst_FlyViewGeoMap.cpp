@@ -103,6 +103,9 @@ private:
         return plan ? findItem(plan, QStringLiteral("flyViewGeoMap_missionItems")) : nullptr;
     }
     static QVariantList _listOf(QVariant value);
+    /// Looks straight down on the items of the lists `visualItems` from high enough that all of
+    /// them are in view: the flat map makes markers for the items in view only.
+    void _viewWholeMission(const QList<QObject *> &visualItems);
     /// How many of the points sampled along the screen segment from `from` to `to` (its ends left
     /// out, where the markers stand) show one of `colours` within a few pixels.
     static double _shareDrawnAlong(const QImage &picture, QPointF from, QPointF to, const QList<QColor> &colours);
@@ -133,6 +136,46 @@ QVariantList tst_FlyViewGeoMap::_listOf(QVariant value)
 }
 
 // The waypoint markers an overlay of mission items has built.
+void tst_FlyViewGeoMap::_viewWholeMission(const QList<QObject *> &visualItems)
+{
+    auto *scene = _geoMap->property("scene").value<GeoScene *>();
+    QVERIFY(scene);
+    QList<QGeoCoordinate> points;
+    double latitude = 0.0;
+    double longitude = 0.0;
+    for (QObject *list : visualItems) {
+        auto *model = qobject_cast<QAbstractItemModel *>(list);
+        QVERIFY(model);
+        const int objectRole = model->roleNames().key(QByteArrayLiteral("object"));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QObject *item = model->data(model->index(row, 0), objectRole).value<QObject *>();
+            const QGeoCoordinate coordinate = item ? item->property("coordinate").value<QGeoCoordinate>() : QGeoCoordinate();
+            if (coordinate.isValid()) {
+                points << coordinate;
+                latitude += coordinate.latitude();
+                longitude += coordinate.longitude();
+            }
+        }
+    }
+    QVERIFY(!points.isEmpty());
+    const QGeoCoordinate middle(latitude / points.size(), longitude / points.size());
+    const QRectF view(QPointF(0, 0), scene->viewSize());
+    double distance = _camera()->distance();
+    const auto allInView = [&]() {
+        return std::all_of(points.cbegin(), points.cend(), [&](const QGeoCoordinate &point) {
+            const std::optional<QPointF> at = scene->viewPointOf(point);
+            return at && view.adjusted(50, 50, -50, -50).contains(*at);
+        });
+    };
+    for (int tries = 0; tries < 12; ++tries, distance *= 2) {
+        _camera()->lookAt(middle, 0.0, 0.0, distance);
+        if (allInView()) {
+            break;
+        }
+    }
+    QVERIFY(allInView());
+}
+
 QList<QObject *> tst_FlyViewGeoMap::_markers(QQuickItem *overlay)
 {
     QList<QObject *> list;
@@ -911,7 +954,8 @@ void tst_FlyViewGeoMap::missionOnTheMap()
     QObject *visualItems = missionController->property("visualItems").value<QObject *>();
     QVERIFY(visualItems);
     QTRY_VERIFY_WITH_TIMEOUT(visualItems->property("count").toInt() >= 4, 20000);
-    // Every item but the planned home (item 0) is a waypoint with a marker.
+    // Every item in view but the planned home (item 0) is a waypoint with a marker.
+    _viewWholeMission({visualItems});
     QTRY_COMPARE_WITH_TIMEOUT(markers().size(), visualItems->property("count").toInt() - 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(_listOf(path->property("_routePoints")).size() >= 3, 5000);
 
@@ -968,6 +1012,10 @@ void tst_FlyViewGeoMap::missionDrawnIn3D()
     if (_markers(overlay).size() < 3) {
         _linked.vehicle->missionManager()->loadFromVehicle();
     }
+    QObject *missionController = overlay->property("missionController").value<QObject *>();
+    QVERIFY(missionController);
+    QTRY_VERIFY_WITH_TIMEOUT(missionController->property("visualItems").value<QObject *>()->property("count").toInt() >= 4, 20000);
+    _viewWholeMission({missionController->property("visualItems").value<QObject *>()});
     QTRY_VERIFY_WITH_TIMEOUT(_markers(overlay).size() >= 3, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(_listOf(path->property("_routePoints")).size() >= 3, 5000);
     // The markers in sequence order, as the route runs through them.
@@ -1121,6 +1169,7 @@ void tst_FlyViewGeoMap::everyVehiclesMissionOnTheMap()
     QVERIFY(firstItems);
     const int firstMarkers = firstItems->property("count").toInt() - 1;
     QVERIFY(firstMarkers >= 3);
+    _viewWholeMission({firstItems});
     QTRY_COMPARE_WITH_TIMEOUT(_markers(_missionOverlayOf(1)).size(), firstMarkers, 5000);
 
     // A second vehicle, 330 m further north, with a shorter mission of its own.
@@ -1154,6 +1203,7 @@ void tst_FlyViewGeoMap::everyVehiclesMissionOnTheMap()
     QTRY_VERIFY_WITH_TIMEOUT(secondItems->property("count").toInt() >= 3, 20000);
     // Its own plan goes once the fly view's plan serves the vehicle: the count is kept here.
     const int secondMarkers = secondItems->property("count").toInt() - 1;
+    _viewWholeMission({firstItems, secondItems});
     QTRY_COMPARE_WITH_TIMEOUT(_markers(_missionOverlayOf(2)).size(), secondMarkers, 5000);
     QVERIFY(secondMarkers < firstMarkers);
     // Its markers stand at its own waypoints, its route runs through them, and the first

@@ -469,6 +469,14 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
         withVisual += items->value<VisualMissionItem *>(i)->geoMapVisualQML().isEmpty() ? 0 : 1;
     }
     QCOMPARE(withVisual, 11);
+    // The flat map makes the visuals of the items in view only: not the RTL's, which has no
+    // place of its own on the map.
+    int withoutPlace = 0;
+    for (int i = 0; i < items->count(); ++i) {
+        const auto *item = items->value<VisualMissionItem *>(i);
+        withoutPlace += (!item->geoMapVisualQML().isEmpty() && item->isSimpleItem() && !item->specifiesCoordinate() && !item->isTakeoffItem()) ? 1 : 0;
+    }
+    QCOMPARE(withoutPlace, 1);
     const auto loadedVisuals = [overlay]() {
         int loaded = 0;
         for (QQuickItem *child : overlay->childItems()) {
@@ -478,7 +486,7 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
         }
         return loaded;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(loadedVisuals(), withVisual, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(loadedVisuals(), withVisual - withoutPlace, 10000);
     // A marker for each simple item with a coordinate: not for ArduPilot's takeoff (which takes
     // no position) nor for the RTL.
     int withCoordinate = 0;
@@ -494,7 +502,7 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
         }
         return shown;
     };
-    QTRY_COMPARE(_waypointMarkers().size(), 8);
+    QTRY_COMPARE(_waypointMarkers().size(), 8 - withoutPlace);
     QCOMPARE(shownMarkers(), withCoordinate);
     // The opening fits the items into the part of the map the panels leave visible (a turn of the
     // event loop after the load).

@@ -5,6 +5,7 @@
 // marker groups follow the items' places, currentness and the zoom, also after a list of
 // hundreds of items replaced the old one (its items are watched once worked out).
 
+#include "MapScreenProjection.h"
 #include "MapViewportFilterModel.h"
 #include "QmlObjectListModel.h"
 
@@ -52,6 +53,27 @@ public:
 signals:
     void cameraChanged();
     void zoomLevelChanged(double zoomLevel);
+};
+
+/// The same view as FakeMap's, told by a scene under a camera rather than by an item; nothing
+/// west of the camera can be shown (as behind a 3D camera).
+class FakeScene : public QObject, public MapScreenProjection
+{
+    Q_OBJECT
+
+public:
+    std::optional<QPointF> viewPointOf(const QGeoCoordinate &coordinate) const override
+    {
+        if (coordinate.longitude() < west - 1.0) {
+            return std::nullopt;
+        }
+        return QPointF((coordinate.longitude() - west) * 100, coordinate.latitude() * 100);
+    }
+    QSizeF viewSize() const override { return QSizeF(100, 100); }
+    double west = 0;
+
+signals:
+    void viewChanged();
 };
 
 class FakeItem : public QObject
@@ -105,6 +127,7 @@ class tst_MapViewportFilterModel : public QObject
 
 private slots:
     void followsViewPlacesAndCurrentness();
+    void sceneMapAndPassingAll();
     void spacedMarkersAndGroups();
     void missionMarkerGroupsFollowTheItems();
     void largeReplacedListIsFollowed();
@@ -164,6 +187,52 @@ void tst_MapViewportFilterModel::followsViewPlacesAndCurrentness()
     emit clicked.isCurrentItemChanged(true);
     QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&inView, &farEast, &pattern, &clicked}));
     items.removeAt(items.count() - 1);
+}
+
+// A map that is a scene under a camera places the markers through its projection and moves them
+// with its view. While all pass, every row is there at once; turned off, the rows in view stay
+// (their delegates are not made again) and only the others go.
+void tst_MapViewportFilterModel::sceneMapAndPassingAll()
+{
+    MapViewportFilterTest::FakeScene scene;
+    MapViewportFilterTest::FakeItem inView(0.5);
+    MapViewportFilterTest::FakeItem farEast(3.0);
+    MapViewportFilterTest::FakeItem behind(-2.0); // cannot be shown at all
+    MapViewportFilterTest::FakeItem current(9.0);
+    current.isCurrentItem = true;
+    QmlObjectListModel items;
+    items.append(QList<QObject *>{&inView, &farEast, &behind, &current});
+
+    MapViewportFilterModel filter;
+    filter.setMargin(20);
+    filter.setMap(&scene);
+    filter.setSourceModel(&items);
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&inView, &current}));
+    scene.west = 2.5;
+    emit scene.viewChanged();
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&farEast, &current}));
+    scene.west = 0;
+    emit scene.viewChanged();
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&inView, &current}));
+
+    QList<QObject *> removed;
+    const int role = filter.roleNames().key(QByteArrayLiteral("object"));
+    connect(&filter, &QAbstractItemModel::rowsAboutToBeRemoved, &filter, [&](const QModelIndex &, int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            removed << filter.data(filter.index(row, 0), role).value<QObject *>();
+        }
+    });
+    QSignalSpy resets(&filter, &QAbstractItemModel::modelReset);
+    filter.setPassesAll(true);
+    QCOMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&inView, &farEast, &behind, &current}));
+    // Nothing is placed while all pass: a view change leaves the rows as they are.
+    emit scene.viewChanged();
+    QCoreApplication::processEvents();
+    QCOMPARE(filter.rowCount(), 4);
+    filter.setPassesAll(false);
+    QCOMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&inView, &current}));
+    QCOMPARE(QSet<QObject *>(removed.cbegin(), removed.cend()), (QSet<QObject *>{&farEast, &behind}));
+    QCOMPARE(resets.count(), 0);
 }
 
 void tst_MapViewportFilterModel::spacedMarkersAndGroups()

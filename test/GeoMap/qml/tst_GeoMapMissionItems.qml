@@ -278,6 +278,35 @@ TestCase {
         ]
     }
 
+    // In the flat map only the items in view (and a little around it) and the current one have a
+    // visual, and a pan brings the others'; in 3D every item has one, and back in 2D those in view
+    // keep theirs.
+    function test_flatMapMakesVisualsInViewOnly() {
+        const view = createScene()
+        view.camera.mode = GeoMapCamera.Mode2D
+        view.scene.terrainScale = 0
+        const fixture = createOverlay(view, [
+            { coordinate: at(0, 0, 100), sequenceNumber: 1 },
+            { coordinate: at(20000, 0, 100), sequenceNumber: 2 },
+            { coordinate: at(40000, 0, 100), sequenceNumber: 3, isCurrentItem: true },
+        ])
+        const overlay = fixture.overlay
+        const numbers = () => overlay._waypointMarkers().map((marker) => marker.item.sequenceNumber).sort()
+        tryVerify(() => overlay._waypointMarkers().length === 2)
+        compare(numbers(), [1, 3])
+        view.camera.center = at(20000, 0, 0)
+        tryVerify(() => String(numbers()) === "2,3")
+        const second = overlay._waypointMarkers().find((marker) => marker.item.sequenceNumber === 2)
+
+        view.camera.mode = GeoMapCamera.Mode3D
+        view.scene.terrainScale = 1
+        tryVerify(() => overlay._waypointMarkers().length === 3)
+        view.camera.mode = GeoMapCamera.Mode2D
+        view.scene.terrainScale = 0
+        compare(numbers(), [2, 3])
+        verify(overlay._waypointMarkers().indexOf(second) >= 0, "the marker in view is kept")
+    }
+
     // Four-digit waypoints in a row 20 px apart, nearer than their numbers are wide: in settled
     // top-down 2D the markers drawn (those not folded into a group) cover none of each other.
     function test_drawnMarkersCoverNoneOfEachOther() {
