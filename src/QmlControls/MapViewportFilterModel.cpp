@@ -19,7 +19,8 @@ constexpr qsizetype kLargeChange = 50;
 
 } // namespace
 
-/// Where an object's marker sits: its coordinate, or a takeoff item's launch coordinate.
+/// Where an object's marker sits: its coordinate, a takeoff item's launch coordinate, or a leg's
+/// chevron.
 QGeoCoordinate MapViewportFilterModel::_markerCoordinate(const QObject *object) const
 {
     if (const auto *place = dynamic_cast<const MapMarkerPlace *>(object)) {
@@ -29,6 +30,14 @@ QGeoCoordinate MapViewportFilterModel::_markerCoordinate(const QObject *object) 
     QGeoCoordinate coordinate = specifiesCoordinate ? _properties.read(object, "coordinate").value<QGeoCoordinate>() : QGeoCoordinate();
     if (!coordinate.isValid() && _properties.readBool(object, "isTakeoffItem", false)) {
         coordinate = _properties.read(object, "launchCoordinate").value<QGeoCoordinate>();
+    }
+    if (!coordinate.isValid()) {
+        // A leg of the route (a direction arrow's): its chevron sits three quarters along it.
+        const auto from = _properties.read(object, "coordinate1").value<QGeoCoordinate>();
+        const auto to = _properties.read(object, "coordinate2").value<QGeoCoordinate>();
+        if (from.isValid() && to.isValid()) {
+            coordinate = from.atDistanceAndAzimuth(0.75 * from.distanceTo(to), from.azimuthTo(to));
+        }
     }
     return coordinate;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The rows of a list of map objects (role "object") worth a map delegate: those whose marker
-// lies in the map's view or within `margin` pixels of it. Objects without a place of their own
+// lies in the map's view or within `margin` pixels of it (a leg of the route, coordinate1 to
+// coordinate2, stands where its direction chevron does, three quarters along it). Objects without a place of their own
 // on the map (patterns, which draw their own shapes) always pass, and so does the current item
 // (it may be dragged). With `markerGroups` (or a list of `representatives`) set, a marker passes
 // only while it stands for its group. With `markerSize` (a marker's size on the screen, its
@@ -161,7 +162,8 @@ private:
     ObjectSignalWatch _objectWatch{this,
                                    "_objectChanged()",
                                    {"coordinateChanged(QGeoCoordinate)", "isCurrentItemChanged(bool)", "hasCurrentChildItemChanged(bool)",
-                                    "specifiesCoordinateChanged()", "launchCoordinateChanged(QGeoCoordinate)"}};
+                                    "specifiesCoordinateChanged()", "launchCoordinateChanged(QGeoCoordinate)",
+                                    "coordinate1Changed(QGeoCoordinate)", "coordinate2Changed(QGeoCoordinate)"}};
     QTimer *_refilterTimer = nullptr;
     /// A working out due right after other long work of the GUI thread (the plan that brought
     /// the rows, a recalculation) waits for a later pass of the event loop.

@@ -1,10 +1,11 @@
 import QtQuick
 import QtPositioning
 import MOX
+import Aerivon.Controls
 import Aerivon.GeoMap
 
 // The mission's direction arrows: one segment arrow for each segment the mission controller marks
-// for an arrow. A straight segment carries its chevron at three quarters of its chord; a
+// for an arrow (in the flat map, each one in view). A straight segment carries its chevron at three quarters of its chord; a
 // terrain-frame segment, which the mission path drapes over the terrain, carries it on a short
 // draped chord around that mark, so that it sits on the ribbon.
 Item {
@@ -15,9 +16,19 @@ Item {
     property var surfaceModel: null
     property real homeTerrainBias: 0
 
+    // In the flat map only the arrows in view (and a little around it) are made, as the mission's
+    // markers; in 3D, and while the map turns to it, all of them.
+    MapViewportFilterModel {
+        id: arrowsInView
+        sourceModel: root.missionController ? root.missionController.directionArrows : null
+        map: root.scene
+        margin: ScreenTools.defaultFontPixelHeight * 3
+        passesAll: !!root.scene && (root.scene.terrainScale > 0 || (!!root.scene.camera && root.scene.camera.mode === GeoMapCamera.Mode3D))
+    }
+
     Repeater {
         objectName: "geoMapDirectionArrowRepeater"
-        model: root.missionController ? root.missionController.directionArrows : 0
+        model: arrowsInView
 
         delegate: GeoMapSegmentArrow {
             id: arrow

@@ -305,6 +305,19 @@ TestCase {
         view.scene.terrainScale = 0
         compare(numbers(), [2, 3])
         verify(overlay._waypointMarkers().indexOf(second) >= 0, "the marker in view is kept")
+
+        // The direction arrows the same, a leg standing where its chevron does.
+        const controller = makeController([], [
+            { coordinate1: at(19000, 0), coordinate2: at(20300, 0) },
+            { coordinate1: at(20300, 0), coordinate2: at(40000, 0) },
+        ])
+        const arrows = createTemporaryObject(arrowsComponent, view.overlay, { missionController: controller, scene: view.scene })
+        const repeater = childNamed(arrows, "geoMapDirectionArrowRepeater")
+        tryCompare(repeater, "count", 1)
+        compare(repeater.itemAt(0).object, controller.directionArrows.get(0))
+        view.camera.mode = GeoMapCamera.Mode3D
+        view.scene.terrainScale = 1
+        tryCompare(repeater, "count", 2)
     }
 
     // Four-digit waypoints in a row 20 px apart, nearer than their numbers are wide: in settled
