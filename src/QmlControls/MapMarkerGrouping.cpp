@@ -1,5 +1,7 @@
 #include "MapMarkerGrouping.h"
 
+#include "MapScreenProjection.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QMetaProperty>
@@ -343,12 +345,14 @@ void MapMarkerGrouping::regroupMarkers(const QList<QObject *> &markers, QQuickIt
     }
 }
 
-QList<MapMarkerGrouping::MarkerGroup> MapMarkerGrouping::missionMarkerGroups(QObject *map, QAbstractItemModel *items, double distance)
+QList<MapMarkerGrouping::MarkerGroup> MapMarkerGrouping::missionMarkerGroups(QObject *map, QAbstractItemModel *items, double distance,
+                                                                            bool takeoffAtLaunch)
 {
     QList<MarkerGroup> groups;
     if (!map || !items) {
         return groups;
     }
+    const auto *projection = dynamic_cast<const MapScreenProjection *>(map);
     const int objectRole = items->roleNames().key(QByteArrayLiteral("object"), -1);
     PropertyReader reader;
     QList<MarkerEntry> entries;
@@ -359,7 +363,7 @@ QList<MapMarkerGrouping::MarkerGroup> MapMarkerGrouping::missionMarkerGroups(QOb
             continue;
         }
         const bool specifiesCoordinate = reader.read(item, "specifiesCoordinate").toBool();
-        const bool takeoff = reader.read(item, "isTakeoffItem").toBool();
+        const bool takeoff = takeoffAtLaunch && reader.read(item, "isTakeoffItem").toBool();
         if (!specifiesCoordinate && !takeoff) {
             continue;
         }
@@ -374,8 +378,16 @@ QList<MapMarkerGrouping::MarkerGroup> MapMarkerGrouping::missionMarkerGroups(QOb
             continue;
         }
         QPointF point;
-        if (!QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, point), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false))
-            || !std::isfinite(point.x()) || !std::isfinite(point.y())) {
+        if (projection) {
+            const std::optional<QPointF> shown = projection->viewPointOf(coordinate);
+            if (!shown) {
+                continue;
+            }
+            point = *shown;
+        } else if (!QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, point), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false))) {
+            continue;
+        }
+        if (!std::isfinite(point.x()) || !std::isfinite(point.y())) {
             continue;
         }
         MarkerEntry entry;
@@ -464,6 +476,15 @@ void MissionMarkerGroups::setMap(QObject *map)
     emit mapChanged();
 }
 
+void MissionMarkerGroups::setTakeoffAtLaunch(bool takeoffAtLaunch)
+{
+    if (_takeoffAtLaunch != takeoffAtLaunch) {
+        _takeoffAtLaunch = takeoffAtLaunch;
+        scheduleRegroup();
+        emit takeoffAtLaunchChanged();
+    }
+}
+
 void MissionMarkerGroups::setMissionItems(QAbstractItemModel *items)
 {
     if (_items == items) {
@@ -535,7 +556,7 @@ void MissionMarkerGroups::regroup()
     // Only a map that shows something places its markers.
     const QVariant ready = _map ? _map->property("mapReady") : QVariant();
     if (_map && _items && (!ready.isValid() || ready.toBool())) {
-        _groups = MapMarkerGrouping::missionMarkerGroups(_map.data(), _items.data(), _distance);
+        _groups = MapMarkerGrouping::missionMarkerGroups(_map.data(), _items.data(), _distance, _takeoffAtLaunch);
     }
     _groupOfItem.reserve(_groups.size());
     for (int g = 0; g < _groups.size(); ++g) {

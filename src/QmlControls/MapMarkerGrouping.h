@@ -80,17 +80,18 @@ public:
     Q_INVOKABLE void regroupMarkers(const QList<QObject *> &markers, QQuickItem *frame, bool collapse) const;
 
     /// The marker groups of a mission's items on a map, in one pass: the simple items of the
-    /// list model `items` that show a marker (a coordinate of their own or, for a takeoff item,
-    /// its launch coordinate), placed with the map's fromCoordinate, the current item (or the
-    /// parent of the current child) first and then by sequence number. Groups come in the order
-    /// of their representatives.
+    /// list model `items` that show a marker (a coordinate of their own or, for a takeoff item
+    /// with `takeoffAtLaunch`, its launch coordinate), placed with the map's fromCoordinate (or,
+    /// for a MapScreenProjection, its projection), the current item (or the parent of the current
+    /// child) first and then by sequence number. Groups come in the order of their
+    /// representatives.
     struct MarkerGroup
     {
         /// By sequence number.
         QList<QObject *> items;
         QObject *representative = nullptr;
     };
-    static QList<MarkerGroup> missionMarkerGroups(QObject *map, QAbstractItemModel *items, double distance);
+    static QList<MarkerGroup> missionMarkerGroups(QObject *map, QAbstractItemModel *items, double distance, bool takeoffAtLaunch = true);
 };
 
 /// The marker groups of a mission's items on a map, kept up to date: regrouped once per pass of
@@ -105,6 +106,9 @@ class MissionMarkerGroups : public QObject
     Q_PROPERTY(QAbstractItemModel *missionItems READ missionItems WRITE setMissionItems NOTIFY missionItemsChanged)
     /// How close (in pixels) two markers may lie before they are grouped.
     Q_PROPERTY(double distance READ distance WRITE setDistance NOTIFY distanceChanged)
+    /// Whether a takeoff item without a place of its own stands at the launch place (a map that
+    /// draws no marker for it leaves it out).
+    Q_PROPERTY(bool takeoffAtLaunch READ takeoffAtLaunch WRITE setTakeoffAtLaunch NOTIFY takeoffAtLaunchChanged)
     /// Counts the regroupings: bindings reading groupForItem() follow it.
     Q_PROPERTY(int revision READ revision NOTIFY regrouped)
     Q_PROPERTY(int groupCount READ groupCount NOTIFY regrouped)
@@ -118,6 +122,8 @@ public:
     void setMissionItems(QAbstractItemModel *items);
     double distance() const { return _distance; }
     void setDistance(double distance);
+    bool takeoffAtLaunch() const { return _takeoffAtLaunch; }
+    void setTakeoffAtLaunch(bool takeoffAtLaunch);
     int revision() const { return _revision; }
     int groupCount() const { return int(_groups.size()); }
 
@@ -138,6 +144,7 @@ signals:
     void mapChanged();
     void missionItemsChanged();
     void distanceChanged();
+    void takeoffAtLaunchChanged();
     void regrouped();
 
 private:
@@ -150,6 +157,7 @@ private:
     QPointer<QObject> _map;
     QPointer<QAbstractItemModel> _items;
     double _distance = 0.0;
+    bool _takeoffAtLaunch = true;
     int _revision = 0;
     QList<MapMarkerGrouping::MarkerGroup> _groups;
     QHash<const QObject *, int> _groupOfItem;

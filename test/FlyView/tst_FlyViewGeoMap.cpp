@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 using MainWindowTestSupport::findItem;
@@ -66,6 +67,7 @@ class tst_FlyViewGeoMap : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void geoMapReplacesTheTileMap();
     void bothEnginesOfferTheSameMapControl();
     void tileMapTrackInPieces();
@@ -103,9 +105,12 @@ private:
         return plan ? findItem(plan, QStringLiteral("flyViewGeoMap_missionItems")) : nullptr;
     }
     static QVariantList _listOf(QVariant value);
-    /// Looks straight down on the items of the lists `visualItems` from high enough that all of
-    /// them are in view: the flat map makes markers for the items in view only.
+    /// Looks on the items of the lists `visualItems`, tilted, from just high enough that all of
+    /// them are in view: the flat map makes markers for the items in view only, and seen straight
+    /// down folds those too close to click apart (the takeoff's at home) into one. The view
+    /// before is given back when the test ends.
     void _viewWholeMission(const QList<QObject *> &visualItems);
+    std::function<void()> _restoreView;
     /// How many of the points sampled along the screen segment from `from` to `to` (its ends left
     /// out, where the markers stand) show one of `colours` within a few pixels.
     static double _shareDrawnAlong(const QImage &picture, QPointF from, QPointF to, const QList<QColor> &colours);
@@ -159,21 +164,33 @@ void tst_FlyViewGeoMap::_viewWholeMission(const QList<QObject *> &visualItems)
     }
     QVERIFY(!points.isEmpty());
     const QGeoCoordinate middle(latitude / points.size(), longitude / points.size());
+    if (!_restoreView) {
+        _restoreView = [this, center = _camera()->center(), heading = _camera()->heading(), tilt = _camera()->tilt(),
+                        distance = _camera()->distance()]() { _camera()->lookAt(center, heading, tilt, distance); };
+    }
     const QRectF view(QPointF(0, 0), scene->viewSize());
-    double distance = _camera()->distance();
+    double distance = 100.0;
     const auto allInView = [&]() {
         return std::all_of(points.cbegin(), points.cend(), [&](const QGeoCoordinate &point) {
             const std::optional<QPointF> at = scene->viewPointOf(point);
             return at && view.adjusted(50, 50, -50, -50).contains(*at);
         });
     };
-    for (int tries = 0; tries < 12; ++tries, distance *= 2) {
-        _camera()->lookAt(middle, 0.0, 0.0, distance);
+    for (int tries = 0; tries < 16; ++tries, distance *= 1.5) {
+        _camera()->lookAt(middle, 0.0, 30.0, distance);
         if (allInView()) {
             break;
         }
     }
     QVERIFY(allInView());
+}
+
+void tst_FlyViewGeoMap::cleanup()
+{
+    if (_restoreView) {
+        _restoreView();
+        _restoreView = nullptr;
+    }
 }
 
 QList<QObject *> tst_FlyViewGeoMap::_markers(QQuickItem *overlay)

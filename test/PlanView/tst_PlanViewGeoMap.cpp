@@ -469,14 +469,14 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
         withVisual += items->value<VisualMissionItem *>(i)->geoMapVisualQML().isEmpty() ? 0 : 1;
     }
     QCOMPARE(withVisual, 11);
-    // The flat map makes the visuals of the items in view only: not the RTL's, which has no
-    // place of its own on the map.
+    // The flat map makes the visuals of the items in view only: not the RTL's nor ArduPilot's
+    // takeoff's, which have no place of their own and show no marker.
     int withoutPlace = 0;
     for (int i = 0; i < items->count(); ++i) {
         const auto *item = items->value<VisualMissionItem *>(i);
-        withoutPlace += (!item->geoMapVisualQML().isEmpty() && item->isSimpleItem() && !item->specifiesCoordinate() && !item->isTakeoffItem()) ? 1 : 0;
+        withoutPlace += (!item->geoMapVisualQML().isEmpty() && item->isSimpleItem() && !item->specifiesCoordinate()) ? 1 : 0;
     }
-    QCOMPARE(withoutPlace, 1);
+    QCOMPARE(withoutPlace, 2);
     const auto loadedVisuals = [overlay]() {
         int loaded = 0;
         for (QQuickItem *child : overlay->childItems()) {
@@ -486,24 +486,6 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
         }
         return loaded;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(loadedVisuals(), withVisual - withoutPlace, 10000);
-    // A marker for each simple item with a coordinate: not for ArduPilot's takeoff (which takes
-    // no position) nor for the RTL.
-    int withCoordinate = 0;
-    for (int i = 0; i < items->count(); ++i) {
-        const auto *item = items->value<VisualMissionItem *>(i);
-        withCoordinate += item->isSimpleItem() && item->specifiesCoordinate() ? 1 : 0;
-    }
-    QCOMPARE(withCoordinate, 6);
-    const auto shownMarkers = [this]() {
-        int shown = 0;
-        for (QObject *marker : _waypointMarkers()) {
-            shown += marker->property("hasMarker").toBool() ? 1 : 0;
-        }
-        return shown;
-    };
-    QTRY_COMPARE(_waypointMarkers().size(), 8 - withoutPlace);
-    QCOMPARE(shownMarkers(), withCoordinate);
     // The opening fits the items into the part of the map the panels leave visible (a turn of the
     // event loop after the load).
     {
@@ -527,6 +509,40 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
         QTRY_VERIFY2_WITH_TIMEOUT((shortfall = fitShortfall()).isEmpty(), qPrintable(shortfall), 10000);
     }
 
+    // Seen straight down, markers too close to click apart fold into one group, and only the
+    // marker that stands for it is made: every other item with a visual is in such a group.
+    QObject *flatGroups = overlay->findChild<QObject *>(QStringLiteral("geoMapMissionFlatGroups"));
+    QVERIFY(flatGroups);
+    const auto foldedAway = [&]() {
+        int folded = 0;
+        for (int i = 0; i < items->count(); ++i) {
+            QObject *item = items->value<VisualMissionItem *>(i);
+            QVariant group;
+            QMetaObject::invokeMethod(flatGroups, "groupForItem", Q_RETURN_ARG(QVariant, group), Q_ARG(QObject *, item));
+            const QVariantMap members = plain(group).toMap();
+            folded += (!members.isEmpty() && members.value(QStringLiteral("representative")).value<QObject *>() != item) ? 1 : 0;
+        }
+        return folded;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(loadedVisuals() + foldedAway(), withVisual - withoutPlace, 10000);
+    QVERIFY(foldedAway() > 0);
+    // A marker for each simple item with a coordinate: not for ArduPilot's takeoff (which takes
+    // no position) nor for the RTL.
+    int withCoordinate = 0;
+    for (int i = 0; i < items->count(); ++i) {
+        const auto *item = items->value<VisualMissionItem *>(i);
+        withCoordinate += item->isSimpleItem() && item->specifiesCoordinate() ? 1 : 0;
+    }
+    QCOMPARE(withCoordinate, 6);
+    const auto shownMarkers = [this]() {
+        int shown = 0;
+        for (QObject *marker : _waypointMarkers()) {
+            shown += marker->property("hasMarker").toBool() ? 1 : 0;
+        }
+        return shown;
+    };
+    QTRY_COMPARE(_waypointMarkers().size(), 8 - withoutPlace - foldedAway());
+    QCOMPARE(shownMarkers(), withCoordinate - foldedAway());
     QCOMPARE(_allNamed(QStringLiteral("geoMapFencePolygon")).size(), 2);
     QCOMPARE(_allNamed(QStringLiteral("geoMapFenceCircle")).size(), 1);
     QVERIFY(_named(QStringLiteral("geoMapBreachReturnPoint"), _geoMap)->isVisible());

@@ -76,7 +76,25 @@ Item {
     }
 
     function _regroup() {
-        MapMarkerGrouping.regroupMarkers(_waypointMarkers(), root, _collapse)
+        if (!_collapse) {
+            MapMarkerGrouping.regroupMarkers(_waypointMarkers(), root, false)
+            return
+        }
+        // Folded in settled top-down 2D: the groups are the native ones over all the items, and
+        // only a marker that stands for its group is made (one not yet let go of stays hidden).
+        const markers = _waypointMarkers()
+        for (let i = 0; i < markers.length; ++i) {
+            const marker = markers[i]
+            const group = flatGroups.groupForItem(marker.item)
+            const stands = !group || group.representative === marker.item
+            const grouped = stands && !!group && group.items.length >= 2
+            if (marker.collapsed === stands) {
+                marker.collapsed = !stands
+            }
+            if (marker.grouped !== grouped) {
+                marker.grouped = grouped
+            }
+        }
     }
 
     // A regrouping waits for the end of the event loop's turn, once for all the changes of that
@@ -102,6 +120,15 @@ Item {
     }
 
     function _markerClicked(marker) {
+        if (_collapse) {
+            const flatGroup = flatGroups.groupForItem(marker.item)
+            if (flatGroup && flatGroup.items.length >= 2) {
+                groupClicked(flatGroup.items, marker)
+            } else {
+                itemClicked(marker.item)
+            }
+            return
+        }
         const group = _markerGroups().find((members) => members.indexOf(marker) >= 0)
         if (group && group.length >= 2) {
             const items = group.map((member) => member.item)
@@ -123,13 +150,13 @@ Item {
         function onDistanceChanged() {
             root.groupsInvalidated()
             if (root._collapse) {
-                root._scheduleRegroup()
+                flatGroups.scheduleRegroup()
             }
         }
         function onViewportSizeChanged() {
             root.groupsInvalidated()
             if (root._collapse) {
-                root._scheduleRegroup()
+                flatGroups.scheduleRegroup()
             }
         }
         function onCenterElevationChanged() {
@@ -143,7 +170,12 @@ Item {
     GeoMapListWatcher {
         model: root.missionController ? root.missionController.visualItems : null
         properties: ["coordinate", "isCurrentItem", "hasCurrentChildItem", "isSimpleItem", "specifiesCoordinate"]
-        onChanged: root._scheduleRegroup()
+        onChanged: {
+            if (root._collapse) {
+                flatGroups.scheduleRegroup()
+            }
+            root._scheduleRegroup()
+        }
     }
 
     // The instance tables of all the waypoint markers' spheres, drop lines and shadows, drawn as one
@@ -153,6 +185,36 @@ Item {
         parent: root.scene ? root.scene.content3D : null
         scene: root.scene
         markerOpacity: root.opacity
+    }
+
+    // The groups of settled top-down 2D, worked out over all the mission's items (not only those
+    // that have a marker), in pixels: regrouped as the zoom or the view's size changes (a pan or a
+    // turn moves all the markers alike) and as the items move or turn current. Two markers group
+    // when nearer than the widest marker's diagonal, its number's pill as wide as the mission's
+    // longest number makes it.
+    MissionMarkerGroups {
+        id: flatGroups
+        objectName: "geoMapMissionFlatGroups"
+        map: root._collapse ? root.scene : null
+        missionItems: (root._collapse && root.missionController) ? root.missionController.visualItems : null
+        takeoffAtLaunch: false
+        distance: {
+            const size = ScreenTools.defaultFontPixelHeight * 1.5
+            return Math.hypot(Math.max(size, Math.ceil(widestNumber.width) + size * 0.4), size)
+        }
+        onRegrouped: root._scheduleRegroup()
+    }
+
+    TextMetrics {
+        id: widestNumber
+        font.pointSize: ScreenTools.defaultFontPointSize
+        font.family: ScreenTools.normalFontFamily
+        font.bold: true
+        text: {
+            const items = root.missionController ? root.missionController.visualItems : null
+            const last = (items && items.count > 0) ? items.get(items.count - 1) : null
+            return last ? String(Math.max(last.sequenceNumber, last.lastSequenceNumber || 0)) : "0"
+        }
     }
 
     // In the flat map only the items in view (and a little around it) have a visual: each marker
@@ -167,6 +229,8 @@ Item {
         map: root.scene
         margin: ScreenTools.defaultFontPixelHeight * 3
         passesAll: root._shown3D
+        // Folded, only the markers standing for their groups.
+        markerGroups: root._collapse ? flatGroups : null
     }
 
     Repeater {

@@ -336,8 +336,9 @@ TestCase {
             row.push({ coordinate: at(i * metres, 0), sequenceNumber: 1007 + i })
         }
         const overlay = createOverlay(view, row).overlay
-        tryVerify(() => overlay._waypointMarkers().length === 13 && overlay._waypointMarkers().every((m) => m.projected), 5000)
-        tryVerify(() => overlay._waypointMarkers().some((m) => m.collapsed), 5000, "markers that would cover others are folded into groups")
+        tryVerify(() => overlay._waypointMarkers().length > 1 && overlay._waypointMarkers().every((m) => m.projected)
+                        && overlay._waypointMarkers().some((m) => m.grouped), 5000, "markers that would cover others are folded into groups")
+        verify(overlay._waypointMarkers().length < 13, "only the markers standing for their groups are made")
         const drawn = overlay._waypointMarkers().filter((m) => m.visible).map((m) => {
             const dot = childNamed(m, "geoMapWaypointDot")
             return dot.mapToItem(view, 0, 0, dot.width, dot.height)
@@ -358,22 +359,9 @@ TestCase {
         view.scene.terrainScale = 0
         const fixture = createOverlay(view, overlappingMission())
         const overlay = fixture.overlay
-        tryVerify(() => overlay._waypointMarkers().length === 3, 5000)
         verify(overlay._collapse)
-        const markers = overlay._waypointMarkers()
-        // Items without a visual (home, complex) get none.
-        tryVerify(() => markers[0].grouped && markers[1].collapsed)
-        verify(!markers[0].collapsed && !markers[1].grouped)
-        verify(!markers[2].grouped && !markers[2].collapsed)
-        verify(markers[0].visible && !markers[1].visible)
-
-        // The current item represents its group.
-        fixture.items[2].isCurrentItem = true
-        tryVerify(() => markers[1].grouped && markers[0].collapsed)
-
-        // Tilted (and in 3D) nothing collapses; a click reports the whole group.
-        view.camera.lookAt(center, 0, 40, 2000)
-        tryVerify(() => !overlay._collapse && !markers[0].collapsed && !markers[1].collapsed && !markers[1].grouped)
+        const made = () => overlay._waypointMarkers().map((marker) => marker.item.sequenceNumber).sort().join()
+        const markerOf = (sequence) => overlay._waypointMarkers().find((marker) => marker.item.sequenceNumber === sequence)
         spy1.target = null
         spy1.signalName = "groupClicked"
         spy1.target = overlay
@@ -382,11 +370,31 @@ TestCase {
         spy2.signalName = "itemClicked"
         spy2.target = overlay
         spy2.clear()
-        overlay._markerClicked(markers[0])
+        // Folded, only the markers standing for their groups are made; items without a visual
+        // (home, complex) get none. A click on a group's marker reports the whole group.
+        tryVerify(() => made() === "1,3" && markerOf(1).grouped, 5000)
+        verify(!markerOf(1).collapsed && markerOf(1).visible)
+        verify(!markerOf(3).grouped && !markerOf(3).collapsed)
+        overlay._markerClicked(markerOf(1))
         compare(spy1.count, 1)
         compare(spy1.signalArguments[0][0], [fixture.items[1], fixture.items[2]])
-        compare(spy1.signalArguments[0][1], markers[0])
-        mouseClick(markers[2], markers[2].width / 2, markers[2].height / 2)
+        compare(spy1.signalArguments[0][1], markerOf(1))
+
+        // The current item represents its group.
+        fixture.items[2].isCurrentItem = true
+        tryVerify(() => made() === "2,3" && markerOf(2).grouped)
+
+        // Tilted (and in 3D) nothing collapses and every marker is made; a click reports the
+        // whole group.
+        view.camera.lookAt(center, 0, 40, 2000)
+        tryVerify(() => !overlay._collapse && made() === "1,2,3" && !markerOf(1).collapsed && !markerOf(2).collapsed && !markerOf(2).grouped)
+        spy1.clear()
+        overlay._markerClicked(markerOf(1))
+        compare(spy1.count, 1)
+        compare(spy1.signalArguments[0][0], [fixture.items[1], fixture.items[2]])
+        compare(spy1.signalArguments[0][1], markerOf(1))
+        const third = markerOf(3)
+        mouseClick(third, third.width / 2, third.height / 2)
         compare(spy2.count, 1)
         compare(spy2.signalArguments[0][0], fixture.items[3])
     }
@@ -452,6 +460,8 @@ TestCase {
         let items
         let overlay = null
         if (data.overlay) {
+            // Tilted, so that the flat map folds no group and makes every marker.
+            view.camera.lookAt(center, 0, 30, 2000)
             const fixture = createOverlay(view, overlappingMission())
             overlay = fixture.overlay
             overlay.interactive = true
@@ -623,7 +633,8 @@ TestCase {
         const repeater = createTemporaryObject(droppedOverlayComponent, view.overlay,
                                                { controller: makeController(overlappingMission()), view: view })
         const overlay = repeater.itemAt(0)
-        tryVerify(() => overlay._waypointMarkers().length === 3, 5000)
+        // The markers standing for the two groups.
+        tryVerify(() => overlay._waypointMarkers().length === 2, 5000)
         verify(overlay._collapse)
         view.camera.zoomBy(2, Qt.point(200, 150))
         repeater.model = 0
