@@ -47,6 +47,9 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <functional>
+
 using MainWindowTestSupport::findItem;
 
 namespace {
@@ -701,6 +704,46 @@ void tst_PlanViewGeoMap::overlappingMarkersListTheirItems()
     QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _geoMap->mapToScene(_anchorInMap(grouped)).toPoint());
     QTRY_VERIFY(panel->property("opened").toBool());
     QVERIFY(QQmlProperty::write(_geoMap, QStringLiteral("zoomLevel"), 12.5));
+    QTRY_VERIFY(!panel->property("opened").toBool());
+
+    // A long mission's group of a hundred items: the list stays inside the window and scrolls.
+    QVariantList many;
+    while (many.size() < 100) {
+        many << listed;
+    }
+    QVERIFY(QMetaObject::invokeMethod(panel, "openFor", Q_ARG(QVariant, QVariant(many)), Q_ARG(QVariant, QVariant::fromValue<QObject *>(grouped))));
+    QTRY_VERIFY(panel->property("opened").toBool());
+    // Where the panel stands inside the window, and no higher than it as its content lays itself out.
+    const auto fitsTheWindow = [&]() {
+        auto *background = panel->property("background").value<QQuickItem *>();
+        auto *content = panel->property("contentItem").value<QQuickItem *>();
+        int buttons = 0;
+        double lowest = 0.0;
+        std::function<void(QQuickItem *)> countButtons = [&](QQuickItem *below) {
+            for (QQuickItem *child : below->childItems()) {
+                if (child->objectName().startsWith(QLatin1String("planViewGeoMap_groupItem_"))) {
+                    ++buttons;
+                    lowest = std::max(lowest, child->y());
+                }
+                countButtons(child);
+            }
+        };
+        if (content) {
+            countButtons(content);
+        }
+        // Laid out once the buttons stand one below the other.
+        if (!background || (background->height() <= 0) || (buttons != int(many.size())) || (lowest <= 0.0)) {
+            return QStringLiteral("not laid out: %1 of %2 items").arg(buttons).arg(many.size());
+        }
+        const QRectF shown = background->mapRectToScene(QRectF(0, 0, background->width(), background->height()));
+        const double laidOut = panel->property("implicitHeight").toDouble();
+        return (QRectF(0, 0, _window->width(), _window->height()).contains(shown) && (laidOut <= _window->height()))
+                   ? QString()
+                   : QStringLiteral("panel %1,%2 %3x%4, %5 high as laid out").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height()).arg(laidOut);
+    };
+    QString outside;
+    QTRY_VERIFY2((outside = fitsTheWindow()).isEmpty(), qPrintable(outside));
+    QVERIFY(QMetaObject::invokeMethod(panel, "close"));
     QTRY_VERIFY(!panel->property("opened").toBool());
 }
 

@@ -174,6 +174,8 @@ GeoMapView {
         objectName: "planViewGeoMap_groupPanel"
         property var items: []
         padding: ScreenTools.defaultFontPixelWidth / 2
+        // Kept inside the window, however long the list: it scrolls.
+        margins: ScreenTools.defaultFontPixelWidth / 2
 
         function openFor(items, marker) {
             groupPanel.items = items
@@ -185,18 +187,33 @@ GeoMapView {
 
         onClosed: items = []
 
-        Column {
-            spacing: ScreenTools.defaultFontPixelHeight / 4
-            Repeater {
-                model: groupPanel.items
-                delegate: MOXButton {
-                    required property var modelData
-                    objectName: "planViewGeoMap_groupItem_" + modelData.sequenceNumber
-                    text: modelData.sequenceNumber + " " + modelData.commandName
-                    // Closing empties the list and ends this button: it goes last.
-                    onClicked: {
-                        root.missionItemClicked(modelData.sequenceNumber)
-                        groupPanel.close()
+        // A long mission's group can hold more items than the map is high: the list scrolls.
+        Flickable {
+            implicitWidth: groupColumn.implicitWidth + (groupScroll.visible ? groupScroll.width : 0)
+            implicitHeight: Math.min(groupColumn.implicitHeight, root.height - 2 * groupPanel.padding)
+            contentWidth: groupColumn.implicitWidth
+            contentHeight: groupColumn.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                id: groupScroll
+                visible: groupColumn.implicitHeight > groupPanel.availableHeight
+            }
+
+            Column {
+                id: groupColumn
+                spacing: ScreenTools.defaultFontPixelHeight / 4
+                Repeater {
+                    model: groupPanel.items
+                    delegate: MOXButton {
+                        required property var modelData
+                        objectName: "planViewGeoMap_groupItem_" + modelData.sequenceNumber
+                        text: modelData.sequenceNumber + " " + modelData.commandName
+                        // Closing empties the list and ends this button: it goes last.
+                        onClicked: {
+                            root.missionItemClicked(modelData.sequenceNumber)
+                            groupPanel.close()
+                        }
                     }
                 }
             }
