@@ -5,9 +5,9 @@ import Aerivon.Controls
 import Aerivon.GeoMap
 
 // The mission's direction arrows: one segment arrow for each segment the mission controller marks
-// for an arrow (in the flat map, each one in view). A straight segment carries its chevron at three quarters of its chord; a
-// terrain-frame segment, which the mission path drapes over the terrain, carries it on a short
-// draped chord around that mark, so that it sits on the ribbon.
+// for an arrow (in the flat map, each one in view). A straight segment carries its chevron at
+// three quarters of its chord; a terrain-frame segment, which the mission path drapes over the
+// terrain, carries it on a short draped chord around that mark, so that it sits on the ribbon.
 Item {
     id: root
 
