@@ -116,14 +116,8 @@ void MapViewportFilterModel::setPassesAll(bool passesAll)
     } else {
         // Worked out at once, so that the rows in view stay as they are (their delegates kept)
         // and only the others go.
-        _refilterTimer->stop();
-        _giveWay.reset();
-        const qint64 startNs = EventLoopShare::nowNs();
-        _objectWatch.catchUpInSteps();
         _markAllChanged();
-        (void) _placeChangedObjects(0);
-        _applyPlaces(true);
-        EventLoopShare::noteWork(startNs);
+        _refilterNow(true);
     }
     emit passesAllChanged();
 }
@@ -382,16 +376,22 @@ bool MapViewportFilterModel::_placeChangedObjects(qint64 deadlineNs)
 
 void MapViewportFilterModel::refilter()
 {
-    _refilterTimer->stop();
     if (_passesAll) {
+        _refilterTimer->stop();
         _changed.clear();
         return;
     }
+    _refilterNow(false);
+}
+
+void MapViewportFilterModel::_refilterNow(bool filterAgain)
+{
+    _refilterTimer->stop();
     _giveWay.reset();
     const qint64 startNs = EventLoopShare::nowNs();
     _objectWatch.catchUpInSteps();
     (void) _placeChangedObjects(0);
-    _applyPlaces();
+    _applyPlaces(filterAgain);
     EventLoopShare::noteWork(startNs);
 }
 

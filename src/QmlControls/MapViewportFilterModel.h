@@ -136,6 +136,8 @@ private:
     /// Works out the rows that pass from the places kept. With `filterAgain`, every row is
     /// filtered again (not reset), whatever passed before.
     void _applyPlaces(bool filterAgain = false);
+    /// Places every changed object and works out the rows now (see _applyPlaces).
+    void _refilterNow(bool filterAgain);
 
     QPointer<QObject> _map;
     QMetaObject::Connection _cameraConnection;
