@@ -7,6 +7,7 @@
 #include "GeoFenceController.h"
 #include "MOXFencePolygon.h"
 #include "MainWindowTestSupport.h"
+#include "MOXMAVLink.h"
 #include "MissionController.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
@@ -15,6 +16,8 @@
 #include "AppSettings.h"
 #include "Fact.h"
 #include "SettingsManager.h"
+#include "SimpleMissionItem.h"
+#include "Vehicle.h"
 #include "VisualMissionItem.h"
 
 #include <QtCore/QDir>
@@ -34,6 +37,8 @@ private slots:
 
 private:
     static QList<QQuickItem *> visibleNamed(QQuickItem *item, const QString &name);
+    /// The items below `item`, shown or not, of a class.
+    static QList<QQuickItem *> itemsOfClass(QQuickItem *item, const char *className);
     /// The window point of a coordinate on the map.
     QPoint windowPoint(const QGeoCoordinate &coordinate) const;
     void click(const QPoint &point);
@@ -67,6 +72,19 @@ QList<QQuickItem *> PlanViewEditingTest::visibleNamed(QQuickItem *item, const QS
     const QList<QQuickItem *> children = item->childItems();
     for (QQuickItem *child : children) {
         found << visibleNamed(child, name);
+    }
+    return found;
+}
+
+QList<QQuickItem *> PlanViewEditingTest::itemsOfClass(QQuickItem *item, const char *className)
+{
+    QList<QQuickItem *> found;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (child->inherits(className)) {
+            found << child;
+        }
+        found << itemsOfClass(child, className);
     }
     return found;
 }
@@ -145,6 +163,30 @@ void PlanViewEditingTest::editOnTheMap()
     QVERIFY(secondItem->coordinate().distanceTo(second) < 5.0);
     QVERIFY(secondItem->isCurrentItem());
     QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("simpleItemMapVisual_marker")).count(), 2);
+    // A plain waypoint's visual makes no loiter circle, not even a hidden one; a fixed wing's
+    // loiter shows its own.
+    const auto circles = [this]() { return visibleNamed(_window->contentItem(), QStringLiteral("simpleItemMapVisual_loiterCircle")); };
+    const auto markerCircles = [this]() {
+        int count = 0;
+        for (QQuickItem *marker : visibleNamed(_window->contentItem(), QStringLiteral("simpleItemMapVisual_marker"))) {
+            count += itemsOfClass(marker->parentItem(), "MapCircle").count();
+        }
+        return count;
+    };
+    QCOMPARE(markerCircles(), 0);
+    Vehicle *planVehicle = master->controllerVehicle();
+    const int vehicleTypeBefore = planVehicle->vehicleType();
+    planVehicle->setOfflineEditingTypes(planVehicle->firmwareType(), MOXMAVLink::VehicleClassFixedWing);
+    auto *firstSimple = qobject_cast<SimpleMissionItem *>(firstItem);
+    QVERIFY(firstSimple);
+    firstSimple->setCommand(MAV_CMD_NAV_LOITER_UNLIM);
+    QVERIFY(firstSimple->showLoiterRadius());
+    QTRY_COMPARE(circles().count(), 1);
+    QCOMPARE(qvariant_cast<QGeoCoordinate>(circles().first()->property("center")), firstItem->coordinate());
+    firstSimple->setCommand(MAV_CMD_NAV_WAYPOINT);
+    QTRY_COMPARE(circles().count(), 0);
+    QCOMPARE(markerCircles(), 0);
+    planVehicle->setOfflineEditingTypes(planVehicle->firmwareType(), vehicleTypeBefore);
     QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("flightPathVisuals_segments")).count(), 1);
     QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("flightPathVisuals_segments")).first()->property("lineCount").toInt(), 1);
     // Only the current item's editor is open.

@@ -18,13 +18,20 @@ MapItemGroup {
 
     readonly property bool _hasCoordinate: missionItem && missionItem.specifiesCoordinate && missionItem.coordinate.isValid
 
-    MapCircle {
-        visible: root._hasCoordinate && root.interactive && root.missionItem.showLoiterRadius
-        center: root.missionItem ? root.missionItem.coordinate : QtPositioning.coordinate()
-        radius: root.missionItem ? Math.abs(root.missionItem.loiterRadius) : 0
-        color: "transparent"
-        border.width: 2
-        border.color: root.missionItem && root.missionItem.terrainCollision ? "red" : "white"
+    // Made only for an item that shows a loiter circle: a map circle is a polygon of its own with
+    // its outline, and a long mission's plain waypoints would each carry a hidden one.
+    Loader {
+        active: root._hasCoordinate && root.interactive && root.missionItem.showLoiterRadius
+        sourceComponent: Component {
+            MapCircle {
+                objectName: "simpleItemMapVisual_loiterCircle"
+                center: root.missionItem ? root.missionItem.coordinate : QtPositioning.coordinate()
+                radius: root.missionItem ? Math.abs(root.missionItem.loiterRadius) : 0
+                color: "transparent"
+                border.width: 2
+                border.color: root.missionItem && root.missionItem.terrainCollision ? "red" : "white"
+            }
+        }
     }
 
     DraggableMapMarker {
