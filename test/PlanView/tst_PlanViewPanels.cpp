@@ -16,6 +16,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QSettings>
+#include <QtGui/QColor>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/QQmlProperty>
 #include <QtQuick/QQuickItem>
@@ -227,6 +228,23 @@ void PlanViewPanelsTest::treeMeasureAndStatus()
     QCOMPARE(rally->count(), 1);
     QTRY_COMPARE(visible(QStringLiteral("measurementMapVisuals_pointB")).count(), 1);
     QVERIFY(visible(QStringLiteral("measurementPanel_status")).first()->property("text").toString().startsWith(QStringLiteral("Distance ")));
+
+    // The panels over the map let it show through their background only: what they hold is drawn
+    // opaque, not blended over the map as the panel's own opacity would draw it.
+    const auto drawnOpacity = [](const QQuickItem *item) {
+        qreal opacity = 1.0;
+        for (; item; item = item->parentItem()) {
+            opacity *= item->opacity();
+        }
+        return opacity;
+    };
+    for (const char *panel : {"planView_treePanel", "planView_toolStrip", "planStatusArea_terrainStatus", "planView_measurementPanel"}) {
+        const QList<QQuickItem *> shown = visible(QLatin1String(panel));
+        QVERIFY2(shown.count() == 1, panel);
+        QVERIFY2(drawnOpacity(shown.first()) == 1.0, panel);
+        const qreal backgroundAlpha = shown.first()->property("color").value<QColor>().alphaF();
+        QVERIFY2((backgroundAlpha > 0.5) && (backgroundAlpha < 1.0), panel);
+    }
 
     const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(outputDir));

@@ -14,8 +14,9 @@ Rectangle {
     implicitWidth: column.width + ScreenTools.defaultFontPixelWidth * 2
     implicitHeight: column.implicitHeight + ScreenTools.defaultFontPixelHeight
     radius: ScreenTools.defaultBorderRadius
-    color: Aerivon.globalPalette.window
-    opacity: 0.92
+    // Only the background lets the map through: opacity on the panel would draw all it holds
+    // (its text and controls) blended over the map, in every frame and at the renderer's extra cost.
+    color: Qt.rgba(Aerivon.globalPalette.window.r, Aerivon.globalPalette.window.g, Aerivon.globalPalette.window.b, 0.92)
 
     ColumnLayout {
         id: column

@@ -43,8 +43,9 @@ Rectangle {
     implicitWidth: grid.implicitWidth + ScreenTools.defaultFontPixelWidth * 2
     implicitHeight: grid.implicitHeight + ScreenTools.defaultFontPixelHeight
     radius: ScreenTools.defaultBorderRadius
-    color: Aerivon.globalPalette.window
-    opacity: 0.92
+    // Only the background lets the map through: opacity on the panel would draw all it holds
+    // (its text and controls) blended over the map, in every frame and at the renderer's extra cost.
+    color: Qt.rgba(Aerivon.globalPalette.window.r, Aerivon.globalPalette.window.g, Aerivon.globalPalette.window.b, 0.92)
 
     GridLayout {
         id: grid

@@ -67,8 +67,9 @@ Rectangle {
     implicitWidth: column.implicitWidth + ScreenTools.defaultFontPixelWidth
     implicitHeight: column.implicitHeight + ScreenTools.defaultFontPixelWidth
     radius: ScreenTools.defaultBorderRadius
-    color: Aerivon.globalPalette.window
-    opacity: 0.92
+    // Only the background lets the map through: opacity on the panel would draw all it holds
+    // (its text and controls) blended over the map, in every frame and at the renderer's extra cost.
+    color: Qt.rgba(Aerivon.globalPalette.window.r, Aerivon.globalPalette.window.g, Aerivon.globalPalette.window.b, 0.92)
 
     // Presses and the wheel over the tool strip stay in it: a list scrolled to its end passed the wheel
     // on to the map behind, which zoomed.

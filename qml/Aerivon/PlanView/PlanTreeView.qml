@@ -26,8 +26,9 @@ Rectangle {
     property var expanded: ({})
     property int _lastItemCount: _missionController.visualItems.count
 
-    color: Aerivon.globalPalette.window
-    opacity: 0.85
+    // Only the background lets the map through: opacity on the panel would draw all it holds
+    // (its text and controls) blended over the map, in every frame and at the renderer's extra cost.
+    color: Qt.rgba(Aerivon.globalPalette.window.r, Aerivon.globalPalette.window.g, Aerivon.globalPalette.window.b, 0.85)
     radius: ScreenTools.defaultBorderRadius
 
     function isExpanded(nodeType) {

@@ -21,8 +21,9 @@ Rectangle {
 
     implicitHeight: ScreenTools.defaultFontPixelHeight * 7
     radius: ScreenTools.defaultBorderRadius
-    color: Aerivon.globalPalette.window
-    opacity: 0.92
+    // Only the background lets the map through: opacity on the panel would draw all it holds
+    // (its text, chart and marks) blended over the map, in every frame and at the renderer's extra cost.
+    color: Qt.rgba(Aerivon.globalPalette.window.r, Aerivon.globalPalette.window.g, Aerivon.globalPalette.window.b, 0.92)
 
     function _updateSeries() {
         var chart = chartLoader.item
