@@ -20,6 +20,9 @@
 # Defaults: 1280x720, cores 0-3. The program, the vehicle and the X server are stopped at the end.
 # MOX_PROBE_SHOTS=<folder>: a picture of the screen after each step.
 # MOX_PROBE_UNTIL=open: ends after the open step (a plan of more items than a transfer carries).
+# MOX_PROBE_HEAP=1: also the C library's heap in use after each step (its malloc_stats, asked for
+# through gdb, which stops the program for a moment): steadier than the resident memory, which a
+# step's allocations may partly find room for in heap freed before it.
 set -u
 build=$1; dnum=$2; port=$3; items=$4; geom=${5:-1280x720}; cores=${6:-0-3}
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -99,11 +102,25 @@ stopStation() {
 }
 # The longest pause that began between two stamps.
 longest() { awk -v from="$1" -v to="$2" '$1 == "pause" && $2 >= from && $2 <= to && $3 > m { m = $3 } END { printf "%.0f", m + 0 }' "$work/pauses.$station"; }
-declare -A rss pause
+# The heap in use (bytes, all arenas and mapped blocks): malloc_stats writes to the program's
+# standard error, that is its log.
+heapInUse() {
+  local before
+  before=$(wc -l < "$work/station.log")
+  gdb -p "$station" -batch -ex 'call (void) malloc_stats()' > /dev/null 2>&1
+  sleep 0.5
+  tail -n +"$((before + 1))" "$work/station.log" | awk '/^in use bytes/ { last = $NF } END { print last + 0 }'
+}
+declare -A rss pause heap
 step() { # name, from stamp
   pause[$1]=$(longest "$2" "$(now)")
   rss[$1]=$(rssMb)
-  echo "$1: longest pause ${pause[$1]} ms, resident ${rss[$1]} MB"
+  if [ -n "${MOX_PROBE_HEAP:-}" ]; then
+    heap[$1]=$(heapInUse)
+    echo "$1: longest pause ${pause[$1]} ms, resident ${rss[$1]} MB, heap in use $((heap[$1] / 1024)) KB"
+  else
+    echo "$1: longest pause ${pause[$1]} ms, resident ${rss[$1]} MB"
+  fi
   if [ -n "${MOX_PROBE_SHOTS:-}" ]; then import -window root "$MOX_PROBE_SHOTS/$1.png"; fi
 }
 # The message the connect sequence leaves (configuration tasks): its Ok button, right of the
@@ -118,6 +135,9 @@ t=$(now); planView; waitIdle 60; step planview "$t"
 xdotool mousemove 79 24 click 1; sleep 2
 xdotool type --delay 5 "large.plan"
 t=$(now); xdotool key Return; sleep 1; waitIdle 300; step open "$t"
+if [ -n "${MOX_PROBE_HEAP:-}" ]; then
+  echo "heap in use an item above the empty plan: open $(awk -v a="${heap[open]}" -v b="${heap[planview]}" -v n="$items" 'BEGIN { printf "%.1f", (a - b) / 1024 / n }') KB"
+fi
 [ "${MOX_PROBE_UNTIL:-}" = open ] && exit 0
 t=$(now); xdotool mousemove 201 24 click 1; sleep 1; waitIdle 600; step upload "$t"
 stopStation
