@@ -12,7 +12,9 @@
 # shows the first frame drawn from the 3D scene, until the last of the switch's frames and until
 # the GUI thread goes idle (frames counted by the map's frame trace), the GUI thread's CPU for
 # <seconds> seconds more and the resident memory in 3D; then the same for the 2D button (the
-# frames counted whether they draw the 3D scene or not).
+# frames counted whether they draw the 3D scene or not). With MOX_COMPLETE_ROUTE=1 it then
+# clicks Overview and, in its dialog, Complete route (the whole mission in view, seen straight
+# down) and prints the resident memory <seconds> seconds later.
 #
 #   tools/geomap_large_mission.sh <build dir> <display number> <port> [<items> [<cores> [<seconds> [<cap>]]]]
 #
@@ -142,4 +144,11 @@ if [ "${MOX_SWITCH_3D:-0}" = 1 ]; then
   echo "2D button: $(clickAndTimeFrames 375,116 "scene")"
   sampleGuiCpu
   echo "resident memory back in 2D: $(memory)"
+fi
+if [ "${MOX_COMPLETE_ROUTE:-0}" = 1 ]; then
+  xdotool mousemove 25 346 click 1 >/dev/null 2>&1
+  sleep 2
+  xdotool mousemove 799 463 click 1 >/dev/null 2>&1
+  sampleGuiCpu
+  echo "resident memory with the complete route: $(memory)"
 fi

@@ -17,12 +17,17 @@ Item {
     property real homeTerrainBias: 0
 
     // In the flat map only the arrows in view (and a little around it) are made, as the mission's
-    // markers; in 3D, and while the map turns to it, all of them.
+    // markers, and of those only the ones whose tip stands clear of every chevron made before it
+    // (a square a chevron wide around each tip): seen whole, a long mission's legs are a few pixels
+    // each and their chevrons would lie over one another in a hatched band; one a chevron's width
+    // along the route shows the same direction of travel. In 3D, and while the map turns to it,
+    // all of them.
     MapViewportFilterModel {
         id: arrowsInView
         sourceModel: root.missionController ? root.missionController.directionArrows : null
         map: root.scene
         margin: ScreenTools.defaultFontPixelHeight * 3
+        markerSize: Qt.size(30, 30)
         passesAll: !!root.scene && (root.scene.terrainScale > 0 || (!!root.scene.camera && root.scene.camera.mode === GeoMapCamera.Mode3D))
     }
 

@@ -320,6 +320,46 @@ TestCase {
         tryCompare(repeater, "count", 2)
     }
 
+    // A long mission seen whole: legs of 8 px in a row, an arrow on each. In the flat map only
+    // chevrons whose tips lie a chevron's width (30 px) apart are made, still along the whole
+    // route and each pointing along its own leg; in 3D every arrow has its chevron.
+    function test_flatMapArrowsStandClearOfOneAnother() {
+        const view = createScene()
+        view.camera.mode = GeoMapCamera.Mode2D
+        view.scene.terrainScale = 0
+        const probe = createTemporaryObject(arrowsComponent, view.overlay,
+                                            { missionController: makeController([], [{ coordinate1: at(0, 0), coordinate2: at(100, 0) }]), scene: view.scene })
+        const probeRepeater = childNamed(probe, "geoMapDirectionArrowRepeater")
+        tryVerify(() => probeRepeater.count === 1 && probeRepeater.itemAt(0)._ready)
+        const metresPerPixel = 100 / (probeRepeater.itemAt(0)._p1.x - probeRepeater.itemAt(0)._p0.x)
+        probe.missionController = null
+
+        const legs = []
+        for (let i = -20; i < 20; ++i) {
+            legs.push({ coordinate1: at(i * 8 * metresPerPixel, 0), coordinate2: at((i + 1) * 8 * metresPerPixel, 0) })
+        }
+        const arrows = createTemporaryObject(arrowsComponent, view.overlay, { missionController: makeController([], legs), scene: view.scene })
+        const repeater = childNamed(arrows, "geoMapDirectionArrowRepeater")
+        tryVerify(() => repeater.count > 0 && repeater.itemAt(0)._ready)
+        const chevrons = []
+        for (let i = 0; i < repeater.count; ++i) {
+            const chevron = childNamed(repeater.itemAt(i), "geoMapSegmentChevron")
+            verify(chevron.visible)
+            compare(Math.round(chevron.heading), 90)
+            chevrons.push(chevron.screenPoint.x)
+        }
+        chevrons.sort((a, b) => a - b)
+        verify(chevrons.length >= 8 && chevrons.length <= 11, "one chevron a chevron's width along 320 px: " + chevrons.length)
+        for (let i = 1; i < chevrons.length; ++i) {
+            verify(chevrons[i] - chevrons[i - 1] >= 29.5, "chevrons " + chevrons[i - 1] + " and " + chevrons[i] + " lie over each other")
+        }
+        verify(chevrons[0] - view.width / 2 < -120 && chevrons[chevrons.length - 1] - view.width / 2 > 120, "along the whole route")
+
+        view.camera.mode = GeoMapCamera.Mode3D
+        view.scene.terrainScale = 1
+        tryCompare(repeater, "count", legs.length)
+    }
+
     // Four-digit waypoints in a row 20 px apart, nearer than their numbers are wide: in settled
     // top-down 2D the markers drawn (those not folded into a group) cover none of each other.
     function test_drawnMarkersCoverNoneOfEachOther() {
