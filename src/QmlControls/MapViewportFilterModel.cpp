@@ -63,10 +63,11 @@ void MapViewportFilterModel::setMap(QObject *map)
     disconnect(_cameraConnection);
     _map = map;
     if (map) {
-        int signal = map->metaObject()->indexOfSignal("viewChanged()");
-        if (signal < 0) {
-            signal = map->metaObject()->indexOfSignal("cameraChanged()");
-        }
+        // A scene tells a new view by viewChanged(), a map item by cameraChanged(). A map item's
+        // viewChanged(), if it has one, is another thing: the plan view's map has a QML property
+        // "view", whose change signal it is.
+        const char *signature = dynamic_cast<const MapScreenProjection *>(map) ? "viewChanged()" : "cameraChanged()";
+        const int signal = map->metaObject()->indexOfSignal(signature);
         if (signal >= 0) {
             _cameraConnection = connect(map, map->metaObject()->method(signal), this,
                                         metaObject()->method(metaObject()->indexOfSlot("_viewChanged()")));

@@ -53,6 +53,9 @@ public:
 signals:
     void cameraChanged();
     void zoomLevelChanged(double zoomLevel);
+    /// As the plan view's map has one: the change signal of a QML property named "view", which
+    /// says nothing about the camera.
+    void viewChanged();
 };
 
 /// The same view as FakeMap's, told by a scene under a camera rather than by an item; nothing
