@@ -14,6 +14,7 @@
 #include <QtQuick/QSGRendererInterface>
 
 #include "BackgroundThreadPriority.h"
+#include "FirstFrameReveal.h"
 #include "FirstWindowConfigurator.h"
 
 #include <thread>
@@ -211,6 +212,8 @@ void GraphicsSetup::configureMainWindow(QQuickWindow *window)
         return;
     }
     configureForcedAdapter(window);
+    // The first frame, which the GUI thread waits for, without the pipelines of the content.
+    FirstFrameReveal::install(window);
     if (cpuRasterised) {
         // The render thread draws on the processor too; with the basic render loop the frames
         // are drawn on the GUI thread, which keeps its priority.

@@ -44,7 +44,8 @@ bool cpuRasterisedScene();
 // rasteriser draws plain textured rectangles (the video) on its much faster linear path.
 void prepareProcessEnvironment();
 // Once, for the first Quick window, before its scene graph starts. A render thread that draws on
-// a CPU rasteriser goes to the drawing niceness.
+// a CPU rasteriser goes to the drawing niceness. The window's first frame, which its GUI thread
+// waits for, is drawn without the content (FirstFrameReveal), which comes in the next.
 void configureMainWindow(QQuickWindow *window);
 
 // Whether an OpenGL renderer name (GL_RENDERER) is a software rasteriser's (Mesa's llvmpipe,
