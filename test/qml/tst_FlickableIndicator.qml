@@ -20,6 +20,21 @@ Item {
         onContentHeightChanged: Qt.callLater(function() { growingList.height = Math.min(80, growingList.contentHeight) })
     }
 
+    // Made in the test, so that their bars are as new as a page's.
+    Component {
+        id: fittingListComponent
+        MOXFlickable { y: 160; width: 100; height: 40; contentHeight: 20 }
+    }
+    Component {
+        id: hiddenPanelComponent
+        Item {
+            property alias list: list
+            y: 160
+            visible: false
+            MOXFlickable { id: list; width: 100; height: 40; contentHeight: 200 }
+        }
+    }
+
     TestCase {
         name: "FlickableIndicator"
         when: windowShown
@@ -52,6 +67,22 @@ Item {
             stayingList.contentHeight = 300
             verify(staying.visible)
             compare(staying.opacity, 0.5)
+        }
+
+        // A bar that is not shown (its content fits, or its page is hidden) runs no fade, which
+        // would have the window drawn at the fade's frame rate for nothing; shown, it fades.
+        function test_barNotShownRunsNoFade() {
+            const fitting = verticalIndicator(createTemporaryObject(fittingListComponent, parent))
+            verify(!fitting.visible)
+            verify(!fitting.fading)
+            const panel = createTemporaryObject(hiddenPanelComponent, parent)
+            const hidden = verticalIndicator(panel.list)
+            verify(!hidden.visible)
+            verify(!hidden.fading)
+            panel.visible = true
+            verify(hidden.visible)
+            tryVerify(function() { return hidden.fading })
+            tryCompare(hidden, "opacity", 0, 5000)
         }
 
         // A view that follows its content's height never shows the bar while the content fits,

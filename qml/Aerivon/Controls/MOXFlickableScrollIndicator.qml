@@ -80,5 +80,7 @@ Rectangle {
     }
     onHeightChanged: _keepShownIfStaying()
     onWidthChanged: _keepShownIfStaying()
-    Component.onCompleted: _fadeOut()
+    // A bar not shown yet (content that fits, a page not on the screen) starts no fade: it would
+    // have the window drawn at the fade's frame rate for nothing. It fades once it shows.
+    Component.onCompleted: if (visible || _stays) _fadeOut()
 }
