@@ -5,17 +5,22 @@
 #include "MapScreenProjection.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QLineF>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QPair>
 #include <QtCore/QTimer>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr qsizetype kLargeChange = 50;
+/// Steps along a raised marker's line looked at for its part in front of the camera, when only
+/// one of its ends is.
+constexpr int kRaisedLineSteps = 8;
 
 } // namespace
 
@@ -121,6 +126,33 @@ void MapViewportFilterModel::setPassesAll(bool passesAll)
         _refilterNow(true);
     }
     emit passesAllChanged();
+}
+
+void MapViewportFilterModel::setMarkersRaised(bool markersRaised)
+{
+    if (_markersRaised == markersRaised) {
+        return;
+    }
+    _markersRaised = markersRaised;
+    // Worked out at once, so that the rows still in view keep their delegates and only the
+    // others come or go.
+    _markAllChanged();
+    if (!_passesAll) {
+        _refilterNow(true);
+    }
+    emit markersRaisedChanged();
+}
+
+void MapViewportFilterModel::setHeightBias(double heightBias)
+{
+    if (_heightBias == heightBias) {
+        return;
+    }
+    _heightBias = heightBias;
+    if (_markersRaised) {
+        _markAllChanged();
+    }
+    emit heightBiasChanged();
 }
 
 void MapViewportFilterModel::setRepresentatives(const QVariant &representatives)
@@ -318,6 +350,11 @@ MapViewportFilterModel::Place MapViewportFilterModel::_placeOf(QObject *object, 
         return place;
     }
     if (const auto *projection = dynamic_cast<const MapScreenProjection *>(_map.data())) {
+        if (_markersRaised) {
+            Place raised = _raisedPlaceOf(object, coordinate, *projection);
+            raised.shownAnywhere = raised.shownAnywhere || place.shownAnywhere;
+            return raised;
+        }
         const std::optional<QPointF> point = projection->viewPointOf(coordinate);
         if (point && std::isfinite(point->x()) && std::isfinite(point->y())) {
             place.placed = true;
@@ -335,6 +372,100 @@ MapViewportFilterModel::Place MapViewportFilterModel::_placeOf(QObject *object, 
         place.point = point;
     }
     return place;
+}
+
+double MapViewportFilterModel::_raisedAltitude(const QObject *object) const
+{
+    const QVariant entry = _properties.read(object, "amslEntryAlt");
+    if (entry.isValid()) {
+        return entry.toDouble();
+    }
+    // A leg: its chevron, three quarters along it.
+    const QVariant from = _properties.read(object, "coord1AMSLAlt");
+    const QVariant to = _properties.read(object, "coord2AMSLAlt");
+    if (from.isValid() && to.isValid()) {
+        return from.toDouble() + 0.75 * (to.toDouble() - from.toDouble());
+    }
+    const double altitude = _markerCoordinate(object).altitude();
+    return std::isfinite(altitude) ? altitude : 0.0;
+}
+
+MapViewportFilterModel::Place MapViewportFilterModel::_raisedPlaceOf(QObject *object, const QGeoCoordinate &coordinate,
+                                                                     const MapScreenProjection &projection) const
+{
+    Place place;
+    const double altitude = _raisedAltitude(object);
+    if (!std::isfinite(altitude)) {
+        // It stands at a height still to come: wherever that is, it has its marker.
+        place.shownAnywhere = true;
+        return place;
+    }
+    // The line from the marker down to the ground under it (up to it, where the marker stands
+    // below the ground), or to sea level while the ground's height there is not known.
+    const QVariant terrain = _properties.read(object, "terrainAltitude");
+    const double ground = (terrain.isValid() && std::isfinite(terrain.toDouble())) ? terrain.toDouble() : std::min(0.0, altitude + _heightBias);
+    QGeoCoordinate top = coordinate;
+    top.setAltitude(std::max(altitude + _heightBias, ground));
+    QGeoCoordinate bottom = coordinate;
+    bottom.setAltitude(std::min(altitude + _heightBias, ground));
+    const auto shown = [](const std::optional<QPointF> &point) {
+        return point && std::isfinite(point->x()) && std::isfinite(point->y());
+    };
+    std::optional<QPointF> head = projection.viewPointOf(top);
+    std::optional<QPointF> foot = projection.viewPointOf(bottom);
+    if (shown(head) != shown(foot)) {
+        // One end behind the camera: the line's part in front of it, as far as it is seen.
+        const QGeoCoordinate &from = shown(head) ? top : bottom;
+        const QGeoCoordinate &to = shown(head) ? bottom : top;
+        std::optional<QPointF> reach;
+        for (int step = 1; step < kRaisedLineSteps; ++step) {
+            QGeoCoordinate between = from;
+            between.setAltitude(from.altitude() + (to.altitude() - from.altitude()) * step / kRaisedLineSteps);
+            const std::optional<QPointF> point = projection.viewPointOf(between);
+            if (!shown(point)) {
+                break;
+            }
+            reach = point;
+        }
+        if (shown(head)) {
+            foot = reach ? reach : head;
+        } else {
+            head = reach ? reach : foot;
+        }
+    }
+    if (!shown(head) || !shown(foot)) {
+        return place;
+    }
+    place.placed = true;
+    place.point = *head;
+    place.hasFoot = true;
+    place.foot = *foot;
+    return place;
+}
+
+bool MapViewportFilterModel::_inViewport(const Place &place, const QRectF &viewport)
+{
+    if (!place.placed) {
+        return false;
+    }
+    if (viewport.contains(place.point)) {
+        return true;
+    }
+    if (!place.hasFoot) {
+        return false;
+    }
+    if (viewport.contains(place.foot)) {
+        return true;
+    }
+    const QLineF line(place.point, place.foot);
+    const QLineF edges[] = {
+        QLineF(viewport.topLeft(), viewport.topRight()),
+        QLineF(viewport.topRight(), viewport.bottomRight()),
+        QLineF(viewport.bottomRight(), viewport.bottomLeft()),
+        QLineF(viewport.bottomLeft(), viewport.topLeft()),
+    };
+    return std::any_of(std::begin(edges), std::end(edges),
+                       [&line](const QLineF &edge) { return line.intersects(edge, nullptr) == QLineF::BoundedIntersection; });
 }
 
 QSizeF MapViewportFilterModel::_mapSize() const
@@ -413,7 +544,8 @@ void MapViewportFilterModel::_applyPlaces(bool filterAgain)
                 allowed.insert(value.value<QObject *>());
             }
         }
-        MapMarkerSpacing spacing(_markerSize);
+        // Raised markers stand at their heights: all in view are drawn, over one another or not.
+        MapMarkerSpacing spacing(_markersRaised ? QSizeF() : _markerSize);
         const int rows = model->rowCount();
         for (int row = 0; row < rows; ++row) {
             const QObject *object = _objectAt(row);
@@ -422,7 +554,7 @@ void MapViewportFilterModel::_applyPlaces(bool filterAgain)
                 shownAnywhere.insert(object);
                 // The current item keeps the others clear of it. The planned home and patterns
                 // do not: a takeoff at the launch place is drawn over the home, as ever.
-                if (place->placed && viewport.contains(place->point) && _properties.readBool(object, "isSimpleItem", true)) {
+                if (_inViewport(*place, viewport) && _properties.readBool(object, "isSimpleItem", true)) {
                     (void) spacing.take(place->point);
                 }
             }
@@ -434,7 +566,7 @@ void MapViewportFilterModel::_applyPlaces(bool filterAgain)
             if ((place == _places.cend()) || place->shownAnywhere) {
                 continue;
             }
-            if (!place->placed || !viewport.contains(place->point)
+            if (!_inViewport(*place, viewport)
                 || (restricted && !(groups ? groups->isRepresentative(object) : allowed.contains(object)))) {
                 continue;
             }
@@ -445,7 +577,9 @@ void MapViewportFilterModel::_applyPlaces(bool filterAgain)
         }
     }
     // Many rows coming or going at once are a new set of rows: the views take them (and let go
-    // of the old) in their own steps rather than one range after another.
+    // of the old) in their own steps rather than one range after another. Not raised markers,
+    // which come and go as the camera turns or orbits: those that stay in view keep their
+    // delegates, which would otherwise all be made again a few at a time.
     qsizetype changes = 0;
     for (const QObject *object : std::as_const(accepted)) {
         changes += _accepted.contains(object) ? 0 : 1;
@@ -456,7 +590,7 @@ void MapViewportFilterModel::_applyPlaces(bool filterAgain)
     if (filterAgain) {
         _accepted = accepted;
         invalidateFilter();
-    } else if (changes > kLargeChange) {
+    } else if ((changes > kLargeChange) && !_markersRaised) {
         beginResetModel();
         _accepted = accepted;
         endResetModel();

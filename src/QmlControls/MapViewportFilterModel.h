@@ -23,8 +23,12 @@
 //
 // The map is an item with fromCoordinate(QGeoCoordinate, bool) and cameraChanged(), or a
 // MapScreenProjection (a scene under a camera) with viewChanged(). While `passesAll` is set,
-// every row passes (a view whose markers do not stand where their points are projected, such as
-// a 3D view's markers raised to their heights) and nothing is placed.
+// every row passes and nothing is placed. With `markersRaised` (a scene's 3D view, or one turning
+// to it), a marker stands at its height above the ground, on a line dropped to the ground under
+// it: it passes while that line (its altitude plus `heightBias` down to the ground, or sea level
+// where that is lower) lies in front of the camera and in the view or within `margin` of it,
+// overlapping markers all alike (no `markerSize` spacing); one whose height is not known yet
+// passes wherever it stands.
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -42,7 +46,9 @@
 #include "ObjectPropertyReader.h"
 #include "ObjectSignalWatch.h"
 
+class MapScreenProjection;
 class QGeoCoordinate;
+class QRectF;
 class QQuickItem;
 class QTimer;
 
@@ -59,6 +65,9 @@ class MapViewportFilterModel : public QSortFilterProxyModel
     Q_PROPERTY(MissionMarkerGroups *markerGroups READ markerGroups WRITE setMarkerGroups NOTIFY markerGroupsChanged)
     Q_PROPERTY(bool passesHome READ passesHome WRITE setPassesHome NOTIFY passesHomeChanged)
     Q_PROPERTY(bool passesAll READ passesAll WRITE setPassesAll NOTIFY passesAllChanged)
+    Q_PROPERTY(bool markersRaised READ markersRaised WRITE setMarkersRaised NOTIFY markersRaisedChanged)
+    /// Metres added to the objects' altitudes where raised markers stand (the drawn terrain's bias).
+    Q_PROPERTY(double heightBias READ heightBias WRITE setHeightBias NOTIFY heightBiasChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
@@ -78,6 +87,10 @@ public:
     void setPassesHome(bool passesHome);
     bool passesAll() const { return _passesAll; }
     void setPassesAll(bool passesAll);
+    bool markersRaised() const { return _markersRaised; }
+    void setMarkersRaised(bool markersRaised);
+    double heightBias() const { return _heightBias; }
+    void setHeightBias(double heightBias);
     int count() const { return rowCount(); }
     /// How long one turn of placing objects runs before the rest waits for a later pass.
     static constexpr double placingTurnMs = 3.0;
@@ -94,6 +107,8 @@ signals:
     void markerGroupsChanged();
     void passesHomeChanged();
     void passesAllChanged();
+    void markersRaisedChanged();
+    void heightBiasChanged();
     void countChanged();
 
 protected:
@@ -125,7 +140,16 @@ private:
         /// while its coordinate is known, so that the others keep clear of it.
         bool placed = false;
         QPointF point;
+        /// A raised marker's foot on the screen: the marker covers the line from `point` to it.
+        bool hasFoot = false;
+        QPointF foot;
     };
+    /// Whether a placed object's marker lies in `viewport`.
+    static bool _inViewport(const Place &place, const QRectF &viewport);
+    /// A raised marker's place on the view of `projection`.
+    Place _raisedPlaceOf(QObject *object, const QGeoCoordinate &coordinate, const MapScreenProjection &projection) const;
+    /// The altitude (metres above sea level) a raised marker stands at, NaN while unknown.
+    double _raisedAltitude(const QObject *object) const;
     Place _placeOf(QObject *object, QQuickItem *mapItem, const QMetaMethod &fromCoordinate) const;
     /// The size of the map's view: the item's, or the projection's.
     QSizeF _mapSize() const;
@@ -145,6 +169,8 @@ private:
     QSizeF _markerSize;
     bool _passesHome = true;
     bool _passesAll = false;
+    bool _markersRaised = false;
+    double _heightBias = 0.0;
     QVariant _representatives;
     QPointer<MissionMarkerGroups> _markerGroups;
     QMetaObject::Connection _markerGroupsConnection;
@@ -165,7 +191,10 @@ private:
                                    "_objectChanged()",
                                    {"coordinateChanged(QGeoCoordinate)", "isCurrentItemChanged(bool)", "hasCurrentChildItemChanged(bool)",
                                     "specifiesCoordinateChanged()", "launchCoordinateChanged(QGeoCoordinate)",
-                                    "coordinate1Changed(QGeoCoordinate)", "coordinate2Changed(QGeoCoordinate)"}};
+                                    "coordinate1Changed(QGeoCoordinate)", "coordinate2Changed(QGeoCoordinate)",
+                                    // Where a raised marker stands.
+                                    "amslEntryAltChanged(double)", "amslEntryAltChanged()", "terrainAltitudeChanged(double)",
+                                    "terrainAltitudeChanged()", "coord1AMSLAltChanged()", "coord2AMSLAltChanged()"}};
     QTimer *_refilterTimer = nullptr;
     /// A working out due right after other long work of the GUI thread (the plan that brought
     /// the rows, a recalculation) waits for a later pass of the event loop.

@@ -1136,6 +1136,23 @@ void tst_FlyViewGeoMap::missionDrawnIn3D()
                  qPrintable(QStringLiteral("sphere of item %1: %2 pixels of its colour in %3").arg(seq).arg(sphere).arg(box.width() * box.height())));
     }
 
+    // Close by the second of them, looking north, away from the first: the first stands behind
+    // the camera and has no marker; turned about the second to look south, it has its marker again.
+    QObject *ahead = markers.back()->property("item").value<QObject *>();
+    QObject *behind = markers.front()->property("item").value<QObject *>();
+    QVERIFY(!behind->property("isCurrentItem").toBool());
+    const auto markerMade = [overlay](QObject *item) {
+        const QList<QObject *> made = _markers(overlay);
+        return std::any_of(made.cbegin(), made.cend(), [item](QObject *marker) { return marker->property("item").value<QObject *>() == item; });
+    };
+    markers.clear();
+    _camera()->lookAt(ahead->property("coordinate").value<QGeoCoordinate>(), 0.0, _camera()->default3DTilt(), 60.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!markerMade(behind), 5000);
+    QVERIFY(markerMade(ahead));
+    _camera()->setHeading(180.0);
+    QTRY_VERIFY_WITH_TIMEOUT(markerMade(behind), 5000);
+    QVERIFY(markerMade(ahead));
+
     _camera()->setMode(GeoMapCamera::Mode2D);
     QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), 0.0, 5000);
 }

@@ -4,10 +4,10 @@ import MOX
 import Aerivon.Controls
 import Aerivon.GeoMap
 
-// The mission's direction arrows: one segment arrow for each segment the mission controller marks
-// for an arrow (in the flat map, each one in view). A straight segment carries its chevron at
-// three quarters of its chord; a terrain-frame segment, which the mission path drapes over the
-// terrain, carries it on a short draped chord around that mark, so that it sits on the ribbon.
+// The mission's direction arrows: one segment arrow for each segment in view that the mission
+// controller marks for an arrow. A straight segment carries its chevron at three quarters of its
+// chord; a terrain-frame segment, which the mission path drapes over the terrain, carries it on a
+// short draped chord around that mark, so that it sits on the ribbon.
 Item {
     id: root
 
@@ -21,14 +21,15 @@ Item {
     // (a square a chevron wide around each tip): seen whole, a long mission's legs are a few pixels
     // each and their chevrons would lie over one another in a hatched band; one a chevron's width
     // along the route shows the same direction of travel. In 3D, and while the map turns to it,
-    // all of them.
+    // every one whose chevron, at its height, is in front of the camera and in view.
     MapViewportFilterModel {
         id: arrowsInView
         sourceModel: root.missionController ? root.missionController.directionArrows : null
         map: root.scene
         margin: ScreenTools.defaultFontPixelHeight * 3
         markerSize: Qt.size(30, 30)
-        passesAll: !!root.scene && (root.scene.terrainScale > 0 || (!!root.scene.camera && root.scene.camera.mode === GeoMapCamera.Mode3D))
+        markersRaised: !!root.scene && (root.scene.terrainScale > 0 || (!!root.scene.camera && root.scene.camera.mode === GeoMapCamera.Mode3D))
+        heightBias: root.homeTerrainBias
     }
 
     Repeater {

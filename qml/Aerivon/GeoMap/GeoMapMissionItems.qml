@@ -3,9 +3,8 @@ import MOX
 import Aerivon.Controls
 import Aerivon.GeoMap
 
-// The mission's items on the GeoMap: for every visual item (in the flat map, every one in view)
-// the visual that the item itself names (geoMapVisualQML), wired to the shared settings, with
-// clicks and drags relayed as signals.
+// The mission's items on the GeoMap: for every visual item in view the visual that the item itself
+// names (geoMapVisualQML), wired to the shared settings, with clicks and drags relayed as signals.
 // Waypoint markers that overlap on screen form groups: a click on one reports the whole group in
 // any camera mode, and in settled top-down 2D each group is drawn as one marker with a badge.
 Item {
@@ -217,18 +216,19 @@ Item {
         }
     }
 
-    // In the flat map only the items in view (and a little around it) have a visual: each marker
-    // off the screen would still hold its items and bindings and cost the renderer its draws.
-    // The current item and patterns always have theirs. In 3D, and while the map turns to it,
-    // markers stand at their heights rather than where their points lie on the flat view: every
-    // item has its visual there.
+    // Only the items in view (and a little around it) have a visual: each marker off the screen
+    // would still hold its items and bindings and cost the renderer its draws. The current item
+    // and patterns always have theirs. In 3D, and while the map turns to it, a marker stands at
+    // its height on its drop line: it has its visual while that line is in front of the camera
+    // and in view, whether it covers other markers or not.
     MapViewportFilterModel {
         id: itemsInView
         objectName: "geoMapMissionItemsInView"
         sourceModel: root.missionController ? root.missionController.visualItems : null
         map: root.scene
         margin: ScreenTools.defaultFontPixelHeight * 3
-        passesAll: root._shown3D
+        markersRaised: root._shown3D
+        heightBias: root.homeTerrainBias
         // Folded, only the markers standing for their groups.
         markerGroups: root._collapse ? flatGroups : null
     }

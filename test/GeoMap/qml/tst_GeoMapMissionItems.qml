@@ -279,8 +279,7 @@ TestCase {
     }
 
     // In the flat map only the items in view (and a little around it) and the current one have a
-    // visual, and a pan brings the others'; in 3D every item has one, and back in 2D those in view
-    // keep theirs.
+    // visual, and a pan brings the others'; after a turn to 3D and back those in view keep theirs.
     function test_flatMapMakesVisualsInViewOnly() {
         const view = createScene()
         view.camera.mode = GeoMapCamera.Mode2D
@@ -300,7 +299,6 @@ TestCase {
 
         view.camera.mode = GeoMapCamera.Mode3D
         view.scene.terrainScale = 1
-        tryVerify(() => overlay._waypointMarkers().length === 3)
         view.camera.mode = GeoMapCamera.Mode2D
         view.scene.terrainScale = 0
         compare(numbers(), [2, 3])
@@ -315,8 +313,38 @@ TestCase {
         const repeater = childNamed(arrows, "geoMapDirectionArrowRepeater")
         tryCompare(repeater, "count", 1)
         compare(repeater.itemAt(0).object, controller.directionArrows.get(0))
+    }
+
+    // In 3D a marker stands at its height: only those in front of the camera and in view have a
+    // visual (two that cover each other both), the current item wherever it is; an orbit brings
+    // the ones it turns into view. The direction arrows the same.
+    function test_3DMakesVisualsInViewOnly() {
+        const view = createScene()
         view.camera.mode = GeoMapCamera.Mode3D
         view.scene.terrainScale = 1
+        // The eye 1 000 m up and 1 732 m south of the centre, looking north.
+        view.camera.lookAt(center, 0, 60, 2000)
+        const fixture = createOverlay(view, [
+            { coordinate: at(0, 0, 100), sequenceNumber: 1 },
+            { coordinate: at(0, 300, 100), sequenceNumber: 2 },
+            { coordinate: at(1, 301, 100), sequenceNumber: 3 },
+            { coordinate: at(0, -3000, 100), sequenceNumber: 4 },
+            { coordinate: at(20000, 0, 100), sequenceNumber: 5 },
+            { coordinate: at(-20000, 0, 100), sequenceNumber: 6, isCurrentItem: true },
+        ])
+        const overlay = fixture.overlay
+        const numbers = () => String(overlay._waypointMarkers().map((marker) => marker.item.sequenceNumber).sort())
+        const controller = makeController([], [
+            { coordinate1: at(0, 0), coordinate2: at(0, 400) },
+            { coordinate1: at(0, -2700), coordinate2: at(0, -3100) },
+        ])
+        const arrows = createTemporaryObject(arrowsComponent, view.overlay, { missionController: controller, scene: view.scene })
+        const repeater = childNamed(arrows, "geoMapDirectionArrowRepeater")
+        tryVerify(() => numbers() === "1,2,3,6", 5000, "markers made: " + numbers())
+        tryVerify(() => repeater.count === 1 && repeater.itemAt(0).object === controller.directionArrows.get(0))
+
+        view.camera.heading = 180
+        tryVerify(() => numbers() === "1,2,3,4,6", 5000, "markers made after the orbit: " + numbers())
         tryCompare(repeater, "count", 2)
     }
 
@@ -639,10 +667,10 @@ TestCase {
         view.scene.terrainScale = 1
         tryVerify(() => allDrawn(markers), 5000, "the spheres are drawn again in 3D")
 
-        // Forty waypoints: more instances, no more scene objects.
+        // Forty waypoints in view: more instances, no more scene objects.
         const longMission = []
         for (let i = 0; i < 40; ++i) {
-            longMission.push({ coordinate: at(-800 + 40 * i, 200, 100), sequenceNumber: i + 1 })
+            longMission.push({ coordinate: at(-400 + 20 * i, 200, 100), sequenceNumber: i + 1 })
         }
         const withShortMission = sceneObjectCount(view.scene.content3D)
         const second = createOverlay(view, longMission)
