@@ -248,6 +248,13 @@ void MapViewportFilterModel::_objectChanged()
         _markAllChanged();
         return;
     }
+    if (_objectWatch.isAnnouncer(object)) {
+        // The list's owner (a plan) tells of a move or currentness of some of its objects, not
+        // which: all are looked at again, once for all it tells before the next working out.
+        _announcedChange = true;
+        _scheduleRefilter();
+        return;
+    }
     if (_places.contains(object)) {
         _changed.insert(object);
         _scheduleRefilter();
@@ -273,10 +280,25 @@ void MapViewportFilterModel::_markAllChanged()
     _scheduleRefilter();
 }
 
+void MapViewportFilterModel::_takeAnnouncedChange()
+{
+    QAbstractItemModel *model = sourceModel();
+    if (!_announcedChange || !model) {
+        return;
+    }
+    _announcedChange = false;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (QObject *object = _objectAt(row)) {
+            _changed.insert(object);
+        }
+    }
+}
+
 void MapViewportFilterModel::_onRefilterTimeout()
 {
     if (_passesAll) {
         _changed.clear();
+        _announcedChange = false;
         return;
     }
     if (_giveWay.putOff(*_refilterTimer)) {
@@ -287,6 +309,7 @@ void MapViewportFilterModel::_onRefilterTimeout()
     // Thousands of objects just taken in are watched over the next turns; they are read now, and
     // once they are all watched once more.
     _objectWatch.catchUpInSteps();
+    _takeAnnouncedChange();
     if (_placeChangedObjects(startNs + qint64(placingTurnMs * 1e6))) {
         _applyPlaces();
     } else {
@@ -511,6 +534,7 @@ void MapViewportFilterModel::refilter()
     if (_passesAll) {
         _refilterTimer->stop();
         _changed.clear();
+        _announcedChange = false;
         return;
     }
     _refilterNow(false);
@@ -522,6 +546,7 @@ void MapViewportFilterModel::_refilterNow(bool filterAgain)
     _giveWay.reset();
     const qint64 startNs = EventLoopShare::nowNs();
     _objectWatch.catchUpInSteps();
+    _takeAnnouncedChange();
     (void) _placeChangedObjects(0);
     _applyPlaces(filterAgain);
     EventLoopShare::noteWork(startNs);

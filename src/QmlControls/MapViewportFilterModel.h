@@ -14,7 +14,8 @@
 // Without `passesHome`, the first row when it is not a simple item (a mission's planned home,
 // drawn by another layer) never passes.
 //
-// The rows follow the map's camera and the objects' places and currentness, worked out once per
+// The rows follow the map's camera and the objects' places and currentness (told by the objects
+// or, for all of them at once, by their announcer: SharedChangeAnnouncement), worked out once per
 // pass of the event loop. Each object's place on the screen is kept: only the objects of new
 // rows and those that moved or turned current are read and placed again, every object only when
 // the camera moves, and a long pass over thousands of them is spread over several passes of the
@@ -155,6 +156,8 @@ private:
     QSizeF _mapSize() const;
     void _markRowsChanged(int first, int last);
     void _markAllChanged();
+    /// Marks every object changed once after an announcement of the list's owner.
+    void _takeAnnouncedChange();
     /// Looks at changed objects until `deadlineNs` (none: all of them); true when none is left.
     bool _placeChangedObjects(qint64 deadlineNs);
     /// Works out the rows that pass from the places kept. With `filterAgain`, every row is
@@ -180,6 +183,8 @@ private:
     /// new, or they moved, or the camera did).
     QHash<const QObject *, Place> _places;
     QSet<QObject *> _changed;
+    /// The objects' announcer told of a change of some of them since the last working out.
+    bool _announcedChange = false;
     /// The map's size when the places were worked out: placed again when it differs.
     QSizeF _placedMapSize;
     /// The rows shown whatever their place (patterns, the current item) at the last working out:

@@ -28,6 +28,9 @@ public:
     ObjectSignalWatch &operator=(const ObjectSignalWatch &) = delete;
 
     void watch(const QObject *object);
+    /// Whether `object` is an announcer followed for the objects watched (its signal tells of a
+    /// change of some of them, not which).
+    bool isAnnouncer(const QObject *object) const { return _announcers.contains(object); }
     /// Watches the objects (role `objectRole`) of rows `firstRow`..`lastRow` of `model`; nothing
     /// while every row of a model waits for catchUp() (those rows are among them).
     void watchRows(const QAbstractItemModel *model, int objectRole, int firstRow, int lastRow);

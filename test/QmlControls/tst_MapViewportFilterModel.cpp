@@ -8,6 +8,7 @@
 #include "MapScreenProjection.h"
 #include "MapViewportFilterModel.h"
 #include "QmlObjectListModel.h"
+#include "SharedChangeAnnouncement.h"
 
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
@@ -112,6 +113,33 @@ signals:
     void launchCoordinateChanged(const QGeoCoordinate &launchCoordinate);
 };
 
+/// A plan that tells of its items' moves and currentness once for all of them.
+class FakePlan : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void objectsChanged();
+};
+
+class AnnouncedItem : public FakeItem, public SharedChangeAnnouncement
+{
+    Q_OBJECT
+
+public:
+    AnnouncedItem(double longitude, FakePlan *plan)
+        : FakeItem(longitude)
+        , plan(plan)
+    {
+    }
+    QObject *sharedChangeAnnouncer() const override { return plan; }
+    bool changeSharedlyAnnounced(const QMetaMethod &signal) const override
+    {
+        return (signal == QMetaMethod::fromSignal(&FakeItem::coordinateChanged)) || (signal == QMetaMethod::fromSignal(&FakeItem::isCurrentItemChanged));
+    }
+    FakePlan *plan = nullptr;
+};
+
 QSet<QObject *> passing(const QAbstractItemModel &model)
 {
     const int role = model.roleNames().key(QByteArrayLiteral("object"));
@@ -130,6 +158,7 @@ class tst_MapViewportFilterModel : public QObject
 
 private slots:
     void followsViewPlacesAndCurrentness();
+    void followsAPlansAnnouncement();
     void sceneMapAndPassingAll();
     void spacedMarkersAndGroups();
     void missionMarkerGroupsFollowTheItems();
@@ -190,6 +219,31 @@ void tst_MapViewportFilterModel::followsViewPlacesAndCurrentness()
     emit clicked.isCurrentItemChanged(true);
     QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&inView, &farEast, &pattern, &clicked}));
     items.removeAt(items.count() - 1);
+}
+
+// Items whose plan tells of their moves and currentness for all of them at once: what it tells is
+// followed as the items' own signals are.
+void tst_MapViewportFilterModel::followsAPlansAnnouncement()
+{
+    MapViewportFilterTest::FakeMap map;
+    MapViewportFilterTest::FakePlan plan;
+    MapViewportFilterTest::AnnouncedItem inView(0.5, &plan);
+    MapViewportFilterTest::AnnouncedItem farEast(3.0, &plan);
+    MapViewportFilterTest::AnnouncedItem current(5.0, &plan);
+    QmlObjectListModel items;
+    items.append(QList<QObject *>{&inView, &farEast, &current});
+
+    MapViewportFilterModel filter;
+    filter.setMap(&map);
+    filter.setSourceModel(&items);
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&inView}));
+
+    // One moves out of view, another into it, a third turns current far off.
+    inView.coordinate = QGeoCoordinate(0.5, 3.2);
+    farEast.coordinate = QGeoCoordinate(0.5, 0.6);
+    current.isCurrentItem = true;
+    emit plan.objectsChanged();
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&farEast, &current}));
 }
 
 // A map that is a scene under a camera places the markers through its projection and moves them
