@@ -251,6 +251,8 @@ Item {
                     if (_visualFile === "GeoMapWaypointItem.qml") {
                         properties.parts = markerParts
                         properties.shown3D = root._shown3D
+                        properties.numberLayer = numberLayer
+                        properties.badgeLayer = badgeLayer
                     }
                     setSource(_visualFile, properties)
                 }
@@ -283,5 +285,18 @@ Item {
                 }
             }
         }
+    }
+
+    // The waypoint markers' numbers, and above them their group badges, over all the markers'
+    // dots: each layer is drawn in one go (a number between the dots of two markers would cost a
+    // draw of its own). They stand where the repeater's loaders do.
+    Item {
+        id: numberLayer
+        objectName: "geoMapMissionNumberLayer"
+    }
+
+    Item {
+        id: badgeLayer
+        objectName: "geoMapMissionBadgeLayer"
     }
 }

@@ -30,6 +30,13 @@ GeoMapItem {
     // The instance tables of the 3D form, shared by the markers of one map (the overlay's); a
     // marker without them makes its own while it shows its 3D form.
     property Node parts: null
+    // Items above all the markers of a map (the overlay's) that hold their numbers and their group
+    // badges, standing where the markers' parent does. The renderer draws the texts of one layer
+    // in one go after all the dots; a number held by its marker lies between the dots of two
+    // markers, which costs the renderer a batch of its own for every marker. Without them the
+    // marker holds its texts itself.
+    property Item numberLayer: null
+    property Item badgeLayer: null
 
     readonly property bool hasMarker: !!item && item.isSimpleItem && item.specifiesCoordinate
     readonly property real smallIndicatorSize: size * 0.75
@@ -55,6 +62,9 @@ GeoMapItem {
     readonly property var _camera: scene ? scene.camera : null
     // The dot fades out as the terrain rises and the sphere fades in.
     readonly property real _opacity2D: (shown3D && scene) ? 1 - Math.max(0, Math.min(1, scene.terrainScale)) : 1
+    // Where the marker's own origin lies in a text layer (the layers stand where its parent does).
+    readonly property real _layerX: x + (parent ? parent.x : 0)
+    readonly property real _layerY: y + (parent ? parent.y : 0)
     property Node _ownParts: null
     readonly property Node _parts: parts ? parts : _ownParts
     // Held in the parts' tables: shown in 3D, standing somewhere, not folded into a group.
@@ -123,7 +133,10 @@ GeoMapItem {
     MOXLabel {
         id: waypointNumber
         objectName: "geoMapWaypointNumber"
-        anchors.centerIn: parent
+        parent: root.numberLayer ? root.numberLayer : root
+        x: (parent === root ? 0 : root._layerX) + Math.round((root.width - width) / 2)
+        y: (parent === root ? 0 : root._layerY) + Math.round((root.height - height) / 2)
+        visible: root.visible
         text: root.item ? root.item.sequenceNumber : ""
         renderType: Text.NativeRendering
         color: "white"
@@ -133,10 +146,11 @@ GeoMapItem {
     // Made only for a marker that stands for a group.
     Loader {
         objectName: "geoMapWaypointGroupBadge"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
+        parent: root.badgeLayer ? root.badgeLayer : root
+        x: (parent === root ? 0 : root._layerX) + Math.round((root.width - width) / 2)
+        y: (parent === root ? 0 : root._layerY) + root.height - height
         active: root.grouped
-        visible: active
+        visible: active && root.visible
         sourceComponent: MOXLabel {
             text: "\u2026"
             color: "white"

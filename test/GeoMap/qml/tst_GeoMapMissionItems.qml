@@ -66,6 +66,12 @@ TestCase {
         return null
     }
 
+    // A waypoint marker's number: its own, or the one an overlay's number layer holds for it.
+    function numberOf(marker) {
+        const own = childNamed(marker, "geoMapWaypointNumber")
+        return own ? own : Array.from(marker.numberLayer.children).find((t) => t.text === String(marker.item.sequenceNumber))
+    }
+
     // --- Waypoint marker ---------------------------------------------------------------------
 
     function test_markerLooks_data() {
@@ -422,6 +428,58 @@ TestCase {
         }
     }
 
+    // The markers' numbers and group badges are held by two layers above all the markers, so
+    // that each layer is drawn in one go after all the dots (a number between the dots of two
+    // markers costs the renderer a draw of its own); each text still stands on its own marker,
+    // follows it and hides with it.
+    function test_overlayDrawsTheTextsAboveAllTheDots() {
+        const view = createScene()
+        view.scene.terrainScale = 0
+        const overlay = createOverlay(view, overlappingMission()).overlay
+        const numberLayer = childNamed(overlay, "geoMapMissionNumberLayer")
+        const badgeLayer = childNamed(overlay, "geoMapMissionBadgeLayer")
+        verify(numberLayer && badgeLayer)
+        tryVerify(() => overlay._waypointMarkers().length === 2 && overlay._waypointMarkers().every((m) => m.projected)
+                        && overlay._waypointMarkers().some((m) => m.grouped), 5000)
+        const stacking = Array.from(overlay.children)
+        const lastMarker = Math.max(...overlay._waypointMarkers().map((m) => stacking.indexOf(m.parent)))
+        verify(stacking.indexOf(numberLayer) > lastMarker)
+        verify(stacking.indexOf(badgeLayer) > stacking.indexOf(numberLayer))
+        const textsOn = (marker) => ({
+            number: Array.from(numberLayer.children).find((t) => t.text === String(marker.item.sequenceNumber)),
+            badge: Array.from(badgeLayer.children).find((b) => b.active && b.item && marker.grouped
+                                                              && Math.abs(b.mapToItem(view, b.width / 2, 0).x
+                                                                          - marker.mapToItem(view, marker.width / 2, 0).x) < 1)
+        })
+        const checkOn = (marker) => {
+            const texts = textsOn(marker)
+            verify(texts.number, "marker " + marker.item.sequenceNumber + " has its number in the layer")
+            compare(childNamed(marker, "geoMapWaypointNumber"), null)
+            compare(texts.number.visible, marker.visible)
+            const dot = childNamed(marker, "geoMapWaypointDot")
+            const dotCentre = dot.mapToItem(view, dot.width / 2, dot.height / 2)
+            const numberCentre = texts.number.mapToItem(view, texts.number.width / 2, texts.number.height / 2)
+            verify(Math.abs(dotCentre.x - numberCentre.x) <= 1 && Math.abs(dotCentre.y - numberCentre.y) <= 1,
+                   "number centred on its dot")
+            compare(!!texts.badge, marker.grouped)
+            if (texts.badge) {
+                compare(texts.badge.item.text, "\u2026")
+                fuzzyCompare(texts.badge.mapToItem(view, 0, texts.badge.height).y, marker.mapToItem(view, 0, marker.height).y, 1)
+            }
+        }
+        overlay._waypointMarkers().forEach(checkOn)
+
+        // A pan moves them with their markers; a marker hidden hides its texts.
+        view.camera.center = at(150, 80, 0)
+        tryVerify(() => overlay._waypointMarkers().every((m) => m.projected))
+        overlay._waypointMarkers().forEach(checkOn)
+        const marker = overlay._waypointMarkers().find((m) => m.grouped)
+        const texts = textsOn(marker)
+        marker.collapsed = true
+        verify(!texts.number.visible)
+        verify(!texts.badge.visible)
+    }
+
     function test_overlayGroupsOverlappingMarkers() {
         const view = createScene()
         view.scene.terrainScale = 0
@@ -581,7 +639,7 @@ TestCase {
         const marker = markers[2]
         verify(Qt.colorEqual(partsOf(marker).sphereInstances.instanceColor(marker), "green"), "the current item's sphere is green again")
         verify(!Qt.colorEqual(partsOf(markers[0]).sphereInstances.instanceColor(markers[0]), "green"))
-        compare(childNamed(marker, "geoMapWaypointNumber").text, String(items[2].sequenceNumber))
+        verify(numberOf(marker))
         tryVerify(() => Math.abs(partsOf(marker).dropLineInstances.instanceScale(marker).y * 100 - shadowOf(marker).dropLength) < 1e-3)
         verify(marker.draggable)
         tryVerify(() => marker.projected)
