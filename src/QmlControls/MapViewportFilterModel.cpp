@@ -261,36 +261,40 @@ void MapViewportFilterModel::_objectChanged()
     }
 }
 
-void MapViewportFilterModel::_markRowsChanged(int first, int last)
+void MapViewportFilterModel::_noteRowsChanged(int first, int last)
 {
     for (int row = first; row <= last; ++row) {
         if (QObject *object = _objectAt(row)) {
             _changed.insert(object);
         }
     }
+}
+
+void MapViewportFilterModel::_noteAllChanged()
+{
+    if (QAbstractItemModel *model = sourceModel()) {
+        _changed.reserve(model->rowCount());
+        _noteRowsChanged(0, model->rowCount() - 1);
+    }
+}
+
+void MapViewportFilterModel::_markRowsChanged(int first, int last)
+{
+    _noteRowsChanged(first, last);
     _scheduleRefilter();
 }
 
 void MapViewportFilterModel::_markAllChanged()
 {
-    if (QAbstractItemModel *model = sourceModel()) {
-        _changed.reserve(model->rowCount());
-        _markRowsChanged(0, model->rowCount() - 1);
-    }
+    _noteAllChanged();
     _scheduleRefilter();
 }
 
 void MapViewportFilterModel::_takeAnnouncedChange()
 {
-    QAbstractItemModel *model = sourceModel();
-    if (!_announcedChange || !model) {
-        return;
-    }
-    _announcedChange = false;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (QObject *object = _objectAt(row)) {
-            _changed.insert(object);
-        }
+    if (_announcedChange) {
+        _announcedChange = false;
+        _noteAllChanged();
     }
 }
 

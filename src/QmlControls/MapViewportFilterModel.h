@@ -154,6 +154,10 @@ private:
     Place _placeOf(QObject *object, QQuickItem *mapItem, const QMetaMethod &fromCoordinate) const;
     /// The size of the map's view: the item's, or the projection's.
     QSizeF _mapSize() const;
+    /// The objects of rows `first`..`last` (or of every row) to be placed again at the next
+    /// working out; the mark* forms also ask for one.
+    void _noteRowsChanged(int first, int last);
+    void _noteAllChanged();
     void _markRowsChanged(int first, int last);
     void _markAllChanged();
     /// Marks every object changed once after an announcement of the list's owner.
