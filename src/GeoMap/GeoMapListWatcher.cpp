@@ -1,5 +1,7 @@
 #include "GeoMapListWatcher.h"
 
+#include "SharedChangeAnnouncement.h"
+
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QMetaProperty>
@@ -85,18 +87,42 @@ void GeoMapListWatcher::_follow(QObject *object)
     if (!object) {
         return;
     }
-    Followed &followed = _followed[object];
-    if (followed.rows++ > 0) {
+    if (const auto known = _followed.find(object); known != _followed.end()) {
+        ++known->rows;
         return;
     }
-    for (const int notifySignal : _notifySignals(object->metaObject())) {
-        followed.connections << QMetaObject::connect(object, notifySignal, this, changedSlot);
+    const QMetaObject *type = object->metaObject();
+    const auto *shared = dynamic_cast<const SharedChangeAnnouncement *>(object);
+    QList<QMetaObject::Connection> connections;
+    for (const int notifySignal : _notifySignals(type)) {
+        QObject *announcer = shared ? shared->announcerOf(type->method(notifySignal)) : nullptr;
+        if (announcer && _followAnnouncer(announcer)) {
+            continue;
+        }
+        connections << QMetaObject::connect(object, notifySignal, this, changedSlot);
+    }
+    if (connections.isEmpty()) {
+        // All announced: its row's pointer lets go of it if it is deleted while listed.
+        return;
     }
     // An object deleted while still listed is no longer followed; its row stays until removed.
-    followed.connections << connect(object, &QObject::destroyed, this, [this](QObject *gone) {
-        _followed.remove(gone);
-        std::replace(_rows.begin(), _rows.end(), gone, static_cast<QObject *>(nullptr));
-    });
+    connections << connect(object, &QObject::destroyed, this, [this](QObject *gone) { _followed.remove(gone); });
+    _followed.insert(object, Followed{1, connections});
+}
+
+bool GeoMapListWatcher::_followAnnouncer(QObject *announcer)
+{
+    static const int changedSlot = staticMetaObject.indexOfSlot("_itemChanged()");
+    // A connection ends with its announcer; another object may come at the same address.
+    if (const auto known = _announcers.constFind(announcer); (known != _announcers.cend()) && bool(known.value())) {
+        return true;
+    }
+    const int signal = announcer->metaObject()->indexOfSignal("objectsChanged()");
+    if (signal < 0) {
+        return false;
+    }
+    _announcers.insert(announcer, QMetaObject::connect(announcer, signal, this, changedSlot));
+    return true;
 }
 
 const QList<int> &GeoMapListWatcher::_notifySignals(const QMetaObject *meta)
@@ -136,11 +162,12 @@ void GeoMapListWatcher::_unfollow(QObject *object)
 
 void GeoMapListWatcher::_rowsInserted(int first, int last)
 {
-    QList<QObject *> inserted;
+    QList<QPointer<QObject>> inserted;
     inserted.reserve(last - first + 1);
     for (int row = first; row <= last; ++row) {
-        inserted << _objectAt(row);
-        _follow(inserted.constLast());
+        QObject *object = _objectAt(row);
+        inserted << object;
+        _follow(object);
     }
     const int at = std::clamp(first, 0, int(_rows.size()));
     _rows.insert(at, inserted.size(), nullptr);
@@ -163,7 +190,7 @@ void GeoMapListWatcher::_rowsReplaced(int first, int last)
 {
     for (int row = std::max(first, 0); row <= last && row < _rows.size(); ++row) {
         QObject *current = _objectAt(row);
-        if (current != _rows.at(row)) {
+        if (current != _rows.at(row).data()) {
             _unfollow(_rows.at(row));
             _follow(current);
             _rows[row] = current;
@@ -177,8 +204,9 @@ void GeoMapListWatcher::_followAll()
     const int count = _model ? _model->rowCount() : 0;
     _rows.reserve(count);
     for (int row = 0; row < count; ++row) {
-        _rows << _objectAt(row);
-        _follow(_rows.constLast());
+        QObject *object = _objectAt(row);
+        _rows << object;
+        _follow(object);
     }
 }
 
@@ -197,6 +225,10 @@ void GeoMapListWatcher::_unfollowAll()
         }
     }
     _followed.clear();
+    for (const QMetaObject::Connection &connection : std::as_const(_announcers)) {
+        (void) disconnect(connection);
+    }
+    _announcers.clear();
     _rows.clear();
 }
 

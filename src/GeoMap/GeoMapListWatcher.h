@@ -17,6 +17,10 @@ class QAbstractItemModel;
 // "object" role) notifying. A view that walks the whole list on `changed` thus walks it once for
 // a batch however many items took part, and never binds to each item's properties itself.
 //
+// Signals that an object's announcer announces for it (SharedChangeAnnouncement: a plan's thousands
+// of items) are followed through one connection to that announcer instead of connections to the
+// object, which then costs nothing here.
+//
 // Changes are gathered until control returns to the event loop; while they keep coming, the next
 // `changed` waits at least four times as long as the last one's handlers took, so that a long
 // list's handlers never take more than a fifth of the thread.
@@ -50,6 +54,8 @@ private:
     // thousands of items of a few classes is followed without a name lookup per item).
     const QList<int> &_notifySignals(const QMetaObject *meta);
     void _follow(QObject *object);
+    /// Connects to the announcer once; false when it has no objectsChanged().
+    bool _followAnnouncer(QObject *announcer);
     void _unfollow(QObject *object);
     void _rowsInserted(int first, int last);
     void _rowsRemoved(int first, int last);
@@ -70,9 +76,12 @@ private:
         QList<QMetaObject::Connection> connections;
     };
     // The list's objects as last seen, row by row.
-    QList<QObject *> _rows;
-    // Every object in the list, with the number of rows that hold it and its connections.
+    QList<QPointer<QObject>> _rows;
+    // Every object in the list with connections of its own, with the number of rows that hold it
+    // and those connections.
     QHash<QObject *, Followed> _followed;
+    // The announcers followed, each once, with their connection.
+    QHash<const QObject *, QMetaObject::Connection> _announcers;
     QHash<const QMetaObject *, QList<int>> _notifySignalsByClass;
     QTimer _timer;
     QElapsedTimer _sinceLast;

@@ -20,6 +20,19 @@ bool FlightPathSegment::changeSharedlyAnnounced(const QMetaMethod &signal) const
     return std::find(std::begin(announced), std::end(announced), signal) != std::end(announced);
 }
 
+QObject *FlightPathSegment::announcerOf(const QMetaMethod &signal) const
+{
+    // Told to the plan as altitude changes.
+    static const QMetaMethod heights[] = {
+        QMetaMethod::fromSignal(&FlightPathSegment::coord1AMSLAltChanged),
+        QMetaMethod::fromSignal(&FlightPathSegment::coord2AMSLAltChanged),
+    };
+    if (_watcher && (std::find(std::begin(heights), std::end(heights), signal) != std::end(heights))) {
+        return _watcher->heightChangeAnnouncer();
+    }
+    return SharedChangeAnnouncement::announcerOf(signal);
+}
+
 FlightPathSegment::FlightPathSegment(SegmentType segmentType, const QGeoCoordinate &coord1, double amslAlt1, const QGeoCoordinate &coord2,
                                      double amslAlt2, bool queryTerrainData, QObject *parent)
     : QObject(parent)

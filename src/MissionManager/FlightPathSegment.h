@@ -73,6 +73,8 @@ public:
         virtual void flightPathSegmentChanged(FlightPathSegment *segment, Change change) = 0;
         /// Announces the shown changes of its segments (SharedChangeAnnouncement).
         virtual QObject *segmentChangeAnnouncer() const = 0;
+        /// Announces its segments' heights (after each altitude change), with its items' heights.
+        virtual QObject *heightChangeAnnouncer() const = 0;
 
     protected:
         ~Watcher() = default;
@@ -82,6 +84,8 @@ public:
     // SharedChangeAnnouncement: the plan that a segment tells of its changes announces them.
     QObject *sharedChangeAnnouncer() const override { return _watcher ? _watcher->segmentChangeAnnouncer() : nullptr; }
     bool changeSharedlyAnnounced(const QMetaMethod &signal) const override;
+    /// Its heights (coord1AMSLAltChanged, coord2AMSLAltChanged) have the plan's height announcer.
+    QObject *announcerOf(const QMetaMethod &signal) const override;
 
     /// The items the segment joins, for the plan that moves its ends; altitude1FromTo: the first
     /// end is flown at the second item's altitude (a multirotor's climb to its takeoff point).

@@ -31,6 +31,7 @@ MissionController::MissionController(PlanMasterController *masterController)
     , _directionArrows(new QmlObjectListModel(this))
     , _itemChanges(new PlanItemChanges(this))
     , _segmentChanges(new PlanItemChanges(this))
+    , _heightChanges(new PlanItemChanges(this))
 {
     (void) connect(_visualItems, &QmlObjectListModel::dirtyChanged, this, &MissionController::dirtyChanged);
     (void) connect(_visualItems, &QmlObjectListModel::countChanged, this, &MissionController::containsItemsChanged);
@@ -309,9 +310,14 @@ void MissionController::visualItemChanged(VisualMissionItem *item, VisualMission
             }
         }
         _requestFlightStatusRecalc();
+        _heightChanges->announce();
         break;
     case VisualMissionItem::StatusEffect:
         _requestFlightStatusRecalc();
+        break;
+    case VisualMissionItem::TerrainHeightEffect:
+        _requestFlightStatusRecalc();
+        _heightChanges->announce();
         break;
     case VisualMissionItem::ReadyForSaveEffect:
         emit itemReadyForSaveStateChanged();
@@ -345,12 +351,18 @@ QObject *MissionController::segmentChangeAnnouncer() const
     return _segmentChanges;
 }
 
+QObject *MissionController::heightChangeAnnouncer() const
+{
+    return _heightChanges;
+}
+
 void MissionController::flightPathSegmentChanged(FlightPathSegment *segment, FlightPathSegment::Change change)
 {
     Q_UNUSED(segment);
     switch (change) {
     case FlightPathSegment::AltitudeChange:
         _requestFlightStatusRecalc();
+        _heightChanges->announce();
         break;
     case FlightPathSegment::ProfileChange:
         emit recalcTerrainProfile();

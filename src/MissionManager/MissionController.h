@@ -378,6 +378,7 @@ private:
     void flightPathSegmentChanged(FlightPathSegment *segment, FlightPathSegment::Change change) override;
     QObject *itemChangeAnnouncer() const override;
     QObject *segmentChangeAnnouncer() const override;
+    QObject *heightChangeAnnouncer() const override;
     /// The segment no longer follows its items (it is about to go).
     void _retireSegment(FlightPathSegment *segment);
     /// Ask for the paced recalculations (the items' and segments' change signals call these).
@@ -547,6 +548,7 @@ private:
     mutable MissionPlanTree *_planTree = nullptr;
     PlanItemChanges *_itemChanges = nullptr;
     PlanItemChanges *_segmentChanges = nullptr;
+    PlanItemChanges *_heightChanges = nullptr;
     QPointer<RallyPointController> _treeRallyPoints;
 
     /// Items built for a list not adopted yet: deleted with the holder unless taken.

@@ -18,7 +18,9 @@
 #include "MOXNumberText.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QMetaMethod>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -1150,6 +1152,27 @@ void SimpleMissionItem::_sectionDirtyChanged(bool dirty)
         _dirty = true;
         emit dirtyChanged(true);
     }
+}
+
+bool SimpleMissionItem::changeSharedlyAnnounced(const QMetaMethod &signal) const
+{
+    static const QMetaMethod announced[] = {
+        // With its coordinate (a coordinate effect).
+        QMetaMethod::fromSignal(&VisualMissionItem::entryCoordinateChanged),
+        QMetaMethod::fromSignal(&VisualMissionItem::exitCoordinateChanged),
+        // A path effect.
+        QMetaMethod::fromSignal(&SimpleMissionItem::altitudeFrameChanged),
+        // A command effect; a new command's flags are emitted before its commandChanged.
+        QMetaMethod::fromSignal(&SimpleMissionItem::commandChanged),
+        QMetaMethod::fromSignal(&VisualMissionItem::isStandaloneCoordinateChanged),
+        QMetaMethod::fromSignal(&VisualMissionItem::isLandCommandChanged),
+        // Never emitted by a simple item: what they tell follows from its command.
+        QMetaMethod::fromSignal(&VisualMissionItem::isTakeoffItemChanged),
+        QMetaMethod::fromSignal(&VisualMissionItem::isSimpleItemChanged),
+        QMetaMethod::fromSignal(&VisualMissionItem::exitCoordinateSameAsEntryChanged),
+    };
+    return VisualMissionItem::changeSharedlyAnnounced(signal)
+           || (std::find(std::begin(announced), std::end(announced), signal) != std::end(announced));
 }
 
 // ---- small notifications ----

@@ -135,6 +135,9 @@ public:
     bool isTakeoffItem() const override { return false; }
     bool isLandCommand() const override;
     bool isStandaloneCoordinate() const override;
+    /// Besides what every item has announced: its entry and exit (its coordinate), its altitude
+    /// frame and its command with what follows from it.
+    bool changeSharedlyAnnounced(const QMetaMethod &signal) const override;
     bool specifiesCoordinate() const override;
     bool specifiesAltitudeOnly() const override;
     QString commandDescription() const override;

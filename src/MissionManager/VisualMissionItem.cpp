@@ -66,6 +66,20 @@ bool VisualMissionItem::changeSharedlyAnnounced(const QMetaMethod &signal) const
     return std::find(std::begin(announced), std::end(announced), signal) != std::end(announced);
 }
 
+QObject *VisualMissionItem::announcerOf(const QMetaMethod &signal) const
+{
+    // Told to the plan as altitude and terrain height effects.
+    static const QMetaMethod heights[] = {
+        QMetaMethod::fromSignal(&VisualMissionItem::amslEntryAltChanged),
+        QMetaMethod::fromSignal(&VisualMissionItem::amslExitAltChanged),
+        QMetaMethod::fromSignal(&VisualMissionItem::terrainAltitudeChanged),
+    };
+    if (_planWatcher && (std::find(std::begin(heights), std::end(heights), signal) != std::end(heights))) {
+        return _planWatcher->heightChangeAnnouncer();
+    }
+    return SharedChangeAnnouncement::announcerOf(signal);
+}
+
 MOXGeoBoundingCube *VisualMissionItem::boundingCube()
 {
     if (!_boundingCube) {
@@ -269,7 +283,7 @@ void VisualMissionItem::_updateTerrainAltitude()
         _terrainAltitude = std::numeric_limits<double>::quiet_NaN();
         _terrainAltitudeAboutToBeAnnounced();
         emit terrainAltitudeChanged(_terrainAltitude);
-        _tellPlan(StatusEffect);
+        _tellPlan(TerrainHeightEffect);
     }
     if (_terrainQueryFailed) {
         _terrainQueryFailed = false;
@@ -312,7 +326,7 @@ void VisualMissionItem::_terrainDataReceived(bool success, const QList<double> &
         _terrainAltitude = altitude;
         _terrainAltitudeAboutToBeAnnounced();
         emit terrainAltitudeChanged(_terrainAltitude);
-        _tellPlan(StatusEffect);
+        _tellPlan(TerrainHeightEffect);
     }
     _currentTerrainAtCoordinateQuery = nullptr;
     const bool failed = !success;

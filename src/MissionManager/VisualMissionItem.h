@@ -107,7 +107,8 @@ public:
         PathEffect,             ///< specifiesCoordinateChanged, and a simple item's altitudeFrameChanged
         CoordinateEffect,       ///< coordinateChanged, with the entry and exit coordinates
         AltitudeEffect,         ///< amslEntryAltChanged or amslExitAltChanged
-        StatusEffect,           ///< the speed, gimbal, yaw, terrain height, delay, VTOL mode or loiter distance it specifies
+        StatusEffect,           ///< the speed, gimbal, yaw, delay, VTOL mode or loiter distance it specifies
+        TerrainHeightEffect,    ///< terrainAltitudeChanged
         ReadyForSaveEffect,     ///< readyForSaveStateChanged
         CommandEffect,          ///< a simple item's commandChanged
         ShownEffect,            ///< abbreviationChanged, sequenceNumberChanged, isCurrentItemChanged,
@@ -122,8 +123,10 @@ public:
     public:
         virtual void visualItemChanged(VisualMissionItem *item, PlanEffect effect) = 0;
         /// Announces the changes of what its items show (SharedChangeAnnouncement): after each
-        /// effect but the status, altitude and readiness ones.
+        /// effect but the status, height and readiness ones.
         virtual QObject *itemChangeAnnouncer() const = 0;
+        /// Announces its items' heights: after each altitude and terrain height effect.
+        virtual QObject *heightChangeAnnouncer() const = 0;
 
     protected:
         ~PlanWatcher() = default;
@@ -135,6 +138,9 @@ public:
     // SharedChangeAnnouncement: the plan that an item tells of its changes announces them.
     QObject *sharedChangeAnnouncer() const override { return _planWatcher ? _planWatcher->itemChangeAnnouncer() : nullptr; }
     bool changeSharedlyAnnounced(const QMetaMethod &signal) const override;
+    /// Its heights (amslEntryAltChanged, amslExitAltChanged, terrainAltitudeChanged) have the
+    /// plan's height announcer.
+    QObject *announcerOf(const QMetaMethod &signal) const override;
 
     VisualMissionItem(PlanMasterController *masterController, bool flyView);
     ~VisualMissionItem() override;

@@ -65,12 +65,9 @@ void ObjectSignalWatch::watch(const QObject *object)
     }
     const QMetaObject *type = object->metaObject();
     const auto *shared = dynamic_cast<const SharedChangeAnnouncement *>(object);
-    QObject *announcer = shared ? shared->sharedChangeAnnouncer() : nullptr;
-    if (announcer && !_followAnnouncer(announcer)) {
-        announcer = nullptr;
-    }
     for (const int signal : _signalIndexes(type)) {
-        if (announcer && shared->changeSharedlyAnnounced(type->method(signal))) {
+        QObject *announcer = shared ? shared->announcerOf(type->method(signal)) : nullptr;
+        if (announcer && _followAnnouncer(announcer)) {
             continue;
         }
         _connections.append(QMetaObject::connect(object, signal, _receiver, _slotIndex));

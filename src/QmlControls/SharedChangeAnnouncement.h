@@ -6,6 +6,9 @@
 // to the announcer's "objectsChanged()" instead of to each object: every connection made to an
 // object costs an allocation, and the first one the object's table of connections as well.
 // The announcer emits objectsChanged() after each of those signals of any of its objects.
+// An object may have more than one announcer, each for some of its signals (a plan announces its
+// items' heights apart from what else they show, so that a view that follows only their places
+// is not woken as terrain heights arrive).
 
 #include <QtCore/QMetaMethod>
 #include <QtCore/QObject>
@@ -19,4 +22,11 @@ public:
     virtual QObject *sharedChangeAnnouncer() const = 0;
     /// Whether the announcer announces the object's signal.
     virtual bool changeSharedlyAnnounced(const QMetaMethod &signal) const = 0;
+    /// The object that announces the object's `signal`, or null (the signal is followed on the
+    /// object itself): the announcer above where it announces the signal, unless the object has
+    /// another announcer for it.
+    virtual QObject *announcerOf(const QMetaMethod &signal) const
+    {
+        return changeSharedlyAnnounced(signal) ? sharedChangeAnnouncer() : nullptr;
+    }
 };

@@ -4,6 +4,7 @@
 
 #include "GeoMapListWatcher.h"
 #include "QmlObjectListModel.h"
+#include "SharedChangeAnnouncement.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtTest/QSignalSpy>
@@ -43,6 +44,46 @@ private:
     int _other = 0;
 };
 
+// An item of a large list whose "watched" changes its announcer announces; counts the connections
+// made to it, signal by signal.
+class AnnouncedItem : public Item, public SharedChangeAnnouncement
+{
+    Q_OBJECT
+
+public:
+    AnnouncedItem(QObject *announcer, QObject *parent)
+        : Item(parent)
+        , _announcer(announcer)
+    {
+    }
+    QObject *sharedChangeAnnouncer() const override { return _announcer; }
+    bool changeSharedlyAnnounced(const QMetaMethod &signal) const override
+    {
+        return signal == QMetaMethod::fromSignal(&Item::watchedChanged);
+    }
+    int connections(const QMetaMethod &signal) const { return _connections.value(signal.methodIndex()); }
+
+protected:
+    void connectNotify(const QMetaMethod &signal) override { ++_connections[signal.methodIndex()]; }
+    void disconnectNotify(const QMetaMethod &signal) override { --_connections[signal.methodIndex()]; }
+
+private:
+    QObject *_announcer;
+    QHash<int, int> _connections;
+};
+
+class Announcer : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    int listeners() const { return receivers(SIGNAL(objectsChanged())); }
+
+signals:
+    void objectsChanged();
+};
+
 } // namespace
 
 class tst_GeoMapListWatcher : public QObject
@@ -57,6 +98,8 @@ private slots:
     void followsTheObjectsListedNow_data();
     void followsTheObjectsListedNow();
     void slowHandlersAreSpacedOut();
+    void announcedChangesFollowedThroughTheAnnouncer_data();
+    void announcedChangesFollowedThroughTheAnnouncer();
 
 private:
     // Lets the watcher tell what it gathered; the number of notices since the last call.
@@ -215,6 +258,56 @@ void tst_GeoMapListWatcher::slowHandlersAreSpacedOut()
     item(0)->setWatched(2);
     QTRY_COMPARE_WITH_TIMEOUT(gaps.size(), 2, 2000);
     QVERIFY2(gaps.at(1) >= 100, qPrintable(QString::number(gaps.at(1))));
+}
+
+void tst_GeoMapListWatcher::announcedChangesFollowedThroughTheAnnouncer_data()
+{
+    QTest::addColumn<QStringList>("properties");
+    QTest::newRow("only announced properties") << QStringList{QStringLiteral("watched")};
+    QTest::newRow("an announced one and one of the item's own") << QStringList{QStringLiteral("watched"), QStringLiteral("other")};
+}
+
+// A plan's thousands of items: what their plan announces costs no connection to each item, and the
+// announcement reaches the watcher as a change of the list; what it does not announce is followed
+// on the item as before.
+void tst_GeoMapListWatcher::announcedChangesFollowedThroughTheAnnouncer()
+{
+    QFETCH(QStringList, properties);
+    const bool followsOther = properties.contains(QStringLiteral("other"));
+    const QMetaMethod watchedSignal = QMetaMethod::fromSignal(&Item::watchedChanged);
+    const QMetaMethod otherSignal = QMetaMethod::fromSignal(&Item::otherChanged);
+    const QMetaMethod destroyedSignal = QMetaMethod::fromSignal(&QObject::destroyed);
+    Announcer announcer;
+    QList<QObject *> objects;
+    for (int i = 0; i < 300; ++i) {
+        objects << new AnnouncedItem(&announcer, _list.get());
+    }
+    (void) _list->swapObjectList(objects);
+    _watcher->setProperties(properties);
+    (void) settle();
+    const auto announced = [&](int row) { return static_cast<AnnouncedItem *>(_list->get(row)); };
+    for (int row = 0; row < _list->count(); ++row) {
+        QCOMPARE(announced(row)->connections(watchedSignal), 0);
+        QCOMPARE(announced(row)->connections(otherSignal), followsOther ? 1 : 0);
+        QCOMPARE(announced(row)->connections(destroyedSignal), followsOther ? 1 : 0);
+    }
+    QCOMPARE(announcer.listeners(), 1);
+
+    announced(7)->setWatched(1);
+    emit announcer.objectsChanged();
+    QCOMPARE(settle(), 1);
+    announced(8)->setOther(1);
+    QCOMPARE(settle(), followsOther ? 1 : 0);
+
+    // Another list: the announcer is let go of with the rows.
+    _watcher->setModel(nullptr);
+    (void) settle();
+    QCOMPARE(announcer.listeners(), 0);
+    for (int row = 0; row < _list->count(); ++row) {
+        QCOMPARE(announced(row)->connections(otherSignal), 0);
+    }
+    emit announcer.objectsChanged();
+    QCOMPARE(settle(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_GeoMapListWatcher)

@@ -2,6 +2,7 @@
 #include "MissionCommandTree.h"
 #include "MissionTestSupport.h"
 #include "QmlObjectListModel.h"
+#include "SharedChangeAnnouncement.h"
 #include "SimpleMissionItem.h"
 #include "SpeedSection.h"
 #include "TestLogCapture.h"
@@ -48,6 +49,8 @@ private slots:
     void factsMadeForTheEditorDriveTheItem_data();
     void factsMadeForTheEditorDriveTheItem();
     void failedLookupOfUnknownHeightChangesNothing();
+    void announcedSignalsAreAnnounced_data();
+    void announcedSignalsAreAnnounced();
 
 private:
     static QJsonArray _array(const QByteArray &text) { return QJsonDocument::fromJson(text).array(); }
@@ -808,6 +811,124 @@ void tst_SimpleMissionItem::failedLookupOfUnknownHeightChangesNothing()
     QTRY_VERIFY_WITH_TIMEOUT(item->terrainQueryFailed(), 10000);
     QCOMPARE(heightSpy.count(), 2);
     delete item;
+}
+
+namespace {
+
+// The signals a plan's item says its plan announces, and its announcers' announcements, in the
+// order they came.
+class AnnouncementLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Entry
+    {
+        const QObject *sender = nullptr;
+        int signal = -1;
+    };
+    QList<Entry> entries;
+
+    void follow(const QObject *item, const SharedChangeAnnouncement *shared)
+    {
+        const int slot = metaObject()->indexOfSlot("record()");
+        const QMetaObject *type = item->metaObject();
+        for (int signal = 0; signal < type->methodCount(); ++signal) {
+            const QMetaMethod method = type->method(signal);
+            if (method.methodType() != QMetaMethod::Signal) {
+                continue;
+            }
+            if (QObject *announcer = shared->announcerOf(method)) {
+                (void) QMetaObject::connect(item, signal, this, slot);
+                if (!_announcers.contains(announcer)) {
+                    _announcers << announcer;
+                    (void) QMetaObject::connect(announcer, announcer->metaObject()->indexOfSignal("objectsChanged()"), this, slot);
+                }
+            }
+        }
+    }
+    int announcerCount() const { return int(_announcers.size()); }
+
+public slots:
+    void record() { entries.append({sender(), senderSignalIndex()}); }
+
+private:
+    QList<const QObject *> _announcers;
+};
+
+} // namespace
+
+void tst_SimpleMissionItem::announcedSignalsAreAnnounced_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::newRow("moved") << 0;
+    QTest::newRow("its altitude") << 1;
+    QTest::newRow("its altitude frame") << 2;
+    QTest::newRow("its command") << 3;
+    QTest::newRow("the home's altitude") << 4;
+    QTest::newRow("the ground's height looked up") << 5;
+    QTest::newRow("made current") << 6;
+}
+
+// Views of a plan's thousands of items follow what the plan announces instead of each item's
+// signals: every signal an item says its plan announces is followed by its announcer's
+// announcement, whatever the edit.
+void tst_SimpleMissionItem::announcedSignalsAreAnnounced()
+{
+    QFETCH(int, edit);
+    MissionTestSupport::Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    plan.settingsItem->setCoordinate(QGeoCoordinate(47.0, 8.0, 400));
+    MissionController *mission = plan.master->missionController();
+    (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.001, 8.001), -1, false);
+    auto *item = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(QGeoCoordinate(47.002, 8.002), -1, false));
+    QVERIFY(item);
+    if (edit == 5) {
+        QTRY_VERIFY(!std::isnan(item->terrainAltitude()));
+    }
+    AnnouncementLog log;
+    log.follow(item, item);
+    // The place, the heights.
+    QCOMPARE(log.announcerCount(), 2);
+
+    switch (edit) {
+    case 0:
+        item->setCoordinate(QGeoCoordinate(47.003, 8.003));
+        break;
+    case 1:
+        item->altitude()->setRawValue(80.0);
+        break;
+    case 2:
+        item->setAltitudeFrame(MOXAltitudeFrame::AltitudeFrameAbsolute);
+        break;
+    case 3:
+        item->setCommand(MAV_CMD_NAV_LAND);
+        break;
+    case 4:
+        plan.settingsItem->plannedHomePositionAltitude()->setRawValue(410.0);
+        break;
+    case 5:
+        _terrain->heightAt = [](const QGeoCoordinate &) { return 120.0; };
+        item->setCoordinate(QGeoCoordinate(47.004, 8.004));
+        QTRY_COMPARE(item->terrainAltitude(), 120.0);
+        break;
+    case 6:
+        item->setIsCurrentItem(true);
+        break;
+    }
+    int announced = 0;
+    for (qsizetype i = 0; i < log.entries.size(); ++i) {
+        const AnnouncementLog::Entry &entry = log.entries.at(i);
+        if (entry.sender != item) {
+            continue;
+        }
+        ++announced;
+        const QMetaMethod signal = item->metaObject()->method(entry.signal);
+        const QObject *announcer = item->announcerOf(signal);
+        const bool followed = std::any_of(log.entries.cbegin() + i + 1, log.entries.cend(),
+                                          [announcer](const AnnouncementLog::Entry &later) { return later.sender == announcer; });
+        QVERIFY2(followed, signal.methodSignature().constData());
+    }
+    QVERIFY(announced > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_SimpleMissionItem)
