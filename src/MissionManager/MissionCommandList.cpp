@@ -22,11 +22,13 @@ void MissionCommandList::_loadMavCmdInfoJson(const QString &jsonFilename, bool b
 
     int version = 0;
     QString errorString;
+    // The command tree reads each file once per process and keeps its commands: the parsed
+    // document (about a quarter of a megabyte for all of them) is not kept after that.
     const QJsonObject jsonObject = JsonParsing::openJsonFile(
         jsonFilename, QStringLiteral("MavCmdInfo"), version, errorString,
         {QStringLiteral("label"), QStringLiteral("enumStrings"), QStringLiteral("friendlyName"), QStringLiteral("description"),
          QStringLiteral("category")},
-        {QStringLiteral("rawName"), QStringLiteral("comment")});
+        {QStringLiteral("rawName"), QStringLiteral("comment")}, JsonParsing::ResourceReading::Once);
     if (!errorString.isEmpty()) {
         qCWarning(MissionCommandListLog) << "Internal Error: " + errorString;
         return;

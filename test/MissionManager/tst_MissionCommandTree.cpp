@@ -1,3 +1,4 @@
+#include "JsonParsing.h"
 #include "MissionCommandList.h"
 #include "MissionCommandTree.h"
 #include "MissionCommandUIInfo.h"
@@ -5,6 +6,9 @@
 #include "TestLogCapture.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QLibraryInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QResource>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -28,6 +32,7 @@ private slots:
     void loadJsonInfo();
     void hiddenParameterShownAgainByLaterOverride();
     void listSkipsBadElementsAndBadFiles();
+    void builtInFileNotKeptOnceRead();
     void mergeLayers_data();
     void mergeLayers();
     void flagsOverriddenPerFirmware();
@@ -282,6 +287,38 @@ void tst_MissionCommandTree::listSkipsBadElementsAndBadFiles()
     MissionCommandList empty(notArray, false);
     QVERIFY(empty.commandIds().isEmpty());
     QVERIFY(capture.contains(QStringLiteral("mavCmdInfo not array"), QtWarningMsg));
+}
+
+// The tree reads each of its files once per process and keeps the commands it took out of them:
+// the parsed file is not held beside them (all the files together about a quarter of a megabyte,
+// paid at the first plan).
+void tst_MissionCommandTree::builtInFileNotKeptOnceRead()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile json(dir.filePath(QStringLiteral("Commands.json")));
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(R"({"fileType": "MavCmdInfo", "version": 1, "mavCmdInfo": [{"id": 16, "rawName": "MAV_CMD_NAV_WAYPOINT"}]})");
+    json.close();
+    QFile qrc(dir.filePath(QStringLiteral("commands.qrc")));
+    QVERIFY(qrc.open(QIODevice::WriteOnly));
+    qrc.write(R"(<RCC><qresource prefix="/commandTreeTest"><file>Commands.json</file></qresource></RCC>)");
+    qrc.close();
+    const QString bundle = dir.filePath(QStringLiteral("commands.rcc"));
+    QProcess rcc;
+    rcc.start(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/rcc"), {QStringLiteral("-binary"), qrc.fileName(), QStringLiteral("-o"), bundle});
+    QVERIFY2(rcc.waitForFinished(30000) && (rcc.exitCode() == 0), rcc.readAllStandardError().constData());
+    QVERIFY(QResource::registerResource(bundle));
+
+    const QString path = QStringLiteral(":/commandTreeTest/Commands.json");
+    MissionCommandList list(path, true);
+    QCOMPARE(list.commandIds(), QList<int>{16});
+    QVERIFY(QResource::unregisterResource(bundle));
+    // Its commands stay; the file, gone from the program, is not kept parsed anywhere.
+    QCOMPARE(list.getUIInfo(16)->rawName(), QStringLiteral("MAV_CMD_NAV_WAYPOINT"));
+    QJsonDocument document;
+    QString error;
+    QVERIFY(!JsonParsing::readJsonFile(path, document, error));
 }
 
 void tst_MissionCommandTree::mergeLayers_data()

@@ -193,7 +193,7 @@ bool validateFileHeader(const QJsonObject &jsonObject, const QString &expectedFi
     return true;
 }
 
-bool readJsonFile(const QString &fileName, QJsonDocument &doc, QString &errorString)
+bool readJsonFile(const QString &fileName, QJsonDocument &doc, QString &errorString, ResourceReading reading)
 {
     const bool resource = MOXFileHelper::isQtResource(fileName);
     if (resource) {
@@ -211,7 +211,7 @@ bool readJsonFile(const QString &fileName, QJsonDocument &doc, QString &errorStr
     if ((bytes.isEmpty() && !readError.isEmpty()) || !parseJson(bytes, doc, errorString)) {
         return false;
     }
-    if (resource) {
+    if (resource && (reading == ResourceReading::Repeated)) {
         JsonParsingDetail::ResourceDocuments &documents = JsonParsingDetail::resourceDocuments();
         const QMutexLocker locker(&documents.mutex);
         documents.byName.insert(fileName, doc);
@@ -221,11 +221,11 @@ bool readJsonFile(const QString &fileName, QJsonDocument &doc, QString &errorStr
 
 QJsonObject openJsonFile(const QString &fileName, const QString &expectedFileType, int &version,
                          QString &errorString, const QStringList &defaultTranslateKeys,
-                         const QStringList &defaultArrayIdKeys)
+                         const QStringList &defaultArrayIdKeys, ResourceReading reading)
 {
     QJsonDocument doc;
     QString parseError;
-    if (!readJsonFile(fileName, doc, parseError)) {
+    if (!readJsonFile(fileName, doc, parseError, reading)) {
         errorString = JsonParsingDetail::translate("Unable to parse json file: %1 error: %2").arg(fileName, parseError);
         return QJsonObject();
     }

@@ -59,17 +59,29 @@ double doubleOrNaN(const QJsonValue &value);
 bool validateFileHeader(const QJsonObject &jsonObject, const QString &expectedFileType, int &version,
                         QString &errorString);
 
+// How often the process reads a file compiled into the program.
+enum class ResourceReading {
+    // Again and again (every vehicle's metadata): its parsed document is kept and shared.
+    Repeated,
+    // Once (a reader that keeps what it took out of it): its document is not kept, so that it
+    // goes as soon as its reader is done with it. A document kept by an earlier read is used.
+    Once,
+};
+
 // Reads (decompressing when needed) and parses a file. A file compiled into the program (":/",
-// "qrc:/") is read and parsed once per process and its document shared; files on disk are read
-// with every call. False with errorString set when the file cannot be read or parsed.
-bool readJsonFile(const QString &fileName, QJsonDocument &jsonDoc, QString &errorString);
+// "qrc:/") read `Repeated` is read and parsed once per process and its document shared; files on
+// disk are read with every call. False with errorString set when the file cannot be read or
+// parsed.
+bool readJsonFile(const QString &fileName, QJsonDocument &jsonDoc, QString &errorString,
+                  ResourceReading reading = ResourceReading::Repeated);
 
 // Reads (decompressing when needed), parses, requires an object root, checks the header and
 // translates the strings under the file's translate keys. Returns an empty object with
 // errorString set on failure. Files are read as readJsonFile reads them.
 QJsonObject openJsonFile(const QString &fileName, const QString &expectedFileType, int &version,
                          QString &errorString, const QStringList &defaultTranslateKeys = QStringList(),
-                         const QStringList &defaultArrayIdKeys = QStringList());
+                         const QStringList &defaultArrayIdKeys = QStringList(),
+                         ResourceReading reading = ResourceReading::Repeated);
 
 // The process-wide translator for strings that come from JSON files; null once static
 // destruction at program exit has begun. Recreated on demand after the application object

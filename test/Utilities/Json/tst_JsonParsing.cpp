@@ -419,7 +419,8 @@ void tst_JsonParsing::resourcesParsedOnceFilesReadEachTime()
     // A file compiled into the program (here a bundle registered while the test runs) is parsed
     // once: read again after its bundle is gone, it is the same document.
     QVERIFY(!writeFile("Bundled.json", R"({"fileType":"FactMetaData","version":1,"label":"bundled","values":[1,2]})").isEmpty());
-    const QString qrc = writeFile("bundle.qrc", R"(<RCC><qresource prefix="/jsonParsingTest"><file>Bundled.json</file></qresource></RCC>)");
+    QVERIFY(!writeFile("ReadOnce.json", R"({"fileType":"FactMetaData","version":1,"label":"once"})").isEmpty());
+    const QString qrc = writeFile("bundle.qrc", R"(<RCC><qresource prefix="/jsonParsingTest"><file>Bundled.json</file><file>ReadOnce.json</file></qresource></RCC>)");
     const QString bundle = _dir.filePath("bundle.rcc");
     const QString rcc = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + "/rcc";
     QProcess proc;
@@ -430,12 +431,22 @@ void tst_JsonParsing::resourcesParsedOnceFilesReadEachTime()
     const QJsonObject first = JsonParsing::openJsonFile(bundled, "FactMetaData", version, error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(first.value("label").toString(), "bundled");
+    // One read once is not kept: its reader holds what it took out of it, nothing else does.
+    const QString readOnce = QStringLiteral(":/jsonParsingTest/ReadOnce.json");
+    QCOMPARE(JsonParsing::openJsonFile(readOnce, "FactMetaData", version, error, {}, {}, JsonParsing::ResourceReading::Once)
+                 .value("label").toString(), "once");
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(QResource::unregisterResource(bundle));
     QVERIFY(!QFile::exists(bundled));
     QCOMPARE(JsonParsing::openJsonFile(bundled, "FactMetaData", version, error), first);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(JsonParsing::readJsonFile(bundled, doc, error));
     QCOMPARE(doc.object(), first);
+    // A document kept is used by a read once too.
+    QVERIFY(JsonParsing::readJsonFile(bundled, doc, error, JsonParsing::ResourceReading::Once));
+    QCOMPARE(doc.object(), first);
+    QVERIFY(!JsonParsing::readJsonFile(readOnce, doc, error));
+    QVERIFY(JsonParsing::openJsonFile(readOnce, "FactMetaData", version, error).isEmpty());
 
     // What could not be read is not remembered as a document.
     const QString missing = QStringLiteral(":/jsonParsingTest/Missing.json");
