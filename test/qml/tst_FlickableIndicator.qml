@@ -120,5 +120,31 @@ Item {
             tryVerify(function() { return bar.fading })
             tryCompare(bar, "opacity", 0, 5000)
         }
+
+        // The first third of a fade changes the bar by less than its drawn alpha's half step: it
+        // is waited out with no frame drawn, where an animation would draw the window at its frame
+        // rate to show the same picture.
+        function test_fadeDrawsNoFrameWhileNothingShowsOfIt() {
+            const bar = verticalIndicator(fadingList)
+            for (const list of [fadingList, stayingList, growingList]) {
+                const other = verticalIndicator(list)
+                tryVerify(function() { return !other.fading }, 5000)
+            }
+            fadingList.contentHeight = 80
+            fadingList.contentHeight = 300
+            tryVerify(function() { return bar.fading })
+            let framesNearlyShown = 0
+            const count = function() {
+                if (bar.opacity >= 0.498) {
+                    ++framesNearlyShown
+                }
+            }
+            bar.Window.window.frameSwapped.connect(count)
+            tryVerify(function() { return bar.opacity < 0.498 }, 5000)
+            bar.Window.window.frameSwapped.disconnect(count)
+            // The frame that shows the bar, and the fade's first animated ones.
+            verify(framesNearlyShown <= 4, "frames while the bar was nearly fully shown: " + framesNearlyShown)
+            tryCompare(bar, "opacity", 0, 5000)
+        }
     }
 }

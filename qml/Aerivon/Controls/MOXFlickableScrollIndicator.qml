@@ -20,7 +20,9 @@ Rectangle {
     visible: showIndicator
     color: _flickable && _flickable.indicatorColor !== undefined ? _flickable.indicatorColor : "white"
     readonly property real _shownOpacity: 0.5
-    opacity: _shownOpacity
+    // How far the fade has gone (0 shown, 1 gone): 2 s with a quintic ease-in.
+    property real _fadeProgress: 0
+    opacity: _shownOpacity * (1 - Math.pow(_fadeProgress, 5))
     radius: ScreenTools.defaultFontPixelWidth / 4
 
     x: !_flickable ? 0 : (_vertical ? _flickable.width - width : _flickable.width * _flickable.contentX / Math.max(1, _flickable.contentWidth))
@@ -29,26 +31,38 @@ Rectangle {
     height: !_flickable ? 0 : (_vertical ? _flickable.height * _flickable.height / Math.max(1, _flickable.contentHeight) : ScreenTools.defaultFontPixelWidth / 2)
 
     readonly property bool _stays: _flickable !== null && _flickable.indicatorsStay === true
-    readonly property bool fading: fadeAnimation.running
+    readonly property bool fading: fadeHold.running || fadeAnimation.running
 
     // Once nothing moves: the bar fades, or stays shown where the flickable asks for that.
     function _fadeOut() {
-        if (_stays) {
-            fadeAnimation.stop()
-            opacity = _shownOpacity
-        } else {
-            fadeAnimation.restart()
+        _show()
+        if (!_stays) {
+            fadeHold.restart()
         }
     }
+    function _show() {
+        fadeHold.stop()
+        fadeAnimation.stop()
+        _fadeProgress = 0
+    }
 
+    // The fade's first third takes the bar's opacity from 0.5 to 0.498, less than half a step of
+    // its drawn alpha: it is waited out without an animation, which would have the window drawn
+    // at the animation's frame rate to show nothing new (a start's first frames included).
+    readonly property real _heldShare: 0.33
+    readonly property int _fadeMs: 2000
+    Timer {
+        id: fadeHold
+        interval: indicator._fadeMs * indicator._heldShare
+        onTriggered: fadeAnimation.start()
+    }
     NumberAnimation {
         id: fadeAnimation
         target: indicator
-        property: "opacity"
-        from: indicator._shownOpacity
-        to: 0
-        duration: 2000
-        easing.type: Easing.InQuint
+        property: "_fadeProgress"
+        from: indicator._heldShare
+        to: 1
+        duration: indicator._fadeMs * (1 - indicator._heldShare)
     }
 
     // A bar that stays is kept shown as the sizes change. A fading or faded bar is left as it is:
@@ -57,14 +71,13 @@ Rectangle {
     // fade's frame rate for as long as the figures move.
     function _keepShownIfStaying() {
         if (_stays) {
-            fadeAnimation.stop()
-            opacity = _shownOpacity
+            _show()
         }
     }
 
     Connections {
         target: indicator._flickable
-        function onMovementStarted() { fadeAnimation.stop(); indicator.opacity = indicator._shownOpacity }
+        function onMovementStarted() { indicator._show() }
         function onMovementEnded() { indicator._fadeOut() }
         function onContentHeightChanged() { indicator._keepShownIfStaying() }
     }
