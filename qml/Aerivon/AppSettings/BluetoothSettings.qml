@@ -293,6 +293,8 @@ LinkSettingsForm {
     }
     ListView {
         objectName: "bluetooth_deviceList"
+        // No highlight: the default one would be animated after the current row at every layout.
+        highlightFollowsCurrentItem: false
         Layout.fillWidth: true
         Layout.preferredHeight: Math.min(contentHeight, ScreenTools.defaultFontPixelHeight * 16)
         visible: !(form.subEditConfig && form.subEditConfig.scanning && count === 0)

@@ -56,6 +56,8 @@ MOXGroupBox {
         color: "transparent"
         border.color: Aerivon.globalPalette.borderSubtle
         ListView {
+            // No highlight: the default one would be animated after the current row at every layout.
+            highlightFollowsCurrentItem: false
             anchors.fill: parent
             anchors.margins: ScreenTools.defaultFontPixelWidth / 2
             clip: true

@@ -196,6 +196,8 @@ T.ComboBox {
 
         contentItem: ListView {
             id: comboList
+            // No highlight: the default one would be animated after the current row at every layout.
+            highlightFollowsCurrentItem: false
             clip: true
             implicitHeight: contentHeight
             model: control.delegateModel

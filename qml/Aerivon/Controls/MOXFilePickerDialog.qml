@@ -205,6 +205,8 @@ MOXPopupDialog {
             ListView {
                 id: entryList
                 objectName: "filePicker_entries"
+                // No highlight: the default one would be animated after the current row at every layout.
+                highlightFollowsCurrentItem: false
                 anchors.fill: parent
                 anchors.margins: 1
                 clip: true

@@ -33,6 +33,8 @@ Popup {
     contentItem: ListView {
         id: list
         objectName: "missionItemSelectionList"
+        // No highlight: the default one would be animated after the current row at every layout.
+        highlightFollowsCurrentItem: false
         orientation: ListView.Horizontal
         implicitWidth: Math.min(contentWidth, root.dropViewPort.width * 0.4)
         implicitHeight: root._cellSize

@@ -10,6 +10,8 @@ import Aerivon.Controls
 ListView {
     id: control
     objectName: "multiVehicleList"
+    // No highlight: the default one would be animated after the current row at every layout.
+    highlightFollowsCurrentItem: false
 
     readonly property var _manager: Aerivon.multiVehicleManager
     // The widest card header (compass, id, flight mode, armed state) with the card's margins:

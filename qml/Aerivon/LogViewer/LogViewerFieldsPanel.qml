@@ -137,6 +137,8 @@ Rectangle {
     ListView {
         id: fieldList
         objectName: "logViewerFields_list"
+        // No highlight: the default one would be animated after the current row at every layout.
+        highlightFollowsCurrentItem: false
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: headerColumn.bottom

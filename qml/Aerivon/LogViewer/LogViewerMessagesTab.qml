@@ -31,6 +31,8 @@ Item {
     ListView {
         id: messageList
         objectName: "logViewerMessages_list"
+        // No highlight: the default one would be animated after the current row at every layout.
+        highlightFollowsCurrentItem: false
         anchors.fill: parent
         clip: true
         model: root.logParser ? root.logParser.messages : []

@@ -103,6 +103,8 @@ Item {
     ListView {
         id: parameterList
         objectName: "logViewerParameters_list"
+        // No highlight: the default one would be animated after the current row at every layout.
+        highlightFollowsCurrentItem: false
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: toolRow.bottom

@@ -139,6 +139,8 @@ ColumnLayout {
             ListView {
                 id: missionList
                 objectName: "missionTabPage_list"
+                // No highlight: the default one would be animated after the current row at every layout.
+                highlightFollowsCurrentItem: false
                 implicitHeight: contentHeight
                 model: _rowsShown ? root._missionController.visualItems : null
                 spacing: 2

@@ -66,6 +66,8 @@ ColumnLayout {
         listComponent: Component {
             ListView {
                 objectName: "rallyPointList"
+                // No highlight: the default one would be animated after the current row at every layout.
+                highlightFollowsCurrentItem: false
                 implicitHeight: contentHeight
                 boundsBehavior: Flickable.StopAtBounds
                 spacing: 2

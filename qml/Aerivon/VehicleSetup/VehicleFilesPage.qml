@@ -103,6 +103,8 @@ Item {
         ListView {
             id: list
             objectName: "vehicleFiles_list"
+            // No highlight: the default one would be animated after the current row at every layout.
+            highlightFollowsCurrentItem: false
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
@@ -193,6 +195,8 @@ Item {
             ListView {
                 id: archiveList
                 objectName: "vehicleFiles_archiveList"
+                // No highlight: the default one would be animated after the current row at every layout.
+                highlightFollowsCurrentItem: false
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(contentHeight, ScreenTools.defaultFontPixelHeight * 8)
                 clip: true
