@@ -96,7 +96,7 @@ void GeoMapListWatcher::_follow(QObject *object)
     QList<QMetaObject::Connection> connections;
     for (const int notifySignal : _notifySignals(type)) {
         QObject *announcer = shared ? shared->announcerOf(type->method(notifySignal)) : nullptr;
-        if (announcer && _followAnnouncer(announcer)) {
+        if (announcer && _announcers.follow(announcer, this, changedSlot)) {
             continue;
         }
         connections << QMetaObject::connect(object, notifySignal, this, changedSlot);
@@ -108,21 +108,6 @@ void GeoMapListWatcher::_follow(QObject *object)
     // An object deleted while still listed is no longer followed; its row stays until removed.
     connections << connect(object, &QObject::destroyed, this, [this](QObject *gone) { _followed.remove(gone); });
     _followed.insert(object, Followed{1, connections});
-}
-
-bool GeoMapListWatcher::_followAnnouncer(QObject *announcer)
-{
-    static const int changedSlot = staticMetaObject.indexOfSlot("_itemChanged()");
-    // A connection ends with its announcer; another object may come at the same address.
-    if (const auto known = _announcers.constFind(announcer); (known != _announcers.cend()) && bool(known.value())) {
-        return true;
-    }
-    const int signal = announcer->metaObject()->indexOfSignal("objectsChanged()");
-    if (signal < 0) {
-        return false;
-    }
-    _announcers.insert(announcer, QMetaObject::connect(announcer, signal, this, changedSlot));
-    return true;
 }
 
 const QList<int> &GeoMapListWatcher::_notifySignals(const QMetaObject *meta)
@@ -225,9 +210,6 @@ void GeoMapListWatcher::_unfollowAll()
         }
     }
     _followed.clear();
-    for (const QMetaObject::Connection &connection : std::as_const(_announcers)) {
-        (void) disconnect(connection);
-    }
     _announcers.clear();
     _rows.clear();
 }

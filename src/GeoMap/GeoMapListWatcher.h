@@ -10,6 +10,8 @@
 #include <QtCore/QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include "SharedChangeAnnouncement.h"
+
 class QAbstractItemModel;
 
 // Tells, once per batch, that a list of objects or some of its objects changed: rows inserted,
@@ -54,8 +56,6 @@ private:
     // thousands of items of a few classes is followed without a name lookup per item).
     const QList<int> &_notifySignals(const QMetaObject *meta);
     void _follow(QObject *object);
-    /// Connects to the announcer once; false when it has no objectsChanged().
-    bool _followAnnouncer(QObject *announcer);
     void _unfollow(QObject *object);
     void _rowsInserted(int first, int last);
     void _rowsRemoved(int first, int last);
@@ -81,7 +81,7 @@ private:
     // and those connections.
     QHash<QObject *, Followed> _followed;
     // The announcers followed, each once, with their connection.
-    QHash<const QObject *, QMetaObject::Connection> _announcers;
+    AnnouncerConnections _announcers;
     QHash<const QMetaObject *, QList<int>> _notifySignalsByClass;
     QTimer _timer;
     QElapsedTimer _sinceLast;

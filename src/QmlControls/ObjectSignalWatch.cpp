@@ -23,23 +23,6 @@ ObjectSignalWatch::~ObjectSignalWatch()
     for (const QMetaObject::Connection &connection : std::as_const(_connections)) {
         (void) QObject::disconnect(connection);
     }
-    for (const QMetaObject::Connection &connection : std::as_const(_announcers)) {
-        (void) QObject::disconnect(connection);
-    }
-}
-
-bool ObjectSignalWatch::_followAnnouncer(QObject *announcer)
-{
-    // A connection ends with its announcer; another object may come at the same address.
-    if (const auto known = _announcers.constFind(announcer); (known != _announcers.cend()) && bool(known.value())) {
-        return true;
-    }
-    const int signal = announcer->metaObject()->indexOfSignal("objectsChanged()");
-    if (signal < 0) {
-        return false;
-    }
-    _announcers.insert(announcer, QMetaObject::connect(announcer, signal, _receiver, _slotIndex));
-    return true;
 }
 
 const QList<int> &ObjectSignalWatch::_signalIndexes(const QMetaObject *metaObject)
@@ -67,7 +50,7 @@ void ObjectSignalWatch::watch(const QObject *object)
     const auto *shared = dynamic_cast<const SharedChangeAnnouncement *>(object);
     for (const int signal : _signalIndexes(type)) {
         QObject *announcer = shared ? shared->announcerOf(type->method(signal)) : nullptr;
-        if (announcer && _followAnnouncer(announcer)) {
+        if (announcer && _announcers.follow(announcer, _receiver, _slotIndex)) {
             continue;
         }
         _connections.append(QMetaObject::connect(object, signal, _receiver, _slotIndex));
@@ -150,9 +133,6 @@ void ObjectSignalWatch::clear()
 {
     _cancelCatchUp();
     _pendingModel = nullptr;
-    for (const QMetaObject::Connection &connection : std::as_const(_announcers)) {
-        (void) QObject::disconnect(connection);
-    }
     _announcers.clear();
     if (_connections.size() > immediateDisconnects) {
         StepwiseTask::disconnectInSteps(std::exchange(_connections, {}));

@@ -13,6 +13,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+#include "SharedChangeAnnouncement.h"
+
 class QAbstractItemModel;
 class StepwiseTask;
 
@@ -62,8 +64,6 @@ public:
 
 private:
     const QList<int> &_signalIndexes(const QMetaObject *metaObject);
-    /// Connects to the announcer once; false when it has no objectsChanged().
-    bool _followAnnouncer(QObject *announcer);
 
     QObject *_receiver;
     int _slotIndex;
@@ -71,7 +71,7 @@ private:
     QHash<const QMetaObject *, QList<int>> _indexesByClass;
     QList<QMetaObject::Connection> _connections;
     /// The announcers followed, each once, with their connection.
-    QHash<const QObject *, QMetaObject::Connection> _announcers;
+    AnnouncerConnections _announcers;
     /// The model whose rows wait for catchUp(), and the role of their objects.
     QPointer<const QAbstractItemModel> _pendingModel;
     int _pendingRole = -1;

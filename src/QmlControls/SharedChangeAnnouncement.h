@@ -10,6 +10,7 @@
 // items' heights apart from what else they show, so that a view that follows only their places
 // is not woken as terrain heights arrive).
 
+#include <QtCore/QHash>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QObject>
 
@@ -29,4 +30,24 @@ public:
     {
         return changeSharedlyAnnounced(signal) ? sharedChangeAnnouncer() : nullptr;
     }
+};
+
+// The announcers a watcher follows: one connection to each announcer's objectsChanged(), made the
+// first time one of its objects is watched and ended on clear() or with this.
+class AnnouncerConnections
+{
+public:
+    AnnouncerConnections() = default;
+    ~AnnouncerConnections() { clear(); }
+    AnnouncerConnections(const AnnouncerConnections &) = delete;
+    AnnouncerConnections &operator=(const AnnouncerConnections &) = delete;
+
+    /// Connects the announcer's objectsChanged() to the receiver's method, once; false when the
+    /// announcer has no such signal.
+    bool follow(QObject *announcer, const QObject *receiver, int methodIndex);
+    bool contains(const QObject *announcer) const { return _connections.contains(announcer); }
+    void clear();
+
+private:
+    QHash<const QObject *, QMetaObject::Connection> _connections;
 };
