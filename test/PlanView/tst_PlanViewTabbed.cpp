@@ -14,6 +14,8 @@
 #include "SettingsManager.h"
 #include "VisualMissionItem.h"
 
+#include <algorithm>
+
 #include <QtCore/QDir>
 #include <QtCore/QSettings>
 #include <QtGui/QWheelEvent>
@@ -38,6 +40,9 @@ private:
     QPoint windowPoint(const QGeoCoordinate &coordinate) const;
     void click(const QPoint &point);
     void tap(const QString &name, int index = 0);
+    /// Taps the mission list's row of the item with this sequence number (the list's rows are
+    /// made and reused in no set order).
+    void tapRowOf(int sequenceNumber);
     void invoke(const QString &name, int index = 0);
     void typeInto(const QString &name, const QString &text);
     QString text(const QString &name) const;
@@ -100,6 +105,22 @@ void PlanViewTabbedTest::tap(const QString &name, int index)
     QTRY_VERIFY2((items = visible(name)).count() > index, qPrintable(name));
     QQuickItem *item = items.at(index);
     click(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+void PlanViewTabbedTest::tapRowOf(int sequenceNumber)
+{
+    const auto rowIndex = [this, sequenceNumber]() {
+        const QList<QQuickItem *> rows = visible(QStringLiteral("missionItemRow"));
+        for (qsizetype i = 0; i < rows.count(); ++i) {
+            const QObject *item = qvariant_cast<QObject *>(QQmlProperty::read(rows.at(i), QStringLiteral("missionItem")));
+            if (item && (item->property("sequenceNumber").toInt() == sequenceNumber)) {
+                return int(i);
+            }
+        }
+        return -1;
+    };
+    QTRY_VERIFY(rowIndex() >= 0);
+    tap(QStringLiteral("missionItemRow"), rowIndex());
 }
 
 void PlanViewTabbedTest::invoke(const QString &name, int index)
@@ -262,7 +283,7 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
 
     // New items open the inspector of the current item; a row opens the inspector of its item.
     QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 1);
-    tap(QStringLiteral("missionItemRow"), 1);
+    tapRowOf(1);
     QTRY_VERIFY(first->isCurrentItem());
     QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 1);
     QCOMPARE(QQmlProperty::read(visible(QStringLiteral("missionTabPage_listInspector")).first(), QStringLiteral("layout")).toString(),
@@ -276,6 +297,39 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
     QTRY_COMPARE(visible(QStringLiteral("missionItemInspector_moveDown")).count(), 1);
     verifyTitleWhole(QStringLiteral("planInspectorHeader_title"));
     mission->setCurrentPlanViewSeqNum(first->sequenceNumber(), false);
+
+    // An item picked on the map while the whole list shows: its row stays in view as its
+    // inspector opens below the list, which shrinks to make room.
+    {
+        const int before = items->count();
+        for (int i = 0; i < 30; ++i) {
+            (void) mission->insertSimpleMissionItem(centre.atDistanceAndAzimuth(120 + 8 * i, 30), -1, false);
+        }
+        QVERIFY(QMetaObject::invokeMethod(_panel, "applyDefaultTab"));
+        QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 0);
+        auto *picked = items->value<VisualMissionItem *>(before + 25);
+        QVERIFY(picked);
+        mission->setCurrentPlanViewSeqNum(picked->sequenceNumber(), false);
+        QVERIFY(QMetaObject::invokeMethod(_panel, "showItemInspector"));
+        QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 1);
+        QQuickItem *list = visible(QStringLiteral("missionTabPage_list")).value(0);
+        QVERIFY(list);
+        const auto pickedRowShown = [&]() {
+            const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+            const QList<QQuickItem *> rows = visible(QStringLiteral("missionItemRow"));
+            return std::any_of(rows.cbegin(), rows.cend(), [&](QQuickItem *row) {
+                return (qvariant_cast<QObject *>(QQmlProperty::read(row, QStringLiteral("missionItem"))) == picked)
+                    && shown.contains(row->mapRectToScene(QRectF(0, 0, row->width(), row->height())));
+            });
+        };
+        QTRY_VERIFY(pickedRowShown());
+        while (items->count() > before) {
+            mission->removeVisualItem(items->count() - 1);
+        }
+        mission->setCurrentPlanViewSeqNum(first->sequenceNumber(), false);
+        QVERIFY(QMetaObject::invokeMethod(_panel, "showItemInspector"));
+        QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 1);
+    }
 
     // The wheel over the panels stays in them, also over a list that cannot scroll any further
     // (it went on to the map behind and zoomed it); over the map itself it zooms.
@@ -367,7 +421,7 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
     // and the editor, clear of both.
     {
         _window->resize(1280, 720);
-        tap(QStringLiteral("missionItemRow"), 2);
+        tapRowOf(2);
         QTRY_VERIFY(text(QStringLiteral("planInspectorHeader_title")).startsWith(QStringLiteral("#2")));
         VisualMissionItem *survey = mission->insertComplexMissionItem(QStringLiteral("Survey"), centre, 3, true);
         QVERIFY(survey);
@@ -396,7 +450,7 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
         mission->removeVisualItem(mission->visualItemIndexForObject(survey));
         mission->settingsItem()->cameraSectionObject()->setSpecifyCameraMode(false);
         QTRY_COMPARE(visible(QStringLiteral("missionItemRow")).count(), 4);
-        tap(QStringLiteral("missionItemRow"), 1);
+        tapRowOf(1);
         QTRY_VERIFY(first->isCurrentItem());
         QTRY_VERIFY(text(QStringLiteral("planInspectorHeader_title")).startsWith(QStringLiteral("#1")));
         _window->resize(1400, 900);
@@ -409,7 +463,7 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
     QTRY_COMPARE(QQmlProperty::read(listInspector, QStringLiteral("layout")).toString(), QStringLiteral("drillIn"));
     QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 0);
     QTRY_VERIFY(visible(QStringLiteral("missionItemRow")).count() >= 2);
-    tap(QStringLiteral("missionItemRow"), 1);
+    tapRowOf(1);
     QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 1);
     QCOMPARE(visible(QStringLiteral("missionItemRow")).count(), 0);
     // Back, previous and next join the header's buttons: the title still shows whole.

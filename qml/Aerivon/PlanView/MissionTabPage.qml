@@ -147,6 +147,9 @@ ColumnLayout {
                 boundsBehavior: Flickable.StopAtBounds
                 currentIndex: root._missionController.currentPlanViewVIIndex
                 onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+                // The list shrinks as the inspector opens below it (an item picked on the map):
+                // the current row stays in view.
+                onHeightChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
 
                 // A replaced list (a plan loaded or downloaded) gets its rows in a later pass of
                 // the event loop, after the work that replaced it: made inside the replacement (or
