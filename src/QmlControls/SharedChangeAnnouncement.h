@@ -39,8 +39,7 @@ class AnnouncerConnections
 public:
     AnnouncerConnections() = default;
     ~AnnouncerConnections() { clear(); }
-    AnnouncerConnections(const AnnouncerConnections &) = delete;
-    AnnouncerConnections &operator=(const AnnouncerConnections &) = delete;
+    Q_DISABLE_COPY_MOVE(AnnouncerConnections)
 
     /// Connects the announcer's objectsChanged() to the receiver's method, once; false when the
     /// announcer has no such signal.

@@ -4,10 +4,9 @@
 #include "MissionCommandUIInfo.h"
 #include "MissionTestSupport.h"
 #include "TestLogCapture.h"
+#include "TestResourceBundle.h"
 
 #include <QtCore/QJsonDocument>
-#include <QtCore/QLibraryInfo>
-#include <QtCore/QProcess>
 #include <QtCore/QResource>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
@@ -305,9 +304,8 @@ void tst_MissionCommandTree::builtInFileNotKeptOnceRead()
     qrc.write(R"(<RCC><qresource prefix="/commandTreeTest"><file>Commands.json</file></qresource></RCC>)");
     qrc.close();
     const QString bundle = dir.filePath(QStringLiteral("commands.rcc"));
-    QProcess rcc;
-    rcc.start(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/rcc"), {QStringLiteral("-binary"), qrc.fileName(), QStringLiteral("-o"), bundle});
-    QVERIFY2(rcc.waitForFinished(30000) && (rcc.exitCode() == 0), rcc.readAllStandardError().constData());
+    QByteArray rccErrors;
+    QVERIFY2(TestResourceBundle::make(qrc.fileName(), bundle, rccErrors), rccErrors.constData());
     QVERIFY(QResource::registerResource(bundle));
 
     const QString path = QStringLiteral(":/commandTreeTest/Commands.json");

@@ -5,8 +5,8 @@
 #include "CompressionTestSupport.h"
 #include "MOXCompression.h"
 #include "MOXDecompressDevice.h"
+#include "TestResourceBundle.h"
 
-#include <QtCore/QLibraryInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QResource>
 #include <QtCore/QTemporaryDir>
@@ -386,9 +386,8 @@ void tst_MOXDecompression::compressedResource()
     // A resource bundle made by rcc at test time, holding a gzip stream.
     const QString gz = compress("gzip -c", ".gz", _payload, "res.json");
     QVERIFY(CTS::writeFile(path("res.qrc"), QString("<RCC><qresource prefix=\"/fixtures\"><file alias=\"res.json.gz\">%1</file></qresource></RCC>").arg(gz).toUtf8()));
-    const QString rcc = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + "/rcc";
-    const CTS::RunResult made = CTS::shell(QString("'%1' -binary -no-compress '%2' -o '%3'").arg(rcc, path("res.qrc"), path("res.rcc")));
-    QVERIFY2(made.ok, made.output.constData());
+    QByteArray rccErrors;
+    QVERIFY2(TestResourceBundle::make(path("res.qrc"), path("res.rcc"), rccErrors, {QStringLiteral("-no-compress")}), rccErrors.constData());
     QVERIFY(QResource::registerResource(path("res.rcc")));
 
     QCOMPARE(MOXCompression::detectFormat(":/fixtures/res.json.gz"), MOXCompression::Gzip);

@@ -1,4 +1,5 @@
 #include "JsonParsing.h"
+#include "TestResourceBundle.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -422,10 +423,8 @@ void tst_JsonParsing::resourcesParsedOnceFilesReadEachTime()
     QVERIFY(!writeFile("ReadOnce.json", R"({"fileType":"FactMetaData","version":1,"label":"once"})").isEmpty());
     const QString qrc = writeFile("bundle.qrc", R"(<RCC><qresource prefix="/jsonParsingTest"><file>Bundled.json</file><file>ReadOnce.json</file></qresource></RCC>)");
     const QString bundle = _dir.filePath("bundle.rcc");
-    const QString rcc = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + "/rcc";
-    QProcess proc;
-    proc.start(rcc, {"-binary", qrc, "-o", bundle});
-    QVERIFY2(proc.waitForFinished(30000) && proc.exitCode() == 0, proc.readAllStandardError().constData());
+    QByteArray rccErrors;
+    QVERIFY2(TestResourceBundle::make(qrc, bundle, rccErrors), rccErrors.constData());
     QVERIFY(QResource::registerResource(bundle));
     const QString bundled = QStringLiteral(":/jsonParsingTest/Bundled.json");
     const QJsonObject first = JsonParsing::openJsonFile(bundled, "FactMetaData", version, error);
