@@ -17,12 +17,13 @@ MOX_DECLARE_LOGGING_CATEGORY(GeoMapMarkerInstancesLog)
 // six times as long as eight). A marker tells the table where it stands (scene units), its size on
 // screen (pixels), its colour and the length of its drop to the terrain (scene units); the table
 // turns that into each instance's place and scale for the camera as it is:
-// - Spheres: the 100-unit marker sphere at the marker, sizePixels across on screen at the orbit
-//   distance;
+// - Spheres: the ball's 100-unit square (turned to the camera by its shader, which draws the ball
+//   on it) at the marker, sizePixels across on screen at the orbit distance;
 // - DropLines: the 100-unit drop-line tube from the marker down to the terrain, lineWidthPixels
 //   wide at the orbit distance (none without a drop);
-// - Shadows: the 100-unit disc flat on the terrain under the marker, sizePixels across on screen
-//   at its own distance from the eye (none without a drop).
+// - Shadows: the shadow's 100-unit square (its shader cuts the round shadow out of it) flat on
+//   the terrain under the marker, sizePixels across on screen at its own distance from the eye
+//   (none without a drop).
 // unitsPerPixel is the scene's size of a pixel at the orbit distance, unitsPerPixelAtUnitDistance
 // at a distance of one unit, cameraPosition the eye, all in the table's own (scene) frame.
 class GeoMapMarkerInstances : public QQuick3DInstancing

@@ -102,23 +102,3 @@ DropLineGeometry::DropLineGeometry(QQuick3DObject *parent)
     setTriangleMesh(*this, kStride, vertices, indices, QVector3D(-kRadius, -kHalfLength, -kRadius),
                     QVector3D(kRadius, kHalfLength, kRadius));
 }
-
-GroundDiscGeometry::GroundDiscGeometry(QQuick3DObject *parent)
-    : QQuick3DGeometry(parent)
-{
-    const QVector3D up(0.0f, 0.0f, 1.0f);
-    QList<float> vertices;
-    vertices.reserve((kSegments + 1) * 6);
-    appendVertex(vertices, QVector3D(), up);
-    for (int segment = 0; segment < kSegments; ++segment) {
-        const double azimuth = 2.0 * std::numbers::pi * segment / kSegments;
-        appendVertex(vertices, QVector3D(float(std::cos(azimuth)), float(std::sin(azimuth)), 0.0f) * kRadius, up);
-    }
-    QList<quint16> indices;
-    indices.reserve(triangleCount() * 3);
-    for (int segment = 0; segment < kSegments; ++segment) {
-        // Counter-clockwise seen from above.
-        indices << 0 << quint16(1 + segment) << quint16(1 + (segment + 1) % kSegments);
-    }
-    setTriangleMesh(*this, kStride, vertices, indices, QVector3D(-kRadius, -kRadius, 0.0f), QVector3D(kRadius, kRadius, 0.0f));
-}

@@ -41,20 +41,3 @@ public:
 
     static int triangleCount() { return 2 * kSides; }
 };
-
-// The ground shadow of a floating marker in the GeoMap's 3D mode: a flat disc of radius 50 about
-// the origin in the z = 0 plane, facing up (+z).
-class GroundDiscGeometry : public QQuick3DGeometry
-{
-    Q_OBJECT
-    QML_ELEMENT
-
-public:
-    static constexpr float kRadius = 50.0f;
-    static constexpr int kSegments = 24;
-    static constexpr int kStride = 24; ///< position and normal, floats
-
-    explicit GroundDiscGeometry(QQuick3DObject *parent = nullptr);
-
-    static int triangleCount() { return kSegments; }
-};

@@ -43,7 +43,6 @@ Model {
 
         readonly property MarkerSphereGeometry sphere: MarkerSphereGeometry {}
         readonly property DropLineGeometry dropLine: DropLineGeometry {}
-        readonly property GroundDiscGeometry disc: GroundDiscGeometry {}
         readonly property alias sphereInstances: sphereTable
         readonly property alias dropLineInstances: lineTable
         readonly property alias shadowInstances: shadowTable
@@ -124,39 +123,64 @@ Model {
             cameraPosition: root._camera ? root._camera.scenePosition : Qt.vector3d(0, 0, 0)
         }
 
-        // The instance colours tint the white materials.
+        // Balls, shadows and drop lines are squares (two triangles a marker; a software rasteriser
+        // pays for each of a mesh's small triangles) that their shaders turn into their forms: the
+        // ball facing the camera and lit by the scene's sun, the shadow round and flat on the
+        // ground, the line turned about its vertical to face the camera.
         Model {
             objectName: "geoMapMarkerShadows"
-            geometry: root.disc
+            source: "#Rectangle"
             instancing: shadowTable
             visible: shadowTable.count > 0 && root._fade > 0
-            opacity: 0.35 * root._fade * root.markerOpacity
-            materials: PrincipledMaterial {
-                lighting: PrincipledMaterial.NoLighting
-                baseColor: "black"
+            materials: CustomMaterial {
+                shadingMode: CustomMaterial.Unshaded
+                cullMode: Material.NoCulling
+                // Premultiplied (the shader's colour is black): a view drawn into a texture keeps
+                // its opaque alpha under the shadow, so that the map beneath does not show through.
+                sourceBlend: CustomMaterial.One
+                destinationBlend: CustomMaterial.OneMinusSrcAlpha
+                vertexShader: "qrc:/qml/Aerivon/GeoMap/shaders/markershadow.vert"
+                fragmentShader: "qrc:/qml/Aerivon/GeoMap/shaders/markershadow.frag"
+                property real shadowOpacity: 0.35 * root._fade * root.markerOpacity
             }
         }
 
         Model {
             objectName: "geoMapMarkerSpheres"
-            geometry: root.sphere
+            source: "#Rectangle"
             instancing: sphereTable
             visible: sphereTable.count > 0 && root._fade > 0
-            opacity: root._fade * root.markerOpacity
-            materials: PrincipledMaterial {
-                baseColor: "white"
+            materials: CustomMaterial {
+                readonly property bool _blended: markerOpacity < 1
+                shadingMode: CustomMaterial.Unshaded
+                cullMode: Material.NoCulling
+                // The shader's colour is premultiplied by its opacity (see the shadow's).
+                sourceBlend: _blended ? CustomMaterial.One : CustomMaterial.NoBlend
+                destinationBlend: _blended ? CustomMaterial.OneMinusSrcAlpha : CustomMaterial.NoBlend
+                vertexShader: "qrc:/qml/Aerivon/GeoMap/shaders/markersphere.vert"
+                fragmentShader: "qrc:/qml/Aerivon/GeoMap/shaders/markersphere.frag"
+                property real markerOpacity: root._fade * root.markerOpacity
+                // Towards the sun, and its ambient part: the scene's light as the map has it.
+                property vector3d toLight: root.scene && root.scene.sunDirection
+                                           ? root.scene.sunDirection.times(-1) : Qt.vector3d(0, 0.866, 0.5)
+                property real ambient: root.scene && root.scene.sunAmbient !== undefined ? root.scene.sunAmbient : 0.4
             }
         }
 
         Model {
             objectName: "geoMapMarkerDropLines"
-            geometry: root.dropLine
+            source: "#Rectangle"
             instancing: lineTable
             visible: lineTable.count > 0 && root._fade > 0
-            opacity: 0.75 * root._fade * root.markerOpacity
-            materials: PrincipledMaterial {
-                lighting: PrincipledMaterial.NoLighting
-                baseColor: "white"
+            materials: CustomMaterial {
+                shadingMode: CustomMaterial.Unshaded
+                cullMode: Material.NoCulling
+                // The shader's colour is premultiplied by its opacity (see the shadow's).
+                sourceBlend: CustomMaterial.One
+                destinationBlend: CustomMaterial.OneMinusSrcAlpha
+                vertexShader: "qrc:/qml/Aerivon/GeoMap/shaders/markerdropline.vert"
+                fragmentShader: "qrc:/qml/Aerivon/GeoMap/shaders/markerdropline.frag"
+                property real lineOpacity: 0.75 * root._fade * root.markerOpacity
             }
         }
     }

@@ -396,7 +396,10 @@ GeoMapItem {
                 materials: CustomMaterial {
                     shadingMode: CustomMaterial.Unshaded
                     cullMode: Material.NoCulling
-                    sourceBlend: root.node3DOpacity < 1 ? CustomMaterial.SrcAlpha : CustomMaterial.NoBlend
+                    // The shader's colour is premultiplied by its opacity: with the source's alpha
+                    // as the factor, the view's alpha fell under a faded path (drawn into a
+                    // texture, the view let the map beneath show through it).
+                    sourceBlend: root.node3DOpacity < 1 ? CustomMaterial.One : CustomMaterial.NoBlend
                     destinationBlend: root.node3DOpacity < 1 ? CustomMaterial.OneMinusSrcAlpha : CustomMaterial.NoBlend
                     vertexShader: "qrc:/qml/Aerivon/GeoMap/shaders/flightpath.vert"
                     fragmentShader: "qrc:/qml/Aerivon/GeoMap/shaders/flightpath.frag"

@@ -170,7 +170,8 @@ Node {
         materials: CustomMaterial {
             shadingMode: CustomMaterial.Unshaded
             cullMode: Material.NoCulling
-            sourceBlend: CustomMaterial.SrcAlpha
+            // The shader's colour is premultiplied by its coverage.
+            sourceBlend: CustomMaterial.One
             destinationBlend: CustomMaterial.OneMinusSrcAlpha
             vertexShader: "qrc:/qml/Aerivon/Viewer3D/ShaderVertex/markerLabel.vert"
             fragmentShader: "qrc:/qml/Aerivon/Viewer3D/ShaderFragment/markerLabel.frag"
