@@ -238,33 +238,46 @@ Item {
         function test_comboLabelsStayBesideTheirBoxes_data() { return settingPages_data() }
         function test_comboLabelsStayBesideTheirBoxes(data) {
             const page = loadPage(data.page)
-            wait(0)
-            const rows = collect(page, "settingsComboBox_", [])
-            for (let i = 0; i < rows.length; i++) {
-                const row = rows[i]
-                if (!row.visible || row.vertical) {
-                    continue
-                }
-                let label = null
-                let combo = null
-                for (let k = 0; k < row.children.length; k++) {
-                    const child = row.children[k]
-                    if (child.visible && child.text !== undefined && child.contentWidth !== undefined && label === null) {
-                        label = child
-                    } else if (child.visible && child.currentIndex !== undefined) {
-                        combo = child
+            // The first fault found, or "" once every row is laid out as it should be.
+            function firstFault() {
+                const rows = collect(page, "settingsComboBox_", [])
+                for (let i = 0; i < rows.length; i++) {
+                    const row = rows[i]
+                    if (!row.visible || row.vertical) {
+                        continue
+                    }
+                    let label = null
+                    let combo = null
+                    for (let k = 0; k < row.children.length; k++) {
+                        const child = row.children[k]
+                        if (child.visible && child.text !== undefined && child.contentWidth !== undefined && label === null) {
+                            label = child
+                        } else if (child.visible && child.currentIndex !== undefined) {
+                            combo = child
+                        }
+                    }
+                    if (!label || !combo || label.text === "") {
+                        continue
+                    }
+                    if (label.x + label.contentWidth > combo.x + 0.5) {
+                        return row.objectName + ": label \"" + label.text + "\" ends at " + (label.x + label.contentWidth)
+                               + ", its combo box starts at " + combo.x
+                    }
+                    if (!(label.contentHeight <= label.height + 0.5 && label.y >= -0.5 && label.y + label.height <= row.height + 0.5)) {
+                        return row.objectName + ": label \"" + label.text + "\" of " + label.lineCount + " lines needs " + label.contentHeight
+                               + " px, has " + label.height + " px at " + label.y + " in a row of " + row.height + " px"
                     }
                 }
-                if (!label || !combo || label.text === "") {
-                    continue
-                }
-                verify(label.x + label.contentWidth <= combo.x + 0.5,
-                       row.objectName + ": label \"" + label.text + "\" ends at " + (label.x + label.contentWidth)
-                       + ", its combo box starts at " + combo.x)
-                verify(label.contentHeight <= label.height + 0.5 && label.y >= -0.5 && label.y + label.height <= row.height + 0.5,
-                       row.objectName + ": label \"" + label.text + "\" of " + label.lineCount + " lines needs " + label.contentHeight
-                       + " px, has " + label.height + " px at " + label.y + " in a row of " + row.height + " px")
+                return ""
             }
+            // A wrapped label and its row take their heights over more than one pass of the
+            // layouts: the rows are judged once they have settled (or after a few seconds).
+            let fault = firstFault()
+            for (let waited = 0; fault !== "" && waited < 3000; waited += 50) {
+                wait(50)
+                fault = firstFault()
+            }
+            verify(fault === "", fault)
         }
 
         // Every button and field of a section stays inside its box: a row too wide for it (a label
