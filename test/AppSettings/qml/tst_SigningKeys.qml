@@ -123,7 +123,12 @@ Item {
             keyClick(Qt.Key_G)
             keyClick(Qt.Key_A)
             compare(dialog.hexField.text, "a")
-            mouseClick(child(dialog.contentItem, "signing_generate"))
+            // The raw key's rows, shown by the radio button above, are laid out for the next
+            // frame: clicked before it, Generate was not yet where the click went (on some runs).
+            const generate = child(dialog.contentItem, "signing_generate")
+            tryVerify(function() { return dialog.opened !== false && generate.visible && generate.width > 0 })
+            waitForRendering(dialog.contentItem)
+            mouseClick(generate)
             compare(dialog.hexField.text.length, 64)
             compare(dialog.hexField.echoMode, TextInput.Password)
             verify(dialog.acceptButtonEnabled)
