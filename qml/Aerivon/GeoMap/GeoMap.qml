@@ -53,10 +53,6 @@ Item {
     property int cameraAnimationMs: 500
     property bool renderStats: false
     property alias terrainScale: geoScene.terrainScale
-    // The scene's sun: where its light goes (scene units) and its ambient part, for the materials
-    // that light themselves.
-    readonly property vector3d sunDirection: sun.forward
-    readonly property real sunAmbient: 0.4
     readonly property GeoScene scene: geoScene
     readonly property SurfacePatchModel surfaceModel: patchModel
 
@@ -286,10 +282,10 @@ Item {
             backgroundMode: SceneEnvironment.Color
         }
 
+        // The markers' balls light themselves as this light does (GeoMapDropLine's parts).
         DirectionalLight {
-            id: sun
             eulerRotation.x: -60
-            ambientColor: Qt.rgba(root.sunAmbient, root.sunAmbient, root.sunAmbient, 1.0)
+            ambientColor: Qt.rgba(0.4, 0.4, 0.4, 1.0)
         }
 
         PerspectiveCamera {

@@ -160,10 +160,10 @@ Model {
                 vertexShader: "qrc:/qml/Aerivon/GeoMap/shaders/markersphere.vert"
                 fragmentShader: "qrc:/qml/Aerivon/GeoMap/shaders/markersphere.frag"
                 property real markerOpacity: root._fade * root.markerOpacity
-                // Towards the sun, and its ambient part: the scene's light as the map has it.
-                property vector3d toLight: root.scene && root.scene.sunDirection
-                                           ? root.scene.sunDirection.times(-1) : Qt.vector3d(0, 0.866, 0.5)
-                property real ambient: root.scene && root.scene.sunAmbient !== undefined ? root.scene.sunAmbient : 0.4
+                // Towards the sun, and its ambient part: the map's light (turned 60 degrees down
+                // about x, ambient 0.4), which its scene's overlays do not see.
+                property vector3d toLight: Qt.vector3d(0, Math.sin(Math.PI / 3), Math.cos(Math.PI / 3))
+                property real ambient: 0.4
             }
         }
 

@@ -4,7 +4,7 @@ import Aerivon.GeoMap
 
 // A map's marker forms (ball, drop line, ground shadow) drawn by their shared parts in a bare 3D
 // view driven by the GeoMap camera, over a grey background so that the shadow shows; the root
-// stands for the map the parts follow (its camera, terrain scale and sun).
+// stands for the scene the parts follow (its camera and terrain scale), the light for the map's.
 Item {
     id: root
     width: 400
@@ -14,8 +14,6 @@ Item {
     property alias geoScene: geoScene
     property alias parts: markerParts
     readonly property real terrainScale: 1
-    readonly property vector3d sunDirection: sun.forward
-    readonly property real sunAmbient: 0.4
 
     // A marker: the key of its place in the parts' tables.
     readonly property QtObject marker: QtObject {}
@@ -42,9 +40,8 @@ Item {
         camera: eye
 
         DirectionalLight {
-            id: sun
             eulerRotation.x: -60
-            ambientColor: Qt.rgba(root.sunAmbient, root.sunAmbient, root.sunAmbient, 1.0)
+            ambientColor: Qt.rgba(0.4, 0.4, 0.4, 1.0)
         }
 
         PerspectiveCamera {
