@@ -64,8 +64,7 @@ void tst_OnboardLogPage::initTestCase()
     _engine = MainWindowTestSupport::loadMainWindow();
     _window = MainWindowTestSupport::rootWindow(*_engine);
     QVERIFY(_window);
-    _window->setGeometry(0, 0, 1400, 900);
-    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    QVERIFY(MainWindowTestSupport::placeWindow(_window, QRect(0, 0, 1400, 900)));
 
     _config = VehicleTestSupport::connectUdp(QStringLiteral("Onboard log page vehicle"));
     QVERIFY(_config);

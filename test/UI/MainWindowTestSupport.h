@@ -14,6 +14,7 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <memory>
 
@@ -101,6 +102,20 @@ inline QQuickWindow *rootWindow(QQmlApplicationEngine &engine)
 {
     const QList<QObject *> roots = engine.rootObjects();
     return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+}
+
+/// Shows `window` at `geometry` and waits until the window system has placed it there. The main
+/// window sizes itself while it loads (the saved or default geometry, maximised on a first start);
+/// on a busy machine the X server's notices of those steps can arrive after the test has asked for
+/// its own size, so that for a moment the window has some earlier geometry (once 1600x1) and a
+/// click computed then lands outside it.
+inline bool placeWindow(QQuickWindow *window, const QRect &geometry)
+{
+    if (!window) {
+        return false;
+    }
+    window->setGeometry(geometry);
+    return QTest::qWaitForWindowExposed(window) && QTest::qWaitFor([&]() { return window->geometry() == geometry; }, 10000);
 }
 
 } // namespace MainWindowTestSupport

@@ -288,8 +288,7 @@ void tst_AnalyzeViewOnScreen::initTestCase()
     _engine = MainWindowTestSupport::loadMainWindow();
     _window = MainWindowTestSupport::rootWindow(*_engine);
     QVERIFY(_window);
-    _window->setGeometry(0, 0, 1400, 900);
-    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    QVERIFY(MainWindowTestSupport::placeWindow(_window, QRect(0, 0, 1400, 900)));
 }
 
 void tst_AnalyzeViewOnScreen::cleanupTestCase()
@@ -882,7 +881,8 @@ void tst_AnalyzeViewOnScreen::logViewerAltitudeChartDrawnAtItsWidth()
     QTRY_VERIFY_WITH_TIMEOUT(drawnAtWidth(), 10000);
     // Every point drawn is a sample of the sine, and each of its columns keeps its extremes.
     QVERIFY(line->pointCount() >= int(altChart->property("plotArea").toRectF().width()));
-    QVERIFY(!line->image().isNull());
+    // The picture of the points is painted on the pool after they are thinned.
+    QTRY_VERIFY_WITH_TIMEOUT(line->current() && !line->image().isNull(), 10000);
     for (const QPointF &point : line->points()) {
         QVERIFY(std::abs(point.y() - (450.0 + 30.0 * std::sin(2.0 * M_PI * point.x() / 40.0))) < 1e-3);
     }
@@ -973,12 +973,16 @@ void tst_AnalyzeViewOnScreen::telemetryLogOpensAsReplay()
 }
 
 // The test runs itself again under xvfb-run, so it always has an X server of its own. The charts
-// need the widgets application object, as the program has.
+// need the widgets application object, as the program has. Frames are drawn on the GUI thread: with
+// a popped-out page two windows draw at once, each on a render thread of its own, and llvmpipe once
+// crashed inside a texture upload of one while the other drew (in Mesa, holding a lock the other
+// waited for); what is checked here does not depend on which thread draws.
 int main(int argc, char **argv)
 {
     if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
         return code;
     }
+    qputenv("QSG_RENDER_LOOP", "basic");
     QApplication app(argc, argv);
     tst_AnalyzeViewOnScreen test;
     return QTest::qExec(&test, argc, argv);

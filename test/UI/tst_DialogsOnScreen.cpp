@@ -330,8 +330,7 @@ void tst_DialogsOnScreen::comboBoxListsDrawnOnClick()
     auto engine = MainWindowTestSupport::loadMainWindow(firstRun);
     QQuickWindow *window = MainWindowTestSupport::rootWindow(*engine);
     QVERIFY(window);
-    window->setGeometry(0, 0, 1400, 900);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(MainWindowTestSupport::placeWindow(window, QRect(0, 0, 1400, 900)));
 
     QQuickItem *combo = nullptr;
     if (firstRun) {
@@ -444,8 +443,7 @@ void tst_DialogsOnScreen::replayBar()
     auto engine = MainWindowTestSupport::loadMainWindow();
     QQuickWindow *window = MainWindowTestSupport::rootWindow(*engine);
     QVERIFY(window);
-    window->setGeometry(0, 0, 1400, 900);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(MainWindowTestSupport::placeWindow(window, QRect(0, 0, 1400, 900)));
     QQuickItem *load = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((load = findVisibleItem(window, QStringLiteral("logReplay_loadButton"))) != nullptr, 20000);
     QQmlComponent probe(engine.get());

@@ -145,8 +145,7 @@ void tst_LayoutOnScreen::initTestCase()
     _engine = MainWindowTestSupport::loadMainWindow();
     _window = MainWindowTestSupport::rootWindow(*_engine);
     QVERIFY(_window);
-    _window->setGeometry(0, 0, 1400, 860);
-    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    QVERIFY(MainWindowTestSupport::placeWindow(_window, QRect(0, 0, 1400, 860)));
 
     // An ArduPilot copter flying a circle, with two long parameter names.
     ScriptedVehicle::Options options;
