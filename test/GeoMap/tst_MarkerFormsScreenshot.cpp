@@ -9,7 +9,6 @@
 #include "ScreenshotTestSupport.h"
 
 #include <QtGui/QColor>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QVector3D>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -190,13 +189,7 @@ void tst_MarkerFormsScreenshot::removedMarkerDrawsNothing()
 // The test runs itself again under xvfb-run, so it always has an X server of its own.
 int main(int argc, char **argv)
 {
-    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
-        return code;
-    }
-    qputenv("QSG_RHI_BACKEND", "opengl");
-    QGuiApplication app(argc, argv);
-    tst_MarkerFormsScreenshot test;
-    return QTest::qExec(&test, argc, argv);
+    return ScreenshotTestSupport::runQuick3DTest<tst_MarkerFormsScreenshot>(argc, argv);
 }
 
 #include "tst_MarkerFormsScreenshot.moc"
