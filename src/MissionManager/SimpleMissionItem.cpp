@@ -954,9 +954,10 @@ void SimpleMissionItem::scanForSections(QmlObjectListModel *visualItems, int sca
     if (_speedSection && _speedSection->available()) {
         (void) _speedSection->scanForSection(visualItems, scanIndex);
     }
-    if (flyView()) {
-        _foldSections();
-    }
+    // Kept as plain commands until something asks for a section (in the plan view, the
+    // item's editor): the scan runs before the item is handed to any view, so no view holds
+    // the sections folded here.
+    _foldSections();
 }
 
 void SimpleMissionItem::_foldSections()

@@ -164,24 +164,21 @@ void tst_MissionMemory::costPerItem()
     const double heapPerItem = double(heapAfter - heapBefore) / count;
     const double objectsPerItem = double(made.count()) / count;
     qInfo().noquote() << QStringLiteral("%1 bytes of heap and %2 objects an item").arg(heapPerItem, 0, 'f', 0).arg(objectsPerItem, 0, 'f', 2);
-    // The only facts are the settings of the sections that took a waypoint's camera or speed
-    // items and the plan's home. A waypoint gets only the section that takes what follows it:
-    // in this plan one waypoint in ten a camera section, another a speed section. The fly view
-    // keeps what its sections took as plain commands.
+    // The only facts are the plan's home and its settings' sections. A waypoint keeps the
+    // camera or speed items its sections took (here one waypoint in ten each) as plain
+    // commands until its editor asks for the sections.
     const int cameraSections = byClass.value("CameraSection");
     const int speedSections = byClass.value("SpeedSection");
-    const int sectionsAtMost = flyView ? 1 : (count / 10) + 1;
+    const int sectionsAtMost = 1;
     QVERIFY2(cameraSections <= sectionsAtMost, qPrintable(QString::number(cameraSections)));
     QVERIFY2(speedSections <= sectionsAtMost, qPrintable(QString::number(speedSections)));
     QVERIFY2(byClass.value("Fact") <= (6 * cameraSections) + speedSections + 8, qPrintable(QString::number(byClass.value("Fact"))));
     QCOMPARE(byClass.value("MOXGeoBoundingCube"), 0);
     QVERIFY2(objectsPerItem < 4.5, qPrintable(QString::number(objectsPerItem)));
     // What the program's budget of 8 KB an item leaves for the views: the plan view and the fly
-    // view each hold a copy of a downloaded mission. The plan view's waypoints keep what follows
-    // them in sections (a camera section or a speed section), here one waypoint in five; the fly
-    // view's keep it as plain commands, and the fly view, which edits nothing, does not follow
-    // its items' dirty state.
-    const double heapAtMost = flyView ? 1550 : (fromVehicle ? 3500 : 7000);
+    // view each hold a copy of a downloaded mission. The fly view, which edits nothing, does
+    // not follow its items' dirty state; a plan file's items keep their altitude modes.
+    const double heapAtMost = flyView ? 1550 : (fromVehicle ? 2500 : 3000);
     QVERIFY2(heapPerItem < heapAtMost, qPrintable(QString::number(heapPerItem)));
 }
 

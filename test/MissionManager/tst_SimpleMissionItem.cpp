@@ -184,6 +184,22 @@ void tst_SimpleMissionItem::planItemsRoundTrip()
     // has been looked up.
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(QJsonDocument(_saveItems(plan)).toJson()),
                               QString::fromUtf8(QJsonDocument(original).toJson()), 10000);
+
+    // The waypoint's sections, kept as its commands until its editor asks for them, show what
+    // they took, and only a change made there changes the item.
+    auto *waypoint = plan.master->missionController()->visualItems()->value<SimpleMissionItem *>(1);
+    QVERIFY(waypoint);
+    if (waypoint->lastSequenceNumber() > waypoint->sequenceNumber()) {
+        waypoint->setDirty(false);
+        QCOMPARE(waypoint->cameraSectionObject()->gimbalPitch()->rawValue().toDouble(), -45.0);
+        QVERIFY(waypoint->speedSectionObject()->specifyFlightSpeed());
+        QCOMPARE(waypoint->speedSectionObject()->flightSpeed()->rawValue().toDouble(), 9.0);
+        QVERIFY(!waypoint->dirty());
+        QCOMPARE(QString::fromUtf8(QJsonDocument(_saveItems(plan)).toJson()), QString::fromUtf8(QJsonDocument(original).toJson()));
+        waypoint->speedSectionObject()->flightSpeed()->setRawValue(11.0);
+        QVERIFY(waypoint->dirty());
+        QCOMPARE(_saveItems(plan).at(5).toObject().value("params").toArray().at(1).toDouble(), 11.0);
+    }
 }
 
 void tst_SimpleMissionItem::badPlanItemsChangeNothing_data()
