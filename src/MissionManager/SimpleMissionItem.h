@@ -272,10 +272,10 @@ private:
     void _showFlightStatusInSections();
     mutable CameraSection *_cameraSection = nullptr;
     mutable SpeedSection *_speedSection = nullptr;
-    // In the fly view, what the sections took from a downloaded mission, kept as the plain
-    // commands they took and the figures they give: a section with its facts costs kilobytes,
-    // and the fly view never edits. The sections are made again from the commands when
-    // something asks for one.
+    // What the sections took from a loaded or downloaded mission, kept as the plain commands
+    // they took and the figures they give: a section with its facts costs kilobytes, and only
+    // an item's editor needs it. The sections are made again from the commands when something
+    // asks for one.
     struct FoldedCommand
     {
         int command = 0;

@@ -141,6 +141,8 @@ void tst_SimpleMissionItem::planItemsRoundTrip_data()
 {
     QTest::addColumn<QByteArray>("items");
     QTest::addColumn<int>("visualItems");
+    // The index in the saved items of the flight speed the first waypoint's sections took, or -1.
+    QTest::addColumn<int>("savedSpeedIndex");
 
     // A waypoint with a camera mode, gimbal and photos by time, then a speed change, then a
     // land; and a mission-start speed after the home position.
@@ -154,7 +156,7 @@ void tst_SimpleMissionItem::planItemsRoundTrip_data()
         {"type": "SimpleItem", "autoContinue": true, "command": 178, "doJumpId": 6, "frame": 2, "params": [1, 9, -1, 0, 0, 0, 0]},
         {"AMSLAltAboveTerrain": null, "Altitude": 0, "AltitudeMode": 1, "type": "SimpleItem", "autoContinue": true, "command": 21,
          "doJumpId": 7, "frame": 3, "params": [0, 0, 0, null, 47.398, 8.546, 0]}
-    ])") << 3;
+    ])") << 3 << 5;
     // Items the sections do not recognise stay items of their own, unchanged.
     QTest::newRow("foreign items stay") << QByteArray(R"([
         {"AMSLAltAboveTerrain": null, "Altitude": 30, "AltitudeMode": 2, "type": "SimpleItem", "autoContinue": true, "command": 16,
@@ -164,7 +166,7 @@ void tst_SimpleMissionItem::planItemsRoundTrip_data()
         {"type": "SimpleItem", "autoContinue": false, "command": 31000, "doJumpId": 4, "frame": 2, "params": [1, 2, 3, 4, 5, 6, 7]},
         {"AMSLAltAboveTerrain": 130, "Altitude": 30, "AltitudeMode": 4, "type": "SimpleItem", "autoContinue": true, "command": 16,
          "doJumpId": 5, "frame": 10, "params": [0, 0, 0, null, 47.2, 8.2, 30]}
-    ])") << 6;
+    ])") << 6 << -1;
 }
 
 // Loading a plan's items and saving them again gives the same objects: the camera and speed
@@ -173,6 +175,7 @@ void tst_SimpleMissionItem::planItemsRoundTrip()
 {
     QFETCH(QByteArray, items);
     QFETCH(int, visualItems);
+    QFETCH(int, savedSpeedIndex);
 
     MissionTestSupport::Plan plan(MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
     const QJsonArray original = _array(items);
@@ -189,7 +192,8 @@ void tst_SimpleMissionItem::planItemsRoundTrip()
     // they took, and only a change made there changes the item.
     auto *waypoint = plan.master->missionController()->visualItems()->value<SimpleMissionItem *>(1);
     QVERIFY(waypoint);
-    if (waypoint->lastSequenceNumber() > waypoint->sequenceNumber()) {
+    QCOMPARE(waypoint->lastSequenceNumber() > waypoint->sequenceNumber(), savedSpeedIndex >= 0);
+    if (savedSpeedIndex >= 0) {
         waypoint->setDirty(false);
         QCOMPARE(waypoint->cameraSectionObject()->gimbalPitch()->rawValue().toDouble(), -45.0);
         QVERIFY(waypoint->speedSectionObject()->specifyFlightSpeed());
@@ -198,7 +202,7 @@ void tst_SimpleMissionItem::planItemsRoundTrip()
         QCOMPARE(QString::fromUtf8(QJsonDocument(_saveItems(plan)).toJson()), QString::fromUtf8(QJsonDocument(original).toJson()));
         waypoint->speedSectionObject()->flightSpeed()->setRawValue(11.0);
         QVERIFY(waypoint->dirty());
-        QCOMPARE(_saveItems(plan).at(5).toObject().value("params").toArray().at(1).toDouble(), 11.0);
+        QCOMPARE(_saveItems(plan).at(savedSpeedIndex).toObject().value("params").toArray().at(1).toDouble(), 11.0);
     }
 }
 
