@@ -142,6 +142,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -2581,6 +2582,8 @@ void programMapViews(benchmark::State &state, bool tileServer)
 ///                     window's end (the vehicle moves in every frame: the longest stretch the
 ///                     GUI thread, which draws them, was held; the view's opening among it)
 ///   frame_ms_<items>   the median frame's time in the render loop over the window of 15 s
+///   frame_mean_ms_<items>  the mean frame's (the loop reports whole milliseconds: the mean shows
+///                     changes under one)
 ///   cpu_ms_per_frame_<items>, frames_per_s_<items>, core_pct_<items>  over that window
 /// and against the mission of 8: frame_ms_1000_over_8, view3d_MB_1000_above_8 (and 10000).
 ///   BM_Program3DViewMission/<rounds>/<view>
@@ -2611,7 +2614,7 @@ void BM_Program3DViewMission(benchmark::State &state)
             sizes.push_back(size.toInt());
         }
     }
-    std::map<int, std::vector<double>> mapMB, viewMB, gapMs, frameMs, cpuPerFrame, framesPerSecond, core;
+    std::map<int, std::vector<double>> mapMB, viewMB, gapMs, frameMs, frameMeanMs, cpuPerFrame, framesPerSecond, core;
     qputenv("MOX_BENCH_MISSION_LAYOUT", "survey");
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
@@ -2667,8 +2670,12 @@ void BM_Program3DViewMission(benchmark::State &state)
                 framesPerSecond[items].push_back(double(frames.size()) / seconds);
                 cpuPerFrame[items].push_back(frames.empty() ? 0.0 : 1000.0 * cpu / double(frames.size()));
                 core[items].push_back(100.0 * cpu / seconds);
-                std::fprintf(stderr, "round %d, %d items: map %.0f MB, 3D view %.0f MB, longest gap %.0f ms, frame %.1f ms, %.1f ms of CPU a frame, %.2f frames/s\n",
-                             round, items, mapMB[items].back(), viewMB[items].back(), gap, frameMs[items].back(), cpuPerFrame[items].back(),
+                // The render loop reports whole milliseconds: the mean over the window shows changes
+                // smaller than one that the median hides.
+                const double meanFrame = frames.empty() ? 0.0 : std::accumulate(frames.begin(), frames.end(), 0.0) / double(frames.size());
+                frameMeanMs[items].push_back(meanFrame);
+                std::fprintf(stderr, "round %d, %d items: map %.0f MB, 3D view %.0f MB, longest gap %.0f ms, frame %.1f ms (mean %.2f), %.1f ms of CPU a frame, %.2f frames/s\n",
+                             round, items, mapMB[items].back(), viewMB[items].back(), gap, frameMs[items].back(), meanFrame, cpuPerFrame[items].back(),
                              framesPerSecond[items].back());
                 screenshotOfDisplay(display, screenshots, QStringLiteral("%1-%2-%3").arg(geoMap ? QStringLiteral("geo3d") : QStringLiteral("3d")).arg(items).arg(round));
             }
@@ -2682,6 +2689,7 @@ void BM_Program3DViewMission(benchmark::State &state)
         state.counters["view3d_MB_" + n] = median(viewMB[items]);
         state.counters["longest_gap_ms_" + n] = median(gapMs[items]);
         state.counters["frame_ms_" + n] = median(frameMs[items]);
+        state.counters["frame_mean_ms_" + n] = median(frameMeanMs[items]);
         state.counters["cpu_ms_per_frame_" + n] = median(cpuPerFrame[items]);
         state.counters["frames_per_s_" + n] = median(framesPerSecond[items]);
         state.counters["core_pct_" + n] = median(core[items]);
