@@ -238,7 +238,9 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
     }
 
     cancelBuilding();
-    if (_masterController->flyView() && !_masterController->shown()) {
+    // A view that is not on screen builds nothing: it takes the vehicle's newest items once it
+    // is shown (the fly view and the plan view do not both build a large mission at the start).
+    if (!_masterController->shown()) {
         _vehicleItemsPending = true;
         _pendingRemoveAll = _pendingRemoveAll || removeAllRequested;
         return;

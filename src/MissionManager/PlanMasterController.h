@@ -42,8 +42,9 @@ class PlanMasterController : public QObject
     QML_ELEMENT
     Q_PROPERTY(bool flyView READ flyView WRITE setFlyView)
     /// Whether the view this plan serves is on screen (true unless the view says otherwise). A
-    /// fly view's plan that is not shown takes a new mission from its vehicle once it is shown
-    /// again: the plan view and the fly view do not both build the same large mission at once.
+    /// plan that is not shown takes a new mission from its vehicle once it is shown again: the
+    /// plan view and the fly view do not both build the same large mission, and a mission the
+    /// operator has not opened the plan view for is built once, for the fly view's map.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(Vehicle *controllerVehicle READ controllerVehicle CONSTANT)
     Q_PROPERTY(Vehicle *managerVehicle READ managerVehicle NOTIFY managerVehicleChanged)

@@ -169,6 +169,7 @@ private slots:
     void editsAfterUploadAreDueForUpload_data();
     void editsAfterUploadAreDueForUpload();
     void hiddenFlyViewPlanCatchesUpWhenShown();
+    void hiddenPlanViewBuildsOnlyWhenShown();
     void downloadReckonsAltitudesFromTheVehicleHome_data();
     void downloadReckonsAltitudesFromTheVehicleHome();
     void vehicleMissionStartsWithTakeoff_data();
@@ -1105,6 +1106,51 @@ void tst_PlanTransfer::hiddenFlyViewPlanCatchesUpWhenShown()
     fly.setShown(true);
     QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 3, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(flown->visualItems()->count(), 7, 10000);
+}
+
+// The plan view's plan hidden behind the fly view builds nothing from the vehicle's downloads (a
+// large mission was built twice at the start, once for each view, though only the fly view's map
+// showed it); shown, it takes in the newest download as it would have at once: one it asked for
+// replaces its plan, one it did not ask for leaves the operator's plan alone.
+void tst_PlanTransfer::hiddenPlanViewBuildsOnlyWhenShown()
+{
+    QVERIFY(_start(MAV_AUTOPILOT_PX4));
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
+    PlanMasterController plan;
+    plan.setShown(false);
+    plan.start();
+    QTRY_COMPARE_WITH_TIMEOUT(plan.managerVehicle(), _linked.vehicle.data(), 10000);
+    MissionController *planned = plan.missionController();
+    MissionManager *manager = _missionManager();
+    QSignalSpy downloaded(manager, &PlanManager::newMissionItemsAvailable);
+
+    // An empty plan takes the vehicle's mission, once shown.
+    _mission->addWaypoints(3);
+    manager->loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 1, 30000);
+    QTest::qWait(100);
+    QCOMPARE(planned->visualItems()->count(), 1);
+    plan.setShown(true);
+    QTRY_COMPARE_WITH_TIMEOUT(planned->visualItems()->count(), 4, 10000);
+
+    // A download the plan asked for, ended while hidden, replaces it when shown.
+    plan.setShown(false);
+    _mission->addWaypoints(2);
+    plan.loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 2, 30000);
+    QTest::qWait(100);
+    QCOMPARE(planned->visualItems()->count(), 4);
+    plan.setShown(true);
+    QTRY_COMPARE_WITH_TIMEOUT(planned->visualItems()->count(), 6, 10000);
+
+    // One it did not ask for leaves the plan as it is, shown or not.
+    plan.setShown(false);
+    _mission->addWaypoints(1);
+    manager->loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 3, 30000);
+    plan.setShown(true);
+    QTest::qWait(100);
+    QCOMPARE(planned->visualItems()->count(), 6);
 }
 
 void tst_PlanTransfer::downloadReckonsAltitudesFromTheVehicleHome_data()

@@ -98,11 +98,18 @@ void MainWindowScreenshotTest::planViewWithAPlan()
     window->setWidth(1400);
     window->setHeight(900);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QVERIFY(QMetaObject::invokeMethod(window, "showPlanView"));
     auto *map = window->findChild<QQuickItem *>(QStringLiteral("planView_map"));
     QVERIFY(map);
     auto *master = qvariant_cast<PlanMasterController *>(QQmlProperty::read(map->parentItem(), QStringLiteral("_planMasterController")));
     QVERIFY(master);
+    auto *flyMaster = window->findChild<PlanMasterController *>(QStringLiteral("flyView_planMasterController"));
+    QVERIFY(flyMaster);
+    // Only the view on screen takes in its vehicle's missions: the other's plan waits until shown.
+    QVERIFY(flyMaster->shown());
+    QVERIFY(!master->shown());
+    QVERIFY(QMetaObject::invokeMethod(window, "showPlanView"));
+    QVERIFY(master->shown());
+    QVERIFY(!flyMaster->shown());
 
     // A mission with a takeoff and four waypoints, a fence polygon and a rally point.
     const QGeoCoordinate centre(47.3977, 8.5456);

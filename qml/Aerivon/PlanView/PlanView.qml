@@ -379,6 +379,9 @@ Item {
 
     PlanMasterController {
         id: planMasterController
+        // Hidden behind the fly view, the plan waits to take in the vehicle's mission until it
+        // is shown (the fly view builds the same mission meanwhile, for its map).
+        shown: planView.visible
         Component.onCompleted: {
             start()
             missionController.setCurrentPlanViewSeqNum(0, true)
