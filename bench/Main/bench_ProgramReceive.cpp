@@ -142,7 +142,6 @@
 #include <ctime>
 #include <map>
 #include <memory>
-#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -877,6 +876,7 @@ int trafficWindowMs()
     return (seconds > 0) ? seconds * 1000 : windowMs;
 }
 
+using BenchStatistics::mean;
 using BenchStatistics::median;
 
 /// Starts `program`: false, and the run skipped, where it did not start.
@@ -2672,7 +2672,7 @@ void BM_Program3DViewMission(benchmark::State &state)
                 core[items].push_back(100.0 * cpu / seconds);
                 // The render loop reports whole milliseconds: the mean over the window shows changes
                 // smaller than one that the median hides.
-                const double meanFrame = frames.empty() ? 0.0 : std::accumulate(frames.begin(), frames.end(), 0.0) / double(frames.size());
+                const double meanFrame = mean(frames);
                 frameMeanMs[items].push_back(meanFrame);
                 std::fprintf(stderr, "round %d, %d items: map %.0f MB, 3D view %.0f MB, longest gap %.0f ms, frame %.1f ms (mean %.2f), %.1f ms of CPU a frame, %.2f frames/s\n",
                              round, items, mapMB[items].back(), viewMB[items].back(), gap, frameMs[items].back(), meanFrame, cpuPerFrame[items].back(),

@@ -192,6 +192,7 @@ private slots:
 
 private:
     bool _start(uint8_t autopilot);
+    bool _startHidden(PlanMasterController &plan, bool flyView);
     void _waitLongForSteps();
     MissionManager *_missionManager() const { return _linked.vehicle->missionManager(); }
 
@@ -223,6 +224,20 @@ bool tst_PlanTransfer::_start(uint8_t autopilot)
     }
     _mission = ScriptedVehicleMission::install(*_linked.scripted);
     return _linked.vehicle != nullptr;
+}
+
+// The scripted PX4 vehicle linked (the mission protocol with integer coordinates) and a plan of
+// the fly view or the plan view, hidden, started on it.
+bool tst_PlanTransfer::_startHidden(PlanMasterController &plan, bool flyView)
+{
+    if (!_start(MAV_AUTOPILOT_PX4)) {
+        return false;
+    }
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
+    plan.setFlyView(flyView);
+    plan.setShown(false);
+    plan.start();
+    return QTest::qWaitFor([&]() { return plan.managerVehicle() == _linked.vehicle.data(); }, 10000);
 }
 
 // The station's waits for each step of the mission, fence and rally transfers, and the vehicle's
@@ -1071,14 +1086,9 @@ void tst_PlanTransfer::downloadFoldsSectionsLikeAFile_data()
 // shown; then it takes in the newest, and while shown it follows each download at once.
 void tst_PlanTransfer::hiddenFlyViewPlanCatchesUpWhenShown()
 {
-    QVERIFY(_start(MAV_AUTOPILOT_PX4));
-    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
     PlanMasterController fly;
-    fly.setFlyView(true);
-    fly.setShown(false);
+    QVERIFY(_startHidden(fly, true));
     QSignalSpy shown(&fly, &PlanMasterController::shownChanged);
-    fly.start();
-    QTRY_COMPARE_WITH_TIMEOUT(fly.managerVehicle(), _linked.vehicle.data(), 10000);
     MissionController *flown = fly.missionController();
     MissionManager *manager = _missionManager();
     QSignalSpy downloaded(manager, &PlanManager::newMissionItemsAvailable);
@@ -1114,12 +1124,8 @@ void tst_PlanTransfer::hiddenFlyViewPlanCatchesUpWhenShown()
 // replaces its plan, one it did not ask for leaves the operator's plan alone.
 void tst_PlanTransfer::hiddenPlanViewBuildsOnlyWhenShown()
 {
-    QVERIFY(_start(MAV_AUTOPILOT_PX4));
-    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
     PlanMasterController plan;
-    plan.setShown(false);
-    plan.start();
-    QTRY_COMPARE_WITH_TIMEOUT(plan.managerVehicle(), _linked.vehicle.data(), 10000);
+    QVERIFY(_startHidden(plan, false));
     MissionController *planned = plan.missionController();
     MissionManager *manager = _missionManager();
     QSignalSpy downloaded(manager, &PlanManager::newMissionItemsAvailable);
