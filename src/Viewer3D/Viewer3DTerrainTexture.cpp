@@ -165,7 +165,9 @@ void Viewer3DTerrainTexture::_updateTexture()
     setSize(image.size());
     setFormat(QQuick3DTextureData::RGBA8);
     setHasTransparency(false);
-    setTextureData(QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+    // The query's pixels themselves, shared: a copy of a whole grid (up to 50 MB) would hold the
+    // GUI thread while its pages are first written.
+    setTextureData(_tileQuery->pixels());
 
     _setTextureLoaded(true);
     _setTextureGeometryDone(true);

@@ -108,10 +108,10 @@ void Viewer3DTileQuery::_loadMapTiles(int zoom, const QPoint &first, const QPoin
     _firstTile = first;
     _lastTile = last;
 
-    const int width = (last.x() - first.x() + 1) * kTileSize;
-    const int height = (last.y() - first.y() + 1) * kTileSize;
-    _image = QImage(width, height, QImage::Format_RGBA8888);
-    _image.fill(QColor(Qt::gray));
+    // The pixels wait for the first tile that is drawn (_paintGridGrey).
+    _gridPixels = QSize((last.x() - first.x() + 1) * kTileSize, (last.y() - first.y() + 1) * kTileSize);
+    _image = QImage();
+    _pixels.clear();
 
     if (!_networkManager) {
         _networkManager = new QNetworkAccessManager(this);
@@ -132,6 +132,25 @@ void Viewer3DTileQuery::_loadMapTiles(int zoom, const QPoint &first, const QPoin
                                             << last.x() << "] y:[" << first.y() << ".." << last.y() << "]";
 }
 
+void Viewer3DTileQuery::_paintGridGrey()
+{
+    const int width = _gridPixels.width();
+    const int height = _gridPixels.height();
+    _pixels = QByteArray(qsizetype(width) * height * 4, Qt::Uninitialized);
+    _image = QImage(reinterpret_cast<uchar *>(_pixels.data()), width, height, width * 4, QImage::Format_RGBA8888);
+    _image.fill(QColor(Qt::gray));
+}
+
+void Viewer3DTileQuery::_completeGrid()
+{
+    if (_pixels.isEmpty()) {
+        // No tile drawn: one grey pixel stands for the grid.
+        _gridPixels = QSize(1, 1);
+        _paintGridGrey();
+    }
+    emit loadingMapCompleted();
+}
+
 bool Viewer3DTileQuery::_removePending(const Viewer3DTileInfo &tile)
 {
     return _pendingKeys.removeAll(MOXMapUrlEngine::tileHash(tile.mapId, tile.x, tile.y, tile.zoomLevel)) > 0;
@@ -142,13 +161,16 @@ void Viewer3DTileQuery::_tileDone(const Viewer3DTileInfo &tile)
     if (_removePending(tile)) {
         const QImage tileImage = MapTileImage::decode(tile.data);
         if (!tileImage.isNull()) {
+            if (_pixels.isEmpty()) {
+                _paintGridGrey();
+            }
             QPainter painter(&_image);
             painter.drawImage(QPoint((tile.x - _firstTile.x()) * kTileSize, (tile.y - _firstTile.y()) * kTileSize),
                               tileImage.convertToFormat(QImage::Format_RGBA8888));
         }
         if (_pendingKeys.isEmpty()) {
             qCDebug(Viewer3DTileQueryLog) << "All tiles downloaded";
-            emit loadingMapCompleted();
+            _completeGrid();
         }
     }
     _releaseReply(sender());
@@ -159,7 +181,7 @@ void Viewer3DTileQuery::_onTileGiveUp(const Viewer3DTileInfo &tile)
     _releaseReply(sender());
     // Only a tile of the current grid counts; a late answer for an earlier grid changes nothing.
     if (_removePending(tile) && _pendingKeys.isEmpty()) {
-        emit loadingMapCompleted();
+        _completeGrid();
     }
 }
 
@@ -173,7 +195,7 @@ void Viewer3DTileQuery::_onTileEmpty(const Viewer3DTileInfo &tile)
     }
     // No lower zoom to try: the square stays grey and the grid can still complete.
     if (_removePending(tile) && _pendingKeys.isEmpty()) {
-        emit loadingMapCompleted();
+        _completeGrid();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <QtCore/QObject>
 #include <QtCore/QPoint>
 #include <QtCore/QSize>
@@ -27,7 +28,9 @@ Q_DECLARE_METATYPE(TileStatistics_t)
 
 // Chooses the zoom level for a region, requests every tile of its grid and stitches them into one
 // image (first row north, 256 pixels per tile, 8-bit RGBA). Tiles that cannot be had stay grey; the
-// grid completes once every tile is drawn or given up.
+// grid completes once every tile is drawn or given up. The grid's pixels (up to 50 MB) are made
+// with its first drawn tile: a grid of which no tile could be had (offline, no cache) is one grey
+// pixel, which the terrain stretches over the region just the same.
 class Viewer3DTileQuery : public QObject
 {
     Q_OBJECT
@@ -53,7 +56,12 @@ public:
     /// negative value restores the default).
     static void setTransferTimeoutForTests(int milliseconds);
 
+    /// The stitched image (null until the grid completes): the grid's size once a tile was drawn,
+    /// else one grey pixel. It paints on pixels() and shares them, so it is valid only as long as
+    /// the query holds them.
     const QImage &image() const { return _image; }
+    /// The image's pixels, row after row without padding, for a texture to take as they are.
+    const QByteArray &pixels() const { return _pixels; }
     int imageWidth() const { return _image.width(); }
     int imageHeight() const { return _image.height(); }
     int adaptiveZoom() const { return _adaptiveZoom; }
@@ -74,11 +82,15 @@ private:
     void _loadMapTiles(int zoom, const QPoint &first, const QPoint &last);
     void _releaseReply(QObject *reply);
     bool _removePending(const Viewer3DTileInfo &tile);
+    void _completeGrid();
+    void _paintGridGrey();
 
     QNetworkAccessManager *_networkManager = nullptr;
     QStringList _pendingKeys;
     QPoint _firstTile;
     QPoint _lastTile;
+    QSize _gridPixels;
+    QByteArray _pixels;
     QImage _image;
     QGeoCoordinate _regionA;
     QGeoCoordinate _regionB;

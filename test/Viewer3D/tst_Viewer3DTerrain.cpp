@@ -74,6 +74,7 @@ private slots:
     void zoomSearch();
     void downloadsStitchesStoresThenServesFromTheCache();
     void offlineDownloadsNothingAndLeavesGreySquares();
+    void gridWithoutAnyTileIsOneGreyPixel();
     void badAnswersLeaveGreySquares_data();
     void badAnswersLeaveGreySquares();
     void stalledTileIsRetriedThenGivenUp();
@@ -411,6 +412,30 @@ void tst_Viewer3DTerrain::offlineDownloadsNothingAndLeavesGreySquares()
     QCOMPARE(_server.requests().size(), requests);
 }
 
+void tst_Viewer3DTerrain::gridWithoutAnyTileIsOneGreyPixel()
+{
+    // Offline with nothing cached, no square gets a tile: the texture is one grey pixel, not a
+    // grid's worth of grey, and the mesh still covers the grid.
+    const int x0 = 4 * 1000170;
+    const int y0 = 4 * 700170;
+    MOXTileNetworkAvailability::setForced(false);
+    const auto restore = qScopeGuard([] { MOXTileNetworkAvailability::setForced(true); });
+
+    FakeMapProvider provider;
+    const auto region = _tileRegion(kZoom, x0, y0, x0 + 2, y0 + 1);
+    provider.southWest = region.first;
+    provider.northEast = region.second;
+    Viewer3DTerrainTexture texture;
+    texture.setMapProvider(&provider);
+    QTRY_VERIFY_WITH_TIMEOUT(texture.textureLoaded(), 15000);
+    QVERIFY(texture.textureGeometryDone());
+    QCOMPARE(texture.tileCount(), QSize(3, 2));
+    QCOMPARE(texture.size(), QSize(1, 1));
+    QCOMPARE(texture.textureData().size(), 4);
+    const QImage image(reinterpret_cast<const uchar *>(texture.textureData().constData()), 1, 1, QImage::Format_RGBA8888);
+    QCOMPARE(image.pixelColor(0, 0).rgb(), QColor(Qt::gray).rgb());
+}
+
 void tst_Viewer3DTerrain::badAnswersLeaveGreySquares_data()
 {
     QTest::addColumn<int>("status");
@@ -531,8 +556,11 @@ void tst_Viewer3DTerrain::placeholderAtZoomZeroStillCompletes()
     texture.setMapProvider(&provider);
     QTRY_VERIFY_WITH_TIMEOUT(texture.textureLoaded(), 15000);
     QCOMPARE(texture.tileCount(), QSize(1, 1));
-    const QImage image(reinterpret_cast<const uchar *>(texture.textureData().constData()), 256, 256, QImage::Format_RGBA8888);
-    QCOMPARE(image.pixelColor(128, 128).rgb(), QColor(Qt::gray).rgb());
+    // No tile drawn: one grey pixel.
+    QCOMPARE(texture.size(), QSize(1, 1));
+    QCOMPARE(texture.textureData().size(), 4);
+    const QImage image(reinterpret_cast<const uchar *>(texture.textureData().constData()), 1, 1, QImage::Format_RGBA8888);
+    QCOMPARE(image.pixelColor(0, 0).rgb(), QColor(Qt::gray).rgb());
     _server.setPrefixRoute(QStringLiteral("/bing/"), [](const HttpTestServer::Request &) { return HttpTestServer::Response::withStatus(404); });
 }
 
