@@ -23,6 +23,7 @@
 #include "Viewer3DTileQuery.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
@@ -341,7 +342,14 @@ void tst_Viewer3DTerrain::downloadsStitchesStoresThenServesFromTheCache()
     Viewer3DTerrainTexture texture;
     QSignalSpy done(&texture, &Viewer3DTerrainTexture::textureGeometryDoneChanged);
     texture.setMapProvider(&provider);
+    // The texture takes the stitched pixels themselves, not a copy of them.
+    QPointer<Viewer3DTileQuery> query = texture.tileQuery();
+    QVERIFY(query);
+    bool sharesPixels = false;
+    (void) connect(query, &Viewer3DTileQuery::loadingMapCompleted, this,
+                   [&] { sharesPixels = (texture.textureData().constData() == query->pixels().constData()); });
     QTRY_VERIFY_WITH_TIMEOUT(texture.textureLoaded(), 15000);
+    QVERIFY(sharesPixels);
     QVERIFY(texture.textureGeometryDone());
     QCOMPARE(done.count(), 1);
     QCOMPARE(texture.tileCount(), QSize(3, 2));
