@@ -108,7 +108,7 @@ void Viewer3DTileQuery::_loadMapTiles(int zoom, const QPoint &first, const QPoin
     _firstTile = first;
     _lastTile = last;
 
-    // The pixels wait for the first tile that is drawn (_paintGridGrey).
+    // The pixels wait for the first tile that is drawn (_paintGrey).
     _gridPixels = QSize((last.x() - first.x() + 1) * kTileSize, (last.y() - first.y() + 1) * kTileSize);
     _image = QImage();
     _pixels.clear();
@@ -132,12 +132,10 @@ void Viewer3DTileQuery::_loadMapTiles(int zoom, const QPoint &first, const QPoin
                                             << last.x() << "] y:[" << first.y() << ".." << last.y() << "]";
 }
 
-void Viewer3DTileQuery::_paintGridGrey()
+void Viewer3DTileQuery::_paintGrey(const QSize &size)
 {
-    const int width = _gridPixels.width();
-    const int height = _gridPixels.height();
-    _pixels = QByteArray(qsizetype(width) * height * 4, Qt::Uninitialized);
-    _image = QImage(reinterpret_cast<uchar *>(_pixels.data()), width, height, width * 4, QImage::Format_RGBA8888);
+    _pixels = QByteArray(qsizetype(size.width()) * size.height() * 4, Qt::Uninitialized);
+    _image = QImage(reinterpret_cast<uchar *>(_pixels.data()), size.width(), size.height(), size.width() * 4, QImage::Format_RGBA8888);
     _image.fill(QColor(Qt::gray));
 }
 
@@ -145,8 +143,7 @@ void Viewer3DTileQuery::_completeGrid()
 {
     if (_pixels.isEmpty()) {
         // No tile drawn: one grey pixel stands for the grid.
-        _gridPixels = QSize(1, 1);
-        _paintGridGrey();
+        _paintGrey(QSize(1, 1));
     }
     emit loadingMapCompleted();
 }
@@ -162,7 +159,7 @@ void Viewer3DTileQuery::_tileDone(const Viewer3DTileInfo &tile)
         const QImage tileImage = MapTileImage::decode(tile.data);
         if (!tileImage.isNull()) {
             if (_pixels.isEmpty()) {
-                _paintGridGrey();
+                _paintGrey(_gridPixels);
             }
             QPainter painter(&_image);
             painter.drawImage(QPoint((tile.x - _firstTile.x()) * kTileSize, (tile.y - _firstTile.y()) * kTileSize),

@@ -56,8 +56,8 @@ public:
     /// negative value restores the default).
     static void setTransferTimeoutForTests(int milliseconds);
 
-    /// The stitched image (null until the grid completes): the grid's size once a tile was drawn,
-    /// else one grey pixel. It paints on pixels() and shares them, so it is valid only as long as
+    /// The stitched image: null until a tile is drawn or the grid completes; the grid's size once
+    /// a tile was drawn, else one grey pixel. It paints on pixels(), so it is valid only as long as
     /// the query holds them.
     const QImage &image() const { return _image; }
     /// The image's pixels, row after row without padding, for a texture to take as they are.
@@ -83,7 +83,8 @@ private:
     void _releaseReply(QObject *reply);
     bool _removePending(const Viewer3DTileInfo &tile);
     void _completeGrid();
-    void _paintGridGrey();
+    /// New pixels of that size, all grey, and the image over them.
+    void _paintGrey(const QSize &size);
 
     QNetworkAccessManager *_networkManager = nullptr;
     QStringList _pendingKeys;

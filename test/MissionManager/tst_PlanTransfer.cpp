@@ -1130,31 +1130,33 @@ void tst_PlanTransfer::hiddenPlanViewBuildsOnlyWhenShown()
     MissionManager *manager = _missionManager();
     QSignalSpy downloaded(manager, &PlanManager::newMissionItemsAvailable);
 
+    // Waypoints added on the vehicle and downloaded (by the plan or by another asker) while the
+    // plan is hidden: its items stay as they are until it is shown again.
+    const auto downloadWhileHidden = [&](int waypoints, bool planAsks) {
+        plan.setShown(false);
+        const qsizetype before = planned->visualItems()->count();
+        const qsizetype downloads = downloaded.count();
+        _mission->addWaypoints(waypoints);
+        planAsks ? plan.loadFromVehicle() : manager->loadFromVehicle();
+        QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), downloads + 1, 30000);
+        QTest::qWait(100);
+        QCOMPARE(planned->visualItems()->count(), before);
+        plan.setShown(true);
+    };
+
     // An empty plan takes the vehicle's mission, once shown.
-    _mission->addWaypoints(3);
-    manager->loadFromVehicle();
-    QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 1, 30000);
-    QTest::qWait(100);
-    QCOMPARE(planned->visualItems()->count(), 1);
-    plan.setShown(true);
+    downloadWhileHidden(3, false);
+    QVERIFY(!QTest::currentTestFailed());
     QTRY_COMPARE_WITH_TIMEOUT(planned->visualItems()->count(), 4, 10000);
 
     // A download the plan asked for, ended while hidden, replaces it when shown.
-    plan.setShown(false);
-    _mission->addWaypoints(2);
-    plan.loadFromVehicle();
-    QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 2, 30000);
-    QTest::qWait(100);
-    QCOMPARE(planned->visualItems()->count(), 4);
-    plan.setShown(true);
+    downloadWhileHidden(2, true);
+    QVERIFY(!QTest::currentTestFailed());
     QTRY_COMPARE_WITH_TIMEOUT(planned->visualItems()->count(), 6, 10000);
 
     // One it did not ask for leaves the plan as it is, shown or not.
-    plan.setShown(false);
-    _mission->addWaypoints(1);
-    manager->loadFromVehicle();
-    QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 3, 30000);
-    plan.setShown(true);
+    downloadWhileHidden(1, false);
+    QVERIFY(!QTest::currentTestFailed());
     QTest::qWait(100);
     QCOMPARE(planned->visualItems()->count(), 6);
 }
