@@ -11,6 +11,7 @@ MOX_LOGGING_CATEGORY(Viewer3DRendererProbeLog, "Viewer3d.RendererProbe")
 
 Viewer3DRendererProbe::Viewer3DRendererProbe(QObject *parent)
     : QObject(parent)
+    , _softwareRasterizer(GraphicsSetup::cpuRasterisedScene())
 {
 }
 

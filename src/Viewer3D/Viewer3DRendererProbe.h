@@ -12,8 +12,10 @@
 MOX_DECLARE_LOGGING_CATEGORY(Viewer3DRendererProbeLog)
 
 // Tells whether a window's frames are drawn by a software rasteriser (Mesa's llvmpipe and the
-// like) rather than a graphics processor. Known once the window has drawn a frame: the render
-// thread asks its graphics context then, and the answer comes back to this object's thread.
+// like) rather than a graphics processor. Until the window has drawn a frame it is what the
+// process found before its first window (so a view made later starts its first frame with the
+// right settings); then the render thread asks the window's graphics context, and the answer
+// comes back to this object's thread.
 class Viewer3DRendererProbe : public QObject
 {
     Q_OBJECT
@@ -42,5 +44,5 @@ private:
     QPointer<QQuickWindow> _window;
     QMetaObject::Connection _beforeRendering;
     std::atomic<bool> _probed{false};
-    bool _softwareRasterizer = false;
+    bool _softwareRasterizer;
 };

@@ -11,6 +11,7 @@
 #include "../Vehicle/VehicleTestSupport.h"
 #include "CityMapGeometry.h"
 #include "FlightMapSettings.h"
+#include "GraphicsSetup.h"
 #include "HttpTestServer.h"
 #include "MOXMapEngine.h"
 #include "MissionController.h"
@@ -143,6 +144,9 @@ void tst_Viewer3DView::initTestCase()
 {
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs under a virtual X server (xvfb-run)");
     VehicleTestSupport::initApplication("tst_Viewer3DView");
+    // As the program does before its first window: the renderer is known from then on.
+    qputenv("MOX_RHI_PIPELINE_CACHE", "0");
+    GraphicsSetup::prepareProcessEnvironment();
     _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(_outputDir));
     QVERIFY(_dir.isValid());
@@ -377,28 +381,44 @@ void tst_Viewer3DView::frameIsNotBlank()
              qPrintable(QStringLiteral("%1 against %2").arg(top.name(), sky.name())));
 }
 
-// Under the virtual X server the frames are drawn by Mesa's software rasteriser: once the window
-// has drawn, the 3D view leaves multisampling off (four samples a pixel there cost about a third
-// of each 3D frame) and its key light casts no shadow (the shadow map is the whole city drawn
-// once more each frame).
+// Under the virtual X server the frames are drawn by Mesa's software rasteriser, which the
+// process finds before its first window. A new 3D view leaves multisampling off (four samples a
+// pixel there cost about a third of each 3D frame) and its key light casts no shadow (the shadow
+// map is the whole city drawn once more each frame) from its very first frame: a first frame
+// drawn with both wrote a four-sample target fresh and made every shader twice, which was most
+// of the GUI thread's wait as the view opened.
 void tst_Viewer3DView::softwareRasterizerDrawsWithoutMultisamplingOrShadows()
 {
+    QVERIFY(GraphicsSetup::cpuRasterisedScene());
+    // A view of its own: the one kept from the cases before goes first.
+    Viewer3DSettings *viewer3D = SettingsManager::instance()->viewer3DSettings();
+    viewer3D->keepSceneAlive()->setRawValue(false);
+    QVERIFY(_setDisplayMode(Viewer3DManager::Map));
+    QTRY_VERIFY(!_view());
+
+    // What each frame of the new view is about to be drawn with, read as the frame is prepared.
+    QStringList drawnWith;
+    const QMetaObject::Connection preparing = connect(_window, &QQuickWindow::afterAnimating, this, [this, &drawnWith]() {
+        QQuickItem *view = _view();
+        QObject *environment = view ? view->property("environment").value<QObject *>() : nullptr;
+        QObject *keyLight = view ? view->findChild<QObject *>(QStringLiteral("viewer3DKeyLight")) : nullptr;
+        if (!environment || !keyLight) {
+            return;
+        }
+        const QMetaProperty mode = environment->metaObject()->property(environment->metaObject()->indexOfProperty("antialiasingMode"));
+        drawnWith.append(QString::fromLatin1(mode.enumerator().valueToKey(mode.read(environment).toInt()))
+                         + (keyLight->property("castsShadow").toBool() ? QStringLiteral(" with shadows") : QString()));
+    });
     QVERIFY(_open());
-    QObject *environment = _view()->property("environment").value<QObject *>();
-    QVERIFY(environment);
-    QObject *keyLight = _view()->findChild<QObject *>(QStringLiteral("viewer3DKeyLight"));
-    QVERIFY(keyLight);
-    const QMetaProperty mode = environment->metaObject()->property(environment->metaObject()->indexOfProperty("antialiasingMode"));
-    QVERIFY(mode.isEnumType());
-    const int noAntialiasing = mode.enumerator().keyToValue("NoAA");
-    QTRY_COMPARE(mode.read(environment).toInt(), noAntialiasing);
-    QCOMPARE(keyLight->property("castsShadow").toBool(), false);
+    _waitForFrame();
     // And it stays so as the view is drawn again.
     _camera()->lookAt(QVector3D(0, 0, 0), 45, 50, 2000);
-    QVERIFY(QTest::qWaitForWindowExposed(_window));
-    (void) _window->grabWindow();
-    QCOMPARE(mode.read(environment).toInt(), noAntialiasing);
-    QCOMPARE(keyLight->property("castsShadow").toBool(), false);
+    _waitForFrame();
+    disconnect(preparing);
+    viewer3D->keepSceneAlive()->setRawValue(true);
+
+    QVERIFY(drawnWith.size() >= 2);
+    QCOMPARE(drawnWith, QStringList(drawnWith.size(), QStringLiteral("NoAA")));
 }
 
 // The tall building's walls, each seen from outside at half its height: every wall shows the
