@@ -38,6 +38,7 @@
 #include <QtCore/QMetaProperty>
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QGuiApplication>
@@ -409,13 +410,17 @@ void tst_Viewer3DView::softwareRasterizerDrawsWithoutMultisamplingOrShadows()
         drawnWith.append(QString::fromLatin1(mode.enumerator().valueToKey(mode.read(environment).toInt()))
                          + (keyLight->property("castsShadow").toBool() ? QStringLiteral(" with shadows") : QString()));
     });
+    // Undone however the case ends, so the cases after it keep their scene and no frame reads
+    // into this case's list once it is gone.
+    const auto restore = qScopeGuard([&]() {
+        disconnect(preparing);
+        viewer3D->keepSceneAlive()->setRawValue(true);
+    });
     QVERIFY(_open());
     _waitForFrame();
     // And it stays so as the view is drawn again.
     _camera()->lookAt(QVector3D(0, 0, 0), 45, 50, 2000);
     _waitForFrame();
-    disconnect(preparing);
-    viewer3D->keepSceneAlive()->setRawValue(true);
 
     QVERIFY(drawnWith.size() >= 2);
     QCOMPARE(drawnWith, QStringList(drawnWith.size(), QStringLiteral("NoAA")));
