@@ -53,6 +53,14 @@ QByteArray solidPng(const QColor &colour)
     return bytes;
 }
 
+// A completed grid that got no tile: its texture is a single grey pixel.
+void verifyOneGreyPixel(const Viewer3DTerrainTexture &texture)
+{
+    QCOMPARE(texture.size(), QSize(1, 1));
+    QCOMPARE(texture.textureData().size(), 4);
+    const QImage image(reinterpret_cast<const uchar *>(texture.textureData().constData()), 1, 1, QImage::Format_RGBA8888);
+    QCOMPARE(image.pixelColor(0, 0).rgb(), QColor(Qt::gray).rgb());
+}
 
 } // namespace
 
@@ -438,10 +446,7 @@ void tst_Viewer3DTerrain::gridWithoutAnyTileIsOneGreyPixel()
     QTRY_VERIFY_WITH_TIMEOUT(texture.textureLoaded(), 15000);
     QVERIFY(texture.textureGeometryDone());
     QCOMPARE(texture.tileCount(), QSize(3, 2));
-    QCOMPARE(texture.size(), QSize(1, 1));
-    QCOMPARE(texture.textureData().size(), 4);
-    const QImage image(reinterpret_cast<const uchar *>(texture.textureData().constData()), 1, 1, QImage::Format_RGBA8888);
-    QCOMPARE(image.pixelColor(0, 0).rgb(), QColor(Qt::gray).rgb());
+    verifyOneGreyPixel(texture);
 }
 
 void tst_Viewer3DTerrain::badAnswersLeaveGreySquares_data()
@@ -565,10 +570,10 @@ void tst_Viewer3DTerrain::placeholderAtZoomZeroStillCompletes()
     QTRY_VERIFY_WITH_TIMEOUT(texture.textureLoaded(), 15000);
     QCOMPARE(texture.tileCount(), QSize(1, 1));
     // No tile drawn: one grey pixel.
-    QCOMPARE(texture.size(), QSize(1, 1));
-    QCOMPARE(texture.textureData().size(), 4);
-    const QImage image(reinterpret_cast<const uchar *>(texture.textureData().constData()), 1, 1, QImage::Format_RGBA8888);
-    QCOMPARE(image.pixelColor(0, 0).rgb(), QColor(Qt::gray).rgb());
+    verifyOneGreyPixel(texture);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     _server.setPrefixRoute(QStringLiteral("/bing/"), [](const HttpTestServer::Request &) { return HttpTestServer::Response::withStatus(404); });
 }
 
